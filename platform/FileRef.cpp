@@ -1,0 +1,63 @@
+#include "FileRef.h"
+
+#include "Plist.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
+
+namespace ferrow {
+
+FileRef FileRef::fromPath(const QString& p)
+{
+    if (p.isEmpty())
+        return {};
+    const QString clean = QDir::cleanPath(p);
+    struct stat st {};
+    if (::lstat(QFile::encodeName(clean).constData(), &st) != 0)
+        return {};
+    return FileRef{clean, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+bool FileRef::stillValid() const
+{
+    if (isNull())
+        return false;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    return static_cast<std::uint64_t>(st.st_dev) == device && static_cast<std::uint64_t>(st.st_ino) == inode;
+}
+
+QByteArray FileRef::toAliasData() const
+{
+    if (isNull())
+        return {};
+    return plist::toData(QVariantMap{{QStringLiteral("path"), path},
+                                     {QStringLiteral("device"), static_cast<qint64>(device)},
+                                     {QStringLiteral("inode"), static_cast<qint64>(inode)}},
+                         plist::Format::Binary);
+}
+
+FileRef FileRef::fromAliasData(const QByteArray& data, bool* changed)
+{
+    if (changed)
+        *changed = false;
+    const QVariant v = plist::fromData(data);
+    if (v.typeId() != QMetaType::QVariantMap)
+        return {};
+    const QVariantMap m = v.toMap();
+    const QVariant p = m.value(QStringLiteral("path"));
+    if (p.typeId() != QMetaType::QString)
+        return {};
+    FileRef now = fromPath(p.toString());
+    if (now.isNull())
+        return {};
+    if (changed)
+        *changed = now.device != static_cast<std::uint64_t>(m.value(QStringLiteral("device")).toLongLong())
+                   || now.inode != static_cast<std::uint64_t>(m.value(QStringLiteral("inode")).toLongLong());
+    return now;
+}
+
+} // namespace ferrow
