@@ -1,4 +1,6 @@
-#include "QBFerrowApp.h"
+#include "app/ui/QBFerrowApp.h"
+
+#include "app/QBFerrowApp.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -9,6 +11,13 @@ int runFerrow(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ferrow"));
+    QBFerrowApp ferrowApp;
+    if (!ferrowApp.finishLaunching())
+        return 1;
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &ferrowApp, [&ferrowApp] {
+        ferrowApp.applicationShouldTerminate();
+        ferrowApp.applicationWillTerminate();
+    });
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Ferrow"));
     window.resize(800, 500);

@@ -1,0 +1,63 @@
+#include "app/QBFerrowApp.h"
+#include "foundation/GlobalState.h"
+#include "platform/Identifiers.h"
+#include "platform/Plist.h"
+#include "platform/StandardPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+using namespace ferrow;
+
+namespace {
+
+class StoreAll : public QBZTPreferencesDelegate {
+public:
+    bool defaultValues(QVariantMap& d) override
+    {
+        d.insert("Baskets", QVariantMap{});
+        return true;
+    }
+    bool loadPreferencesFromDefaults(QVariantMap& v, QBZTPreferences& p) override
+    {
+        v.insert("Baskets", p.cfPreferences().dictionaryForKey("Baskets"));
+        return true;
+    }
+    bool savePreferencesToDefaults(const QVariantMap& v, QBZTPreferences& p) override
+    {
+        p.cfPreferences().setObject(v.value("Baskets"), "Baskets");
+        return true;
+    }
+};
+
+} // namespace
+
+TEST(QBFerrowApp, LaunchPublishesPreferencesAndQuitDropsLocationBaskets)
+{
+    QDir(paths::preferencesDir()).removeRecursively();
+    ResetGlobalStateForTests();
+    StoreAll delegate;
+    {
+        QBFerrowApp app;
+        ASSERT_TRUE(app.finishLaunching(&delegate));
+        EXPECT_EQ(GetGlobalPrefs(), app.preferences());
+        EXPECT_TRUE(QuickLook());
+        EXPECT_EQ(SystemVersion(), 0x1068u);
+
+        const QVariantMap baskets{{"Folder A", QVariantMap{{"Basket id", 11}, {"Basket type", 5}}},
+                                  {"Mine", QVariantMap{{"Basket id", 3}}},
+                                  {"Folder B", QVariantMap{{"Basket id", 12}, {"Basket type", 5}}}};
+        app.preferences()->setObject(baskets, "Baskets");
+        AddBasketId(11);
+        AddBasketId(12);
+        EXPECT_TRUE(app.applicationShouldTerminate());
+        EXPECT_TRUE(ApplicationTerminatedNow());
+        app.applicationWillTerminate();
+        EXPECT_TRUE(AppWillTerminate());
+    }
+    EXPECT_EQ(GetGlobalPrefs(), nullptr);
+    const QVariantMap stored = plist::readFile(paths::preferencesFile(ids::kApplication)).toMap();
+    EXPECT_EQ(stored.value("Baskets").toMap().keys(), QStringList{"Mine"});
+    ResetGlobalStateForTests();
+}
