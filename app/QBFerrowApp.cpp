@@ -1,6 +1,7 @@
 #include "QBFerrowApp.h"
 
 #include "foundation/GlobalState.h"
+#include "foundation/QBFerrowAppPreferences.h"
 #include "platform/DBusBridge.h"
 #include "platform/Identifiers.h"
 
@@ -22,7 +23,7 @@ bool QBFerrowApp::finishLaunching(QBZTPreferencesDelegate* delegate)
 {
     DBusBridge::install();
     if (!delegate) {
-        ownDelegate_ = std::make_unique<QBZTPreferencesDelegate>();
+        ownDelegate_ = std::make_unique<QBFerrowAppPreferences>();
         delegate = ownDelegate_.get();
     }
     prefs_ = QBZTPreferences::initWithApplication({ids::kApplication, ids::kPreviousEdition}, delegate);

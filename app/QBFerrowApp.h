@@ -18,7 +18,7 @@ public:
 
     // Creates the preferences controller for our identifier with the previous
     // edition's as second domain, with `delegate` converting stored values
-    // (null: the application's own table of defaults), and publishes it.
+    // (null: the application's own table of defaults, QBFerrowAppPreferences), and publishes it.
     // Answers false, ending the launch preparation, when that fails.
     bool finishLaunching(QBZTPreferencesDelegate* delegate = nullptr);
 
