@@ -25,7 +25,7 @@ public:
     QProgressBar* progressBar() const { return progressBar_; }
     QPushButton* stopBtn() const { return stopBtn_; }
 
-protected:
+public slots:
     // Escape or closing the panel means Stop; the job ends it.
     void reject() override;
 
