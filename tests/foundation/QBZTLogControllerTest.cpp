@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -141,6 +142,43 @@ TEST_F(LogTest, AnyPathIsLoggedWholeInUtf8)
     EXPECT_TRUE(s.contains("3 /plain2\n"));
     EXPECT_TRUE(s.contains(" End: items moved\n\n"));
     EXPECT_TRUE(errors().contains(("0 " + odd + "\n").toUtf8()));
+}
+
+TEST_F(LogTest, TwoJobsAtOnceNeverCutEachOthersLines)
+{
+    const auto job = [](const QString& tag) {
+        return QThread::create([tag] {
+            QBZTLogController log(QBZTLogController::Move);
+            if (!log.openLogFiles())
+                return;
+            for (int i = 1; i <= 300; ++i)
+                log.writeSuccessActionFromPath(QStringLiteral("/%1/%2").arg(tag).arg(i), QStringLiteral("/dest/") + tag, i,
+                                               false);
+            log.writeEndSession(false);
+            log.closeLogsFiles();
+        });
+    };
+    QThread* a = job(QStringLiteral("a"));
+    QThread* b = job(QStringLiteral("b"));
+    a->start();
+    b->start();
+    a->wait();
+    b->wait();
+    delete a;
+    delete b;
+    const QStringList lines = QString::fromUtf8(success()).split(QLatin1Char('\n'));
+    const QRegularExpression item(QStringLiteral(R"(\A[\d,.\s\x{a0}\x{202f}]+ From /([ab])/\d+ to /dest/\1\z)"));
+    const QRegularExpression heading(QStringLiteral("\\A") + kDate + QStringLiteral(" (Start|End): items moved\\z"));
+    int items = 0;
+    for (const QString& l : lines) {
+        if (l.isEmpty())
+            continue;
+        if (item.match(l).hasMatch())
+            ++items;
+        else
+            EXPECT_TRUE(heading.match(l).hasMatch()) << l.toStdString();
+    }
+    EXPECT_EQ(items, 600);
 }
 
 TEST_F(LogTest, EmptyJobWritesNothing)
