@@ -11,6 +11,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QMetaMethod>
 #include <QMimeDatabase>
 #include <QMutex>
 #include <QPainter>
@@ -407,6 +408,37 @@ QImage QBInterfaceUtilities::iconForItemPath(const QString& path, const QSize& s
         p.drawRect(QRectF(2, 1, size.width() - 4.5, size.height() - 2.5));
     }
     return img;
+}
+
+bool QBInterfaceUtilities::windowIsActive(QObject* windowDelegate)
+{
+    if (!windowDelegate)
+        return false;
+    const QMetaObject* meta = windowDelegate->metaObject();
+    const int method = meta->indexOfMethod("windowIsActive()");
+    if (method >= 0 && meta->method(method).returnType() == QMetaType::Bool) {
+        bool active = false;
+        if (meta->method(method).invoke(windowDelegate, Qt::DirectConnection, Q_RETURN_ARG(bool, active)))
+            return active;
+    }
+    for (const char* name : {"windowIsActive", "isActiveWindow", "active"}) {
+        const QVariant v = windowDelegate->property(name);
+        if (v.typeId() == QMetaType::Bool)
+            return v.toBool();
+    }
+    return false;
+}
+
+QColor QBInterfaceUtilities::locationForegroundColor(bool windowActive)
+{
+    return windowActive ? QColor::fromRgbF(0.871f, 0.8906f, 0.914f, 1.0f)
+                        : QColor::fromRgbF(0.9137f, 0.9137f, 0.9137f, 1.0f);
+}
+
+QColor QBInterfaceUtilities::locationBackgroundColor(bool windowActive)
+{
+    return windowActive ? QColor::fromRgbF(0.5345f, 0.5734f, 0.6125f, 0.5f)
+                        : QColor::fromRgbF(0.25f, 0.25f, 0.25f, 0.1f);
 }
 
 } // namespace ferrow

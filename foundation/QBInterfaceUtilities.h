@@ -20,6 +20,7 @@
 #include <functional>
 #include <optional>
 
+class QObject;
 class QTextDocument;
 
 namespace ferrow {
@@ -166,6 +167,16 @@ public:
 
     // Whether the caller runs on the application's main thread.
     static bool isMainThread();
+
+    // The window-active question the drawing code asks a window's delegate
+    // (the search window, the result window, the smart-basket panel): its
+    // invokable windowIsActive() when it has one, else its "windowIsActive"
+    // property, else whether the object (a widget or window) is itself the
+    // active window. Null answers false.
+    static bool windowIsActive(QObject* windowDelegate);
+    // The colours of the location rows, for an active or an inactive window.
+    static QColor locationForegroundColor(bool windowActive);
+    static QColor locationBackgroundColor(bool windowActive);
 
 private:
     QBInterfaceUtilities() = default;
