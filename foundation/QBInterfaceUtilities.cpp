@@ -329,7 +329,8 @@ QString QBInterfaceUtilities::finderLabelsFilePath()
 
 QImage QBInterfaceUtilities::bundleImage(const QString& name)
 {
-    for (const QString& p : {QStringLiteral(":/images/%1.png"), QStringLiteral(":/%1.png")}) {
+    for (const QString& p : {QStringLiteral(":/images/%1.png"), QStringLiteral(":/images/labels/%1.png"),
+                             QStringLiteral(":/%1.png")}) {
         const QString path = p.arg(name);
         if (QFileInfo::exists(path)) {
             QImage img(path);

@@ -156,7 +156,8 @@ public:
                                                   const ImageLoader& imageLoader = {});
     // "~/Library/Preferences/com.apple.Labels.plist" under the user's home.
     static QString finderLabelsFilePath();
-    // The compiled-in PNG of that name (":/images/<name>.png"), or null.
+    // The compiled-in PNG of that name (":/images/<name>.png", then
+    // ":/images/labels/<name>.png", then ":/<name>.png"), or null.
     static QImage bundleImage(const QString& name);
 
     // The icon of a file-system item; replaceable (the file utilities give
