@@ -1,0 +1,94 @@
+#include "foundation/ui/QBZTAlertPanel.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QWidget>
+
+namespace ferrow {
+
+namespace {
+const char* const kReturnCode = "ferrowReturnCode";
+}
+
+QBZTAlertPanel& QBZTAlertPanel::shared()
+{
+    static QBZTAlertPanel panel;
+    return panel;
+}
+
+void QBZTAlertPanel::install()
+{
+    QBZTErrorDelegate::sharedControl().setPresenter(&shared());
+}
+
+QCheckBox* QBZTAlertPanel::accessoryView(QBZTErrorDelegate& controller)
+{
+    const QBZTErrorDelegate::AccessoryView spec = controller.accessoryView();
+    auto* box = new QCheckBox(spec.title);
+    box->setChecked(spec.checked);
+    box->setEnabled(true);
+    // The box keeps its own size; on styles whose indicator is wider than
+    // twelve points it grows to show the whole title.
+    const QSize hint = box->sizeHint();
+    box->setFixedSize(qMax(spec.width, hint.width()), qMax(spec.height, hint.height()));
+    QObject::connect(box, &QCheckBox::clicked, box,
+                     [&controller](bool checked) { controller.changeUserWarningVisibility(checked); });
+    return box;
+}
+
+QMessageBox* QBZTAlertPanel::buildAlert(const QBAlertRequest& request, QBZTErrorDelegate& controller,
+                                        QWidget* parent)
+{
+    auto* box = new QMessageBox(parent);
+    box->setIcon(request.style == QBAlertRequest::Style::Warning ? QMessageBox::Warning
+                                                                  : QMessageBox::Information);
+    box->setText(request.messageText);
+    box->setInformativeText(request.informativeText);
+    box->setTextFormat(Qt::PlainText);
+    QAbstractButton* escape = nullptr;
+    for (qsizetype i = 0; i < request.buttons.size(); ++i) {
+        const QBAlertRequest::Button& b = request.buttons.at(i);
+        const QMessageBox::ButtonRole role = b.returnCode == kAlertDefaultReturn ? QMessageBox::AcceptRole
+                                            : b.returnCode == kAlertAlternateReturn ? QMessageBox::RejectRole
+                                                                                    : QMessageBox::ActionRole;
+        QPushButton* button = box->addButton(b.title, role);
+        button->setProperty(kReturnCode, b.returnCode);
+        if (i == 0)
+            box->setDefaultButton(button);
+        if (b.returnCode == kAlertAlternateReturn)
+            escape = button;
+    }
+    if (escape)
+        box->setEscapeButton(escape);
+    if (!request.suppressionTitle.isEmpty()) {
+        box->setCheckBox(accessoryView(controller));
+    }
+    return box;
+}
+
+int QBZTAlertPanel::present(const QBAlertRequest& request, QBZTErrorDelegate& controller)
+{
+    QWidget* window = qobject_cast<QWidget*>(request.window.data());
+    if (window) {
+        QMessageBox* sheet = buildAlert(request, controller, window->window());
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->setWindowModality(Qt::WindowModal);
+        sheet->open();
+        return kAlertDefaultReturn;
+    }
+    QMessageBox* box = buildAlert(request, controller, nullptr);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->exec();
+    int answer = request.buttons.isEmpty() ? kAlertDefaultReturn : request.buttons.first().returnCode;
+    if (QAbstractButton* clicked = box->clickedButton()) {
+        const QVariant code = clicked->property(kReturnCode);
+        if (code.isValid())
+            answer = code.toInt();
+    }
+    delete box;
+    return answer;
+}
+
+} // namespace ferrow
