@@ -1,6 +1,9 @@
 #include "app/ui/QBFerrowApp.h"
 
 #include "app/QBFerrowApp.h"
+#include "foundation/QBZTApplescript.h"
+#include "foundation/QBZTErrorDelegate.h"
+#include "foundation/ui/QBZTAlertPanel.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -11,6 +14,10 @@ int runFerrow(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ferrow"));
+    // Alerts are shown by the real panel; script failures reach the user
+    // through the shared alert controller.
+    QBZTAlertPanel::install();
+    QBZTApplescript::setErrorPresenter([](const QVariantMap& info) { QBZTErrorDelegate::showError(info); });
     QBFerrowApp ferrowApp;
     if (!ferrowApp.finishLaunching())
         return 1;
