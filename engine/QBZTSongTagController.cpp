@@ -529,11 +529,15 @@ std::unique_ptr<SongTagData> QBZTSongTagController::songTagsWithQuicktimeFromFSR
             k += j + size;
             continue;
         }
-        // t: the non-zero bytes of the atom from its name on, as UTF-8.
+        // t: the non-zero bytes of the atom from its name on, as UTF-8. The
+        // atom began at the zero size bytes before q, so it ends up to three
+        // bytes before q + m; the bytes after it belong to the next atom (or
+        // to whatever follows the metadata) and are left out.
         QString t;
-        if (m > a) {
+        const std::size_t atomEnd = q + m - std::min<std::size_t>(j, 3);
+        if (atomEnd > q + a) {
             QByteArray bytes;
-            const std::size_t end = std::min(q + m, n);
+            const std::size_t end = std::min(atomEnd, n);
             for (std::size_t i = q + a; i < end; ++i)
                 if (b[i] != 0)
                     bytes.append(char(b[i]));

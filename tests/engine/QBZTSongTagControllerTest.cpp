@@ -10,12 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace ferrow;
 using ferrow::test::TempTree;
 
 namespace {
 
-QByteArray be(quint32 v, int n)
+QByteArray be(quint64 v, int n)
 {
     QByteArray out;
     for (int i = n - 1; i >= 0; --i)
@@ -309,6 +312,12 @@ TEST_F(SongTags, Mpeg4Metadata)
     EXPECT_EQ(rec->year, "2007");
     EXPECT_EQ(rec->genre, "Ambient Dub");
 
+    // The last item is read whatever bytes follow the metadata (here the
+    // size of a large media data atom).
+    rec = m4a(mpeg4(ilstItem(copyright("nam"), "Last"), 3));
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(rec->title, "Last");
+
     // No "meta": no record, or an empty one when a duration is wanted.
     const QByteArray bare = atom("ftyp", "M4A ") + atom("moov", atom("trak", QByteArray(20, '\0')));
     EXPECT_FALSE(m4a(bare));
@@ -458,6 +467,33 @@ TEST_F(SongTags, DurationsAndBitRates)
     EXPECT_TRUE(list[1].toMap().contains("duration"));
     EXPECT_EQ(list[2].toMap().value("duration").toInt(), 7);
     EXPECT_TRUE(reader.songsTimeWithArray({}).isEmpty());
+}
+
+// Two walking workers, each with its own reader, read the same files at once
+// and get the same answers as a single reader.
+TEST_F(SongTags, WorkersReadInParallel)
+{
+    const FileRef mp3Ref = FileRef::fromPath(tree.file("p.mp3", id3v2(3, textFrame(3, "TIT2", "Parallel")
+                                                                            + textFrame(3, "TCON", "(13)"))
+                                                                    + silentMpeg(50)));
+    const FileRef m4aRef = FileRef::fromPath(tree.file("p.m4a", mpeg4(ilstItem(copyright("nam"), "Parallel"), 3)));
+    std::atomic<int> mismatches{0};
+    auto work = [&] {
+        QBZTSongTagController own;
+        for (int i = 0; i < 200; ++i) {
+            auto a = own.songTagsFromFSRef(mp3Ref, false, true);
+            auto b = own.songTagsFromFSRef(m4aRef, true, false);
+            SongTagData d;
+            own.songDurationWithFSRef(m4aRef, d);
+            if (!a || a->title != "Parallel" || a->genre != "Pop" || !b || b->title != "Parallel" || d.duration != 3)
+                ++mismatches;
+        }
+    };
+    std::thread t1(work);
+    std::thread t2(work);
+    t1.join();
+    t2.join();
+    EXPECT_EQ(mismatches.load(), 0);
 }
 
 TEST(SongTagController, SharedInstanceAndInitialization)
