@@ -237,7 +237,7 @@ TEST_F(ExifReader, ImagesWithoutFacts)
     // Not an image, a damaged one, an empty file, a missing one: nothing.
     EXPECT_FALSE(read(tree.file("notes.jpg", "just some text, not a picture")));
     EXPECT_FALSE(read(tree.file("empty.jpg", QByteArray())));
-    EXPECT_FALSE(read(tree.file("cut.jpg", QByteArray("\xFF\xD8\xFF\xE1\x00\x40Exif\0\0", 12))));
+    EXPECT_FALSE(read(tree.file("cut.jpg", QByteArray("\xFF\xD8\xFF\xE1\x00\x40" "Exif\0\0", 12))));
     EXPECT_FALSE(read(tree.at("absent.jpg")));
     EXPECT_FALSE(reader.exifInfoWithFSRef(FileRef{tree.at("absent.jpg"), 0, 0}, 0));
 }
