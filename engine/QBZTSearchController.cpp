@@ -266,7 +266,7 @@ void QBZTSearchController::runDefaultSearch()
                     }
                     if (iPhoto) {
                         const QVariantMap shown{{kName, entry.value(kIPhotoName)}, {kPath, entry.value(kIPhotoIconPath)}};
-                        onMainThread([this, shown] { delegate_->setLocationName(shown); });
+                        showLocation(shown);
                         const QVariantList albums = entry.value(kIpAlbums).toList();
                         if (!entry.value(kIsAlliPhotoImages).toBool() && !albums.isEmpty())
                             currFerrowLabel = qint16(currFerrowLabel + albums.size() - 1);
@@ -279,7 +279,7 @@ void QBZTSearchController::runDefaultSearch()
                         }
                         const QVariantMap shown{{kName, entry.value(kApertureName)},
                                                 {kPath, entry.value(kApertureIconPath)}};
-                        onMainThread([this, shown] { delegate_->setLocationName(shown); });
+                        showLocation(shown);
                         const QVariantList projects = entry.value(kApProjects).toList();
                         // An empty project list takes no label away.
                         if (!entry.value(kIsAllProjects).toBool() && !projects.isEmpty())
@@ -295,7 +295,7 @@ void QBZTSearchController::runDefaultSearch()
                         ++currFerrowLabel;
                     if (iTunes) {
                         const QVariantMap shown{{kName, entry.value(kITunesName)}, {kPath, entry.value(kITunesIconPath)}};
-                        onMainThread([this, shown] { delegate_->setLocationName(shown); });
+                        showLocation(shown);
                         const QVariantList playlists = entry.value(kItPlaylists).toList();
                         if (!entry.value(kIsAlliTunesSongs).toBool() && !playlists.isEmpty())
                             currFerrowLabel = qint16(currFerrowLabel + playlists.size() - 1);
@@ -305,17 +305,17 @@ void QBZTSearchController::runDefaultSearch()
                         if (iTunes || currFerrowLabel == -1)
                             ++currFerrowLabel;
                         const QVariantMap shown{{kName, entry.value(kIPodName)}, {kPath, entry.value(kIPodIconPath)}};
-                        onMainThread([this, shown] { delegate_->setLocationName(shown); });
+                        showLocation(shown);
                         searchedIPod = true;
                     }
                 }
             } else if (isApp) {
                 isMail = true;
                 const QVariantMap shown{{kName, entry.value(kMailName)}, {kPath, entry.value(kMailIconPath)}};
-                onMainThread([this, shown] { delegate_->setLocationName(shown); });
+                showLocation(shown);
             } else {
                 const QVariantMap shown{{kName, entry.value(kName)}, {kPath, entry.value(kPath)}};
-                onMainThread([this, shown] { delegate_->setLocationName(shown); });
+                showLocation(shown);
                 if (!entry.value(kIsSmartFolder).toBool()) {
                     const QString path = entry.value(kPath).toString();
                     if (path.isEmpty() || FileRef::fromPath(QDir::cleanPath(path)).isNull()) {
@@ -398,16 +398,26 @@ QVariantMap QBZTSearchController::resultDictionary(bool stopped)
     return d;
 }
 
-void QBZTSearchController::onMainThread(std::function<void()> fn)
+void QBZTSearchController::onMainThread(std::function<void(QBZTSearchProgressDelegate&)> fn)
 {
-    if (!delegate_)
+    QBZTSearchProgressDelegate* delegate = delegate_;
+    if (!delegate)
         return;
+    // The call holds the delegate, not the controller, which may be gone by
+    // the time the main thread runs it. A delegate that is a QObject is its
+    // own context, so a call that arrives after it has gone is dropped.
     QObject* context = delegateObject_ ? delegateObject_.data() : QCoreApplication::instance();
     if (!context) {
-        fn();
+        fn(*delegate);
         return;
     }
-    QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        context, [delegate, fn = std::move(fn)] { fn(*delegate); }, Qt::QueuedConnection);
+}
+
+void QBZTSearchController::showLocation(const QVariantMap& location)
+{
+    onMainThread([location](QBZTSearchProgressDelegate& d) { d.setLocationName(location); });
 }
 
 // ---- Records ----------------------------------------------------------------

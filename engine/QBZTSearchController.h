@@ -220,9 +220,11 @@ protected:
     // End of the search: builds and posts the result dictionary, tells the
     // delegate, frees the exclusion records.
     void postSearchResult();
-    // Calls fn on the main thread without waiting (dropped when the
-    // delegate is a QObject that has gone).
-    void onMainThread(std::function<void()> fn);
+    // Calls fn with the delegate on the main thread without waiting
+    // (nothing without a delegate).
+    void onMainThread(std::function<void(QBZTSearchProgressDelegate&)> fn);
+    // Tells the delegate which location is searched: {"name", "path"}.
+    void showLocation(const QVariantMap& location);
 
 private:
     void startSearchThread();
