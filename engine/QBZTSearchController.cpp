@@ -78,6 +78,10 @@ std::unique_ptr<QBZTSearchController> QBZTSearchController::initWithObject(QObje
 QBZTSearchController::~QBZTSearchController()
 {
     waitForSearchThread();
+    for (QThread* worker : {t1Thread.get(), t2Thread.get()}) {
+        if (worker && worker != QThread::currentThread())
+            worker->wait();
+    }
     if (displayObserver_)
         NotificationCenter::local().removeObserver(displayObserver_);
 }

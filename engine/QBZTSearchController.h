@@ -154,6 +154,8 @@ public:
 
     ThreadInfo t1Info;
     ThreadInfo t2Info;
+    std::unique_ptr<QThread> t1Thread;
+    std::unique_ptr<QThread> t2Thread;
     std::atomic<bool> t1IsWorking{false};
     std::atomic<bool> t2IsWorking{false};
     std::atomic<bool> mainCompleted{false};

@@ -451,3 +451,37 @@ TEST(SearchControllerWithoutCriteria, SearchRunsWithNoModelInstalled)
 }
 
 } // namespace
+
+namespace {
+
+TEST(LocationEntries, DictionaryFormsRoundTrip)
+{
+    LocationEntry e;
+    e.path = "/d/a";
+    e.name = "a";
+    e.excluded = {"/d/a/b"};
+    e.isDisk = true;
+    const QVariantMap m = e.toMap();
+    EXPECT_FALSE(m.value(kIsAppSupport).toBool());
+    EXPECT_FALSE(m.contains(kFerrowLabel));
+    EXPECT_FALSE(LocationEntry::isApplicationEntry(m));
+    const LocationEntry back = LocationEntry::fromMap(m);
+    EXPECT_EQ(back.excluded, e.excluded);
+    EXPECT_TRUE(back.isDisk);
+    EXPECT_FALSE(back.hasFerrowLabel);
+    EXPECT_EQ(back.ferrowLabel, -1);
+
+    ApplicationLocationEntry a;
+    a.isAperture = true;
+    a.apProjects = {QVariantMap{{kProjectUuid, "u1"}}};
+    a.keyList = {QVariantList{"Folder"}};
+    const QVariantMap am = a.toMap();
+    EXPECT_TRUE(LocationEntry::isApplicationEntry(am));
+    EXPECT_FALSE(am.contains(kItPlaylists)); // absent: the whole library
+    const ApplicationLocationEntry ab = ApplicationLocationEntry::fromMap(am);
+    EXPECT_TRUE(ab.isAperture);
+    EXPECT_EQ(ab.apProjects, a.apProjects);
+    EXPECT_EQ(ab.keyList, a.keyList);
+}
+
+} // namespace
