@@ -1,0 +1,248 @@
+#pragma once
+// The engine of one search.
+//
+// The search window makes one controller per search (initWithObject) and
+// calls prepareToSearchWithDict() on the main thread. The controller reads
+// the search dictionary, builds the criteria, checks for nested locations and
+// starts the search thread (60 MiB stack). When the search ends the search
+// thread posts "searchDidTerminate" on the distributed centre with the
+// window's identity string as object and the result dictionary as user
+// information. The result list travels in it as a SearchResultList that the
+// receiver takes over; the receiver frees every node through
+// releaseSingleNode() and then posts the local notification
+// "displayingFoundItemsDidTerminate" with the controller's identity string as
+// object. Until then the controller must stay alive.
+//
+// A controller made with the plain constructor has no window, delegate or
+// helpers and serves only the release operations (saved-result replay).
+#include "engine/QBZTSearchCriteriaFwd.h"
+#include "engine/SearchRecords.h"
+#include "platform/NotificationCenter.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QRecursiveMutex>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <QTimeZone>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace ferrow {
+
+class QBZTSearchProgressDelegate;
+
+class QBZTSearchController : public QObject {
+    Q_OBJECT
+public:
+    // Stack sizes of the search's threads, in bytes.
+    static constexpr uint kSearchThreadStackSize = 62914560;   // search thread and walking workers
+    static constexpr uint kImageThreadStackSize = 104857600;   // image-content thread
+
+    // The whole run of the search thread up to (not including) the posting of
+    // the result. Installed, it replaces the built-in run.
+    using SearchRunner = std::function<void(QBZTSearchController&)>;
+    // The search of one folder or volume location of the list, with the
+    // entry (labels and nested exclusions written in) and its label. The
+    // built-in run calls it for every such location; without one nothing is
+    // found there.
+    using FolderSearcher = std::function<void(QBZTSearchController&, const QVariantMap& entry, qint16 label)>;
+
+    // `init`: a controller for the release operations only.
+    QBZTSearchController();
+    // `initWithObject:delegate:`: window is the search window object (its
+    // identity names the window on the bus), delegate its progress sheet;
+    // neither is owned.
+    static std::unique_ptr<QBZTSearchController> initWithObject(QObject* window,
+                                                                QBZTSearchProgressDelegate* delegate);
+    // Waits for the search thread when one is still running.
+    ~QBZTSearchController() override;
+
+    // How criteria models are made and read (process-wide).
+    static void setCriteriaFactory(SearchCriteriaHooks hooks);
+    static SearchCriteriaHooks criteriaFactory();
+    // Process-wide defaults for new controllers, and per-controller hooks.
+    static void setDefaultSearchRunner(SearchRunner runner);
+    static void setDefaultFolderSearcher(FolderSearcher searcher);
+    void setSearchRunner(SearchRunner runner) { runner_ = std::move(runner); }
+    void setFolderSearcher(FolderSearcher searcher) { folderSearcher_ = std::move(searcher); }
+
+    // Sets the search up and starts the search thread. Main thread. Answers
+    // false (and does nothing) when this controller already ran a search.
+    bool prepareToSearchWithDict(const QVariantMap& dict);
+    // Adds every folder location that lies inside another folder location to
+    // that location's "excluded" list.
+    void checkDoubleLocations();
+    // Whether the search thread has ended.
+    bool isFinished() const;
+    // Blocks until the search thread has ended (tests, shutdown).
+    void waitForSearchThread();
+
+    // The identity strings: the window's (object of "searchDidTerminate") and
+    // the controller's own (object of "displayingFoundItemsDidTerminate").
+    QString windowIdString() const { return windowIdString_; }
+    QString controllerIdString() const { return controllerIdString_; }
+    QObject* windowObj() const { return windowObj_.data(); }
+    QBZTSearchProgressDelegate* delegate() const { return delegate_; }
+    const QBZTSearchCriteria* criteria() const { return criteria_.get(); }
+    QBZTSearchCriteria* criteria() { return criteria_.get(); }
+    // The criteria's summary (all NO without a criteria model).
+    SearchCriteriaSummary criteriaSummary() const;
+    bool wasStopped() const;
+
+    // ---- Records --------------------------------------------------------
+    // A new node with every field but the item cleared; null when memory is short.
+    static std::unique_ptr<TreeToCheck> newTreeToCheck();
+    static void initializeItemInfo(SearchItemInfo& item);
+    // Releases what the item owns (names, song, library and photo records,
+    // image digest); the record itself stays usable.
+    void releaseUnusedMemoryItem(SearchItemInfo& item);
+    // Frees the record; answers null for the caller to store.
+    static std::unique_ptr<ExifInfo> releaseExifData(std::unique_ptr<ExifInfo> exif);
+    // The receiver of a result calls it once per result node.
+    void releaseSingleNode(std::unique_ptr<TreeToCheck> node);
+    static void releaseCRCsMemory(std::unique_ptr<CRCCache>& cache);
+    // Turns the leftovers of a comparison tree into results or frees them.
+    void freeUnusedTreeNodes(std::unique_ptr<TreeToCheck> root);
+    void freeUnusedInfoCStyle();
+    void freeFolderContentArray();
+    void freeContaindeFolderMemory();
+    void freeAppRefsTreeNodes(std::unique_ptr<FSRefTree> root);
+    void freeUnusedFSCArray();
+    void releaseUnusedPrefsMemory();
+    // Installs a result list built elsewhere; false (nothing changed) when
+    // the controller already holds a non-empty result list.
+    bool setcStyleArray(SearchResultList list);
+    // Hands a result to the result list: pushed at its front under
+    // progressLock.
+    virtual void processFoundItem(std::unique_ptr<TreeToCheck> node);
+
+    // ---- End of display -------------------------------------------------
+    // Observer of the local "displayingFoundItemsDidTerminate" for this
+    // controller; sets the flag.
+    void displayingFoundItemsDidTerminate(const Notification& n);
+    bool displayingFoundItemsDidTerminateFlag() const { return displayingFoundItemsDidTerminate_.load(); }
+    // Runs the calling thread's event loop until the receiver has posted
+    // "displayingFoundItemsDidTerminate" for this controller.
+    void waitUntilDisplayingFoundItemsDidTerminate();
+
+    // The result dictionary of the search as it stands (search thread, at
+    // the end; also used by tests).
+    QVariantMap resultDictionary(bool stopped);
+
+    // ---- State of the search, shared by its threads ---------------------
+    QVariantList locsArray;                 // the list to scan as searched
+    bool isSameSearch = false;
+    bool isUniqueSearch = false;
+    bool isASearchForEmptyFoldersAfterTrashed = false;
+    bool isMail = false;                    // a Mail library was searched
+    std::vector<std::shared_ptr<ExcludedInfo>> excludedArray;
+    QString trashName;
+
+    qint16 currFerrowLabel = -1;
+    qint16 thread1Label = -1;
+    qint16 thread2Label = -1;
+    qint16 currTempFolderLabel = -1;
+    qint16 queryFerrowLabel = -1;
+
+    ThreadInfo t1Info;
+    ThreadInfo t2Info;
+    std::unique_ptr<QThread> t1Thread;
+    std::unique_ptr<QThread> t2Thread;
+    std::atomic<bool> t1IsWorking{false};
+    std::atomic<bool> t2IsWorking{false};
+    std::atomic<bool> mainCompleted{false};
+    std::atomic<bool> timeAlreadyGot{false};
+    std::atomic<bool> isSearchSynchronize{false};
+
+    // Recursive locks: notificationLock the first-pass queues and running
+    // queries; progressLock the counters, their reports and every push onto
+    // the result list; nodeIdLock the gathered identifiers; the last two the
+    // Aperture and iPhoto jobs.
+    QRecursiveMutex notificationLock;
+    QRecursiveMutex progressLock;
+    QRecursiveMutex nodeIdLock;
+    QRecursiveMutex apertureLock;
+    QRecursiveMutex iPhotoLock;
+
+    // Counters, under progressLock.
+    quint32 checkedFilesCount = 0;
+    quint32 itemsFoundCount = 0;
+    quint32 itemsToCheck = 0;
+    quint32 notDupesCount = 0;
+    quint32 currGroupCount = 0;
+
+    std::unique_ptr<TreeToCheck> checkTree;
+    std::unique_ptr<TreeToCheck> foldersTree;
+    std::unique_ptr<TreeToCheck> checkTreeForImages;
+    SearchResultList cStyleArray;           // the result list; null while empty
+    ItemInfoArrayCStyle itemInfoCStyle;     // first-pass queue
+    ItemInfoArrayCStyle itemInfoCStyleForImages;
+    ItemsToManageArrayCStyle folderContentfound;
+    ArrayCStyle folderContentArray;
+    std::unique_ptr<NumberTree> numberTreeIDs;
+    std::unique_ptr<FSRefTree> appRefsTree;
+    FSRefArrayCStyle fsCArray;
+    QVariantList deadItems;                 // dead library records
+    std::deque<SearchItemInfo> applsForUnusedPrefs;
+    ArrayCStyle durationItems;
+
+    // Library flags of the run, copied into the result dictionary.
+    bool searchedIPhoto = false;
+    bool searchedAperture = false;
+    bool searchedMasterImages = false;
+    bool searchedITunes = false;
+    bool searchedIPod = false;
+
+    // Helpers made at creation.
+    QTimeZone timeZone;
+    QDateTime wrongDate;
+    std::vector<quint32> typesForCheckContent;
+    QStringList extensionsForCheckContent;
+    qint32 apertureVersion = 0;
+
+signals:
+    // Emitted (on the poster's thread) when the receiver has finished.
+    void displayingFinished();
+
+protected:
+    // The search thread's entry: the run, then the posting of the result.
+    virtual void doSearch();
+    // The built-in run: set-up, then the location loop with its labels.
+    virtual void runDefaultSearch();
+    // May ask the user whether pictures are compared by their pixels.
+    virtual void setupForImageContentIfNeeded() {}
+    // End of the search: builds and posts the result dictionary, tells the
+    // delegate, frees the exclusion records.
+    void postSearchResult();
+    // Calls fn with the delegate on the main thread without waiting
+    // (nothing without a delegate).
+    void onMainThread(std::function<void(QBZTSearchProgressDelegate&)> fn);
+    // Tells the delegate which location is searched: {"name", "path"}.
+    void showLocation(const QVariantMap& location);
+
+private:
+    void startSearchThread();
+
+    QPointer<QObject> windowObj_;
+    QBZTSearchProgressDelegate* delegate_ = nullptr;
+    QPointer<QObject> delegateObject_;
+    QString windowIdString_;
+    QString controllerIdString_;
+    QBZTSearchCriteriaPtr criteria_;
+    SearchRunner runner_;
+    FolderSearcher folderSearcher_;
+    std::unique_ptr<QThread> searchThread_;
+    std::atomic<bool> started_{false};
+    std::atomic<bool> displayingFoundItemsDidTerminate_{false};
+    NotificationCenter::Token displayObserver_ = 0;
+};
+
+} // namespace ferrow

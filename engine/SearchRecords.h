@@ -1,0 +1,280 @@
+#pragma once
+// The plain records of a search.
+//
+// Every candidate travels through the engine as a SearchItemInfo; the
+// comparison trees hold TreeToCheck nodes; the result list handed to the
+// result window is an ArrayCStyle of TreeToCheck nodes. The records have no
+// behaviour of their own and no locks. Ownership is explicit:
+//  - a record owns its attached SongInfo, AppSuppInfo, ExifInfo, image digest
+//    and block-sum cache (std::unique_ptr);
+//  - moving a SearchItemInfo hands all of that to the destination (the old
+//    "copy by value moves ownership" rule): the type cannot be copied;
+//  - the members of one duplicate group share one 32-bit counter
+//    (GroupCounter): the last member to go frees it;
+//  - a tree owns its subtrees; a list owns its nodes.
+// Dates are classic seconds (since 1904-01-01, local time) in 64-bit signed
+// integers.
+#include "platform/FileRef.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace ferrow {
+
+// Owner, group and mode of an item; only these three are filled.
+struct SearchPermissionInfo {
+    quint32 userID = 0;
+    quint32 groupID = 0;
+    quint8 reserved1 = 0;
+    quint8 userAccess = 0;
+    quint16 mode = 0;       // POSIX mode bits
+    quint32 fileSec = 0;    // unused
+};
+
+// Finder information of an item (type, creator, Finder flags, icon
+// position), as read from the item's FinderInfo attribute.
+struct SearchFileInfo {
+    quint32 fileType = 0;
+    quint32 fileCreator = 0;
+    quint16 finderFlags = 0;
+    qint16 locationV = 0;
+    qint16 locationH = 0;
+    quint16 reservedField = 0;
+};
+
+// The block-sum cache of a file's data fork, or an image digest record (two
+// values: pixel-data length and CRC register). Both are arrays of u32.
+using CRCCache = std::vector<quint32>;
+using ImageDigest = CRCCache;
+
+// The member counter of one duplicate group, owned jointly by its members.
+using GroupCounter = std::shared_ptr<std::atomic<quint32>>;
+inline GroupCounter makeGroupCounter(quint32 start = 1)
+{
+    return std::make_shared<std::atomic<quint32>>(start);
+}
+
+// Song tags of one item.
+struct SongInfo {
+    QString title;
+    QString artist;
+    QString album;
+    QString genre;
+    QString year;
+    QVariant trackID;          // library track identifier (iTunes and iPod records)
+    bool isiTunesTrackID = false;
+    bool isSyncSong = false;
+    qint32 duration = 0;       // seconds
+    qint32 bitRate = 0;        // kilobits per second
+};
+
+// Photo metadata of one item.
+struct ExifInfo {
+    double latitude = 0;       // degrees; 0 when not read
+    double longitude = 0;
+    qint64 dateTaken = 0;      // classic seconds
+    QString latitudeRef;       // "N" / "S" as read
+    QString longitudeRef;      // "E" / "W" as read
+    QString camera;
+    qint32 width = 0;
+    qint32 height = 0;
+    qint32 orientation = 0;
+    qint16 subSecond = 0;
+};
+
+// The application-library identity of one item. Every field starts at zero.
+struct AppSuppInfo {
+    bool isAperture = false;   // Aperture image; else Mail message or iPhoto image
+    // Aperture: the image identifier; iPhoto: the image's track identifier;
+    // Mail: the mail-information dictionary itself (a QVariantMap, shared by
+    // value), never an address.
+    QVariant itemID;
+    quint32 mailSize = 0;      // Mail: message size for size and content comparison
+    quint16 mailCharCount = 0; // Mail: character count of the message body
+};
+
+// One candidate file, folder, package or library record.
+struct SearchItemInfo {
+    quint64 dataSize = 0;      // data fork; for a measured folder the total of its contents
+    quint64 rsrcSize = 0;      // resource fork; likewise
+    FileRef ref;
+    SearchPermissionInfo permissions;
+    SearchFileInfo fileInfo;
+    // The two meanings of the shared 32-bit slot, kept apart: the number of
+    // items inside a measured folder or package, and the image digest record
+    // of an item compared by pixels (null while none is computed).
+    qint32 itemCount = 0;
+    std::unique_ptr<ImageDigest> imageDigest;
+    qint64 modDate = 0;        // classic seconds
+    qint64 createDate = 0;     // classic seconds
+    QString originalName;      // "" for an empty name; null when not set
+    QString extension;         // null when absent or not needed
+    std::unique_ptr<SongInfo> songInfo;
+    std::unique_ptr<AppSuppInfo> appSuppInfo;
+    std::unique_ptr<ExifInfo> exifInfo;
+    // The name used by name criteria; in records rebuilt from a saved result a
+    // number holding the user flag.
+    QVariant comparisonName;
+    qint16 ferrowLabel = -1;   // label of the location/container; -1 single location
+    bool isMail = false;
+    bool isLocked = false;
+    bool isFolder = false;     // packages included
+    bool isPackage = false;
+    bool isApplication = false;
+    bool isImageContent = false;
+
+    SearchItemInfo() = default;
+    SearchItemInfo(SearchItemInfo&&) noexcept = default;
+    SearchItemInfo& operator=(SearchItemInfo&&) noexcept = default;
+    SearchItemInfo(const SearchItemInfo&) = delete;
+    SearchItemInfo& operator=(const SearchItemInfo&) = delete;
+};
+
+// Tears a binary tree down without recursion, so that a degenerate tree of
+// any depth is freed on any stack.
+template <typename Node>
+void dismantleTree(std::unique_ptr<Node>& root)
+{
+    std::vector<std::unique_ptr<Node>> pending;
+    if (root)
+        pending.push_back(std::move(root));
+    while (!pending.empty()) {
+        std::unique_ptr<Node> n = std::move(pending.back());
+        pending.pop_back();
+        if (n->left)
+            pending.push_back(std::move(n->left));
+        if (n->right)
+            pending.push_back(std::move(n->right));
+    }
+}
+
+// A candidate inside a comparison tree, and an entry of the result list.
+struct TreeToCheck {
+    SearchItemInfo item;
+    bool inGroup = false;
+    quint32 groupNumber = 0;
+    GroupCounter itemsInGroup;             // shared by the group; null when none
+    std::unique_ptr<CRCCache> crcCache;    // block sums or image digest; null when none
+    std::unique_ptr<TreeToCheck> left;     // nodes that sort after this one (result 1)
+    std::unique_ptr<TreeToCheck> right;    // the others (before, equal, not comparable)
+
+    TreeToCheck() = default;
+    TreeToCheck(const TreeToCheck&) = delete;
+    TreeToCheck& operator=(const TreeToCheck&) = delete;
+    ~TreeToCheck()
+    {
+        if (left)
+            dismantleTree(left);
+        if (right)
+            dismantleTree(right);
+    }
+};
+
+// The result list (and the list of folders compared by content): results
+// are pushed at the front, so the list runs from the last result found to
+// the first. The list owns its nodes.
+using ArrayCStyle = std::deque<std::unique_ptr<TreeToCheck>>;
+// How the result list travels in the result dictionary: the receiver takes
+// the shared list over.
+using SearchResultList = std::shared_ptr<ArrayCStyle>;
+
+// A first-pass queue: survivors moved from the walking threads to the
+// comparison pass.
+using ItemInfoArrayCStyle = std::deque<SearchItemInfo>;
+
+// The excluded folders of one location.
+struct ExcludedInfo {
+    std::vector<FileRef> excluded;
+    qint32 count() const { return qint32(excluded.size()); }
+};
+
+// The folder handed to a walking worker.
+struct ThreadInfo {
+    FileRef ref;
+    struct statx catInfo {};   // catalog facts of the folder
+    QString name;
+    qint16 label = -1;
+    std::shared_ptr<const ExcludedInfo> excInfo;
+};
+
+// An entry of the Aperture image reference queue.
+struct FSRefEntry {
+    FileRef ref;
+    qint32 label = 0;
+    QVariant object;
+};
+using FSRefArrayCStyle = std::deque<FSRefEntry>;
+
+// The tree of library files gathered for exclusion.
+struct FSRefTree {
+    FileRef ref;
+    QVariant object;
+    std::unique_ptr<FSRefTree> left;
+    std::unique_ptr<FSRefTree> right;
+    ~FSRefTree()
+    {
+        if (left)
+            dismantleTree(left);
+        if (right)
+            dismantleTree(right);
+    }
+};
+
+// The tree of file identifiers already gathered (iPhoto, Aperture).
+struct NumberTree {
+    quint32 number = 0;
+    std::unique_ptr<NumberTree> left;
+    std::unique_ptr<NumberTree> right;
+    ~NumberTree()
+    {
+        if (left)
+            dismantleTree(left);
+        if (right)
+            dismantleTree(right);
+    }
+};
+
+// Folders whose content was found equal, with their ancestor chain.
+using ChildArrayCStyle = std::deque<quint32>;   // parent folder identifiers
+struct ItemsToManageEntry {
+    ChildArrayCStyle ancestors;
+    quint8 flag = 0;
+    quint32 nodeID = 0;
+    qint16 volume = 0;
+    QVariant object;
+};
+using ItemsToManageArrayCStyle = std::deque<ItemsToManageEntry>;
+
+// From a library record identifier to the label of the playlist or album
+// that holds it: smaller identifiers to the left, equal ones to the right.
+struct IdsTree {
+    qint32 id = 0;
+    qint16 label = 0;
+    std::unique_ptr<IdsTree> left;
+    std::unique_ptr<IdsTree> right;
+    ~IdsTree()
+    {
+        if (left)
+            dismantleTree(left);
+        if (right)
+            dismantleTree(right);
+    }
+};
+
+// Walks from root, left when identifier is smaller than the node's, right
+// otherwise; at the first node with an equal identifier stores its label in
+// *label and answers 1; answers 0 when the walk ends.
+int itemId(qint32 identifier, const IdsTree* root, qint16* label);
+
+} // namespace ferrow
+
+Q_DECLARE_METATYPE(ferrow::SearchResultList)

@@ -1,0 +1,212 @@
+#include "engine/QBZTSearchController.h"
+#include "engine/SearchRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+using namespace ferrow;
+
+namespace {
+
+std::unique_ptr<TreeToCheck> node(const QString& name, bool inGroup)
+{
+    auto n = QBZTSearchController::newTreeToCheck();
+    n->item.originalName = name;
+    n->inGroup = inGroup;
+    n->crcCache = std::make_unique<CRCCache>(CRCCache{1, 2, 3});
+    return n;
+}
+
+// A tree of five nodes:        root(g)
+//                             /       \
+//                        l(-)          r(g)
+//                       /    \
+//                   ll(g)    lr(-)
+std::unique_ptr<TreeToCheck> sampleTree()
+{
+    auto root = node("root", true);
+    root->left = node("l", false);
+    root->right = node("r", true);
+    root->left->left = node("ll", true);
+    root->left->right = node("lr", false);
+    return root;
+}
+
+QStringList resultNames(const QBZTSearchController& c)
+{
+    QStringList names;
+    if (c.cStyleArray)
+        for (const auto& n : *c.cStyleArray)
+            names << n->item.originalName;
+    return names;
+}
+
+TEST(SearchRecords, FreeUnusedTreeNodesKeepsWhatTheSearchAsksFor)
+{
+    struct Case {
+        const char* what;
+        bool same, unique;
+        QStringList expected;  // list order: last result first
+    };
+    // Post-order is ll, lr, l, r, root; each result is pushed at the front.
+    const QList<Case> cases{
+        {"duplicate search keeps grouped nodes", true, false, {"root", "r", "ll"}},
+        {"unique search keeps ungrouped nodes", false, true, {"l", "lr"}},
+        {"duplicate wins over unique", true, true, {"root", "r", "ll"}},
+        {"neither keeps nothing", false, false, {}},
+    };
+    for (const Case& tc : cases) {
+        QBZTSearchController c;
+        c.isSameSearch = tc.same;
+        c.isUniqueSearch = tc.unique;
+        c.freeUnusedTreeNodes(sampleTree());
+        EXPECT_EQ(resultNames(c), tc.expected) << tc.what;
+        if (c.cStyleArray) {
+            for (const auto& n : *c.cStyleArray) {
+                EXPECT_FALSE(n->crcCache) << tc.what;   // freed on entering the list
+                EXPECT_FALSE(n->left || n->right) << tc.what;
+            }
+        }
+    }
+    QBZTSearchController c;
+    c.freeUnusedTreeNodes(nullptr);
+    EXPECT_FALSE(c.cStyleArray);
+}
+
+TEST(SearchRecords, DegenerateTreesAreFreedWithoutDeepRecursion)
+{
+    // A chain far deeper than a default stack could recurse through.
+    constexpr int depth = 400000;
+    auto chain = [] {
+        auto root = QBZTSearchController::newTreeToCheck();
+        TreeToCheck* tip = root.get();
+        for (int i = 0; i < depth; ++i) {
+            tip->right = QBZTSearchController::newTreeToCheck();
+            tip->right->inGroup = (i % 2) == 0;
+            tip = tip->right.get();
+        }
+        return root;
+    };
+    {
+        auto t = chain();
+        t.reset();
+    }
+    QBZTSearchController c;
+    c.isSameSearch = true;
+    c.freeUnusedTreeNodes(chain());
+    ASSERT_TRUE(c.cStyleArray);
+    EXPECT_EQ(c.cStyleArray->size(), size_t(depth / 2));
+}
+
+TEST(SearchRecords, SetcStyleArrayKeepsAnExistingList)
+{
+    QBZTSearchController c;
+    auto first = std::make_shared<ArrayCStyle>();
+    first->push_front(node("first", true));
+    EXPECT_TRUE(c.setcStyleArray(first));
+    auto second = std::make_shared<ArrayCStyle>();
+    second->push_front(node("second", true));
+    EXPECT_FALSE(c.setcStyleArray(second));
+    EXPECT_EQ(resultNames(c), QStringList{"first"});
+}
+
+TEST(SearchRecords, ReleaseUnusedMemoryItem)
+{
+    QBZTSearchController c;
+    SearchItemInfo empty;
+    c.releaseUnusedMemoryItem(empty);  // nothing to free; still usable
+    empty.originalName = "still usable";
+    EXPECT_EQ(empty.originalName, "still usable");
+
+    // A Mail item: the receiver's share of the mail information outlives the node.
+    const QVariantMap mailInfo{{"subject", "hello"}};
+    auto n = QBZTSearchController::newTreeToCheck();
+    n->item.originalName = "1.emlx";
+    n->item.extension = "emlx";
+    n->item.comparisonName = "1";
+    n->item.isMail = true;
+    n->item.songInfo = std::make_unique<SongInfo>();
+    n->item.exifInfo = std::make_unique<ExifInfo>();
+    n->item.imageDigest = std::make_unique<ImageDigest>(ImageDigest{10, 20});
+    n->item.appSuppInfo = std::make_unique<AppSuppInfo>();
+    n->item.appSuppInfo->itemID = mailInfo;
+    const QVariant kept = n->item.appSuppInfo->itemID;
+    c.releaseUnusedMemoryItem(n->item);
+    EXPECT_TRUE(n->item.originalName.isNull());
+    EXPECT_TRUE(n->item.extension.isNull());
+    EXPECT_FALSE(n->item.comparisonName.isValid());
+    EXPECT_FALSE(n->item.songInfo || n->item.exifInfo || n->item.appSuppInfo || n->item.imageDigest);
+    c.releaseSingleNode(std::move(n));
+    EXPECT_EQ(kept.toMap().value("subject").toString(), "hello");
+}
+
+TEST(SearchRecords, GroupCounterIsOwnedByItsMembers)
+{
+    GroupCounter counter = makeGroupCounter();
+    std::weak_ptr<std::atomic<quint32>> watch = counter;
+    auto a = node("a", true);
+    auto b = node("b", true);
+    a->itemsInGroup = counter;
+    b->itemsInGroup = counter;
+    ++*b->itemsInGroup;
+    counter.reset();
+    EXPECT_EQ(a->itemsInGroup->load(), 2u);
+    QBZTSearchController c;
+    c.releaseSingleNode(std::move(a));
+    EXPECT_FALSE(watch.expired());
+    c.releaseSingleNode(std::move(b));
+    EXPECT_TRUE(watch.expired());  // the last member freed it
+}
+
+TEST(SearchRecords, MovingAnItemMovesWhatItOwns)
+{
+    SearchItemInfo a;
+    a.songInfo = std::make_unique<SongInfo>();
+    a.songInfo->title = "Song";
+    SongInfo* held = a.songInfo.get();
+    ItemInfoArrayCStyle queue;
+    queue.push_back(std::move(a));
+    EXPECT_FALSE(a.songInfo);
+    EXPECT_EQ(queue.front().songInfo.get(), held);
+
+    QBZTSearchController c;
+    c.itemInfoCStyle = std::move(queue);
+    c.freeUnusedInfoCStyle();
+    EXPECT_TRUE(c.itemInfoCStyle.empty());
+}
+
+TEST(SearchRecords, FreeFolderContentArrayRoutesGroupedFoldersOnly)
+{
+    QBZTSearchController c;
+    c.folderContentArray.push_back(node("grouped", true));
+    c.folderContentArray.push_back(node("alone", false));
+    c.freeFolderContentArray();
+    EXPECT_TRUE(c.folderContentArray.empty());
+    EXPECT_EQ(resultNames(c), QStringList{"grouped"});
+}
+
+TEST(SearchRecords, ItemIdAnswersTheFirstMatchOnThePath)
+{
+    // 10(label 1) -> right 10(label 2); left 5(label 3)
+    auto root = std::make_unique<IdsTree>();
+    root->id = 10;
+    root->label = 1;
+    root->right = std::make_unique<IdsTree>();
+    root->right->id = 10;
+    root->right->label = 2;
+    root->left = std::make_unique<IdsTree>();
+    root->left->id = 5;
+    root->left->label = 3;
+    qint16 label = -1;
+    EXPECT_EQ(itemId(10, root.get(), &label), 1);
+    EXPECT_EQ(label, 1);
+    EXPECT_EQ(itemId(5, root.get(), &label), 1);
+    EXPECT_EQ(label, 3);
+    label = 42;
+    EXPECT_EQ(itemId(7, root.get(), &label), 0);
+    EXPECT_EQ(label, 42);
+    EXPECT_EQ(itemId(7, nullptr, &label), 0);
+}
+
+} // namespace
