@@ -21,7 +21,6 @@ namespace {
 
 struct Defaults {
     QMutex mutex;
-    SearchCriteriaHooks criteria;
     QBZTSearchController::SearchRunner runner;
     QBZTSearchController::FolderSearcher folderSearcher;
 };
@@ -86,18 +85,6 @@ QBZTSearchController::~QBZTSearchController()
         NotificationCenter::local().removeObserver(displayObserver_);
 }
 
-void QBZTSearchController::setCriteriaFactory(SearchCriteriaHooks hooks)
-{
-    std::lock_guard lock(defaults().mutex);
-    defaults().criteria = std::move(hooks);
-}
-
-SearchCriteriaHooks QBZTSearchController::criteriaFactory()
-{
-    std::lock_guard lock(defaults().mutex);
-    return defaults().criteria;
-}
-
 void QBZTSearchController::setDefaultSearchRunner(SearchRunner runner)
 {
     std::lock_guard lock(defaults().mutex);
@@ -112,10 +99,23 @@ void QBZTSearchController::setDefaultFolderSearcher(FolderSearcher searcher)
 
 SearchCriteriaSummary QBZTSearchController::criteriaSummary() const
 {
-    const SearchCriteriaHooks hooks = criteriaFactory();
-    if (!criteria_ || !hooks.summary)
+    if (!criteria_)
         return {};
-    return hooks.summary(*criteria_);
+    const QBZTSearchCriteria& c = *criteria_;
+    SearchCriteriaSummary s;
+    s.isSameSearch = c.isSameSearch();
+    s.isUniqueSearch = c.isUniqueSearch();
+    s.excludeFolder = c.excludeFolder();
+    s.isKindNot = c.isKindNot();
+    s.isKindFolder = c.isKindFolder();
+    s.isSongTags = c.isSongTags();
+    s.isPhotoTag = c.isPhotoTag();
+    s.isPlaylist = c.isPlaylist();
+    s.playlistName = c.playlistName();
+    s.isDeads = c.isDeads();
+    s.isOnlyDead = c.isOnlyDead();
+    s.isFolderCompareContent = c.isFolderCompareContent();
+    return s;
 }
 
 bool QBZTSearchController::wasStopped() const
@@ -138,9 +138,7 @@ bool QBZTSearchController::prepareToSearchWithDict(const QVariantMap& dict)
     copy.remove(kListToScan);
 
     // 3. The criteria.
-    const SearchCriteriaHooks hooks = criteriaFactory();
-    if (hooks.make)
-        criteria_ = hooks.make(copy);
+    criteria_ = std::make_unique<QBZTSearchCriteria>(copy);
     const SearchCriteriaSummary summary = criteriaSummary();
     isSameSearch = summary.isSameSearch;
     if (!isSameSearch)
@@ -154,8 +152,8 @@ bool QBZTSearchController::prepareToSearchWithDict(const QVariantMap& dict)
     mainCompleted = false;
 
     // 6. A Mail search looks at message files only.
-    if (copy.value(kIsMail).toBool() && criteria_ && hooks.setExtensions)
-        hooks.setExtensions(*criteria_, {QStringLiteral("emlx"), QStringLiteral("eml")});
+    if (copy.value(kIsMail).toBool())
+        criteria_->setExtensions({QStringLiteral("emlx"), QStringLiteral("eml")});
 
     // 7. The display timer and the stop flag exist before any thread polls them.
     if (delegate_)

@@ -15,6 +15,7 @@
 //
 // A controller made with the plain constructor has no window, delegate or
 // helpers and serves only the release operations (saved-result replay).
+#include "engine/QBZTSearchCriteria.h"
 #include "engine/QBZTSearchCriteriaFwd.h"
 #include "engine/SearchRecords.h"
 #include "platform/NotificationCenter.h"
@@ -65,9 +66,6 @@ public:
     // Waits for the search thread when one is still running.
     ~QBZTSearchController() override;
 
-    // How criteria models are made and read (process-wide).
-    static void setCriteriaFactory(SearchCriteriaHooks hooks);
-    static SearchCriteriaHooks criteriaFactory();
     // Process-wide defaults for new controllers, and per-controller hooks.
     static void setDefaultSearchRunner(SearchRunner runner);
     static void setDefaultFolderSearcher(FolderSearcher searcher);
@@ -236,7 +234,7 @@ private:
     QPointer<QObject> delegateObject_;
     QString windowIdString_;
     QString controllerIdString_;
-    QBZTSearchCriteriaPtr criteria_;
+    std::unique_ptr<QBZTSearchCriteria> criteria_;
     SearchRunner runner_;
     FolderSearcher folderSearcher_;
     std::unique_ptr<QThread> searchThread_;

@@ -62,8 +62,6 @@ void walkLocation(QBZTSearchController& c, const QVariantMap& entry, qint16 labe
 
 class SearchControllerTest : public ::testing::Test {
 protected:
-    void SetUp() override { QBZTSearchController::setCriteriaFactory(CriteriaStandIn::hooks()); }
-    void TearDown() override { QBZTSearchController::setCriteriaFactory({}); }
 
     // Runs one search for the window and waits for the receiver to finish.
     std::unique_ptr<QBZTSearchController> search(const QVariantMap& dict,
@@ -220,13 +218,13 @@ TEST_F(SearchControllerTest, MailSearchTestsMailExtensionsOnly)
     const QVariantMap dict{{kListToScan, QVariantList{mail.toMap()}},
                            {kIsMail, true},
                            {"isExtension", true},
-                           {"extensionStruct", QVariantMap{{"whichItem", 2}, {"string", "txt"}}}};
+                           {"extensionStruct", QVariantMap{{"whichItem", 2}, {"string", "\"txt\""}}}};
     auto c = search(dict);
     ASSERT_TRUE(c->criteria());
-    const CriteriaStandIn& crit = CriteriaStandIn::of(*c->criteria());
-    EXPECT_EQ(crit.extensions, (QStringList{"emlx", "eml"}));
-    EXPECT_TRUE(crit.isExtensionIs);
-    EXPECT_FALSE(crit.isExtensionNot);
+    const QBZTSearchCriteria& crit = *c->criteria();
+    EXPECT_EQ(crit.extensions(), (QStringList{"emlx", "eml"}));
+    EXPECT_TRUE(crit.isExtensionIs());
+    EXPECT_FALSE(crit.isExtensionNot());
     const QVariantMap r = receiver.result();
     EXPECT_TRUE(r.value(kIsMail).toBool());
     EXPECT_TRUE(r.value(kExcludeFolder).toBool());
@@ -236,14 +234,12 @@ TEST_F(SearchControllerTest, WithoutMailTheExtensionTestStays)
 {
     const QVariantMap dict{{kListToScan, QVariantList{folder(tree.folder("d"))}},
                            {"isExtension", true},
-                           {"extensionStruct", QVariantMap{{"whichItem", 2}, {"string", "txt"}}}};
+                           {"extensionStruct", QVariantMap{{"whichItem", 2}, {"string", "\"txt\""}}}};
     auto c = search(dict);
-    const CriteriaStandIn& crit = CriteriaStandIn::of(*c->criteria());
-    EXPECT_EQ(crit.extensions, QStringList{"txt"});
-    EXPECT_TRUE(crit.isExtensionNot);
+    const QBZTSearchCriteria& crit = *c->criteria();
+    EXPECT_EQ(crit.extensions(), QStringList{"txt"});
+    EXPECT_TRUE(crit.isExtensionNot());
     EXPECT_FALSE(receiver.result().value(kIsMail).toBool());
-    // The list to scan is not part of what the criteria read.
-    EXPECT_FALSE(crit.dict.contains(kListToScan));
 }
 
 TEST_F(SearchControllerTest, ResultDictionaryHoldsEveryKeyWithItsType)
@@ -438,17 +434,6 @@ TEST_F(SearchControllerTest, LibraryEntriesTakeLabelsPerPartAndContainer)
     }
 }
 
-TEST(SearchControllerWithoutCriteria, SearchRunsWithNoModelInstalled)
-{
-    QBZTSearchController::setCriteriaFactory({});
-    QObject window;
-    ResultWindowStandIn receiver(ObjectRegistry::idString(&window));
-    auto c = QBZTSearchController::initWithObject(&window, nullptr);
-    ASSERT_TRUE(c->prepareToSearchWithDict({{kListToScan, QVariantList{}}, {kIsMail, true}}));
-    ASSERT_TRUE(test::waitUntil([&] { return receiver.done(); }));
-    EXPECT_EQ(c->criteria(), nullptr);
-    EXPECT_FALSE(receiver.result().value(kIsSameSearch).toBool());
-}
 
 } // namespace
 

@@ -7,64 +7,6 @@ namespace ferrow::test::records {
 
 using namespace searchkeys;
 
-SearchCriteriaHooks CriteriaStandIn::hooks()
-{
-    SearchCriteriaHooks h;
-    h.make = [](const QVariantMap& dict) {
-        auto* c = new CriteriaStandIn;
-        c->dict = dict;
-        SearchCriteriaSummary& s = c->summary;
-        const QVariantMap name = dict.value("nameStruct").toMap();
-        if (dict.value("isName").toBool()) {
-            s.isSameSearch = name.value("isSame").toBool();
-            s.isUniqueSearch = !s.isSameSearch && name.value("isUnique").toBool();
-        }
-        if (dict.value("isExtension").toBool()) {
-            const QVariantMap ext = dict.value("extensionStruct").toMap();
-            c->excludeFolder = true;
-            c->isExtensionIs = ext.value("whichItem").toInt() == 1;
-            c->isExtensionNot = ext.value("whichItem").toInt() == 2;
-            c->extensions = ext.value("string").toString().split(',', Qt::SkipEmptyParts);
-        }
-        if (dict.value("isKind").toBool()) {
-            const QVariantMap kind = dict.value("kindStruct").toMap();
-            s.isKindNot = kind.value("whichItem").toInt() == 2;
-            s.isKindFolder = kind.value("whichItem2").toInt() == 3;
-        }
-        s.isSongTags = dict.value("isArtist").toBool();
-        s.isPhotoTag = dict.value("isCameraModel").toBool();
-        const QVariantMap song = dict.value("songOptionsStruct").toMap();
-        s.isDeads = song.value("isReportDeads").toBool();
-        if (song.value("isPlaylist").toBool()) {
-            s.isPlaylist = true;
-            s.playlistName = song.value("playlistName").toString();
-        }
-        s.isFolderCompareContent = dict.value("folderStruct").toMap().value("compareContent").toBool();
-        s.isOnlyDead = true;
-        for (auto it = dict.cbegin(); it != dict.cend(); ++it) {
-            if (it.key().startsWith("is") && it.key() != kIsMail && it.key() != kIsASearchForEmptyFoldersAfterTrashed
-                && it.value().toBool())
-                s.isOnlyDead = false;
-        }
-        QBZTSearchCriteriaDeleter deleter{[](QBZTSearchCriteria* p) { delete &CriteriaStandIn::of(*p); }};
-        return QBZTSearchCriteriaPtr(reinterpret_cast<QBZTSearchCriteria*>(c), deleter);
-    };
-    h.summary = [](const QBZTSearchCriteria& c) {
-        const CriteriaStandIn& s = of(c);
-        SearchCriteriaSummary r = s.summary;
-        r.excludeFolder = s.excludeFolder;
-        return r;
-    };
-    h.setExtensions = [](QBZTSearchCriteria& c, const QStringList& list) {
-        CriteriaStandIn& s = of(c);
-        s.extensions = list;
-        s.excludeFolder = true;
-        s.isExtensionIs = true;
-        s.isExtensionNot = false;
-    };
-    return h;
-}
-
 void ProgressStandIn::prepareToSearch()
 {
     prepareThread = QThread::currentThreadId();

@@ -1,6 +1,5 @@
 #pragma once
-// Stand-ins for the neighbours of the search controller: a tiny criteria
-// model, a progress sheet, and a result window that takes the result over.
+// Stand-ins for the neighbours of the search controller: a progress sheet, and a result window that takes the result over.
 #include "engine/QBZTSearchController.h"
 #include "engine/QBZTSearchCriteriaFwd.h"
 #include "engine/QBZTSearchProgressDelegate.h"
@@ -15,24 +14,6 @@
 #include <vector>
 
 namespace ferrow::test::records {
-
-// A criteria model reduced to what the controller asks of it.
-struct CriteriaStandIn {
-    QVariantMap dict;
-    QStringList extensions;
-    bool isExtensionIs = false;
-    bool isExtensionNot = false;
-    bool excludeFolder = false;
-    SearchCriteriaSummary summary;
-
-    // The hooks to install with QBZTSearchController::setCriteriaFactory().
-    static SearchCriteriaHooks hooks();
-    static CriteriaStandIn& of(QBZTSearchCriteria& c) { return *reinterpret_cast<CriteriaStandIn*>(&c); }
-    static const CriteriaStandIn& of(const QBZTSearchCriteria& c)
-    {
-        return *reinterpret_cast<const CriteriaStandIn*>(&c);
-    }
-};
 
 // A progress sheet that records what it is told.
 class ProgressStandIn : public QObject, public QBZTSearchProgressDelegate {
