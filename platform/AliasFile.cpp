@@ -110,6 +110,9 @@ OSErr readEntry(const QString& path, QString& target)
     if (!f.open(QIODevice::ReadOnly)) {
         return f.error() == QFileDevice::PermissionsError ? kAccessDeniedErr : kIoErr;
     }
+    // Most files are no link entry: look at the start before reading more.
+    if (!f.peek(4096).contains("[Desktop Entry]"))
+        return kParamErr;
     target = linkTarget(f.read(kMaxEntrySize));
     return target.isEmpty() ? kParamErr : kNoErr;
 }

@@ -156,9 +156,13 @@ TEST(CatalogInfo, ImmutableAndAppendOnlyFilesAreLocked)
     chattr.start(QStringLiteral("chattr"), {QStringLiteral("+i"), f});
     if (!chattr.waitForFinished(10000) || chattr.exitStatus() != QProcess::NormalExit || chattr.exitCode() != 0)
         GTEST_SKIP() << "cannot set the immutable flag here (needs chattr and CAP_LINUX_IMMUTABLE)";
+    // Cleared again whatever happens, or the folder could not be removed.
+    struct Unlock {
+        QString path;
+        ~Unlock() { QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path}); }
+    } unlock{f};
     ASSERT_EQ(readLockedFlag(f, locked), kNoErr);
     EXPECT_TRUE(locked);
-    QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), f});
 }
 
 TEST(CatalogInfo, FolderListingsAreSortedWithoutRegardToCaseAndReportFailures)
