@@ -1,0 +1,150 @@
+#include "TrashLocation.h"
+
+#include "platform/StandardPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+
+namespace ferrow {
+namespace {
+
+// The device of path, or of its nearest existing ancestor (the data home may
+// not exist yet: it lies on the file system it will be made on).
+bool deviceOfNearest(QString path, dev_t& dev)
+{
+    for (;;) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+            dev = st.st_dev;
+            return true;
+        }
+        if (path == QLatin1String("/") || path.isEmpty())
+            return false;
+        path = QFileInfo(path).absolutePath();
+    }
+}
+
+OSErr makeFolder(const QString& path)
+{
+    if (::mkdir(QFile::encodeName(path).constData(), 0700) == 0)
+        return kNoErr;
+    if (errno != EEXIST)
+        return lastStatus();
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return lastStatus();
+    return S_ISDIR(st.st_mode) ? kNoErr : kDirNFErr;
+}
+
+QString realPath(const QString& path, OSErr& err)
+{
+    char buf[PATH_MAX];
+    if (!::realpath(QFile::encodeName(path).constData(), buf)) {
+        err = lastStatus();
+        return {};
+    }
+    err = kNoErr;
+    return QFile::decodeName(buf);
+}
+
+} // namespace
+
+QString homeTrashFolder()
+{
+    return paths::dataHome() + QStringLiteral("/Trash");
+}
+
+OSErr ensureTrashFolder(const QString& folder)
+{
+    if (folder.isEmpty())
+        return kFnfErr;
+    // The home Trash's parents (~/.local/share) are ordinary folders.
+    const QString parent = QFileInfo(folder).absolutePath();
+    if (!QFileInfo::exists(parent) && !QDir().mkpath(parent))
+        return kDirNFErr;
+    OSErr err = makeFolder(folder);
+    if (err == kNoErr)
+        err = makeFolder(folder + QStringLiteral("/files"));
+    if (err == kNoErr)
+        err = makeFolder(folder + QStringLiteral("/info"));
+    return err;
+}
+
+OSErr trashFolderForPath(const QString& itemPath, QString& trashFolder, bool create,
+                         const QList<MountEntry>* table, bool* isHomeTrash)
+{
+    trashFolder.clear();
+    if (isHomeTrash)
+        *isHomeTrash = false;
+    if (itemPath.isEmpty())
+        return kFnfErr;
+    const QString item = QDir::cleanPath(QDir::isAbsolutePath(itemPath) ? itemPath : QLatin1Char('/') + itemPath);
+    struct stat st {};
+    if (::lstat(QFile::encodeName(item).constData(), &st) != 0)
+        return lastStatus();
+
+    dev_t homeDev = 0;
+    const QString home = homeTrashFolder();
+    if (deviceOfNearest(paths::dataHome(), homeDev) && homeDev == st.st_dev) {
+        if (create) {
+            const OSErr err = ensureTrashFolder(home);
+            if (err != kNoErr)
+                return err;
+        }
+        trashFolder = home;
+        if (isHomeTrash)
+            *isHomeTrash = true;
+        return kNoErr;
+    }
+
+    // The item's own folder, with symbolic links resolved, names the mount
+    // (the item itself may be a link pointing elsewhere).
+    OSErr err = kNoErr;
+    QString real;
+    if (item == QLatin1String("/")) {
+        real = item;
+    } else {
+        const QString parent = realPath(QFileInfo(item).absolutePath(), err);
+        if (err != kNoErr)
+            return err;
+        real = QDir::cleanPath(parent + QLatin1Char('/') + QFileInfo(item).fileName());
+    }
+    const QList<MountEntry> own = table ? QList<MountEntry>() : readMountTable();
+    const QList<MountEntry>& mounts = table ? *table : own;
+    const int idx = mountIndexForPath(mounts, real);
+    if (idx < 0)
+        return kNsvErr;
+    const QString top = mounts.at(idx).mountPoint;
+    const QString topPrefix = top == QLatin1String("/") ? QString() : top;
+    const QString uid = QString::number(::getuid());
+
+    const QString shared = topPrefix + QStringLiteral("/.Trash");
+    struct stat sh {};
+    if (::lstat(QFile::encodeName(shared).constData(), &sh) == 0 && S_ISDIR(sh.st_mode) && (sh.st_mode & S_ISVTX)) {
+        const QString mine = shared + QLatin1Char('/') + uid;
+        struct stat ms {};
+        const bool isLink = ::lstat(QFile::encodeName(mine).constData(), &ms) == 0 && S_ISLNK(ms.st_mode);
+        if (!isLink && (!create || ensureTrashFolder(mine) == kNoErr)) {
+            trashFolder = mine;
+            return kNoErr;
+        }
+        // The shared Trash cannot be used: the per-user one below is.
+    }
+    const QString perUser = topPrefix + QStringLiteral("/.Trash-") + uid;
+    if (create) {
+        err = ensureTrashFolder(perUser);
+        if (err != kNoErr)
+            return err;
+    }
+    trashFolder = perUser;
+    return kNoErr;
+}
+
+} // namespace ferrow
