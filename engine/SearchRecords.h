@@ -14,6 +14,8 @@
 //  - a tree owns its subtrees; a list owns its nodes.
 // Dates are classic seconds (since 1904-01-01, local time) in 64-bit signed
 // integers.
+#include "engine/ExifTags.h"
+#include "engine/SongTags.h"
 #include "platform/FileRef.h"
 
 #include <QString>
@@ -63,33 +65,9 @@ inline GroupCounter makeGroupCounter(quint32 start = 1)
     return std::make_shared<std::atomic<quint32>>(start);
 }
 
-// Song tags of one item.
-struct SongInfo {
-    QString title;
-    QString artist;
-    QString album;
-    QString genre;
-    QString year;
-    QVariant trackID;          // library track identifier (iTunes and iPod records)
-    bool isiTunesTrackID = false;
-    bool isSyncSong = false;
-    qint32 duration = 0;       // seconds
-    qint32 bitRate = 0;        // kilobits per second
-};
-
-// Photo metadata of one item.
-struct ExifInfo {
-    double latitude = 0;       // degrees; 0 when not read
-    double longitude = 0;
-    qint64 dateTaken = 0;      // classic seconds
-    QString latitudeRef;       // "N" / "S" as read
-    QString longitudeRef;      // "E" / "W" as read
-    QString camera;
-    qint32 width = 0;
-    qint32 height = 0;
-    qint32 orientation = 0;
-    qint16 subSecond = 0;
-};
+// Song tags and photo metadata of one item: the records the tag readers fill.
+using SongInfo = SongTagData;
+using ExifInfo = ExifTagData;
 
 // The application-library identity of one item. Every field starts at zero.
 struct AppSuppInfo {
