@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <ctime>
 #include <array>
 
 namespace ferrow {
@@ -241,6 +242,33 @@ std::optional<qint64> QBDateUtilities::classicSecondsFromDate(const QDateTime& d
     if (!wall.isValid())
         return std::nullopt;
     return classicEpochUtc().secsTo(wall);
+}
+
+namespace {
+// Seconds from 1904-01-01 to 1970-01-01.
+constexpr qint64 kClassicToUnix = 2082844800;
+} // namespace
+
+qint64 QBDateUtilities::classicSecondsFromUnix(qint64 unixSeconds)
+{
+    const time_t t = time_t(unixSeconds);
+    struct tm local {};
+    if (!localtime_r(&t, &local))
+        return unixSeconds + kClassicToUnix;
+    return unixSeconds + kClassicToUnix + local.tm_gmtoff;
+}
+
+qint64 QBDateUtilities::unixFromClassicSeconds(qint64 classicSeconds)
+{
+    // Read the wall-clock fields as UTC, then let mktime place them in the
+    // local zone (a time in a DST gap moves forward, as QDateTime does).
+    const time_t wall = time_t(classicSeconds - kClassicToUnix);
+    struct tm fields {};
+    if (!gmtime_r(&wall, &fields))
+        return classicSeconds - kClassicToUnix;
+    fields.tm_isdst = -1;
+    const time_t t = mktime(&fields);
+    return t == time_t(-1) ? classicSeconds - kClassicToUnix : qint64(t);
 }
 
 QString QBDateUtilities::formatterKey(long dateStyle, bool isDate, bool withTime)

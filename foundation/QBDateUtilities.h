@@ -56,6 +56,10 @@ public:
     // value cannot be converted.
     static QDateTime dateFromClassicSeconds(qint64 seconds);
     static std::optional<qint64> classicSecondsFromDate(const QDateTime& date);
+    // The same for POSIX times (seconds since 1970 UTC), without QDateTime:
+    // for file dates on the search's hot paths.
+    static qint64 classicSecondsFromUnix(qint64 unixSeconds);
+    static qint64 unixFromClassicSeconds(qint64 classicSeconds);
 
     // Localized text of classic seconds; unconvertible seconds show the
     // fallback date (1 January 2001). Both flags off give an empty text.

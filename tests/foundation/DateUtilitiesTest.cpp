@@ -6,7 +6,10 @@
 #include <QLocale>
 #include <QTimeZone>
 
+#include <atomic>
 #include <ctime>
+#include <thread>
+#include <vector>
 
 using namespace ferrow;
 
@@ -188,4 +191,35 @@ TEST_F(DateUtilities, TypedDatesAreReplacedByTheirStandardForm)
     EXPECT_TRUE(du.dateStringIsSmaller("12/31/2039", "1/1/2041", &ok));
     EXPECT_FALSE(du.dateStringIsSmaller("nonsense", "today", &ok));
     EXPECT_FALSE(ok);
+}
+
+TEST_F(DateUtilities, FormattingFromSeveralThreadsAtOnce)
+{
+    const qint64 s = secs(2026, 3, 5, 14, 7, 9);
+    const QString expected = du.stringWithSeconds(s, QBDateStyleMedium, true, false);
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                // Every thread makes formatters of its own keys while the others read.
+                du.stringWithSeconds(s, 1 + (i + t) % 4, true, (i % 2) == 0);
+                if (du.stringWithSeconds(s, QBDateStyleMedium, true, false) != expected)
+                    ++wrong;
+            }
+        });
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST_F(DateUtilities, PosixTimesAgreeWithDates)
+{
+    for (const QDateTime& d : {QDateTime(QDate(2026, 1, 15), QTime(8, 0)), QDateTime(QDate(2026, 7, 15), QTime(23, 59, 59)),
+                               QDateTime(QDate(1970, 1, 1), QTime(1, 0)), QDateTime(QDate(2045, 8, 1), QTime(12, 0))}) {
+        const qint64 unix = d.toSecsSinceEpoch();
+        EXPECT_EQ(QBDateUtilities::classicSecondsFromUnix(unix), *QBDateUtilities::classicSecondsFromDate(d))
+            << d.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(QBDateUtilities::unixFromClassicSeconds(QBDateUtilities::classicSecondsFromUnix(unix)), unix);
+    }
 }
