@@ -445,9 +445,14 @@ QDateTime QBDateUtilities::dateFromString(const QString& typed)
     QList<std::pair<int, int>> numbers; // value, digit count
     int month = 0;
     int ampm = 0; // 1 am, 2 pm
+    qsizetype timeStart = -1; // the first number followed by ':' starts the time
+    bool lastWasNumber = false;
     auto it = tokenRe.globalMatch(text);
     while (it.hasNext()) {
         const auto m = it.next();
+        if (m.hasCaptured(3) && lastWasNumber && timeStart < 0 && m.captured(3).contains(u':'))
+            timeStart = numbers.size() - 1;
+        lastWasNumber = m.hasCaptured(1);
         if (m.hasCaptured(1)) {
             if (m.captured(1).size() > 4)
                 return {};
@@ -492,13 +497,16 @@ QDateTime QBDateUtilities::dateFromString(const QString& typed)
 
     int day = 0, year = 0, yearDigits = 4;
     qsizetype used = 0;
-    const int dateNumbers = month ? 2 : 3;
-    if (numbers.size() >= 3 && !month && numbers[0].second == 4) { // ISO order
+    const qsizetype dateNumbers = month ? 2 : 3;
+    qsizetype dateCount = timeStart >= 0 ? timeStart : numbers.size();
+    if (timeStart < 0 && dateCount > dateNumbers)
+        dateCount = dateNumbers; // "3/5/2026 14": the rest is the time
+    if (dateCount == 3 && !month && numbers[0].second == 4) { // ISO order
         year = numbers[0].first;
         month = numbers[1].first;
         day = numbers[2].first;
         used = 3;
-    } else if (numbers.size() >= dateNumbers) {
+    } else if (dateCount == dateNumbers) {
         qsizetype n = 0;
         for (QChar c : dateOrder) {
             if (c == u'M' && month && dateNumbers == 2)
@@ -514,7 +522,7 @@ QDateTime QBDateUtilities::dateFromString(const QString& typed)
             }
         }
         used = n;
-    } else if (month && numbers.size() == 1) { // "5 March": this year
+    } else if (month && dateCount == 1) { // "5 March": this year
         day = numbers[0].first;
         year = today.year();
         used = 1;

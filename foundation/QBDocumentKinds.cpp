@@ -318,6 +318,8 @@ bool QBDocumentKinds::isAliasFile(const QString& path)
 
 QIcon QBDocumentKinds::iconForItemPath(const QString& path)
 {
+    if (!guiAvailable())
+        return {}; // icons need the GUI application
     const QMimeType mime = mimeDb().mimeTypeForFile(path);
     QIcon icon = QIcon::fromTheme(mime.iconName());
     if (icon.isNull())

@@ -107,7 +107,7 @@ QString QBNumberUtilities::secondsToFormatString(qint32 seconds)
 
 QString QBNumberUtilities::mpsFromDegrees(double degrees, const QString& reference)
 {
-    if (!(degrees > 0.0) || !std::isfinite(degrees))
+    if (!(degrees > 0.0) || !(degrees < 1e9))
         return {};
     const int whole = int(degrees);
     const double fraction = degrees - whole;

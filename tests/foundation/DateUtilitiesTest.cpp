@@ -172,7 +172,10 @@ TEST_F(DateUtilities, TypedDatesAreReplacedByTheirStandardForm)
     for (const Case& c : {Case{"3/5/2026", true, "3/5/26"}, Case{"3/5/26", true, "3/5/26"},
                           Case{"Mar 5, 2026", true, "3/5/26"}, Case{"March 5, 2026 2:07 PM", true, "3/5/26"},
                           Case{"Thursday, March 5, 2026", true, "3/5/26"}, Case{"2026-03-05", true, "3/5/26"},
-                          Case{" 12/31/1999 ", true, "12/31/99"},
+                          Case{" 12/31/1999 ", true, "12/31/99"}, Case{"2026-03-05 14:07", true, "3/5/26"},
+                          Case{"3/5/2026 14", true, "3/5/26"},
+                          Case{"March 2:07", false, nullptr}, Case{"5 2:07", false, nullptr},
+                          Case{"3/5/2026 2:07:09:01", false, nullptr}, Case{"3/5/2026 13:00 PM", false, nullptr},
                           Case{"2/30/2026", false, nullptr}, Case{"13/1/2026", false, nullptr},
                           Case{"garbage", false, nullptr}, Case{"3/5/2026 25:00", false, nullptr},
                           Case{"", false, nullptr}, Case{"3/5", false, nullptr}, Case{"3/5/2026 zz", false, nullptr}}) {
@@ -180,6 +183,11 @@ TEST_F(DateUtilities, TypedDatesAreReplacedByTheirStandardForm)
         EXPECT_EQ(du.isValidStringDate(&text, QBDateStyleShort), c.ok) << c.typed;
         EXPECT_EQ(text, c.ok ? QString::fromLatin1(c.out) : QString::fromLatin1(c.typed)) << c.typed;
     }
+    // A day and month name without a year is in this year, the time after it apart.
+    QString noYear = "March 5 2:07 PM";
+    EXPECT_TRUE(du.isValidStringDate(&noYear, QBDateStyleShort));
+    EXPECT_EQ(noYear, QStringLiteral("3/5/%1").arg(QDate::currentDate().year() % 100, 2, 10, QChar(u'0')));
+
     QString today = "Today";
     EXPECT_TRUE(du.isValidStringDate(&today, QBDateStyleShort));
     EXPECT_EQ(today, todayShort);

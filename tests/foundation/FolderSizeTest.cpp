@@ -151,7 +151,7 @@ TEST(FolderSize, SymbolicLinksAreNotFollowed)
     EXPECT_EQ(counts, (ItemCountInfo{1, 5}));
 }
 
-TEST(FolderSize, UnreadableOrMissingFolderContributesNothing)
+TEST(FolderSize, MissingFolderOrAFileContributesNothing)
 {
     TempTree t;
     quint64 count = 0;
@@ -160,7 +160,12 @@ TEST(FolderSize, UnreadableOrMissingFolderContributesNothing)
     EXPECT_EQ(count, 0u);
     // A file given as the folder is not walked.
     EXPECT_EQ(QBFolderSize::iterateFolderForSize(t.file("plain", "x"), &count), ItemSizeInfo{});
+}
 
+TEST(FolderSize, UnreadableSubfolderContributesNothing)
+{
+    TempTree t;
+    t.file("plain", "x");
     if (geteuid() == 0)
         GTEST_SKIP() << "permissions do not hold for root";
     t.file("locked/inside", QByteArray(5000, 'l'));
