@@ -132,8 +132,11 @@ void buildTableLocked(Caches& c)
     QVariantMap names;
     for (const LabelRow& r : kRows)
         names.insert(QString::fromLatin1(r.nameKey), tr_(QString::fromLatin1(r.defaultName)));
-    const QString file = SystemLabelsFilePath();
-    if (QFileInfo::exists(file)) {
+    // The Finder's own file under the home folder (when one was carried
+    // over), then ours; a later file's names win.
+    for (const QString& file : {FinderLabelsFilePath(), SystemLabelsFilePath()}) {
+        if (!QFileInfo::exists(file))
+            continue;
         bool ok = false;
         QString error;
         const QVariantMap user = plist::readDictionary(file, &ok, &error);
@@ -165,6 +168,11 @@ void buildLocationLocked(Caches& c)
 
 } // namespace
 
+QString FinderLabelsFilePath()
+{
+    return paths::home() + QStringLiteral("/Library/Preferences/com.apple.Labels.plist");
+}
+
 QString SystemLabelsFilePath()
 {
     return paths::preferencesDir() + QStringLiteral("/Labels.plist");
@@ -176,7 +184,7 @@ bool BuildSystemLabelTable()
     QMutexLocker lock(&c.lock);
     const bool had = c.tableBuilt;
     buildTableLocked(c);
-    return !had && QFileInfo::exists(SystemLabelsFilePath());
+    return !had && (QFileInfo::exists(SystemLabelsFilePath()) || QFileInfo::exists(FinderLabelsFilePath()));
 }
 
 QImage SystemLabelImageWithKey(int key)

@@ -3,9 +3,10 @@
 //
 // The Finder label table maps a label key (twice the Finder's label index: 2,
 // 4, ... 14; 0 = no label) to its name, colour pair and image. Names are the
-// localized defaults unless our labels file ($XDG_CONFIG_HOME/Ferrow/
-// Labels.plist, a dictionary "Label_Name_1".."Label_Name_7" -> name) gives
-// others. Every image is drawn in code; none is read from a file. The caches
+// localized defaults unless a labels file (a dictionary "Label_Name_1" ..
+// "Label_Name_7" -> name) gives others: the Finder's own
+// ~/Library/Preferences/com.apple.Labels.plist when present, then ours,
+// $XDG_CONFIG_HOME/Ferrow/Labels.plist, whose names win. Every image is drawn in code; none is read from a file. The caches
 // are process-wide and guarded by one lock, so any thread may ask.
 #include <QColor>
 #include <QImage>
@@ -23,6 +24,8 @@ inline constexpr int kLabelImageHeight = 12;
 
 // The path of our labels file.
 QString SystemLabelsFilePath();
+// The path of the Finder's labels file under the home folder.
+QString FinderLabelsFilePath();
 
 // The label's image at 11 x 12; builds the table first when needed. A null
 // image for key 0 or less and for a key without a row.

@@ -20,11 +20,13 @@ protected:
     void SetUp() override
     {
         QFile::remove(SystemLabelsFilePath());
+        QFile::remove(FinderLabelsFilePath());
         ResetSharedImagesForTests();
     }
     void TearDown() override
     {
         QFile::remove(SystemLabelsFilePath());
+        QFile::remove(FinderLabelsFilePath());
         ResetSharedImagesForTests();
     }
     static void writeLabels(const QByteArray& bytes)
@@ -107,6 +109,17 @@ TEST_F(FinderLabels, NamesFromTheLabelsFile)
     // Built once: a later change of the file is not seen.
     ASSERT_TRUE(plist::writeFile(SystemLabelsFilePath(), QVariantMap{{"Label_Name_1", "Other"}}));
     EXPECT_EQ(SystemLabelNameWithKey(2), std::optional<QString>("Archive"));
+}
+
+TEST_F(FinderLabels, FinderFileThenOursWhoseNamesWin)
+{
+    ASSERT_TRUE(plist::writeFile(FinderLabelsFilePath(),
+                                 QVariantMap{{"Label_Name_1", "From Finder"}, {"Label_Name_2", "Finder green"}}));
+    ASSERT_TRUE(plist::writeFile(SystemLabelsFilePath(), QVariantMap{{"Label_Name_1", "Ours"}}));
+    BuildSystemLabelTable();
+    EXPECT_EQ(SystemLabelNameWithKey(2), std::optional<QString>("Ours"));
+    EXPECT_EQ(SystemLabelNameWithKey(4), std::optional<QString>("Finder green"));
+    EXPECT_EQ(SystemLabelNameWithKey(6), std::optional<QString>("Purple"));
 }
 
 TEST_F(FinderLabels, MalformedLabelsFileKeepsTheDefaults)
