@@ -122,6 +122,26 @@ public:
     // progressLock.
     virtual void processFoundItem(std::unique_ptr<TreeToCheck> node);
 
+    // ---- First-pass filter (QBZTSearchControllerFilter.cpp) --------------
+    // Whether the item passes every criterion that needs no second item.
+    bool checkForNoSameUniqueCriteria(SearchItemInfo* item);
+    bool checkPermissions(const SearchPermissionInfo& permissions);
+    bool isSoundItem(const SearchItemInfo* item);
+
+    // ---- Second pass (QBZTSearchControllerTrees.cpp) ---------------------
+    // One turn of the second pass over the first-pass queues.
+    void secondTestProcess();
+    void secondTestProcessWithArray(ItemInfoArrayCStyle& queue);
+    void secondTestForItem(SearchItemInfo item);
+    void addNode(std::unique_ptr<TreeToCheck> node, std::unique_ptr<TreeToCheck>& root);
+    // The comparison chain: -1 before, 1 after, 0 the same, -2 not comparable.
+    qint16 compareForSameUnique(TreeToCheck* inTree, TreeToCheck* newNode);
+
+    // ---- Size and content (QBZTSearchControllerContent.cpp) -------------
+    qint16 compareForSameSize(TreeToCheck* inTree, TreeToCheck* newNode);
+    // Sets or clears the item's isImageContent.
+    void isImageContent(SearchItemInfo* item);
+
     // ---- End of display -------------------------------------------------
     // Observer of the local "displayingFoundItemsDidTerminate" for this
     // controller; sets the flag.
