@@ -211,10 +211,13 @@ void drawShadingForField(QPainter& p, const QRectF& rect, bool active, bool draw
     QPen pen(QColor::fromRgbF(0.24f, 0.24f, 0.24f, 1.0f));
     pen.setWidthF(rightLine ? 1.0 : 0.75);
     p.setPen(pen);
-    p.drawLine(QPointF(w, h), QPointF(0, h));
-    p.drawLine(QPointF(0, 0), QPointF(w, 0));
+    // The lines run along the edges, moved inwards by half their width so that
+    // they stay inside the field on a pixel grid.
+    const qreal in = pen.widthF() / 2;
+    p.drawLine(QPointF(w, h - in), QPointF(0, h - in));
+    p.drawLine(QPointF(0, in), QPointF(w, in));
     if (rightLine)
-        p.drawLine(QPointF(w, h), QPointF(w, 0));
+        p.drawLine(QPointF(w - in, h), QPointF(w - in, 0));
     p.restore();
 }
 
