@@ -223,9 +223,14 @@ WidgetGallery::WidgetGallery(bool smallBaskets, QWidget* parent)
     table->horizontalHeader()->hide();
     table->setColumnWidth(0, int(22 * s));
     table->setColumnWidth(1, int(24 * s));
-    table->setColumnWidth(2, int(160 * s));
-    table->verticalHeader()->setDefaultSectionSize(int(20 * s));
-    add(QStringLiteral("list_cells"), sized(table, 220, 70));
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const int rowHeight = int(20 * s);
+    table->verticalHeader()->setMinimumSectionSize(rowHeight);
+    table->verticalHeader()->setDefaultSectionSize(rowHeight);
+    table->setFixedSize(int(220 * s), 3 * rowHeight + 2 * table->frameWidth());
+    add(QStringLiteral("list_cells"), table);
 
     auto* pane = new SamplePane(s, nullptr);
     pane->setFixedSize(pane->size());

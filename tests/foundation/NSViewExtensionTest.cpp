@@ -1,3 +1,4 @@
+#include "foundation/ui/KindTableView.h"
 #include "foundation/ui/NSView_extension.h"
 #include "foundation/ui/QBDisclosureButton.h"
 #include "foundation/ui/WindowDelegate.h"
@@ -331,4 +332,64 @@ TEST(NSViewExtension, TitleStripIsFramedOnlyInAnActiveWindow)
     EXPECT_GT(frame.blue(), frame.red() + 40);
     EXPECT_EQ(active.pixel(10, 10), grey);   // the title area has none
     EXPECT_EQ(active.pixel(197, 50), grey);  // right margin
+}
+
+namespace {
+
+class Step : public NSView_extension, public KindListDelegate {
+public:
+    QList<bool> shown;
+    void showTable(KindList*, bool show) override { shown << show; }
+};
+
+} // namespace
+
+TEST(NSViewExtension, TypesChooserOverRealViews)
+{
+    TypesChooserServices saved = TypesChooserServices::shared();
+    auto& services = TypesChooserServices::shared();
+    services.multiTypesFromURL = [](const QString&, int kind) {
+        return kind == 1 ? QStringLiteral("'JPEG','TIFF','TIF '") : QStringLiteral("\"jpg\",\"jpeg\",\"tif\"");
+    };
+    services.kindNamesWithTypes = [](const QString&, const QString&) {
+        return QVariantMap{
+            {"JPEG image", QVariantMap{{"types", QStringList{"'JPEG'"}}, {"extensions", QStringList{"jpg", "jpeg"}}}},
+            {"Movie", QVariantMap{{"types", QStringList{"'MooV'"}}, {"extensions", QStringList{"mov"}}}},
+            {"TIFF image", QVariantMap{{"types", QStringList{"'TIFF'", "'TIF '"}}, {"extensions", QStringList{"tif"}}}},
+        };
+    };
+    QWidget window;
+    auto* step = new Step;
+    step->setParent(&window);
+    auto* list = new KindTableView(step);
+    list->setKindListDelegate(step);
+    list->setRowsSource([step] { return step->kindsArray(); });
+    auto* popup = new TagComboBox(step);
+    popup->addItemWithTag("Any", 1);
+    popup->addItemWithTag("Documents", 3);
+    popup->addItemWithTag("Other application...", 7);
+    popup->selectItemWithTag(7);
+
+    QObject observer;
+    QVariant enable;
+    NotificationCenter::local().addObserver(&observer, "updateContinueBtn", ObjectRegistry::idString(&window),
+                                            [&](const Notification& n) { enable = n.userInfo.value("enable"); });
+    step->multipleTypesPanelWillEnd("/opt/apps/Viewer", 1, {list, "Kinds", 3, popup});
+    EXPECT_EQ(step->shown, QList<bool>({true}));
+    EXPECT_EQ(list->model()->rowCount(), 3);
+    EXPECT_EQ(list->firstColumnTitle(), "Kinds -   Viewer -");
+    EXPECT_EQ(enable, false);
+    list->selectRow(0);
+    list->selectionModel()->select(list->model()->index(2, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(step->typesFromSelection(*list), "'JPEG','TIFF','TIF '");
+    EXPECT_EQ(step->extensionsFromSelection(*list), "\"jpg\",\"jpeg\",\"tif\"");
+    EXPECT_EQ(popup->selectedTag(), 7);
+
+    // Cancel: the popup goes back to the item it showed before.
+    step->multipleTypesPanelWillEnd("/opt/apps/Viewer", 0, {list, "Kinds", 3, popup});
+    EXPECT_EQ(popup->selectedTag(), 3);
+    EXPECT_EQ(list->model()->rowCount(), 3);
+    EXPECT_EQ(list->numberOfSelectedRows(), 2);
+    TypesChooserServices::shared() = saved;
 }
