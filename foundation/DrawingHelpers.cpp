@@ -44,7 +44,8 @@ void DrawTextureImageWithRect(QPainter& p, const QRectF& rect, const QImage& tex
     p.save();
     p.setClipRect(rect, Qt::IntersectClip);
     // Tiles of the image's own pixel size, the first one at the origin.
-    p.drawTiledPixmap(rect, QPixmap::fromImage(texture), QPointF(0, 0));
+    p.setBrushOrigin(rect.topLeft());
+    p.fillRect(rect, QBrush(texture));
     p.restore();
 }
 

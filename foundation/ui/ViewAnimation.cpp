@@ -29,8 +29,9 @@ ViewAnimation::ViewAnimation(QList<ViewAnimationEntry> entries, QObject* parent)
         if (ended_)
             return;
         ended_ = true;
-        if (didEnd)
-            didEnd(this);
+        // A copy: the delegate may clear its hooks while it is told.
+        if (auto cb = didEnd)
+            cb(this);
     });
 }
 
@@ -101,8 +102,8 @@ void ViewAnimation::fireMarks(double progress)
     // delegate may add new ones while it is told.
     while (!marks_.isEmpty() && marks_.first() <= progress) {
         const double m = marks_.takeFirst();
-        if (didReachProgressMark)
-            didReachProgressMark(this, m);
+        if (auto cb = didReachProgressMark)
+            cb(this, m);
     }
 }
 
