@@ -1,0 +1,12 @@
+#include "foundation/QBZTLocationTreeNodeData.h"
+
+namespace ferrow {
+
+QBZTLocationTreeNodeData::~QBZTLocationTreeNodeData() = default;
+
+QString QBZTLocationTreeNodeData::description() const
+{
+    return QStringLiteral("QBZTLocationTreeNodeData");
+}
+
+} // namespace ferrow

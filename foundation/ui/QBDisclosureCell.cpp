@@ -1,0 +1,145 @@
+#include "foundation/ui/QBDisclosureCell.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QtDebug>
+
+namespace ferrow {
+
+namespace {
+
+QImage drawTriangle(int direction, bool gray)
+{
+    // 13 x 13 points: east, south-east (half turned), south.
+    QImage img(13, 13, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.translate(6.5, 6.5);
+    p.rotate(direction * 45.0);
+    QPainterPath tri;
+    tri.moveTo(-3.5, -5);
+    tri.lineTo(4.5, 0);
+    tri.lineTo(-3.5, 5);
+    tri.closeSubpath();
+    if (gray) {
+        p.fillPath(tri, QColor::fromRgbF(0.45f, 0.45f, 0.45f, 1.0f));
+    } else {
+        p.fillPath(tri, Qt::white);
+        QPen pen(QColor::fromRgbF(0.3f, 0.3f, 0.3f, 1.0f));
+        pen.setWidthF(1.0);
+        p.setPen(pen);
+        p.drawPath(tri);
+    }
+    return img;
+}
+
+} // namespace
+
+QImage QBDisclosureCell::disclosureImage(int type)
+{
+    static QImage cache[6];
+    if (type < 1 || type > 6)
+        return {};
+    QImage& img = cache[type - 1];
+    if (img.isNull()) {
+        const int direction = (type - 1) % 3;   // 0 east, 1 south-east, 2 south
+        img = drawTriangle(direction, type > 3);
+    }
+    return img;
+}
+
+QBDisclosureCell::QBDisclosureCell()
+{
+    eastImage_ = disclosureImage(1);
+    southImage_ = disclosureImage(3);
+    southEastImage_ = disclosureImage(2);
+    image_ = finalImage();
+    alternateImage_ = southEastImage_;
+}
+
+const QImage& QBDisclosureCell::validateImage(const QImage& image) const
+{
+    if (image.isNull()) {
+        qWarning("Image is invalid");
+        QApplication::beep();
+    }
+    return image;
+}
+
+const QImage& QBDisclosureCell::finalImage() const
+{
+    if (useGray())
+        return state_ ? southGrayImage_ : eastGrayImage_;
+    return state_ ? southImage_ : eastImage_;
+}
+
+void QBDisclosureCell::showAdeguateFinalImageForView(QWidget* controlView)
+{
+    image_ = validateImage(finalImage());
+    if (controlView)
+        controlView->update();
+}
+
+void QBDisclosureCell::setState(int value, QWidget* controlView)
+{
+    state_ = (value == 1);
+    showAdeguateFinalImageForView(controlView);
+}
+
+void QBDisclosureCell::setSuperviewIsHighlighted(bool highlighted, QWidget* controlView)
+{
+    isHighlighted_ = highlighted;
+    showAdeguateFinalImageForView(controlView);
+}
+
+void QBDisclosureCell::setChangeColorWhenHighlighted(bool on)
+{
+    isChangeColorWhenHighlighted_ = on;
+    if (on) {
+        if (eastGrayImage_.isNull())
+            eastGrayImage_ = disclosureImage(4);
+        if (southGrayImage_.isNull())
+            southGrayImage_ = disclosureImage(6);
+        if (southEastGrayImage_.isNull())
+            southEastGrayImage_ = disclosureImage(5);
+    } else {
+        eastGrayImage_ = QImage();
+        southGrayImage_ = QImage();
+        southEastGrayImage_ = QImage();
+    }
+}
+
+bool QBDisclosureCell::mouseTracked(bool inside, QWidget* controlView)
+{
+    if (inside != isMouseDownInButton_) {
+        isMouseDownInButton_ = inside;
+        if (inside)
+            alternateImage_ = useGray() ? southEastGrayImage_ : southEastImage_;
+        else
+            alternateImage_ = finalImage();
+        if (controlView)
+            controlView->update();
+    }
+    return true;
+}
+
+bool QBDisclosureCell::mouseUp(bool inside, QWidget* controlView)
+{
+    if (inside) {
+        isMouseDownInButton_ = false;
+        state_ = !state_;
+        showAdeguateFinalImageForView(controlView);
+        if (action)
+            action();
+    } else if (isMouseDownInButton_) {
+        // Released outside after all: the pressed look goes.
+        isMouseDownInButton_ = false;
+        if (controlView)
+            controlView->update();
+    }
+    return true;
+}
+
+} // namespace ferrow

@@ -1,0 +1,7 @@
+#include "foundation/ui/QBImageCell.h"
+
+namespace ferrow {
+
+QBImageCell::QBImageCell(QObject* parent) : QStyledItemDelegate(parent) {}
+
+} // namespace ferrow

@@ -1,0 +1,54 @@
+#include "foundation/DateMacro.h"
+
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+using namespace ferrow;
+
+TEST(DateMacro, DaysBeforeTodayAsShortDate)
+{
+    const QString macro = QStringLiteral("days_subtract_from_today");
+    const auto today = DateMacro::performMacro(macro, 0);
+    ASSERT_TRUE(today.has_value());
+    // A date without time: the same as today's short date (unless the day
+    // turned between the two calls).
+    const QString expectedNow = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
+    if (*today != expectedNow)
+        EXPECT_EQ(*today, QLocale().toString(QDate::currentDate().addDays(-1), QLocale::ShortFormat));
+
+    const QDateTime now(QDate(2026, 3, 31), QTime(0, 30));
+    EXPECT_EQ(DateMacro::performMacro(macro, 0, now), QLocale().toString(QDate(2026, 3, 31), QLocale::ShortFormat));
+    EXPECT_EQ(DateMacro::performMacro(macro, 1, now), QLocale().toString(QDate(2026, 3, 30), QLocale::ShortFormat));
+    EXPECT_EQ(DateMacro::performMacro(macro, 365, now),
+              QLocale().toString(now.addSecs(-qint64(365) * 86400).date(), QLocale::ShortFormat));
+    // Far ahead of 2040, no wrap.
+    EXPECT_EQ(DateMacro::performMacro(macro, -36500, now),
+              QLocale().toString(now.addSecs(qint64(36500) * 86400).date(), QLocale::ShortFormat));
+}
+
+TEST(DateMacro, OtherMacrosGiveNothing)
+{
+    EXPECT_FALSE(DateMacro::performMacro(QStringLiteral("days_add_to_today"), 0).has_value());
+    EXPECT_FALSE(DateMacro::performMacro(QString(), 3).has_value());
+}
+
+TEST(DateMacro, BasicJobsResolveTheirRelativeDate)
+{
+    QVariantMap modified{{"operation", "days_subtract_from_today"}, {"date", 0}, {"whichDate", 1}};
+    QVariantMap job{{"Name", "Recent"}, {"Criteria", QVariantMap{{"modifiedStruct", modified}, {"isName", true}}}};
+    const QVariantMap out = DateMacro::searchAndPerformMacro(job);
+    const QVariantMap outModified = out["Criteria"].toMap()["modifiedStruct"].toMap();
+    EXPECT_EQ(outModified["date"].toString(), *DateMacro::performMacro("days_subtract_from_today", 0));
+    EXPECT_EQ(outModified["whichDate"], 1);
+    EXPECT_EQ(out["Criteria"].toMap()["isName"], true);
+    EXPECT_EQ(out["Name"], "Recent");
+    // The original is not changed.
+    EXPECT_EQ(job["Criteria"].toMap()["modifiedStruct"].toMap()["date"], 0);
+
+    // Without "operation" (or without "modifiedStruct"), unchanged.
+    QVariantMap plain{{"Criteria", QVariantMap{{"modifiedStruct", QVariantMap{{"date", 4}}}}}};
+    EXPECT_EQ(DateMacro::searchAndPerformMacro(plain), plain);
+    QVariantMap none{{"Criteria", QVariantMap{{"isName", true}}}};
+    EXPECT_EQ(DateMacro::searchAndPerformMacro(none), none);
+}
