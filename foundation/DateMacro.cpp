@@ -1,7 +1,6 @@
 #include "foundation/DateMacro.h"
 
-#include <QLocale>
-#include <QTimeZone>
+#include "foundation/QBDateUtilities.h"
 
 namespace ferrow {
 
@@ -16,11 +15,11 @@ std::optional<QString> DateMacro::performMacro(const QString& macro, qint64 coun
         return std::nullopt;
     // count * 86,400 seconds before now, brought to 00:00 of that day in local
     // time and shown as a short date without the time.
-    // (QBDateUtilities::convertDateOfCurrFile and stringWithSeconds(secs, 1,
-    // true, false) give the same through classic seconds.)
-    const QDateTime then = now.toLocalTime().addSecs(-count * 86400);
-    const QDate day = then.date();
-    return QLocale().toString(day, QLocale::ShortFormat);
+    QBDateUtilities& dates = QBDateUtilities::sharedControl();
+    const std::optional<qint64> secs = QBDateUtilities::classicSecondsFromDate(now.addSecs(-count * 86400));
+    if (!secs)
+        return std::nullopt;
+    return dates.stringWithSeconds(dates.convertDateOfCurrFile(*secs), 1, true, false);
 }
 
 QVariantMap DateMacro::searchAndPerformMacro(const QVariantMap& job)

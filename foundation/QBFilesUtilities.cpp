@@ -293,17 +293,31 @@ bool QBFilesUtilities::itemIsFolder(const QString& path) const
 const QStringList& QBFilesUtilities::packageExtensions()
 {
     static const QStringList list = {
-        QStringLiteral("app"),         QStringLiteral("bundle"),      QStringLiteral("framework"),
-        QStringLiteral("plugin"),      QStringLiteral("kext"),        QStringLiteral("component"),
-        QStringLiteral("pkg"),         QStringLiteral("mpkg"),        QStringLiteral("rtfd"),
-        QStringLiteral("pages"),       QStringLiteral("numbers"),     QStringLiteral("key"),
-        QStringLiteral("xcodeproj"),   QStringLiteral("wdgt"),        QStringLiteral("prefPane"),
-        QStringLiteral("qlgenerator"), QStringLiteral("mdimporter"),  QStringLiteral("saver"),
-        QStringLiteral("photoslibrary"), QStringLiteral("aplibrary"), QStringLiteral("migratedphotolibrary"),
-        QStringLiteral("fcpbundle"),   QStringLiteral("logicx"),      QStringLiteral("band"),
-        QStringLiteral("sparsebundle"), QStringLiteral("xcarchive"),  QStringLiteral("scptd"),
+        QStringLiteral("app"),          QStringLiteral("bundle"),       QStringLiteral("framework"),
+        QStringLiteral("plugin"),       QStringLiteral("kext"),         QStringLiteral("component"),
+        QStringLiteral("pkg"),          QStringLiteral("mpkg"),         QStringLiteral("rtfd"),
+        QStringLiteral("pages"),        QStringLiteral("numbers"),      QStringLiteral("key"),
+        QStringLiteral("xcodeproj"),    QStringLiteral("wdgt"),         QStringLiteral("prefPane"),
+        QStringLiteral("qlgenerator"),  QStringLiteral("mdimporter"),   QStringLiteral("saver"),
+        QStringLiteral("photoslibrary"), QStringLiteral("aplibrary"),   QStringLiteral("migratedphotolibrary"),
+        QStringLiteral("fcpbundle"),    QStringLiteral("logicx"),       QStringLiteral("band"),
+        QStringLiteral("sparsebundle"), QStringLiteral("xcarchive"),    QStringLiteral("scptd"),
+        QStringLiteral("xpc"),          QStringLiteral("photolibrary"), QStringLiteral("download"),
+        QStringLiteral("dictionary"),
     };
     return list;
+}
+
+bool QBFilesUtilities::hasPackageExtension(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || dot == name.size() - 1)
+        return false;
+    const QString ext = name.mid(dot + 1);
+    for (const QString& e : packageExtensions())
+        if (ext.compare(e, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 bool QBFilesUtilities::itemPathIsPackage(const QString& path, bool* isApplication) const
@@ -322,12 +336,7 @@ bool QBFilesUtilities::itemPathIsPackage(const QString& path, bool* isApplicatio
     const bool app = ext.compare(QLatin1String("app"), Qt::CaseInsensitive) == 0;
     if (isApplication)
         *isApplication = app;
-    if (app || (info.finderInfo.finderFlags() & kHasBundle))
-        return true;
-    for (const QString& e : packageExtensions())
-        if (ext.compare(e, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    return app || (info.finderInfo.finderFlags() & kHasBundle) || hasPackageExtension(path);
 }
 
 bool QBFilesUtilities::itemRefIsPackage(const FileRef& ref, bool* isApplication) const

@@ -145,6 +145,8 @@ public:
 
     // Extensions of folders that are packages.
     static const QStringList& packageExtensions();
+    // Whether a name ends in a package extension (case-insensitively).
+    static bool hasPackageExtension(const QString& name);
 };
 
 } // namespace ferrow

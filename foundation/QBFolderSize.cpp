@@ -1,4 +1,5 @@
 #include "foundation/QBFolderSize.h"
+#include "foundation/QBFilesUtilities.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -182,20 +183,7 @@ ItemSizeInfo QBFolderSize::iterateFolderForSize(const QString& folderPath, const
 
 bool QBFolderSize::hasPackageExtension(const QString& name)
 {
-    static const QSet<QString> extensions = {
-        QStringLiteral("app"),          QStringLiteral("bundle"),      QStringLiteral("framework"),
-        QStringLiteral("plugin"),       QStringLiteral("kext"),        QStringLiteral("pkg"),
-        QStringLiteral("mpkg"),         QStringLiteral("rtfd"),        QStringLiteral("wdgt"),
-        QStringLiteral("component"),    QStringLiteral("prefpane"),    QStringLiteral("qlgenerator"),
-        QStringLiteral("mdimporter"),   QStringLiteral("saver"),       QStringLiteral("xpc"),
-        QStringLiteral("photolibrary"), QStringLiteral("aplibrary"),   QStringLiteral("photoslibrary"),
-        QStringLiteral("sparsebundle"), QStringLiteral("xcodeproj"),   QStringLiteral("key"),
-        QStringLiteral("pages"),        QStringLiteral("numbers"),     QStringLiteral("band"),
-        QStringLiteral("download"),     QStringLiteral("scptd"),       QStringLiteral("dictionary")};
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot <= 0 || dot == name.size() - 1)
-        return false;
-    return extensions.contains(name.mid(dot + 1).toLower());
+    return QBFilesUtilities::hasPackageExtension(name);
 }
 
 bool QBFolderSize::isPackageFolder(const QString& path)

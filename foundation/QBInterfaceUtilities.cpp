@@ -1,4 +1,7 @@
 #include "foundation/QBInterfaceUtilities.h"
+#include "foundation/DrawingHelpers.h"
+#include "foundation/FinderLabels.h"
+#include "foundation/QBDocumentKinds.h"
 
 #include "platform/Identifiers.h"
 #include "platform/Plist.h"
@@ -376,9 +379,16 @@ QList<QBInterfaceUtilities::LabelMenuEntry> QBInterfaceUtilities::labelMenuEntri
         e.imageName = QString::fromLatin1(row.image);
         e.name = StringTable::localized(e.defaultName);
         const QVariant user = userNames.value(e.nameKey);
-        if (user.typeId() == QMetaType::QString)
+        if (user.typeId() == QMetaType::QString) {
             e.name = user.toString();
+        } else if (const std::optional<QString> tableName = SystemLabelNameWithKey(e.labelKey);
+                   tableName && !tableName->isEmpty()) {
+            // The label table also knows our own labels file.
+            e.name = *tableName;
+        }
         e.image = imageLoader ? imageLoader(e.imageName) : bundleImage(e.imageName);
+        if (e.image.isNull() && !imageLoader)
+            e.image = SystemLabelImageWithKey(e.labelKey);
         entries.append(e);
     }
     return entries;
@@ -393,6 +403,8 @@ QImage QBInterfaceUtilities::iconForItemPath(const QString& path, const QSize& s
 {
     if (iconProvider_)
         return iconProvider_(path, size);
+    if (const QImage kind = QBDocumentKinds::iconOfItem(path, FileRef::fromPath(path), size); !kind.isNull())
+        return kind;
     static QMimeDatabase db;
     const QMimeType mime = db.mimeTypeForFile(path);
     QIcon icon = QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName()));
@@ -432,14 +444,12 @@ bool QBInterfaceUtilities::windowIsActive(QObject* windowDelegate)
 
 QColor QBInterfaceUtilities::locationForegroundColor(bool windowActive)
 {
-    return windowActive ? QColor::fromRgbF(0.871f, 0.8906f, 0.914f, 1.0f)
-                        : QColor::fromRgbF(0.9137f, 0.9137f, 0.9137f, 1.0f);
+    return ferrow::locationForegroundColor(windowActive);
 }
 
 QColor QBInterfaceUtilities::locationBackgroundColor(bool windowActive)
 {
-    return windowActive ? QColor::fromRgbF(0.5345f, 0.5734f, 0.6125f, 0.5f)
-                        : QColor::fromRgbF(0.25f, 0.25f, 0.25f, 0.1f);
+    return ferrow::locationBackgroundColor(windowActive);
 }
 
 } // namespace ferrow

@@ -1,4 +1,5 @@
 #include "foundation/ui/QBDisclosureCell.h"
+#include "foundation/FinderLabels.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -7,47 +8,10 @@
 
 namespace ferrow {
 
-namespace {
-
-QImage drawTriangle(int direction, bool gray)
-{
-    // 13 x 13 points: east, south-east (half turned), south.
-    QImage img(13, 13, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.translate(6.5, 6.5);
-    p.rotate(direction * 45.0);
-    QPainterPath tri;
-    tri.moveTo(-3.5, -5);
-    tri.lineTo(4.5, 0);
-    tri.lineTo(-3.5, 5);
-    tri.closeSubpath();
-    if (gray) {
-        p.fillPath(tri, QColor::fromRgbF(0.45f, 0.45f, 0.45f, 1.0f));
-    } else {
-        p.fillPath(tri, Qt::white);
-        QPen pen(QColor::fromRgbF(0.3f, 0.3f, 0.3f, 1.0f));
-        pen.setWidthF(1.0);
-        p.setPen(pen);
-        p.drawPath(tri);
-    }
-    return img;
-}
-
-} // namespace
 
 QImage QBDisclosureCell::disclosureImage(int type)
 {
-    static QImage cache[6];
-    if (type < 1 || type > 6)
-        return {};
-    QImage& img = cache[type - 1];
-    if (img.isNull()) {
-        const int direction = (type - 1) % 3;   // 0 east, 1 south-east, 2 south
-        img = drawTriangle(direction, type > 3);
-    }
-    return img;
+    return DisclosureImages(type);
 }
 
 QBDisclosureCell::QBDisclosureCell()
