@@ -1,4 +1,5 @@
 #include "QBFerrowAppPreferences.h"
+#include "foundation/QBFilesUtilities.h"
 
 #include "foundation/QBFerrowAppColumnSessions.h"
 #include "platform/StandardPaths.h"
@@ -190,9 +191,10 @@ QString QBFerrowAppPreferences::defaultDocumentsFolder()
 {
     // The user's folder is looked up, never created: XDG names it (through
     // user-dirs.dirs) and it must exist.
-    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (!docs.isEmpty() && docs != paths::home() && QFileInfo(docs).isDir())
-        return QDir::cleanPath(docs);
+    const QString docs = QBFilesUtilities::sharedControl().defaultSystemFolder(
+        (quint32('d') << 24) | (quint32('o') << 16) | (quint32('c') << 8) | quint32('s'), QString());
+    if (!docs.isEmpty() && docs != paths::home())
+        return docs;
     QString fallback = tr_(QStringLiteral("~/Documents"));
     if (fallback == QLatin1String("~"))
         fallback = paths::home();

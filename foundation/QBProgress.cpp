@@ -1,4 +1,5 @@
 #include "foundation/QBProgress.h"
+#include "foundation/QBNumberUtilities.h"
 
 #include "platform/StringTable.h"
 
@@ -8,9 +9,10 @@
 namespace ferrow {
 namespace {
 
+// Counts as the number utilities write them.
 QString countText(qint64 n)
 {
-    return QLocale().toString(n);
+    return QBNumberUtilities::sharedControl().numberToFormatString(double(n));
 }
 
 } // namespace

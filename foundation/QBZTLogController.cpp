@@ -1,4 +1,5 @@
 #include "foundation/QBZTLogController.h"
+#include "foundation/QBNumberUtilities.h"
 
 #include "platform/StandardPaths.h"
 #include "platform/StringTable.h"
@@ -18,10 +19,10 @@
 namespace ferrow {
 namespace {
 
-// Counts as the number utilities write them: the locale's plain decimal style.
+// Counts as the number utilities write them.
 QString countText(qint64 n)
 {
-    return QLocale().toString(n);
+    return QBNumberUtilities::sharedControl().numberToFormatString(double(n));
 }
 
 // Fills the "%@" placeholders of fmt in order. The inserted texts are not

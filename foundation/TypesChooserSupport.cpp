@@ -1,4 +1,6 @@
 #include "foundation/TypesChooserSupport.h"
+#include "foundation/QBDocumentKinds.h"
+#include "foundation/QBFileKinds.h"
 
 #include "platform/NotificationCenter.h"
 #include "platform/ObjectRegistry.h"
@@ -12,9 +14,15 @@ namespace ferrow {
 TypesChooserServices& TypesChooserServices::shared()
 {
     static TypesChooserServices services{
-        [](const QString&, const QString&) { return QVariantMap(); },
-        [](const QString&, int) { return QString(); },
-        [](const QString&) { return QImage(); },
+        [](const QString& types, const QString& extensions) {
+            return QBDocumentKinds::kindNamesWithTypes(types, extensions);
+        },
+        [](const QString& applicationPath, int kindOfType) {
+            return QBFileKinds::multiTypesFromURL(applicationPath, kindOfType != 0);
+        },
+        [](const QString& path) {
+            return QBDocumentKinds::iconOfItem(path, FileRef::fromPath(path), QSize(16, 16));
+        },
     };
     return services;
 }
