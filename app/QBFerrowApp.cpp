@@ -1,5 +1,6 @@
 #include "QBFerrowApp.h"
 
+#include "foundation/FinderLabels.h"
 #include "foundation/GlobalState.h"
 #include "foundation/QBFerrowAppPreferences.h"
 #include "platform/DBusBridge.h"
@@ -17,6 +18,15 @@ QBFerrowApp::~QBFerrowApp()
 {
     if (GetGlobalPrefs() == prefs_.get())
         SetGlobalPrefs(nullptr);
+}
+
+void QBFerrowApp::awakeFromNib()
+{
+    BuildLocationLabelImages();
+    SystemLabelImageWithKey(0);
+    BuildSystemLabelTable();
+    FlagImage();
+    DisclosureImages(0);
 }
 
 bool QBFerrowApp::finishLaunching(QBZTPreferencesDelegate* delegate)

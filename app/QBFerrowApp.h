@@ -16,6 +16,10 @@ public:
     explicit QBFerrowApp(QObject* parent = nullptr);
     ~QBFerrowApp() override;
 
+    // Builds the shared images: the location-label sets, the Finder label
+    // table, the flag and the disclosure triangles.
+    void awakeFromNib();
+
     // Creates the preferences controller for our identifier with the previous
     // edition's as second domain, with `delegate` converting stored values
     // (null: the application's own table of defaults, QBFerrowAppPreferences), and publishes it.

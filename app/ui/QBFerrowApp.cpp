@@ -19,6 +19,7 @@ int runFerrow(int argc, char** argv)
     QBZTAlertPanel::install();
     QBZTApplescript::setErrorPresenter([](const QVariantMap& info) { QBZTErrorDelegate::showError(info); });
     QBFerrowApp ferrowApp;
+    ferrowApp.awakeFromNib();
     if (!ferrowApp.finishLaunching())
         return 1;
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &ferrowApp, [&ferrowApp] {
