@@ -445,3 +445,44 @@ TEST(IPodReader, ScriptReadsTheDatabaseButTheReaderListsNoTrack)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ITunesGathering, TheQuestionItsTextsAndItsDoNotShowAgainBox)
+{
+    alerts.answer = kAlertDefaultReturn;
+    auto c = gather(nameCriteria(), -1);
+    ASSERT_EQ(alerts.requests.size(), 1);
+    const QBAlertRequest& r = alerts.requests[0];
+    EXPECT_EQ(r.messageText, "Some files of the library are missing.");
+    EXPECT_TRUE(r.informativeText.startsWith("iTunes lists files")) << r.informativeText.toStdString();
+    ASSERT_EQ(r.buttons.size(), 2);
+    EXPECT_EQ(r.buttons[0].title, "Yes");
+    EXPECT_EQ(r.buttons[1].title, "No");
+    EXPECT_EQ(r.preferenceName, "Ask Report Missing files automatically");
+
+    // With the box ticked the question is not put and answers yes.
+    prefs->setObject(false, QStringLiteral("Ask Report Missing files automatically"));
+    alerts.requests.clear();
+    auto c2 = gather(nameCriteria(), -1);
+    EXPECT_TRUE(alerts.requests.isEmpty());
+    EXPECT_TRUE(c2->criteria()->isDeads());
+    EXPECT_EQ(c2->deadItems.size(), 2);
+}
+
+TEST_F(ITunesGathering, AQuestionWithoutTheBoxAnsweredNoStopsTheSearch)
+{
+    alerts.answer = kAlertAlternateReturn;
+    auto c = QBZTSearchController::initWithObject(&window, &progress);
+    c->askToContinueWithDictionary({{"string", "Continue_Question"}, {"message", "More"}, {"isAskWithView", false}});
+    ASSERT_EQ(alerts.requests.size(), 1);
+    EXPECT_TRUE(alerts.requests[0].suppressionTitle.isEmpty());
+    EXPECT_TRUE(progress.stopped);
+
+    progress.stopped = false;
+    alerts.answer = kAlertDefaultReturn;
+    c->askToContinueWithDictionary({{"string", "Continue_Question"}, {"isAskWithView", false}});
+    EXPECT_FALSE(progress.stopped);
+}
+
+} // namespace
