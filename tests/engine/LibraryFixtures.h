@@ -104,11 +104,12 @@ protected:
     test::TempTree tree;
 };
 
-// Criteria of an ordinary search (one criterion that every file passes).
+// Criteria of a duplicate search by name: nothing for the first-pass filter
+// to refuse, so every gathered file reaches the first-pass queue.
 inline QVariantMap nameCriteria(QVariantMap extra = {})
 {
     extra.insert(QStringLiteral("isName"), true);
-    extra.insert(QStringLiteral("nameStruct"), QVariantMap{{QStringLiteral("whichItem"), 1}});
+    extra.insert(QStringLiteral("nameStruct"), QVariantMap{{QStringLiteral("isSame"), true}});
     return extra;
 }
 
