@@ -20,6 +20,7 @@
 #include <QtDebug>
 
 #include <set>
+#include <sys/stat.h>
 #include <utility>
 
 namespace ferrow {
@@ -241,6 +242,10 @@ bool QBZTSearchController::setLibraryItemVariables(SearchItemInfo& info, qint16 
 {
     CatalogInfo cat;
     if (getCatalogInfo(info.ref.path, kCatInfoAll, cat) != kNoErr || cat.isFolder())
+        return false;
+    // A library record may name anything; only a plain file is a song or a
+    // picture (a pipe or a device would hang or mislead the comparisons).
+    if (!S_ISREG(cat.mode))
         return false;
     info.isMail = false;
     info.fileInfo.fileType = cat.finderInfo.fileType();

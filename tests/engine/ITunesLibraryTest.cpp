@@ -5,6 +5,8 @@
 
 #include <QProcess>
 
+#include <sys/stat.h>
+
 using namespace ferrow;
 using namespace ferrow::itunes;
 using namespace ferrow::test::library;
@@ -483,6 +485,23 @@ TEST_F(ITunesGathering, AQuestionWithoutTheBoxAnsweredNoStopsTheSearch)
     alerts.answer = kAlertDefaultReturn;
     c->askToContinueWithDictionary({{"string", "Continue_Question"}, {"isAskWithView", false}});
     EXPECT_FALSE(progress.stopped);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ITunesGathering, OnlyPlainFilesBecomeCandidates)
+{
+    const QString fifo = tree.at(QStringLiteral("Music/pipe.mp3"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = tree.folder(QStringLiteral("Music/folder.mp3"));
+    QVariantMap tracks{{"1", track(1, fileURL(fifo), "Pipe")}, {"2", track(2, fileURL(folder), "Folder")},
+                       {"3", track(3, fileURL(spaced), "One")}};
+    ASSERT_TRUE(plist::writeFile(libraryPath, QVariantMap{{kTracks, tracks}}));
+    auto c = gather(nameCriteria(), -1);
+    EXPECT_EQ(labels().keys(), QStringList{"a b.mp3"});
+    EXPECT_TRUE(alerts.requests.isEmpty()) << "they exist: they are not missing";
 }
 
 } // namespace
