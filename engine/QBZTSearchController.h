@@ -226,6 +226,41 @@ public:
     QStringList extensionsForCheckContent;
     qint32 apertureVersion = 0;
 
+    // ---- iTunes, iPod and iPhoto gathering (QBZTSearchControllerITunes.cpp, QBZTSearchControllerIPhoto.cpp) ----
+    // Gathers the tracks of the iTunes library (whichDB true; path null: the
+    // reader finds it) or of an iPod (false), of the whole library or of the
+    // chosen playlists; with the criteria excluding iTunes or iPod items the
+    // files go into appRefsTree instead.
+    void processiTunesLocation(const QString& path, bool whichDB, qint16 ferrowLabel, const QVariantList& containers);
+    void setiTunesSongInfo(const QVariantMap& track, bool whichDB, SearchItemInfo& info);
+    // The missing-files question {"string", "message", "isAskWithView", "app"};
+    // put on the main thread, the calling thread waiting for the answer.
+    void askToContinueWithDictionary(const QVariantMap& question);
+    void updatecountsForOnlyDeads();
+    // Gathers the images of an iPhoto library (or of the chosen albums) with
+    // two workers; returns when both have ended.
+    void processiPhotoLocation(const QString& path, qint16 ferrowLabel, const QVariantList& albums);
+    // The two worker arguments {"items", "ferrowLabel"} of an image list:
+    // [0, n/2) and [n/2, n); none for fewer than two images.
+    static QVariantList iPhotoWorkerArguments(const QVariantList& images, qint16 ferrowLabel);
+    void firstPassForiPhotoWithArray(const QVariantMap& argument);
+    void setiPhotoImagesInfo(const QVariantMap& image, SearchItemInfo& info);
+    // Stand-ins, used until the item facts and the library trees of the
+    // controller are in: the item facts of a library file (read from its
+    // ref; false when they cannot be read or it is a folder), the first test
+    // (queues first-pass survivors into itemInfoCStyle), the node-ID tree
+    // (0 new, -48 gathered before), the container tree, the tree of library
+    // files.
+    bool setLibraryItemVariables(SearchItemInfo& info, qint16 ferrowLabel);
+    void processLibraryFileItem(SearchItemInfo item);
+    qint16 libraryIdAlreadyExist(quint32 nodeID);
+    static std::unique_ptr<IdsTree> libraryIdListTree(const QVariantList& containers, qint16& ferrowLabel);
+    void libraryAddNodeAppRef(std::unique_ptr<FSRefTree> node);
+    // Tells the user that a library file could not be read (not waiting).
+    void reportLibraryReadError(const QString& app, const QString& error);
+    std::atomic<bool> alreadyAskedForDead{false};
+    std::atomic<qint16> iPhotoIsWorking{0};
+
 signals:
     // Emitted (on the poster's thread) when the receiver has finished.
     void displayingFinished();
