@@ -3,6 +3,7 @@
 #include "app/QBFerrowApp.h"
 #include "foundation/QBZTApplescript.h"
 #include "foundation/QBZTErrorDelegate.h"
+#include "engine/ui/QBKWRLibraryPanel.h"
 #include "foundation/ui/QBZTAlertPanel.h"
 
 #include <QApplication>
@@ -17,6 +18,8 @@ int runFerrow(int argc, char** argv)
     // Alerts are shown by the real panel; script failures reach the user
     // through the shared alert controller.
     QBZTAlertPanel::install();
+    // Libraries that cannot be found are asked for with an open panel.
+    QBKWRLibraryPanel::install();
     QBZTApplescript::setErrorPresenter([](const QVariantMap& info) { QBZTErrorDelegate::showError(info); });
     QBFerrowApp ferrowApp;
     ferrowApp.awakeFromNib();
