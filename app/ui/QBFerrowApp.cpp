@@ -3,7 +3,7 @@
 #include "app/QBFerrowApp.h"
 #include "foundation/QBZTApplescript.h"
 #include "foundation/QBZTErrorDelegate.h"
-#include "engine/ui/QBKWRLibraryPanel.h"
+#include "app/ui/QBKWRLibraryPanel.h"
 #include "foundation/ui/QBZTAlertPanel.h"
 
 #include <QApplication>

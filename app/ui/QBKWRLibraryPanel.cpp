@@ -1,4 +1,4 @@
-#include "engine/ui/QBKWRLibraryPanel.h"
+#include "app/ui/QBKWRLibraryPanel.h"
 
 #include "engine/QBKWRFilesUtilities.h"
 #include "foundation/ui/QBOpenPanel.h"
