@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QStandardPaths>
 
 using namespace ferrow;
@@ -164,6 +165,9 @@ TEST(OrphanFiles, AFileIsAnOrphanUntilAnApplicationOpensIt)
 {
     test::TempTree tree;
     const QByteArray oldDirs = qgetenv("XDG_DATA_DIRS");
+    // No system applications, the system's type database.
+    tree.folder("system");
+    QFile::link("/usr/share/mime", tree.at("system/mime"));
     qputenv("XDG_DATA_DIRS", QFile::encodeName(tree.at("system")));
     const QString file = tree.file("doc.ferrowtest", QByteArray("\x01\x02\x03\x00\xff", 5));
     const QString text = tree.file("notes.txt", "plain words");
