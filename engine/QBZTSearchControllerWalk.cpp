@@ -71,7 +71,7 @@ void QBZTSearchController::searchForRef(const FileRef& ref, std::shared_ptr<cons
         locationRoots.insert(label, ref.path);
     }
     SearchFolderListing listing;
-    if (listing.open(ref.path) != kNoErr)
+    if (listing.open(ref.path, true) != kNoErr)
         return;
     {
         // The location itself counts as met.

@@ -38,19 +38,21 @@ void fillExtras(SearchCatalogEntry& e)
 
 } // namespace
 
-OSErr SearchFolderListing::open(const QString& path)
+OSErr SearchFolderListing::open(const QString& path, bool followLeaf)
 {
     close();
     path_ = QDir::cleanPath(path);
     names_.clear();
     pos_ = 0;
     fd_ = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd_ < 0) {
+    if (fd_ < 0 && followLeaf) {
         // The location itself may be given as a link to a folder.
         fd_ = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd_ < 0)
             return lastStatus();
     }
+    if (fd_ < 0)
+        return lastStatus();
     const int dupFd = ::dup(fd_);
     if (dupFd < 0) {
         const OSErr err = lastStatus();

@@ -56,9 +56,10 @@ public:
     SearchFolderListing(const SearchFolderListing&) = delete;
     SearchFolderListing& operator=(const SearchFolderListing&) = delete;
 
-    // Opens the folder at path (a symbolic link at the end is not followed)
-    // and reads its names. Answers kNoErr or the status of the failure.
-    OSErr open(const QString& path);
+    // Opens the folder at path and reads its names. A symbolic link at the
+    // end of path is followed only with followLeaf (a location the user
+    // chose). Answers kNoErr or the status of the failure.
+    OSErr open(const QString& path, bool followLeaf = false);
     // Up to kBatch entries, in name order. Answers kNoErr while entries
     // remain after this batch, kErrFSNoMoreItems with the last batch (which
     // may be empty). An entry that vanished meanwhile is left out.
