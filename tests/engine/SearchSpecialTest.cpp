@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -303,6 +305,48 @@ TEST(LibraryTrees, SmartFolderResultsAreReducedToTheirOutermostFolders)
     const QVariantList files = c.groupItemsByLocation({entry(inside, false), entry(elsewhere, false)});
     ASSERT_EQ(files.size(), 2);
     EXPECT_EQ(files[0].toMap().value("path").toString(), elsewhere);
+}
+
+} // namespace
+
+namespace {
+
+TEST(TemporaryFolders, OnlyVolumesAreSearchedAndEachHasItsFolders)
+{
+    const QStringList startup = QBZTSearchController::temporaryFoldersOfVolume("/");
+    if (QFileInfo("/tmp").isDir())
+        EXPECT_TRUE(startup.contains("/tmp"));
+    const QString cache = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation));
+    QDir().mkpath(cache);
+    // The cache folder belongs to exactly one volume: the one holding it.
+    QString root = cache;
+    while (root != "/") {
+        const QString parent = QFileInfo(root).path();
+        struct stat a {}, b {};
+        ::stat(QFile::encodeName(root).constData(), &a);
+        ::stat(QFile::encodeName(parent).constData(), &b);
+        if (a.st_dev != b.st_dev)
+            break;
+        root = parent;
+    }
+    EXPECT_TRUE(QBZTSearchController::temporaryFoldersOfVolume(root).contains(cache));
+
+    // A plain folder entry is not searched in a temporary-folders search.
+    test::TempTree tree;
+    tree.file("plain/a.txt", "a");
+    QObject window;
+    ProgressStandIn progress;
+    ResultWindowStandIn r(ObjectRegistry::idString(&window));
+    LocationEntry e;
+    e.path = tree.at("plain");
+    e.name = "plain";
+    auto c = QBZTSearchController::initWithObject(&window, &progress);
+    ASSERT_TRUE(c->prepareToSearchWithDict(
+        {{kListToScan, QVariantList{e.toMap()}}, {"isSpecial", true}, {"specialStruct", QVariantMap{{"whichItem", 1}}}}));
+    ASSERT_TRUE(test::waitUntil([&] { return r.done(); }, 20000));
+    c->waitForSearchThread();
+    EXPECT_TRUE(c->criteria()->isTempFolder());
+    EXPECT_TRUE(r.items().empty());
 }
 
 } // namespace
