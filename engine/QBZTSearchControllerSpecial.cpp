@@ -348,14 +348,19 @@ bool QBZTSearchController::startCheckForEmptyFolder(SearchItemInfo* item)
     QString limit;
     if (!isASearchForEmptyFoldersAfterTrashed)
         limit = locationRootForLabel(item->ferrowLabel);
+    bool limitReportable = true;
     if (limit.isEmpty() || !isAtOrBelow(start, limit)) {
+        // Neither the home folder nor a volume's root is reported: the
+        // climb stops below them.
         const QString home = QDir::cleanPath(QDir::homePath());
-        limit = (isAtOrBelow(start, home) && start != home) ? home : volumeRootOf(start);
-        if (isASearchForEmptyFoldersAfterTrashed && limit == home) {
-            // Home itself is never reported: stop below it.
+        if (isAtOrBelow(start, home) && start != home) {
+            limit = home;
+            limitReportable = false;
+        } else {
+            limit = volumeRootOf(start);
+            limitReportable = false;
         }
     }
-    const bool limitReportable = !(isASearchForEmptyFoldersAfterTrashed && limit == QDir::cleanPath(QDir::homePath()));
     QString top = start;
     while (top != limit && top != QLatin1String("/")) {
         const QString parent = parentPath(top);

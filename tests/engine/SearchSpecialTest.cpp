@@ -130,6 +130,19 @@ TEST_F(EmptyFolderTest, ClimbNeverLeavesTheSearchedLocation)
     EXPECT_EQ(leaf.ref.path, tree.at("outer/loc/a/b"));
 }
 
+TEST_F(EmptyFolderTest, FollowUpClimbReportsTheHighestEmptiedFolder)
+{
+    tree.file("t/keep.txt", "k");
+    tree.folder("t/x/y/z");
+    auto c = controllerWithCriteria(&window, emptyFolderCriteria(true));
+    c->isASearchForEmptyFoldersAfterTrashed = true;
+    SearchItemInfo item = folderItem(*c, tree.at("t/x/y/z"));
+    ASSERT_TRUE(c->startCheckForEmptyFolder(&item));
+    EXPECT_EQ(item.ref.path, tree.at("t/x"));
+    EXPECT_EQ(item.originalName, "x");
+    EXPECT_TRUE(item.isFolder);
+}
+
 TEST_F(EmptyFolderTest, FollowUpSearchTestsTheFoldersATrashEmptied)
 {
     // What the trash left: two folders now empty, one folder that went too.
