@@ -5,6 +5,7 @@
 #include "engine/LocationEntry.h"
 #include "engine/QBZTSearchController.h"
 #include "engine/SearchKeys.h"
+#include "platform/FinderInfo.h"
 #include "platform/ObjectRegistry.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +131,41 @@ TEST_F(SearchWalkTest, InvisibleItemsAreWalkedWhenTheCriteriaAskForThem)
     EXPECT_TRUE(found.contains("loc/.hidden.txt"));
     EXPECT_TRUE(found.contains("loc/.hiddendir/inside.txt"));
     EXPECT_TRUE(found.contains("loc/plain.txt"));
+}
+
+TEST_F(SearchWalkTest, PackagesAreWalkedOnlyWhenAskedAndApplicationsNever)
+{
+    tree.file("loc/Tool.bundle/Contents/inner.txt", "same bytes");
+    tree.file("loc/Run.app/Contents/inner.txt", "same bytes");
+    tree.file("loc/other/copy.txt", "same bytes");
+    ResultWindowStandIn r(ObjectRegistry::idString(&window));
+    auto c = search({{kListToScan, QVariantList{folderEntry(tree.at("loc"))}},
+                     {"isContent", true},
+                     {"contentStruct", QVariantMap{{"isData", true}, {"treatPack", true}}}},
+                    r);
+    ASSERT_TRUE(c->criteria()->treatPackAsFolder());
+    const QStringList found = relPaths(r);
+    EXPECT_TRUE(found.contains("loc/Tool.bundle/Contents/inner.txt"));
+    for (const QString& p : found)
+        EXPECT_FALSE(p.startsWith("loc/Run.app/")) << p.toStdString();
+}
+
+TEST_F(SearchWalkTest, FinderInvisibleFolderIsTestedButNotWalked)
+{
+    const QString inv = tree.folder("loc/inv");
+    tree.file("loc/inv/inside.txt", "i");
+    tree.file("loc/seen.txt", "s");
+    if (!supportsUserAttributes(inv))
+        GTEST_SKIP() << "no extended attributes here";
+    FinderInfo fi;
+    fi.setFinderFlags(kIsInvisible);
+    ASSERT_EQ(writeFinderInfo(inv, fi), kNoErr);
+    ResultWindowStandIn r(ObjectRegistry::idString(&window));
+    auto c = search({{kListToScan, QVariantList{folderEntry(tree.at("loc"))}}}, r);
+    const QStringList found = relPaths(r);
+    EXPECT_TRUE(found.contains("loc/inv"));
+    EXPECT_TRUE(found.contains("loc/seen.txt"));
+    EXPECT_FALSE(found.contains("loc/inv/inside.txt"));
 }
 
 TEST_F(SearchWalkTest, UnresolvableLocationIsSkippedAndNamedAndTheOthersAreSearched)
