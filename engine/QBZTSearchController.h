@@ -17,10 +17,14 @@
 // helpers and serves only the release operations (saved-result replay).
 #include "engine/QBZTSearchCriteria.h"
 #include "engine/QBZTSearchCriteriaFwd.h"
+#include "engine/SearchFolderListing.h"
 #include "engine/SearchRecords.h"
+#include "foundation/QBFilesUtilities.h"
 #include "platform/NotificationCenter.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QMutex>
 #include <QObject>
 #include <QPointer>
 #include <QRecursiveMutex>
@@ -34,6 +38,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace ferrow {
@@ -155,6 +160,123 @@ public:
     // the end; also used by tests).
     QVariantMap resultDictionary(bool stopped);
 
+    // ---- Search run, item facts and folder walk (QBZTSearchControllerRun.cpp, QBZTSearchControllerItems.cpp, QBZTSearchControllerWalk.cpp) ----
+    // Run (search thread). The locks exist from construction; this makes the
+    // per-search lists.
+    void setupThreadingSupport();
+    // Sends the localized text of key to the delegate (main thread, not
+    // waiting); "gathering_Excluded" is sent only when a library is excluded.
+    bool setMainInfoName(const QString& key);
+    // Gathering of the libraries whose items the criteria exclude, into the
+    // tree of library files to skip. Each calls its library's reader through
+    // gatherExcludedLibrary(), which holds no reader yet (see there).
+    void gatherITunesExcluded(bool iTunes);
+    void gatherIPhotoExcluded();
+    void gatherApertureExcluded();
+    void gatherMailExcluded();
+    virtual void gatherExcludedLibrary(const QString& library, const QVariantMap& exclusion);
+    // Paths (tilde expanded) -> the references that exist; null when none.
+    std::shared_ptr<ExcludedInfo> setupExcluded(const QStringList& paths);
+    // Waits for every job, runs the end phases.
+    void waitUntilThreadTerminated();
+    void setItemsFoundProgress(quint32 count);
+    void setItemsToCheckProgress(quint32 count);   // caller holds progressLock
+    void setItemsCheckedProgress(quint32 count);   // caller holds progressLock
+    void setProgressVariables();
+    // One turn of the calling thread's event loop, without blocking.
+    static void runEventLoopOnce();
+    // Locations skipped because they could not be resolved, in list order.
+    QStringList skippedLocations() const;
+    // The computation of song durations that a worker runs once the first
+    // pass of the end phase is over; nothing until durations are compared.
+    virtual void collectDurationsOnWorker() {}
+
+    // Item facts and first test.
+    bool setCurrVariables(SearchItemInfo* item, const SearchCatalogEntry& catInfo, qint16 label);
+    bool setCurrPackagesVariables(SearchItemInfo* item);
+    static QString originalName(const QString& name) { return name.isNull() ? QString(QLatin1String("")) : name; }
+    bool nameForSearch(const QString& name, SearchItemInfo* item);
+    QString stringExpression(const QString& name) const;
+    void processFolderItem(SearchItemInfo item);
+    void processFileItem(SearchItemInfo item);
+    void performTestOneForItem(SearchItemInfo item);
+    bool isRightApp(SearchItemInfo* item);
+    // The image digest the walk computes for an item compared by pixels
+    // (left null, for the comparison to compute, until the digest reader is
+    // there).
+    virtual void computeImageDigestOnWalk(SearchItemInfo& item) {}
+    // 1 or 2 on a walking worker, else 0.
+    static int currentWalkSlot();
+    // The file utilities of the calling thread (a worker's own, else shared).
+    QBFilesUtilities& fileUtilities();
+
+    // Folder walk and walking workers.
+    void searchForRef(const FileRef& ref, std::shared_ptr<const ExcludedInfo> excluded, qint16 label);
+    bool startNewThreadWithFSRef(const SearchCatalogEntry& folder, qint16 label,
+                                 std::shared_ptr<const ExcludedInfo> excluded);
+    void doSearchThread(int slot);
+    bool checkThreadItem(ThreadInfo& info);
+    OSErr iterateSearch(const FileRef& ref, const std::shared_ptr<const ExcludedInfo>& excluded);
+    void waitUntilFreeThread();
+    static bool isExcluded(const FileRef& ref, const ExcludedInfo* excluded);
+    qint16 currLabel() const;
+    // Whether an item reached by another name (a hard link, a folder mounted
+    // twice) was met before in this search; the first meeting records it.
+    bool itemAlreadySeen(const SearchCatalogEntry& entry);
+    // The searched folder that holds items of this label (for the climb of
+    // the nested empty-folder test); empty when not known.
+    QString locationRootForLabel(qint16 label) const;
+    // Puts the result list in a stable order: groups by their first path,
+    // members by path, group numbers renumbered in that order.
+    void orderResultList();
+    // The location loop of the run.
+    void runLocationLoop();
+
+    // ---- Special searches, empty folders and library trees (QBZTSearchControllerSpecial.cpp, QBZTSearchControllerLibraryTrees.cpp) ----
+    // Never an orphan or unused-preference candidate.
+    bool isntRight(const SearchItemInfo* item) const;
+    bool isOrphanItem(SearchItemInfo* item);
+    bool isUnusedPreferences(SearchItemInfo* item);
+    OSErr searchForUnusedPrefs();
+    OSErr listTemporaryFolder(const FileRef& volumeRoot, qint16 label);
+    // The temporary folders of the volume mounted at volumeRoot.
+    static QStringList temporaryFoldersOfVolume(const QString& volumeRoot);
+    bool checkForEmptyFolder(const FileRef& folder);
+    bool startCheckForEmptyFolder(SearchItemInfo* item);
+    void addFolderToNode(std::unique_ptr<TreeToCheck> node, std::unique_ptr<TreeToCheck>& root);
+    static qint16 findSameFolder(const TreeToCheck* node, const TreeToCheck* root);
+    qint16 folderAlreadyExists(const TreeToCheck* treeNode, const TreeToCheck* newNode) const;
+    void freeUnusedFoldersTreeNodes(std::unique_ptr<TreeToCheck> root);
+    void doCheckEmptyFoldersAfterTrashed();
+    // The search dictionary of the follow-up search from a request
+    // {"emptiesPath": [folder paths], "neastedEmptied": flag}.
+    static QVariantMap emptyFoldersSearchDictionary(const QVariantMap& request);
+    // Whether an application opens the item (0) or none does (-10814).
+    static OSErr applicationStatusForItem(const QString& path);
+    // Whether an application with this identifier or creator exists (0) or
+    // not (-10814).
+    static OSErr applicationStatusForInfo(quint32 creator, const QString& bundleIdentifier);
+
+    // Node identifiers gathered once: 0 when new (now recorded), -48 when
+    // recorded before or when memory is short.
+    qint16 idAlreadyExist(quint32 nodeID);
+    // The same by device and inode, so that equal inode numbers of two
+    // volumes stay two files.
+    qint16 idAlreadyExist(const FileRef& ref);
+    // Links node, or leaves it with the caller (and sets fileIDWasFound)
+    // when its number is in the tree.
+    void addNodeNumberToTree(std::unique_ptr<NumberTree>& node, std::unique_ptr<NumberTree>& root);
+    static void freeNumberTreeNodes(std::unique_ptr<NumberTree> node);
+    static std::unique_ptr<IdsTree> idListTreeWithArray(const QVariantList& containers, qint16* label);
+    static void addNodeIdToTree(std::unique_ptr<IdsTree> node, std::unique_ptr<IdsTree>& root);
+    static void freeIDsTreeNodes(std::unique_ptr<IdsTree> node);
+    static void addNodeAppRefToTree(std::unique_ptr<FSRefTree> node, std::unique_ptr<FSRefTree>& root);
+    static qint16 appItemAlreadyExists(const FSRefTree* root, const SearchItemInfo& item);
+    static qint16 findSameAppItem(const SearchItemInfo& item, const FSRefTree* node);
+    // Result entries {"path", "isAFolder"} -> those not inside another
+    // result folder, in reverse order.
+    QVariantList groupItemsByLocation(const QVariantList& entries);
+
     // ---- State of the search, shared by its threads ---------------------
     QVariantList locsArray;                 // the list to scan as searched
     bool isSameSearch = false;
@@ -260,6 +382,25 @@ public:
     void reportLibraryReadError(const QString& app, const QString& error);
     std::atomic<bool> alreadyAskedForDead{false};
     std::atomic<qint16> iPhotoIsWorking{0};
+
+    // ---- Search run, item facts and folder walk (QBZTSearchControllerRun.cpp, QBZTSearchControllerWalk.cpp) ----
+    QBFilesUtilities t1FileCntrl;
+    QBFilesUtilities t2FileCntrl;
+    qint16 imageContentCount = 0;
+    qint16 imageContentStep = 0;
+    std::atomic<bool> queryIsRunning{false};
+    std::atomic<bool> imageContentJobIsRunning{false};
+    std::atomic<bool> folderContentJobIsRunning{false};
+    QStringList skippedLocations_;              // under progressLock
+    mutable QMutex walkStateLock;               // seen items and location roots
+    std::set<std::pair<quint64, quint64>> seenItems;
+    QHash<qint16, QString> locationRoots;
+
+    // ---- Special searches, empty folders and library trees (QBZTSearchControllerSpecial.cpp, QBZTSearchControllerLibraryTrees.cpp) ----
+    std::atomic<bool> collectAppIsTerminated{false};
+    std::atomic<bool> duplicateFoldersAlreadyChecked{false};
+    bool fileIDWasFound = false;            // under nodeIdLock
+    std::set<std::pair<quint64, quint64>> gatheredFileIds;   // under nodeIdLock
 
 signals:
     // Emitted (on the poster's thread) when the receiver has finished.

@@ -1,0 +1,319 @@
+// The facts of one item met by the search, its comparison name and its first
+// test.
+#include "engine/QBZTSearchController.h"
+
+#include "engine/QBZTSearchProgressDelegate.h"
+#include "foundation/QBDateUtilities.h"
+#include "foundation/QBFolderSize.h"
+
+#include <QMutexLocker>
+#include <QThread>
+
+namespace ferrow {
+
+namespace {
+
+// Extension of a name: the text after its last dot, when that dot is neither
+// the first nor the last character.
+qsizetype extensionDot(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || dot == name.size() - 1)
+        return -1;
+    return dot;
+}
+
+} // namespace
+
+QBFilesUtilities& QBZTSearchController::fileUtilities()
+{
+    const int slot = currentWalkSlot();
+    if (slot == 1)
+        return t1FileCntrl;
+    if (slot == 2)
+        return t2FileCntrl;
+    return QBFilesUtilities::sharedControl();
+}
+
+bool QBZTSearchController::setCurrVariables(SearchItemInfo* item, const SearchCatalogEntry& catInfo, qint16 label)
+{
+    // 1.
+    item->isMail = false;
+    item->dataSize = item->rsrcSize = 0;
+    item->originalName = QString();
+    item->extension = QString();
+    item->songInfo.reset();
+    item->appSuppInfo.reset();
+    item->exifInfo.reset();
+    item->comparisonName = QVariant();
+    item->imageDigest.reset();
+    item->isImageContent = false;
+    if (item->ref.isNull())
+        item->ref = catInfo.ref;
+
+    // 2. Finder information and permissions.
+    const FinderInfo& fi = catInfo.finderInfo;
+    item->fileInfo = SearchFileInfo();
+    item->fileInfo.fileType = fi.fileType();
+    item->fileInfo.fileCreator = fi.fileCreator();
+    item->fileInfo.finderFlags = fi.finderFlags();
+    item->permissions = SearchPermissionInfo();
+    item->permissions.userID = catInfo.st.stx_uid;
+    item->permissions.groupID = catInfo.st.stx_gid;
+    item->permissions.mode = quint16(catInfo.st.stx_mode & 07777);
+
+    // 3. Dates, as local classic seconds.
+    item->modDate = QBDateUtilities::classicSecondsFromUnix(catInfo.modSeconds());
+    item->createDate = QBDateUtilities::classicSecondsFromUnix(catInfo.createSeconds());
+
+    // 4.
+    item->isLocked = catInfo.isLocked();
+    item->ferrowLabel = label;
+    item->itemCount = 0;
+    item->isApplication = false;
+    item->isFolder = catInfo.isFolder();
+
+    // 5. A file (a symbolic link is one, of its own size).
+    if (!item->isFolder) {
+        item->isPackage = false;
+        item->dataSize = catInfo.st.stx_size;
+        item->rsrcSize = catInfo.rsrcSize;
+        return true;
+    }
+    // 6. A folder.
+    item->isPackage = item->fileInfo.finderFlags & kHasBundle;
+    if (!item->isPackage) {
+        bool isApp = false;
+        item->isPackage = fileUtilities().itemRefIsPackage(item->ref, &isApp);
+        item->isApplication = item->isPackage && isApp;
+    }
+    return setCurrPackagesVariables(item);
+}
+
+bool QBZTSearchController::setCurrPackagesVariables(SearchItemInfo* item)
+{
+    const QBZTSearchCriteria* c = criteria();
+    if (!c)
+        return true;
+    // 1.
+    if (!item->isPackage && !c->isFolderCompareContent())
+        return true;
+    // 2.
+    if (c->isSongTags())
+        return false;
+    bool answer = true;
+    const bool skipsAFork = (c->isSkipData() && c->skipDataValue() == 0)
+                            || (c->isSkipResource() && c->skipResourceValue() == 0);
+    if (c->isCompareContent() && skipsAFork) {
+        // 3. Only whether it holds anything counts.
+        answer = !checkForEmptyFolder(item->ref);
+    } else {
+        // 4. Measured when a size counts.
+        const bool measure = ((c->isSize() || c->isEmptyFile()) && !c->isCompareContent())
+                             || (c->isSkipData() && c->skipDataValue() != 0)
+                             || (c->isSkipResource() && c->skipResourceValue() != 0) || c->isFolderCompareContent();
+        if (measure) {
+            ItemCountInfo counts;
+            const ItemSizeInfo sizes = QBFolderSize::iterateFolderForSize(
+                item->ref, [this] { return wasStopped(); }, &counts, true);
+            item->dataSize = sizes.dataForkBytes;
+            item->rsrcSize = sizes.resourceForkBytes;
+            item->itemCount = qint32(counts.folders + counts.files);
+        }
+    }
+    // 5. Type and creator matter only to a few criteria. Packages here carry
+    // no type and creator beyond their Finder information, which stays.
+    if (!c->isType() && !c->isKind() && !c->isCreator() && !c->isOrphanFile() && !c->isCompressedFile()
+        && !c->isUnusedPrefsFile()) {
+        item->fileInfo.fileType = 0;
+        item->fileInfo.fileCreator = 0;
+    }
+    return answer;
+}
+
+bool QBZTSearchController::nameForSearch(const QString& name, SearchItemInfo* item)
+{
+    // 1.
+    if (name.isEmpty())
+        return false;
+    const QBZTSearchCriteria* c = criteria();
+    if (!c)
+        return true;
+    // 2.
+    if ((!c->extensionNedeed() && !c->isName()) || !item->comparisonName.isNull())
+        return true;
+    // 3.
+    const QString working = c->isExcludeExpression() ? stringExpression(name) : name;
+    // 4.
+    const qsizetype dot = extensionDot(working);
+    if (c->noExtensionCompare() && dot > 0)
+        item->comparisonName = working.left(dot);
+    else
+        item->comparisonName = working;
+    // 5.
+    if (c->extensionNedeed()) {
+        const QString ext = dot > 0 ? working.mid(dot + 1) : QString();
+        if (!ext.isEmpty()) {
+            item->extension = ext;
+        } else {
+            item->extension = QString();
+            if (c->releaseItemNedeed()) {
+                item->comparisonName = QVariant();
+                return false;
+            }
+        }
+    }
+    // 6.
+    return !item->comparisonName.isNull();
+}
+
+QString QBZTSearchController::stringExpression(const QString& name) const
+{
+    // 1.
+    const qsizetype dot = extensionDot(name);
+    QString base = dot > 0 ? name.left(dot) : name;
+    const QString ext = dot > 0 ? name.mid(dot + 1) : QString();
+    const qsizetype L = base.size();
+    const QBZTSearchCriteria* c = criteria();
+    const QStringList separators = c ? c->separators() : QStringList();
+    const QStringList differences = c ? c->differences() : QStringList();
+    auto isDifference = [&](QChar ch) {
+        for (const QString& d : differences)
+            if (!d.isEmpty() && d.at(0) == ch)
+                return true;
+        return false;
+    };
+
+    bool cut = false;
+    qsizetype P = -1;
+    if (!separators.isEmpty()) {
+        // 2. The last separator of the base.
+        for (const QString& s : separators) {
+            if (s.isEmpty())
+                continue;
+            P = std::max(P, base.lastIndexOf(s.at(0)));
+        }
+        // 3. Cut exactly when the character after it is a difference
+        // character (and the tail is not empty).
+        if (P >= 0 && P + 1 < L && isDifference(base.at(P + 1)))
+            cut = true;
+    } else if (L > 0) {
+        P = L - 1;
+        cut = isDifference(base.at(L - 1));
+    }
+    // 4.
+    if (cut)
+        base = base.left(P);
+    // 5.
+    if (base.isEmpty())
+        base = dot > 0 ? name.left(dot) : name;
+    return ext.isEmpty() ? base : base + QLatin1Char('.') + ext;
+}
+
+void QBZTSearchController::processFolderItem(SearchItemInfo item)
+{
+    const QBZTSearchCriteria* c = criteria();
+    if (c && c->excludeFolder()) {
+        releaseUnusedMemoryItem(item);
+        return;
+    }
+    performTestOneForItem(std::move(item));
+}
+
+void QBZTSearchController::processFileItem(SearchItemInfo item)
+{
+    const QBZTSearchCriteria* c = criteria();
+    if (c && (c->isFolderEmpty() || c->isFolderNotEmpty())) {
+        releaseUnusedMemoryItem(item);
+        return;
+    }
+    performTestOneForItem(std::move(item));
+}
+
+void QBZTSearchController::performTestOneForItem(SearchItemInfo item)
+{
+    const bool sameOrUnique = isSameSearch || isUniqueSearch;
+    auto countToCheck = [this] {
+        QMutexLocker lock(&progressLock);
+        ++itemsToCheck;
+        setItemsToCheckProgress(itemsToCheck);
+    };
+    // 1.
+    if (!sameOrUnique)
+        countToCheck();
+    // 2-3. The first-pass filter.
+    if (!checkForNoSameUniqueCriteria(&item)) {
+        if (sameOrUnique)
+            countToCheck();
+        {
+            QMutexLocker lock(&progressLock);
+            ++checkedFilesCount;
+            setItemsCheckedProgress(checkedFilesCount);
+        }
+        if (isUniqueSearch) {
+            quint32 found = 0;
+            {
+                QMutexLocker lock(&progressLock);
+                ++notDupesCount;
+                itemsFoundCount = checkedFilesCount - notDupesCount;
+                found = itemsFoundCount;
+            }
+            setItemsFoundProgress(found);
+        }
+        releaseUnusedMemoryItem(item);
+        return;
+    }
+    // 4.1 The comparison name.
+    if (!nameForSearch(item.originalName, &item)) {
+        releaseUnusedMemoryItem(item);
+        return;
+    }
+    // 4.2 Files of the excluded libraries.
+    const QBZTSearchCriteria* c = criteria();
+    if (c) {
+        const bool gatheringDurations = c->isSameDuration() && timeAlreadyGot.load();
+        const bool excludesLibraries = c->excludeiTunesItems() || c->excludeiPodItems() || c->excludeiPhotoItems()
+                                       || c->excludeApertureItems() || c->excludeMailsItems();
+        if (!gatheringDurations && excludesLibraries && appRefsTree
+            && appItemAlreadyExists(appRefsTree.get(), item) == -2) {
+            releaseUnusedMemoryItem(item);
+            return;
+        }
+    }
+    // 4.3 The walk's share of the image digests: with a step of 3, three of
+    // every four image items; the others (and every item while the digest
+    // reader is not there) are left to the comparison.
+    if (item.isImageContent) {
+        QMutexLocker lock(&progressLock);
+        if (imageContentCount == imageContentStep) {
+            imageContentCount = 0;
+            item.imageDigest.reset();
+        } else {
+            lock.unlock();
+            computeImageDigestOnWalk(item);
+            lock.relock();
+            ++imageContentCount;
+        }
+    }
+    // 4.4
+    if (sameOrUnique)
+        countToCheck();
+    // 4.5 Into the first-pass queue.
+    QMutexLocker lock(&notificationLock);
+    if (item.isImageContent)
+        itemInfoCStyleForImages.push_front(std::move(item));
+    else
+        itemInfoCStyle.push_front(std::move(item));
+}
+
+bool QBZTSearchController::isRightApp(SearchItemInfo* item)
+{
+    // No Classic applications here: every item that can be read is a native
+    // one.
+    if (!item || item->ref.isNull() || FileRef::fromPath(item->ref.path).isNull())
+        return false;
+    const QBZTSearchCriteria* c = criteria();
+    return !(c && c->isClassicApp());
+}
+
+} // namespace ferrow

@@ -1,0 +1,493 @@
+// The run of one search on the search thread: set-up, the excluded
+// libraries, the location loop, the waiting for every job and the end
+// phases. The posting of the result is QBZTSearchController.cpp's.
+#include "engine/QBZTSearchController.h"
+
+#include "engine/QBZTSearchProgressDelegate.h"
+#include "engine/SearchKeys.h"
+#include "platform/StringTable.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QMutexLocker>
+#include <QThread>
+#include <QtDebug>
+
+#include <algorithm>
+#include <map>
+
+namespace ferrow {
+
+using namespace searchkeys;
+
+namespace {
+
+// Kernel file systems at the top of the startup volume: never searched.
+const QStringList& pseudoFileSystems()
+{
+    static const QStringList names{QStringLiteral("proc"), QStringLiteral("sys"), QStringLiteral("dev"),
+                                   QStringLiteral("run")};
+    return names;
+}
+
+const QString kLocationNotFound = QStringLiteral("locationNotFound");
+
+} // namespace
+
+void QBZTSearchController::runEventLoopOnce()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void QBZTSearchController::setupThreadingSupport()
+{
+    // The three locks are members, made with the controller.
+    durationItems.clear();
+}
+
+bool QBZTSearchController::setMainInfoName(const QString& key)
+{
+    if (key == QLatin1String("gathering_Excluded")) {
+        const QBZTSearchCriteria* c = criteria();
+        if (!c || !(c->excludeiTunesItems() || c->excludeiPodItems() || c->excludeiPhotoItems()
+                    || c->excludeApertureItems() || c->excludeMailsItems()))
+            return false;
+    }
+    const QString text = StringTable::localized(key);
+    onMainThread([text](QBZTSearchProgressDelegate& d) { d.setMainInfoName(text); });
+    return true;
+}
+
+void QBZTSearchController::setItemsFoundProgress(quint32 count)
+{
+    QMutexLocker lock(&progressLock);
+    if (delegate())
+        delegate()->setFoundCount(count);
+}
+
+void QBZTSearchController::setItemsToCheckProgress(quint32 count)
+{
+    if (delegate())
+        delegate()->setItemsToCheckCount(count);
+}
+
+void QBZTSearchController::setItemsCheckedProgress(quint32 count)
+{
+    if (delegate())
+        delegate()->setCheckedCount(count);
+}
+
+void QBZTSearchController::setProgressVariables()
+{
+    {
+        QMutexLocker lock(&progressLock);
+        setItemsToCheckProgress(itemsToCheck);
+    }
+    {
+        QMutexLocker lock(&progressLock);
+        setItemsCheckedProgress(checkedFilesCount);
+    }
+    quint32 found = 0;
+    {
+        QMutexLocker lock(&progressLock);
+        found = itemsFoundCount;
+    }
+    setItemsFoundProgress(found);
+}
+
+QStringList QBZTSearchController::skippedLocations() const
+{
+    QMutexLocker lock(&const_cast<QBZTSearchController*>(this)->progressLock);
+    return skippedLocations_;
+}
+
+std::shared_ptr<ExcludedInfo> QBZTSearchController::setupExcluded(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return nullptr;
+    auto info = std::make_shared<ExcludedInfo>();
+    for (QString p : paths) {
+        if (p.startsWith(QLatin1Char('~')))
+            p = QDir::homePath() + p.mid(1);
+        const FileRef ref = FileRef::fromPath(QDir::cleanPath(p));
+        if (!ref.isNull())
+            info->excluded.push_back(ref);
+    }
+    return info;
+}
+
+// ---- Excluded libraries ----------------------------------------------------------
+
+void QBZTSearchController::gatherExcludedLibrary(const QString& library, const QVariantMap& exclusion)
+{
+    // The library readers hand their files to the tree of library files to
+    // skip (addNodeAppRefToTree). Until a reader is installed for a library
+    // nothing of it is gathered, and its files are searched like any other.
+    qInfo().noquote() << "Search: no reader for the excluded library" << library << "- nothing gathered";
+}
+
+void QBZTSearchController::gatherITunesExcluded(bool iTunes)
+{
+    const QBZTSearchCriteria* c = criteria();
+    if (!c)
+        return;
+    const QVariantMap ex = iTunes ? c->excludeiTunesItemsDict() : c->excludeiPodItemsDict();
+    showLocation({{kName, ex.value(kName)}, {kPath, ex.value(kPath)}});
+    gatherExcludedLibrary(iTunes ? QStringLiteral("iTunes") : QStringLiteral("iPod"), ex);
+}
+
+void QBZTSearchController::gatherIPhotoExcluded()
+{
+    const QBZTSearchCriteria* c = criteria();
+    if (!c)
+        return;
+    const QVariantMap ex = c->excludeiPhotoItemsDict();
+    showLocation({{kName, ex.value(kName)}, {kPath, ex.value(kPath)}});
+    gatherExcludedLibrary(QStringLiteral("iPhoto"), ex);
+}
+
+void QBZTSearchController::gatherApertureExcluded()
+{
+    const QBZTSearchCriteria* c = criteria();
+    if (!c)
+        return;
+    const QVariantMap ex = c->excludeApertureItemsDict();
+    showLocation({{kName, ex.value(kName)}, {kPath, ex.value(kPath)}});
+    if (ex.value(kIsMasterImages).toBool())
+        gatherExcludedLibrary(QStringLiteral("Aperture masters"), ex);
+    if (!wasStopped() && ex.value(QStringLiteral("isVersionImages")).toBool())
+        gatherExcludedLibrary(QStringLiteral("Aperture versions"), ex);
+}
+
+void QBZTSearchController::gatherMailExcluded()
+{
+    const QBZTSearchCriteria* c = criteria();
+    if (!c)
+        return;
+    const QVariantMap ex = c->excludeMailsItemsDict();
+    showLocation({{kName, ex.value(kName)}, {kPath, ex.value(kPath)}});
+    gatherExcludedLibrary(QStringLiteral("Mail"), ex);
+}
+
+// ---- The run ----------------------------------------------------------------------
+
+void QBZTSearchController::runDefaultSearch()
+{
+    // 1-2.
+    isMail = false;
+    setupThreadingSupport();
+    {
+        QMutexLocker lock(&progressLock);
+        itemsToCheck = 0;
+        notDupesCount = 0;
+        currGroupCount = 0;
+        skippedLocations_.clear();
+        imageContentCount = 0;
+    }
+    t1IsWorking = false;
+    t2IsWorking = false;
+    mainCompleted = false;
+    timeAlreadyGot = false;
+    collectAppIsTerminated = false;
+    duplicateFoldersAlreadyChecked = false;
+    searchedIPhoto = searchedAperture = searchedMasterImages = searchedITunes = searchedIPod = false;
+    {
+        QMutexLocker lock(&walkStateLock);
+        seenItems.clear();
+        locationRoots.clear();
+    }
+    const QBZTSearchCriteria* crit = criteria();
+
+    if (isASearchForEmptyFoldersAfterTrashed) {
+        // 3. The follow-up search runs as the job of slot 1.
+        t1IsWorking = true;
+        if (t1Thread) {
+            t1Thread->wait();
+            t1Thread.reset();
+        }
+        t1Thread.reset(QThread::create([this] { doCheckEmptyFoldersAfterTrashed(); }));
+        t1Thread->setObjectName(QStringLiteral("empty folders"));
+        t1Thread->start();
+    } else {
+        // 4. The excluded libraries.
+        bool stopped = false;
+        const bool shown = setMainInfoName(QStringLiteral("gathering_Excluded"));
+        if (crit) {
+            const std::pair<bool, std::function<void()>> libraries[] = {
+                {crit->excludeiTunesItems(), [this] { gatherITunesExcluded(true); }},
+                {crit->excludeiPodItems(), [this] { gatherITunesExcluded(false); }},
+                {crit->excludeiPhotoItems(), [this] { gatherIPhotoExcluded(); }},
+                {crit->excludeApertureItems(), [this] { gatherApertureExcluded(); }},
+                {crit->excludeMailsItems(), [this] { gatherMailExcluded(); }},
+            };
+            for (const auto& [on, gather] : libraries) {
+                if (on)
+                    gather();
+                if (wasStopped()) {
+                    stopped = true;
+                    break;
+                }
+            }
+        }
+        if (shown && !stopped)
+            setMainInfoName(QStringLiteral("scanning"));
+        if (!stopped)
+            runLocationLoop();
+        if (stopped || wasStopped())
+            searchedIPhoto = searchedAperture = searchedMasterImages = searchedITunes = searchedIPod = false;
+    }
+
+    // 6.
+    const qint16 lastLabel = currFerrowLabel;
+    mainCompleted = true;
+    waitUntilThreadTerminated();
+    currFerrowLabel = lastLabel;
+
+    // 7. Each emptied folder once.
+    if (crit && crit->isNestedEmptied()) {
+        duplicateFoldersAlreadyChecked = true;
+        freeUnusedFoldersTreeNodes(std::move(foldersTree));
+    }
+    orderResultList();
+}
+
+void QBZTSearchController::runLocationLoop()
+{
+    const QBZTSearchCriteria* crit = criteria();
+    const bool several = locsArray.size() > 1;
+    for (qsizetype i = 0; i < locsArray.size() && !wasStopped(); ++i) {
+        QVariantMap entry = locsArray[i].toMap();
+        if (several) {
+            ++currFerrowLabel;
+            entry[kFerrowLabel] = qint64(currFerrowLabel);
+        }
+        isSearchSynchronize = false;
+        const bool isApp = entry.value(kIsAppSupport).toBool();
+        if (isApp && !entry.value(kIsMail).toBool()) {
+            isSearchSynchronize = true;
+            const bool iPhoto = entry.value(kIsiPhoto).toBool();
+            const bool aperture = entry.value(kIsAperture).toBool();
+            if (iPhoto || aperture) {
+                if (currFerrowLabel == -1 && iPhoto && aperture) {
+                    ++currFerrowLabel;
+                    entry[kFerrowLabel] = qint64(currFerrowLabel);
+                }
+                if (iPhoto) {
+                    const QVariantMap shown{{kName, entry.value(kIPhotoName)}, {kPath, entry.value(kIPhotoIconPath)}};
+                    showLocation(shown);
+                    const QVariantList albums = entry.value(kIpAlbums).toList();
+                    if (!entry.value(kIsAlliPhotoImages).toBool() && !albums.isEmpty())
+                        currFerrowLabel = qint16(currFerrowLabel + albums.size() - 1);
+                    secondTestProcess();
+                    searchedIPhoto = true;
+                }
+                if (aperture) {
+                    if (iPhoto || currFerrowLabel == -1) {
+                        ++currFerrowLabel;
+                        entry[kApertureFerrowLabel] = qint64(currFerrowLabel);
+                    }
+                    const QVariantMap shown{{kName, entry.value(kApertureName)},
+                                            {kPath, entry.value(kApertureIconPath)}};
+                    showLocation(shown);
+                    const QVariantList projects = entry.value(kApProjects).toList();
+                    // An empty project list takes no label away.
+                    if (!entry.value(kIsAllProjects).toBool() && !projects.isEmpty())
+                        currFerrowLabel = qint16(currFerrowLabel + projects.size() - 1);
+                    secondTestProcess();
+                    searchedAperture = true;
+                    searchedMasterImages = entry.value(kIsMasterImages).toBool();
+                }
+            }
+            const bool iTunes = entry.value(kIsiTunes).toBool();
+            const bool iPod = entry.value(kIsiPod).toBool();
+            if (iTunes || iPod) {
+                if (currFerrowLabel == -1 && iTunes && iPod)
+                    ++currFerrowLabel;
+                if (iTunes) {
+                    const QVariantMap shown{{kName, entry.value(kITunesName)}, {kPath, entry.value(kITunesIconPath)}};
+                    showLocation(shown);
+                    const QVariantList playlists = entry.value(kItPlaylists).toList();
+                    if (!entry.value(kIsAlliTunesSongs).toBool() && !playlists.isEmpty())
+                        currFerrowLabel = qint16(currFerrowLabel + playlists.size() - 1);
+                    secondTestProcess();
+                    searchedITunes = true;
+                }
+                if (iPod) {
+                    if (iTunes || currFerrowLabel == -1)
+                        ++currFerrowLabel;
+                    const QVariantMap shown{{kName, entry.value(kIPodName)}, {kPath, entry.value(kIPodIconPath)}};
+                    showLocation(shown);
+                    secondTestProcess();
+                    searchedIPod = true;
+                }
+            }
+        } else if (isApp) {
+            isMail = true;
+            const QVariantMap shown{{kName, entry.value(kMailName)}, {kPath, entry.value(kMailIconPath)}};
+            showLocation(shown);
+        } else {
+            const QVariantMap shown{{kName, entry.value(kName)}, {kPath, entry.value(kPath)}};
+            showLocation(shown);
+            if (!entry.value(kIsSmartFolder).toBool()) {
+                const QString path = entry.value(kPath).toString();
+                const QString clean = path.isEmpty() ? QString() : QDir::cleanPath(path);
+                const FileRef ref = clean.isEmpty() ? FileRef() : FileRef::fromPath(clean);
+                if (ref.isNull()) {
+                    // A location that cannot be resolved is skipped and named;
+                    // the others are still searched.
+                    qWarning().noquote() << "Search: location not found, skipped:" << path;
+                    {
+                        QMutexLocker lock(&progressLock);
+                        skippedLocations_ << path;
+                    }
+                    entry[kLocationNotFound] = true;
+                } else if (crit && crit->isTempFolder()) {
+                    // Only volumes have temporary folders.
+                    if (entry.value(kIsDisk).toBool()) {
+                        locsArray[i] = entry;
+                        listTemporaryFolder(ref, currFerrowLabel);
+                    }
+                } else if (folderSearcher_) {
+                    locsArray[i] = entry;
+                    folderSearcher_(*this, entry, currFerrowLabel);
+                } else {
+                    QStringList excludedPaths;
+                    for (const QVariant& v : entry.value(kExcluded).toList())
+                        excludedPaths << v.toString();
+                    // The kernel's own file systems are not part of a search
+                    // of the whole startup volume.
+                    if (clean == QLatin1String("/")) {
+                        for (const QString& name : pseudoFileSystems())
+                            excludedPaths << QLatin1Char('/') + name;
+                    }
+                    std::sort(excludedPaths.begin(), excludedPaths.end(), [](const QString& a, const QString& b) {
+                        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+                    });
+                    std::shared_ptr<ExcludedInfo> excluded = setupExcluded(excludedPaths);
+                    if (excluded)
+                        excludedArray.push_back(excluded);
+                    locsArray[i] = entry;
+                    searchForRef(ref, excluded, currFerrowLabel);
+                }
+            }
+        }
+        locsArray[i] = entry;
+    }
+}
+
+void QBZTSearchController::waitUntilThreadTerminated()
+{
+    const QBZTSearchCriteria* crit = criteria();
+    bool finish = true;
+    for (;;) {
+        // 1.
+        do {
+            runEventLoopOnce();
+            secondTestProcess();
+            if (t1IsWorking || t2IsWorking)
+                QThread::yieldCurrentThread();
+        } while (t1IsWorking || t2IsWorking || queryIsRunning || imageContentJobIsRunning || folderContentJobIsRunning);
+
+        // 2.
+        if (crit && crit->isUnusedPrefsFile() && !wasStopped()) {
+            if (!collectAppIsTerminated) {
+                collectAppIsTerminated = true;
+                if (!applsForUnusedPrefs.empty()) {
+                    {
+                        QMutexLocker lock(&progressLock);
+                        itemsToCheck = 0;
+                    }
+                    searchForUnusedPrefs();
+                    continue;
+                }
+                // No application: nothing can be reported.
+                finish = false;
+            } else {
+                releaseUnusedPrefsMemory();
+            }
+        } else if (crit && crit->isFolderCompareContent()) {
+            secondTestProcess();
+        }
+        break;
+    }
+    releaseUnusedPrefsMemory();
+
+    // 3.
+    if (!finish || wasStopped()) {
+        QMutexLocker lock(&notificationLock);
+        freeUnusedInfoCStyle();
+        while (!itemInfoCStyleForImages.empty()) {
+            releaseUnusedMemoryItem(itemInfoCStyleForImages.front());
+            itemInfoCStyleForImages.pop_front();
+        }
+    } else {
+        secondTestProcess();
+    }
+    if (!finish) {
+        checkTree.reset();
+        checkTreeForImages.reset();
+    }
+    setProgressVariables();
+    if (!(crit && crit->isFolderCompareContent()))
+        freeUnusedTreeNodes(std::move(checkTree));
+    freeUnusedTreeNodes(std::move(checkTreeForImages));
+    timeAlreadyGot = true;
+    freeAppRefsTreeNodes(std::move(appRefsTree));
+    freeContaindeFolderMemory();
+    freeFolderContentArray();
+
+    // 4. Song durations, computed by a worker.
+    if (crit && crit->isSameDuration() && finish && !wasStopped()) {
+        bool started = false;
+        do {
+            runEventLoopOnce();
+            if (!started) {
+                setMainInfoName(QStringLiteral("gathering_Durations"));
+                started = startNewThreadWithFSRef(SearchCatalogEntry(), currFerrowLabel, nullptr);
+            }
+            if (started)
+                secondTestProcess();
+        } while (!started || t1IsWorking || t2IsWorking);
+        secondTestProcess();
+        setProgressVariables();
+        freeUnusedTreeNodes(std::move(checkTree));
+        freeUnusedTreeNodes(std::move(checkTreeForImages));
+    }
+}
+
+void QBZTSearchController::orderResultList()
+{
+    QMutexLocker lock(&progressLock);
+    if (!cStyleArray || cStyleArray->size() < 2)
+        return;
+    ArrayCStyle& list = *cStyleArray;
+    auto pathOf = [](const std::unique_ptr<TreeToCheck>& n) { return n ? n->item.ref.path : QString(); };
+    // The first path of every group.
+    std::map<quint32, QString> firstOfGroup;
+    for (const auto& n : list) {
+        if (!n || !n->groupNumber)
+            continue;
+        auto [it, inserted] = firstOfGroup.try_emplace(n->groupNumber, pathOf(n));
+        if (!inserted && pathOf(n) < it->second)
+            it->second = pathOf(n);
+    }
+    auto keyOf = [&](const std::unique_ptr<TreeToCheck>& n) {
+        const QString own = pathOf(n);
+        const QString group = (n && n->groupNumber) ? firstOfGroup[n->groupNumber] : own;
+        return std::make_tuple(group, own, n ? n->item.ferrowLabel : qint16(0));
+    };
+    std::stable_sort(list.begin(), list.end(),
+                     [&](const auto& a, const auto& b) { return keyOf(a) < keyOf(b); });
+    // Group numbers in the new order: 1, 2, 3 ...
+    std::map<quint32, quint32> renumber;
+    for (const auto& n : list) {
+        if (n && n->groupNumber)
+            renumber.try_emplace(n->groupNumber, quint32(renumber.size() + 1));
+    }
+    for (auto& n : list) {
+        if (n && n->groupNumber)
+            n->groupNumber = renumber[n->groupNumber];
+    }
+}
+
+} // namespace ferrow

@@ -1,0 +1,287 @@
+// The folder walk of a search: the search thread lists the top level of each
+// location, two walking workers walk the sub-folders.
+#include "engine/QBZTSearchController.h"
+
+#include "engine/QBZTSearchProgressDelegate.h"
+
+#include <QMutexLocker>
+#include <QThread>
+
+namespace ferrow {
+
+namespace {
+
+thread_local int tWalkSlot = 0;
+
+} // namespace
+
+int QBZTSearchController::currentWalkSlot()
+{
+    return tWalkSlot;
+}
+
+bool QBZTSearchController::isExcluded(const FileRef& ref, const ExcludedInfo* excluded)
+{
+    if (!excluded)
+        return false;
+    for (const FileRef& x : excluded->excluded) {
+        if (x.device == ref.device && x.inode == ref.inode)
+            return true;
+    }
+    return false;
+}
+
+qint16 QBZTSearchController::currLabel() const
+{
+    const int slot = currentWalkSlot();
+    if (slot == 1)
+        return thread1Label;
+    if (slot == 2)
+        return thread2Label;
+    const QBZTSearchCriteria* c = criteria();
+    if (c && c->isTempFolder())
+        return currTempFolderLabel;
+    return currFerrowLabel;
+}
+
+bool QBZTSearchController::itemAlreadySeen(const SearchCatalogEntry& entry)
+{
+    // Only folders and files with several names can be met twice.
+    if (!entry.isFolder() && entry.st.stx_nlink <= 1)
+        return false;
+    QMutexLocker lock(&walkStateLock);
+    return !seenItems.insert({entry.ref.device, entry.ref.inode}).second;
+}
+
+QString QBZTSearchController::locationRootForLabel(qint16 label) const
+{
+    QMutexLocker lock(&walkStateLock);
+    return locationRoots.value(label);
+}
+
+// ---- Top level -------------------------------------------------------------
+
+void QBZTSearchController::searchForRef(const FileRef& ref, std::shared_ptr<const ExcludedInfo> excluded, qint16 label)
+{
+    // 1.
+    if (wasStopped())
+        return;
+    {
+        QMutexLocker lock(&walkStateLock);
+        locationRoots.insert(label, ref.path);
+    }
+    SearchFolderListing listing;
+    if (listing.open(ref.path, true) != kNoErr)
+        return;
+    {
+        // The location itself counts as met.
+        SearchCatalogEntry self;
+        if (SearchFolderListing::describe(ref.path, self) == kNoErr && self.isFolder())
+            itemAlreadySeen(self);
+    }
+    // 2-3.
+    std::vector<SearchCatalogEntry> batch;
+    OSErr status = kNoErr;
+    while (status == kNoErr) {
+        status = listing.nextBatch(batch);
+        if (status != kNoErr && status != kErrFSNoMoreItems)
+            break;
+        const QBZTSearchCriteria* c = criteria();
+        const bool withInvisible = c && c->isInvisible();
+        for (SearchCatalogEntry& entry : batch) {
+            if (wasStopped())
+                break;
+            if (isExcluded(entry.ref, excluded.get()))
+                continue;
+            if (!withInvisible && entry.name.startsWith(QLatin1Char('.')))
+                continue;
+            if (itemAlreadySeen(entry))
+                continue;
+            if (entry.isFolder()) {
+                if (t1IsWorking && t2IsWorking)
+                    waitUntilFreeThread();
+                while (!startNewThreadWithFSRef(entry, label, excluded) && !wasStopped())
+                    waitUntilFreeThread();
+                continue;
+            }
+            SearchItemInfo item;
+            item.ref = entry.ref;
+            if (!setCurrVariables(&item, entry, label))
+                continue;
+            item.originalName = originalName(entry.name);
+            processFileItem(std::move(item));
+        }
+    }
+    // 4.
+    listing.close();
+}
+
+// ---- Workers -----------------------------------------------------------------
+
+bool QBZTSearchController::startNewThreadWithFSRef(const SearchCatalogEntry& folder, qint16 label,
+                                                   std::shared_ptr<const ExcludedInfo> excluded)
+{
+    int slot = 0;
+    bool expected = false;
+    if (t1IsWorking.compare_exchange_strong(expected, true)) {
+        slot = 1;
+    } else {
+        expected = false;
+        if (t2IsWorking.compare_exchange_strong(expected, true))
+            slot = 2;
+    }
+    if (!slot)
+        return false;
+    ThreadInfo& info = slot == 1 ? t1Info : t2Info;
+    std::unique_ptr<QThread>& thread = slot == 1 ? t1Thread : t2Thread;
+    // The previous worker of the slot cleared its flag as its last act; let
+    // its thread end before the slot is reused.
+    if (thread) {
+        thread->wait();
+        thread.reset();
+    }
+    info.ref = folder.ref;
+    info.catInfo = folder.st;
+    info.name = folder.name;
+    info.label = label;
+    info.excInfo = std::move(excluded);
+    thread.reset(QThread::create([this, slot] { doSearchThread(slot); }));
+    thread->setObjectName(slot == 1 ? QStringLiteral("walk 1") : QStringLiteral("walk 2"));
+    thread->setStackSize(kSearchThreadStackSize);
+    // A refused priority changes nothing else.
+    thread->start(isSameSearch || isUniqueSearch ? QThread::NormalPriority : QThread::HighPriority);
+    return true;
+}
+
+void QBZTSearchController::doSearchThread(int slot)
+{
+    tWalkSlot = slot;
+    ThreadInfo& info = slot == 1 ? t1Info : t2Info;
+    if (timeAlreadyGot) {
+        // 2. The end phase computes song durations on the workers.
+        collectDurationsOnWorker();
+    } else if (!checkThreadItem(info)) {
+        // 3.
+        (slot == 1 ? thread1Label : thread2Label) = info.label;
+        iterateSearch(info.ref, info.excInfo);
+    }
+    // 4.
+    if (progressLock.tryLock()) {
+        setItemsToCheckProgress(itemsToCheck);
+        progressLock.unlock();
+    }
+    // 5.
+    info.excInfo.reset();
+    tWalkSlot = 0;
+    (slot == 1 ? t1IsWorking : t2IsWorking) = false;
+}
+
+bool QBZTSearchController::checkThreadItem(ThreadInfo& info)
+{
+    // 1.
+    SearchCatalogEntry entry;
+    if (SearchFolderListing::describe(info.ref.path, entry) != kNoErr)
+        return true;
+    SearchItemInfo item;
+    item.ref = info.ref;
+    if (!setCurrVariables(&item, entry, info.label))
+        return true;
+    // 2.
+    item.originalName = originalName(info.name);
+    // 3. Applications and packages are single items.
+    const QBZTSearchCriteria* c = criteria();
+    if (item.isApplication || (item.isPackage && !(c && c->treatPackAsFolder()))) {
+        processFileItem(std::move(item));
+        return true;
+    }
+    // 4.
+    const bool invisible = item.fileInfo.finderFlags & kIsInvisible;
+    processFolderItem(std::move(item));
+    return !((c && c->isInvisible()) || !invisible);
+}
+
+OSErr QBZTSearchController::iterateSearch(const FileRef& ref, const std::shared_ptr<const ExcludedInfo>& excluded)
+{
+    // 1.
+    if (wasStopped())
+        return kUserCanceledErr;
+    if (isExcluded(ref, excluded.get()))
+        return kNoErr;
+    SearchFolderListing listing;
+    OSErr status = listing.open(ref.path);
+    if (status != kNoErr)
+        return status;
+    const QBZTSearchCriteria* c = criteria();
+    const bool withInvisible = c && c->isInvisible();
+    const bool packsAsFolders = c && c->treatPackAsFolder();
+    // 2-3.
+    std::vector<SearchCatalogEntry> batch;
+    while (status == kNoErr) {
+        status = listing.nextBatch(batch);
+        if (status != kNoErr && status != kErrFSNoMoreItems)
+            break;
+        const OSErr readStatus = status;
+        for (SearchCatalogEntry& entry : batch) {
+            if (wasStopped())
+                break;
+            // 1.
+            if (isExcluded(entry.ref, excluded.get()))
+                continue;
+            if (!withInvisible && entry.name.startsWith(QLatin1Char('.')))
+                continue;
+            if (itemAlreadySeen(entry))
+                continue;
+            // 2.
+            const qint16 label = currLabel();
+            SearchItemInfo item;
+            item.ref = entry.ref;
+            if (!setCurrVariables(&item, entry, label))
+                continue;
+            // 3. File-like.
+            if (!item.isFolder || item.isApplication || (item.isPackage && !packsAsFolders)) {
+                item.originalName = originalName(entry.name);
+                processFileItem(std::move(item));
+                continue;
+            }
+            const bool invisible = item.fileInfo.finderFlags & kIsInvisible;
+            if (!invisible || withInvisible) {
+                // 4.
+                if (mainCompleted) {
+                    currFerrowLabel = label;
+                    if (startNewThreadWithFSRef(entry, label, excluded)) {
+                        releaseUnusedMemoryItem(item);
+                        continue;
+                    }
+                }
+                item.originalName = originalName(entry.name);
+                processFolderItem(std::move(item));
+                // A stop ends this walk too; a sub-folder that cannot be
+                // read is skipped alone and its siblings are still walked.
+                if (iterateSearch(entry.ref, excluded) == kUserCanceledErr)
+                    status = kUserCanceledErr;
+            } else {
+                // 5. Tested, not walked.
+                item.originalName = originalName(entry.name);
+                processFolderItem(std::move(item));
+            }
+        }
+        // The last batch ends the walk of this folder normally.
+        if (readStatus == kErrFSNoMoreItems && status == kNoErr)
+            status = kErrFSNoMoreItems;
+    }
+    // 4.
+    return listing.close();
+}
+
+void QBZTSearchController::waitUntilFreeThread()
+{
+    // D. The comparison runs while both workers walk.
+    do {
+        runEventLoopOnce();
+        secondTestProcess();
+        if (t1IsWorking && t2IsWorking)
+            QThread::yieldCurrentThread();
+    } while (t1IsWorking && t2IsWorking);
+}
+
+} // namespace ferrow

@@ -1,0 +1,83 @@
+#pragma once
+// The listing that the folder walk of a search reads: the entries of one
+// folder, sorted by name without regard to case, handed out in batches of at
+// most 56 with every catalog fact the first test needs (statx of the entry
+// itself, never of a link's target, plus its Finder information and
+// resource-fork size).
+//
+// A symbolic link is described as itself: it is never a folder, so a walk
+// never follows one into a folder and a link loop cannot trap it.
+#include "platform/FileRef.h"
+#include "platform/FinderInfo.h"
+#include "platform/OSStatus.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace ferrow {
+
+// The status of a listing that has no more entries.
+inline constexpr OSErr kErrFSNoMoreItems = -1417;
+
+// The catalog facts of one entry.
+struct SearchCatalogEntry {
+    QString name;                 // as on disk
+    FileRef ref;                  // path, device, inode
+    struct statx st {};           // the entry's own facts
+    FinderInfo finderInfo;        // zeroes when none
+    std::uint64_t rsrcSize = 0;   // resource fork, logical
+
+    bool isFolder() const { return S_ISDIR(st.stx_mode); }
+    bool isSymbolicLink() const { return S_ISLNK(st.stx_mode); }
+    bool isLocked() const
+    {
+        return st.stx_attributes & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND);
+    }
+    // Modification and creation times, POSIX seconds (creation: the birth
+    // time when the file system keeps one, else the modification time).
+    qint64 modSeconds() const { return st.stx_mtime.tv_sec; }
+    qint64 createSeconds() const
+    {
+        return (st.stx_mask & STATX_BTIME) ? qint64(st.stx_btime.tv_sec) : qint64(st.stx_mtime.tv_sec);
+    }
+};
+
+class SearchFolderListing {
+public:
+    static constexpr int kBatch = 56;
+
+    SearchFolderListing() = default;
+    ~SearchFolderListing() { close(); }
+    SearchFolderListing(const SearchFolderListing&) = delete;
+    SearchFolderListing& operator=(const SearchFolderListing&) = delete;
+
+    // Opens the folder at path and reads its names. A symbolic link at the
+    // end of path is followed only with followLeaf (a location the user
+    // chose). Answers kNoErr or the status of the failure.
+    OSErr open(const QString& path, bool followLeaf = false);
+    // Up to kBatch entries, in name order. Answers kNoErr while entries
+    // remain after this batch, kErrFSNoMoreItems with the last batch (which
+    // may be empty). An entry that vanished meanwhile is left out.
+    OSErr nextBatch(std::vector<SearchCatalogEntry>& out);
+    // Closes the folder; answers kNoErr.
+    OSErr close();
+
+    const QString& path() const { return path_; }
+    qsizetype count() const { return names_.size(); }
+
+    // The facts of one item (not following a link at its end).
+    static OSErr describe(const QString& path, SearchCatalogEntry& entry);
+
+private:
+    int fd_ = -1;
+    QString path_;
+    QStringList names_;
+    qsizetype pos_ = 0;
+};
+
+} // namespace ferrow

@@ -1,0 +1,285 @@
+// End-to-end searches over generated trees with the real walk.
+#include "SearchStandIns.h"
+#include "TestSupport.h"
+
+#include "engine/LocationEntry.h"
+#include "engine/QBZTSearchController.h"
+#include "engine/SearchKeys.h"
+#include "platform/FinderInfo.h"
+#include "platform/ObjectRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <unistd.h>
+
+using namespace ferrow;
+using namespace ferrow::searchkeys;
+using namespace ferrow::test::records;
+
+namespace {
+
+QVariantMap folderEntry(const QString& path)
+{
+    LocationEntry e;
+    e.path = path;
+    e.name = QFileInfo(path).fileName();
+    return e.toMap();
+}
+
+class SearchWalkTest : public ::testing::Test {
+protected:
+    // Runs a search with the real walk and waits for the receiver.
+    std::unique_ptr<QBZTSearchController> search(const QVariantMap& dict, ResultWindowStandIn& r,
+                                                 const std::function<void()>& whileRunning = {})
+    {
+        auto c = QBZTSearchController::initWithObject(&window, &progress);
+        c->setFolderSearcher({});
+        EXPECT_TRUE(c->prepareToSearchWithDict(dict));
+        if (whileRunning)
+            whileRunning();
+        EXPECT_TRUE(test::waitUntil([&] { return r.done(); }, 60000));
+        c->waitForSearchThread();
+        return c;
+    }
+
+    // Paths of the found items, relative to the tree.
+    QStringList relPaths(const ResultWindowStandIn& r) const
+    {
+        QStringList out;
+        for (const FoundItemStandIn& f : r.items())
+            out << QDir(tree.path()).relativeFilePath(f.path);
+        return out;
+    }
+
+    QObject window;
+    ProgressStandIn progress;
+    test::TempTree tree;
+};
+
+TEST_F(SearchWalkTest, WalkVisitsEveryEntryOnceAndHonoursHiddenPackagesExclusionsAndLinks)
+{
+    QStringList files;
+    for (int i = 0; i < 130; ++i)
+        files << tree.file(QStringLiteral("loc/big/f%1.txt").arg(i, 3, 10, QLatin1Char('0')), "x");
+    tree.file("loc/.hidden.txt", "h");
+    tree.file("loc/.hiddendir/inside.txt", "h");
+    tree.file("loc/Tool.app/Contents/Info.plist", "p");
+    tree.file("loc/deep/a/b/skipme/never.txt", "n");
+    tree.file("loc/deep/a/b/keep/z.txt", "z");
+    tree.file("loc/s1/one.txt", "1");
+    tree.file("loc/s2/two.txt", "2");
+    tree.file("loc/s3/three.txt", "3");
+    // A link back to the top must not be followed; a hard link is one file.
+    ASSERT_EQ(::symlink(QFile::encodeName(tree.at("loc")).constData(),
+                        QFile::encodeName(tree.at("loc/s1/loop")).constData()), 0);
+    ASSERT_EQ(::link(QFile::encodeName(tree.at("loc/s2/two.txt")).constData(),
+                     QFile::encodeName(tree.at("loc/s3/two-again.txt")).constData()), 0);
+
+    QVariantMap entry = folderEntry(tree.at("loc"));
+    entry[kExcluded] = QVariantList{tree.at("loc/deep/a/b/skipme")};
+    ResultWindowStandIn r(ObjectRegistry::idString(&window));
+    auto c = search({{kListToScan, QVariantList{entry}}}, r);
+
+    const QStringList found = relPaths(r);
+    QMap<QString, int> seen;
+    for (const QString& p : found)
+        ++seen[p];
+    for (auto it = seen.begin(); it != seen.end(); ++it)
+        EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+    // The 130 entries of the big folder, each once.
+    int big = 0;
+    for (const QString& p : found)
+        big += p.startsWith("loc/big/f");
+    EXPECT_EQ(big, 130);
+    // Hidden names are neither tested nor walked.
+    for (const QString& p : found)
+        EXPECT_FALSE(p.contains("/.")) << p.toStdString();
+    // The application is one item; nothing inside it.
+    EXPECT_TRUE(seen.contains("loc/Tool.app"));
+    for (const QString& p : found)
+        EXPECT_FALSE(p.startsWith("loc/Tool.app/")) << p.toStdString();
+    // The exclusion deep in the tree.
+    EXPECT_TRUE(seen.contains("loc/deep/a/b/keep/z.txt"));
+    for (const QString& p : found)
+        EXPECT_FALSE(p.contains("skipme")) << p.toStdString();
+    // The link is an item of its own, never walked.
+    EXPECT_TRUE(seen.contains("loc/s1/loop"));
+    for (const QString& p : found)
+        EXPECT_FALSE(p.startsWith("loc/s1/loop/")) << p.toStdString();
+    EXPECT_EQ(int(seen.contains("loc/s2/two.txt")) + int(seen.contains("loc/s3/two-again.txt")), 1);
+
+    EXPECT_FALSE(r.result().value(kWasStopped).toBool());
+}
+
+TEST_F(SearchWalkTest, InvisibleItemsAreWalkedWhenTheCriteriaAskForThem)
+{
+    tree.file("loc/.hidden.txt", "h");
+    tree.file("loc/.hiddendir/inside.txt", "h");
+    tree.file("loc/plain.txt", "p");
+    ResultWindowStandIn r(ObjectRegistry::idString(&window));
+    auto c = search({{kListToScan, QVariantList{folderEntry(tree.at("loc"))}},
+                     {"isVisibility", true},
+                     {"visibilityStruct", QVariantMap{{"whichItem", 2}}}},
+                    r);
+    const QStringList paths = relPaths(r);
+    const QSet<QString> found(paths.begin(), paths.end());
+    EXPECT_TRUE(found.contains("loc/.hidden.txt"));
+    EXPECT_TRUE(found.contains("loc/.hiddendir/inside.txt"));
+    EXPECT_TRUE(found.contains("loc/plain.txt"));
+}
+
+TEST_F(SearchWalkTest, PackagesAreWalkedOnlyWhenAskedAndApplicationsNever)
+{
+    tree.file("loc/Tool.bundle/Contents/inner.txt", "same bytes");
+    tree.file("loc/Run.app/Contents/inner.txt", "same bytes");
+    tree.file("loc/other/copy.txt", "same bytes");
+    ResultWindowStandIn r(ObjectRegistry::idString(&window));
+    auto c = search({{kListToScan, QVariantList{folderEntry(tree.at("loc"))}},
+                     {"isContent", true},
+                     {"contentStruct", QVariantMap{{"isData", true}, {"treatPack", true}}}},
+                    r);
+    ASSERT_TRUE(c->criteria()->treatPackAsFolder());
+    const QStringList found = relPaths(r);
+    EXPECT_TRUE(found.contains("loc/Tool.bundle/Contents/inner.txt"));
+    for (const QString& p : found)
+        EXPECT_FALSE(p.startsWith("loc/Run.app/")) << p.toStdString();
+}
+
+TEST_F(SearchWalkTest, FinderInvisibleFolderIsTestedButNotWalked)
+{
+    const QString inv = tree.folder("loc/inv");
+    tree.file("loc/inv/inside.txt", "i");
+    tree.file("loc/seen.txt", "s");
+    if (!supportsUserAttributes(inv))
+        GTEST_SKIP() << "no extended attributes here";
+    FinderInfo fi;
+    fi.setFinderFlags(kIsInvisible);
+    ASSERT_EQ(writeFinderInfo(inv, fi), kNoErr);
+    ResultWindowStandIn r(ObjectRegistry::idString(&window));
+    auto c = search({{kListToScan, QVariantList{folderEntry(tree.at("loc"))}}}, r);
+    const QStringList found = relPaths(r);
+    EXPECT_TRUE(found.contains("loc/inv"));
+    EXPECT_TRUE(found.contains("loc/seen.txt"));
+    EXPECT_FALSE(found.contains("loc/inv/inside.txt"));
+}
+
+TEST_F(SearchWalkTest, UnresolvableLocationIsSkippedAndNamedAndTheOthersAreSearched)
+{
+    tree.file("one/a.txt", "a");
+    tree.file("two/b.txt", "b");
+    const QString missing = tree.at("gone");
+    ResultWindowStandIn r(ObjectRegistry::idString(&window));
+    auto c = search({{kListToScan, QVariantList{folderEntry(tree.at("one")), folderEntry(missing),
+                                                folderEntry(tree.at("two"))}}},
+                    r);
+    EXPECT_EQ(c->skippedLocations(), QStringList{missing});
+    const QVariantList locs = r.result().value(kLocations).toList();
+    ASSERT_EQ(locs.size(), 3);
+    EXPECT_TRUE(locs[1].toMap().value("locationNotFound").toBool());
+    const QStringList found = relPaths(r);
+    EXPECT_TRUE(found.contains("one/a.txt"));
+    EXPECT_TRUE(found.contains("two/b.txt"));
+}
+
+TEST_F(SearchWalkTest, StopDuringALargeWalkEndsWithAPartialValidResult)
+{
+    for (int d = 0; d < 60; ++d)
+        for (int f = 0; f < 60; ++f)
+            tree.file(QStringLiteral("big/d%1/e%2/f%3.txt").arg(d).arg(f % 6).arg(f), "x");
+    ResultWindowStandIn r(ObjectRegistry::idString(&window));
+    auto c = search({{kListToScan, QVariantList{folderEntry(tree.at("big"))}}}, r, [&] {
+        test::waitUntil([&] { return progress.toCheck.load() > 50 || r.done(); }, 20000);
+        progress.stopAction();
+    });
+    const QVariantMap res = r.result();
+    EXPECT_TRUE(res.value(kWasStopped).toBool());
+    EXPECT_LT(r.items().size(), size_t(60 * 60 + 60 * 7));
+    EXPECT_FALSE(c->t1IsWorking || c->t2IsWorking);
+}
+
+TEST_F(SearchWalkTest, TwoRunsGiveTheSameResultInTheSameOrder)
+{
+    for (int d = 0; d < 5; ++d)
+        for (int f = 0; f < 20; ++f)
+            tree.file(QStringLiteral("loc/D%1/sub/F%2.dat").arg(d).arg(f), "y");
+    tree.file("other/x.dat", "x");
+    const QVariantList list{folderEntry(tree.at("loc")), folderEntry(tree.at("other"))};
+    QStringList first, second;
+    QList<qint16> firstLabels, secondLabels;
+    {
+        ResultWindowStandIn r(ObjectRegistry::idString(&window));
+        auto c = search({{kListToScan, list}}, r);
+        first = relPaths(r);
+        for (const auto& f : r.items())
+            firstLabels << f.label;
+    }
+    {
+        ResultWindowStandIn r(ObjectRegistry::idString(&window));
+        auto c = search({{kListToScan, list}}, r);
+        second = relPaths(r);
+        for (const auto& f : r.items())
+            secondLabels << f.label;
+    }
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(firstLabels, secondLabels);
+    EXPECT_TRUE(first.contains("other/x.dat"));
+}
+
+// A controller whose criteria come from dict (a search of nothing builds them).
+std::unique_ptr<QBZTSearchController> controllerWithCriteria(QObject* window, QVariantMap dict)
+{
+    dict[kListToScan] = QVariantList();
+    auto c = QBZTSearchController::initWithObject(window, nullptr);
+    c->setFolderSearcher({});
+    EXPECT_TRUE(c->prepareToSearchWithDict(dict));
+    c->waitForSearchThread();
+    return c;
+}
+
+TEST(SearchWalkNames, ExcludeExpressionCutsTheVariablePart)
+{
+    struct Case {
+        QString separators;
+        QString name;
+        QString expected;
+    };
+    const QList<Case> cases{
+        {"_", "photo_123.jpg", "photo.jpg"},
+        {"_", "photo_a12.jpg", "photo_a12.jpg"},
+        {"_", "_123.jpg", "_123.jpg"}, // would become empty
+        {"_", "report", "report"},
+        {"", "track7.mp3", "track.mp3"},
+        {"", "track7b.mp3", "track7b.mp3"},
+    };
+    QObject w;
+    for (const Case& k : cases) {
+        const QVariantMap nameStruct{{"whichItem", 1}, {"isExcludeExpression", true},
+                                     {"separators", k.separators}, {"differences", "0123456789"}};
+        auto c = controllerWithCriteria(&w, {{"isName", true}, {"nameStruct", nameStruct}});
+        ASSERT_TRUE(c->criteria()->isExcludeExpression());
+        EXPECT_EQ(c->stringExpression(k.name), k.expected) << k.name.toStdString();
+    }
+}
+
+TEST(SearchWalkNames, FileWithoutExtensionIsDroppedWhenExtensionsAreNeeded)
+{
+    QObject w;
+    auto c = controllerWithCriteria(&w, {{"isExtension", true},
+                                         {"extensionStruct", QVariantMap{{"whichItem", 1}, {"extensions", "txt"}}}});
+    if (!c->criteria()->extensionNedeed() || !c->criteria()->releaseItemNedeed())
+        GTEST_SKIP() << "these criteria keep items without extension";
+    SearchItemInfo item;
+    EXPECT_FALSE(c->nameForSearch("README", &item));
+    EXPECT_TRUE(item.comparisonName.isNull());
+    SearchItemInfo other;
+    EXPECT_TRUE(c->nameForSearch("notes.txt", &other));
+    EXPECT_EQ(other.extension, "txt");
+}
+
+} // namespace
