@@ -367,17 +367,9 @@ public:
     static QVariantList iPhotoWorkerArguments(const QVariantList& images, qint16 ferrowLabel);
     void firstPassForiPhotoWithArray(const QVariantMap& argument);
     void setiPhotoImagesInfo(const QVariantMap& image, SearchItemInfo& info);
-    // Stand-ins, used until the item facts and the library trees of the
-    // controller are in: the item facts of a library file (read from its
-    // ref; false when they cannot be read or it is a folder), the first test
-    // (queues first-pass survivors into itemInfoCStyle), the node-ID tree
-    // (0 new, -48 gathered before), the container tree, the tree of library
-    // files.
+    // The item facts of a library file (read from its ref); false when they
+    // cannot be read or it is not a plain file.
     bool setLibraryItemVariables(SearchItemInfo& info, qint16 ferrowLabel);
-    void processLibraryFileItem(SearchItemInfo item);
-    qint16 libraryIdAlreadyExist(quint32 nodeID);
-    static std::unique_ptr<IdsTree> libraryIdListTree(const QVariantList& containers, qint16& ferrowLabel);
-    void libraryAddNodeAppRef(std::unique_ptr<FSRefTree> node);
     // Tells the user that a library file could not be read (not waiting).
     void reportLibraryReadError(const QString& app, const QString& error);
     std::atomic<bool> alreadyAskedForDead{false};

@@ -50,7 +50,7 @@ void QBZTSearchController::processiPhotoLocation(const QString& path, qint16 fer
     {
         std::unique_ptr<IdsTree> tree;
         if (!albums.isEmpty())
-            tree = libraryIdListTree(albums, ferrowLabel);
+            tree = idListTreeWithArray(albums, &ferrowLabel);
         images = QBiPhotoSupport::sharedControl().iPhotoDataWithPath(path, tree.get(), &readError);
     }
     if (!readError.isEmpty())
@@ -118,15 +118,15 @@ void QBZTSearchController::firstPassForiPhotoWithArray(const QVariantMap& argume
                         node->ref = ref;
                         node->object = name;
                         QMutexLocker lock(&iPhotoLock);
-                        libraryAddNodeAppRef(std::move(node));
+                        addNodeAppRefToTree(std::move(node), appRefsTree);
                     }
-                } else if (libraryIdAlreadyExist(quint32(ref.inode)) == 0) {
+                } else if (idAlreadyExist(quint32(ref.inode)) == 0) {
                     SearchItemInfo info;
                     info.ref = ref;
                     if (setLibraryItemVariables(info, fLabel == -2 ? defaultLabel : fLabel)) {
                         info.originalName = name;
                         setiPhotoImagesInfo(image, info);
-                        processLibraryFileItem(std::move(info));
+                        processFileItem(std::move(info));
                     }
                 }
             }

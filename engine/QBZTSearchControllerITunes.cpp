@@ -52,7 +52,7 @@ void QBZTSearchController::processiTunesLocation(const QString& path, bool which
     if (whichDB) {
         std::unique_ptr<IdsTree> tree;
         if (!containers.isEmpty())
-            tree = libraryIdListTree(containers, ferrowLabel);
+            tree = idListTreeWithArray(containers, &ferrowLabel);
         tracks = QBKWRFilesUtilities::sharedControl().iTunesDataArrayWithPath(path, tree.get(), &readError);
     } else {
         tracks = QBKWRFilesUtilities::sharedControl().getiPodDataWithPath(path);
@@ -101,12 +101,12 @@ void QBZTSearchController::processiTunesLocation(const QString& path, bool which
                         auto node = std::make_unique<FSRefTree>();
                         node->ref = ref;
                         node->object = name;
-                        libraryAddNodeAppRef(std::move(node));
+                        addNodeAppRefToTree(std::move(node), appRefsTree);
                     }
                 } else if (gathered.insert({ref.device, ref.inode}).second && setLibraryItemVariables(info, label)) {
                     info.originalName = name;
                     setiTunesSongInfo(track, whichDB, info);
-                    processLibraryFileItem(std::move(info));
+                    processFileItem(std::move(info));
                 }
             }
         } else if (!excluded) {
@@ -232,139 +232,18 @@ void QBZTSearchController::reportLibraryReadError(const QString& app, const QStr
                                              false);
 }
 
-// ---- Stand-ins ------------------------------------------------------------------
-// Minimal versions of the item facts, the first test and the library trees,
-// kept here until the controller's own are in; they work on the same fields
-// (itemInfoCStyle, numberTreeIDs, appRefsTree) under the same locks, so that
-// they and the library gatherings of the other libraries agree.
+// ---- Library files ------------------------------------------------------------------
 
 bool QBZTSearchController::setLibraryItemVariables(SearchItemInfo& info, qint16 ferrowLabel)
 {
-    CatalogInfo cat;
-    if (getCatalogInfo(info.ref.path, kCatInfoAll, cat) != kNoErr || cat.isFolder())
+    SearchCatalogEntry entry;
+    if (SearchFolderListing::describe(info.ref.path, entry) != kNoErr || entry.isFolder())
         return false;
     // A library record may name anything; only a plain file is a song or a
     // picture (a pipe or a device would hang or mislead the comparisons).
-    if (!S_ISREG(cat.mode))
+    if (!S_ISREG(entry.st.stx_mode))
         return false;
-    info.isMail = false;
-    info.fileInfo.fileType = cat.finderInfo.fileType();
-    info.fileInfo.fileCreator = cat.finderInfo.fileCreator();
-    info.fileInfo.finderFlags = cat.finderInfo.finderFlags();
-    info.permissions.userID = cat.uid;
-    info.permissions.groupID = cat.gid;
-    info.permissions.mode = quint16(cat.mode);
-    const auto seconds = [&](const QDateTime& date) {
-        if (auto s = QBDateUtilities::classicSecondsFromDate(date))
-            return *s;
-        return QBDateUtilities::classicSecondsFromDate(wrongDate).value_or(0);
-    };
-    info.modDate = seconds(cat.modificationDate);
-    info.createDate = seconds(cat.creationDate);
-    info.isLocked = cat.isLocked();
-    info.ferrowLabel = ferrowLabel;
-    info.itemCount = 0;
-    info.isApplication = false;
-    info.isFolder = false;
-    info.isPackage = false;
-    info.dataSize = cat.dataLogicalSize;
-    info.rsrcSize = cat.rsrcLogicalSize;
-    return true;
-}
-
-void QBZTSearchController::processLibraryFileItem(SearchItemInfo item)
-{
-    const QBZTSearchCriteria* cr = criteria();
-    if (!cr || cr->isFolderEmpty() || cr->isFolderNotEmpty()) {
-        releaseUnusedMemoryItem(item);
-        return;
-    }
-    QBZTSearchProgressDelegate* d = delegate();
-    const bool compares = isSameSearch || isUniqueSearch;
-    auto countToCheck = [&] {
-        QMutexLocker lock(&progressLock);
-        ++itemsToCheck;
-        if (d)
-            d->setItemsToCheckCount(itemsToCheck);
-    };
-    if (!compares)
-        countToCheck();
-    if (!checkForNoSameUniqueCriteria(&item)) {
-        if (compares)
-            countToCheck();
-        QMutexLocker lock(&progressLock);
-        ++checkedFilesCount;
-        if (d)
-            d->setCheckedCount(checkedFilesCount);
-        if (isUniqueSearch) {
-            ++notDupesCount;
-            itemsFoundCount = checkedFilesCount - notDupesCount;
-            if (d)
-                d->setFoundCount(itemsFoundCount);
-        }
-        releaseUnusedMemoryItem(item);
-        return;
-    }
-    if (compares)
-        countToCheck();
-    QMutexLocker lock(&notificationLock);
-    itemInfoCStyle.push_front(std::move(item));
-}
-
-qint16 QBZTSearchController::libraryIdAlreadyExist(quint32 nodeID)
-{
-    QMutexLocker lock(&nodeIdLock);
-    std::unique_ptr<NumberTree>* place = &numberTreeIDs;
-    while (*place) {
-        if ((*place)->number == nodeID)
-            return -48;
-        place = nodeID > (*place)->number ? &(*place)->right : &(*place)->left;
-    }
-    *place = std::make_unique<NumberTree>();
-    (*place)->number = nodeID;
-    return 0;
-}
-
-std::unique_ptr<IdsTree> QBZTSearchController::libraryIdListTree(const QVariantList& containers, qint16& ferrowLabel)
-{
-    if (containers.isEmpty())
-        return nullptr;
-    const bool several = containers.size() > 1;
-    std::unique_ptr<IdsTree> root;
-    for (const QVariant& container : containers) {
-        if (several && ferrowLabel == -1)
-            ferrowLabel = 0;
-        const QVariantList children = container.toMap().value(QStringLiteral("child")).toList();
-        for (const QVariant& child : children) {
-            const qint32 id = qint32(QBKWRFilesUtilities::integerValue(child));
-            std::unique_ptr<IdsTree>* place = &root;
-            while (*place)
-                place = id < (*place)->id ? &(*place)->left : &(*place)->right;
-            *place = std::make_unique<IdsTree>();
-            (*place)->id = id;
-            (*place)->label = ferrowLabel;
-        }
-        if (several)
-            ++ferrowLabel;
-    }
-    return root;
-}
-
-void QBZTSearchController::libraryAddNodeAppRef(std::unique_ptr<FSRefTree> node)
-{
-    if (!node)
-        return;
-    const QString newName = node->object.toString();
-    std::unique_ptr<FSRefTree>* place = &appRefsTree;
-    while (*place) {
-        FSRefTree& current = **place;
-        // The same file, or a name missing: nothing is inserted.
-        if ((current.ref.device == node->ref.device && current.ref.inode == node->ref.inode)
-            || newName.isEmpty() || current.object.toString().isEmpty())
-            return;
-        place = current.object.toString().compare(newName, Qt::CaseInsensitive) > 0 ? &current.left : &current.right;
-    }
-    *place = std::move(node);
+    return setCurrVariables(&info, entry, ferrowLabel);
 }
 
 } // namespace ferrow

@@ -107,7 +107,7 @@ TEST_F(IPhotoGathering, WorkerFactsLabelsAndSignedCoordinates)
 {
     // Records as the reader gives them for the two albums at label 3.
     qint16 label = 3;
-    auto albumTree = QBZTSearchController::libraryIdListTree(albums, label);
+    auto albumTree = QBZTSearchController::idListTreeWithArray(albums, &label);
     const QVariantList records = QBiPhotoSupport::sharedControl().iPhotoDataWithPath(albumData, albumTree.get());
     ASSERT_EQ(records.size(), 4);
     EXPECT_EQ(label, 5);

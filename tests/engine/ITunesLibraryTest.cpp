@@ -128,7 +128,7 @@ TEST_F(ITunesGathering, TwoChosenPlaylistsAtLabelThreeGiveLabelsThreeAndFour)
     EXPECT_EQ(labels(), (QMap<QString, qint16>{{"a b.mp3", 3}, {"\u00e9t\u00e9.mp3", 4}}));
 
     qint16 label = 3;
-    auto tree = QBZTSearchController::libraryIdListTree(playlists, label);
+    auto tree = QBZTSearchController::idListTreeWithArray(playlists, &label);
     EXPECT_EQ(label, 5);
     qint16 found = 0;
     ASSERT_TRUE(itemId(7, tree.get(), &found));
@@ -153,7 +153,7 @@ TEST(LibraryContainerTree, LabelsOfOneAndOfSeveralContainers)
         for (int i = 0; i < k.containers; ++i)
             list << playlist(QString::number(i), {100 + i});
         qint16 label = k.start;
-        auto tree = QBZTSearchController::libraryIdListTree(list, label);
+        auto tree = QBZTSearchController::idListTreeWithArray(list, &label);
         qint16 first = 0, last = 0;
         ASSERT_TRUE(itemId(100, tree.get(), &first)) << k.what;
         ASSERT_TRUE(itemId(100 + k.containers - 1, tree.get(), &last)) << k.what;
@@ -164,7 +164,7 @@ TEST(LibraryContainerTree, LabelsOfOneAndOfSeveralContainers)
         EXPECT_FALSE(itemId(99, tree.get(), &none)) << k.what;
     }
     qint16 label = 4;
-    EXPECT_EQ(QBZTSearchController::libraryIdListTree({}, label), nullptr);
+    EXPECT_EQ(QBZTSearchController::idListTreeWithArray({}, &label), nullptr);
     EXPECT_EQ(label, 4);
 }
 
@@ -368,9 +368,9 @@ TEST(ITunesReader, TracksAndPlaylists)
 
     // A container tree holding none of the tracks.
     qint16 label = 0;
-    auto none = QBZTSearchController::libraryIdListTree({playlist("x", {99})}, label);
+    auto none = QBZTSearchController::idListTreeWithArray({playlist("x", {99})}, &label);
     EXPECT_TRUE(reader.iTunesDataArrayWithPath(lib, none.get()).isEmpty());
-    auto some = QBZTSearchController::libraryIdListTree({playlist("x", {10})}, label);
+    auto some = QBZTSearchController::idListTreeWithArray({playlist("x", {10})}, &label);
     const QVariantList one = reader.iTunesDataArrayWithPath(lib, some.get());
     ASSERT_EQ(one.size(), 1);
     EXPECT_EQ(one[0].toMap().value(kFLabel).toInt(), 0);
