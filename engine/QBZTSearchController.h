@@ -155,6 +155,22 @@ public:
     // the end; also used by tests).
     QVariantMap resultDictionary(bool stopped);
 
+    // ---- Song, photo and duration tests, comparison helpers (QBZTSearchControllerSongs.cpp, QBZTSearchControllerPhotos.cpp, QBZTSearchControllerTrees.cpp) ----
+    bool isRightSong(SearchItemInfo* item);                // song criteria
+    bool isMP3File(SearchItemInfo* item);
+    bool isAACFile(SearchItemInfo* item);
+    bool checkForExif(const SearchItemInfo* item) const;    // photo criteria; item->exifInfo set
+    static qint16 compareForSameString(const QString& a, const QString& b);
+    static qint16 compareForSameNumber(quint64 a, quint64 b);
+    qint16 compareSameLocationTaken(double a, double b) const;
+    qint16 compareSameTimeDuration(qint32 a, qint32 b) const;
+    void collectSongsTime();                                // the duration stage (a worker)
+    void aACDuration(TreeToCheck* node);                    // main thread
+    void compareForSongDuration(ArrayCStyle& items);
+    // Routing of processFoundItem: true when the node went elsewhere than
+    // the result list (set aside for the duration stage, nested folders).
+    bool routeFoundItem(std::unique_ptr<TreeToCheck>& node);
+
     // ---- State of the search, shared by its threads ---------------------
     QVariantList locsArray;                 // the list to scan as searched
     bool isSameSearch = false;
@@ -225,6 +241,11 @@ public:
     std::vector<quint32> typesForCheckContent;
     QStringList extensionsForCheckContent;
     qint32 apertureVersion = 0;
+
+    // ---- Duration stage and image thread (QBZTSearchControllerSongs.cpp, QBZTSearchControllerTrees.cpp) ----
+    std::atomic<bool> isOnlyDuration{false};   // the duration stage re-tests the set-aside songs
+    struct JoiningThreadDeleter { void operator()(QThread* t) const { if (t) { t->wait(); delete t; } } };
+    std::unique_ptr<QThread, JoiningThreadDeleter> imageContentThread;
 
 signals:
     // Emitted (on the poster's thread) when the receiver has finished.
