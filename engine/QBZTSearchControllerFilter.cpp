@@ -291,7 +291,9 @@ bool QBZTSearchController::checkForNoSameUniqueCriteria(SearchItemInfo* item)
         if (extensionOperator) {
             const bool rescued = typeOperator && !typeFailed;
             if (!seams::nameForSearch(*this, item->originalName, item)) {
-                if (!rescued)
+                // The name preparation drops names without extension here;
+                // such an item fails "is" even when its type is listed.
+                if (!rescued || (c->isExtensionIs() && item->extension.isEmpty()))
                     return false;
             } else if (item->extension.isEmpty()) {
                 if (c->isExtensionIs())
