@@ -242,10 +242,8 @@ public:
     QStringList extensionsForCheckContent;
     qint32 apertureVersion = 0;
 
-    // ---- Duration stage and image thread (QBZTSearchControllerSongs.cpp, QBZTSearchControllerTrees.cpp) ----
+    // ---- Duration stage (QBZTSearchControllerSongs.cpp) ----
     std::atomic<bool> isOnlyDuration{false};   // the duration stage re-tests the set-aside songs
-    struct JoiningThreadDeleter { void operator()(QThread* t) const { if (t) { t->wait(); delete t; } } };
-    std::unique_ptr<QThread, JoiningThreadDeleter> imageContentThread;
 
 signals:
     // Emitted (on the poster's thread) when the receiver has finished.

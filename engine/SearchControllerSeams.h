@@ -186,12 +186,6 @@ void performTestOneForItem(C& ctl, SearchItemInfo item)
 // ---- Image thread ---------------------------------------------------------
 
 template <typename C>
-bool imageThreadAvailable(C& ctl)
-{
-    return requires { bool(ctl.contentImagesIsWorking); ctl.doSecondProcessForImageContent(); };
-}
-
-template <typename C>
 bool contentImagesIsWorking(C& ctl)
 {
     if constexpr (requires { bool(ctl.contentImagesIsWorking); })
@@ -200,18 +194,14 @@ bool contentImagesIsWorking(C& ctl)
         return false;
 }
 
-// Starts the image thread (100 MiB stack) when the controller has one;
-// answers false when it has none.
+// Starts the image thread when the controller has one (it starts only when
+// its queue holds items and it does not run); answers false when the
+// controller has none, for the caller to compare the images itself.
 template <typename C>
 bool startImageThread(C& ctl)
 {
-    if constexpr (requires { ctl.contentImagesIsWorking = true; ctl.doSecondProcessForImageContent(); }) {
-        ctl.contentImagesIsWorking = true;
-        ctl.imageContentThread.reset();   // joins the one that ended
-        QThread* t = QThread::create([&ctl] { ctl.doSecondProcessForImageContent(); });
-        t->setStackSize(C::kImageThreadStackSize);
-        ctl.imageContentThread.reset(t);
-        t->start();
+    if constexpr (requires { ctl.startImageContentThreadIfNeeded(); }) {
+        ctl.startImageContentThreadIfNeeded();
         return true;
     } else {
         return false;
@@ -234,7 +224,10 @@ bool foldersAlreadyGathered(C& ctl)
 template <typename C>
 bool runFolderContentPhase(C& ctl)
 {
-    if constexpr (requires { ctl.iterateFoldersTreeForContentTest(ctl.checkTree.get()); }) {
+    if constexpr (requires { ctl.runFolderContentPhase(); }) {
+        ctl.runFolderContentPhase();
+        return true;
+    } else if constexpr (requires { ctl.iterateFoldersTreeForContentTest(ctl.checkTree.get()); }) {
         if constexpr (requires { ctl.foldersContentIsWorking = true; })
             ctl.foldersContentIsWorking = true;
         std::unique_ptr<TreeToCheck> tree = std::move(ctl.checkTree);
