@@ -53,7 +53,7 @@ TEST_F(FilterTest, Visibility)
     };
     const Case cases[] = {
         // Visibility off: visible items only (an empty name does not begin with ".").
-        {crit("isName", "nameStruct", {{"whichItem", 1}, {"string", ""}}), false, false, true, true},
+        {crit("isLocked", "lockedStruct", {{"whichItem", 2}}), false, false, true, true},
         // Invisible items only.
         {crit("isVisibility", "visibilityStruct", {{"whichItem", 1}}), true, true, false, false},
         // Both: no visibility test.
