@@ -13,6 +13,8 @@
 #include <QDebug>
 #include <QMutexLocker>
 
+#include <new>
+
 namespace ferrow {
 
 namespace {
@@ -187,7 +189,11 @@ void QBZTSearchController::addNode(std::unique_ptr<TreeToCheck> node, std::uniqu
                         at->groupNumber = ++currGroupCount;
                         at->inGroup = true;
                         if (!unique) {
-                            at->itemsInGroup = makeGroupCounter(1);
+                            try {
+                                at->itemsInGroup = makeGroupCounter(1);
+                            } catch (const std::bad_alloc&) {
+                                engineBeep("no memory for a group counter");
+                            }
                             ++itemsFoundCount;
                         } else {
                             ++notDupesCount;
