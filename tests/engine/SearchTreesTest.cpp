@@ -361,6 +361,29 @@ TEST_F(TreesTest, DurationAloneGroupsWithinTolerance)
     EXPECT_EQ(byName["a.mp3"].counter, 2u);
 }
 
+TEST_F(TreesTest, UniqueByDurationAloneSetsEveryCandidateAside)
+{
+    auto c = make({{"isDuration", true}, {"durationStruct", QVariantMap{{"isUnique", true}, {"tolerance", 2}}}});
+    ASSERT_TRUE(c->isUniqueSearch);
+    ASSERT_TRUE(c->criteria()->isOnlySameDuration());
+    auto song = [](const char* name, qint32 d) {
+        SearchItemInfo i = makeItem(name, 10);
+        i.songInfo = std::make_unique<SongInfo>();
+        i.songInfo->duration = d;
+        return i;
+    };
+    for (auto [n, d] : {std::pair{"a.mp3", 200}, {"b.mp3", 201}, {"c.mp3", 300}})
+        ASSERT_TRUE(offer(*c, song(n, d)));
+    finish(*c);
+    EXPECT_EQ(c->durationItems.size(), 3u);
+    c->timeAlreadyGot = true;
+    c->collectSongsTime();
+    finish(*c);
+    const auto r = results(*c);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].name, "c.mp3");
+}
+
 TEST_F(TreesTest, FlaggedImageSkipsTheSizeTests)
 {
     auto c = make(merged(kSameSize, {{"isContent", true},
