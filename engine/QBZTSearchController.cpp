@@ -479,6 +479,8 @@ void QBZTSearchController::processFoundItem(std::unique_ptr<TreeToCheck> node)
 {
     if (!node)
         return;
+    if (routeFoundItem(node))
+        return;
     QMutexLocker lock(&progressLock);
     if (!cStyleArray)
         cStyleArray = std::make_shared<ArrayCStyle>();

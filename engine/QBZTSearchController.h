@@ -188,8 +188,8 @@ public:
     // Locations skipped because they could not be resolved, in list order.
     QStringList skippedLocations() const;
     // The computation of song durations that a worker runs once the first
-    // pass of the end phase is over; nothing until durations are compared.
-    virtual void collectDurationsOnWorker() {}
+    // pass of the end phase is over (the duration stage).
+    virtual void collectDurationsOnWorker() { collectSongsTime(); }
 
     // Item facts and first test.
     bool setCurrVariables(SearchItemInfo* item, const SearchCatalogEntry& catInfo, qint16 label);
@@ -276,6 +276,22 @@ public:
     // Result entries {"path", "isAFolder"} -> those not inside another
     // result folder, in reverse order.
     QVariantList groupItemsByLocation(const QVariantList& entries);
+
+    // ---- Song, photo and duration tests, comparison helpers (QBZTSearchControllerSongs.cpp, QBZTSearchControllerPhotos.cpp, QBZTSearchControllerTrees.cpp) ----
+    bool isRightSong(SearchItemInfo* item);                // song criteria
+    bool isMP3File(SearchItemInfo* item);
+    bool isAACFile(SearchItemInfo* item);
+    bool checkForExif(const SearchItemInfo* item) const;    // photo criteria; item->exifInfo set
+    static qint16 compareForSameString(const QString& a, const QString& b);
+    static qint16 compareForSameNumber(quint64 a, quint64 b);
+    qint16 compareSameLocationTaken(double a, double b) const;
+    qint16 compareSameTimeDuration(qint32 a, qint32 b) const;
+    void collectSongsTime();                                // the duration stage (a worker)
+    void aACDuration(TreeToCheck* node);                    // main thread
+    void compareForSongDuration(ArrayCStyle& items);
+    // Routing of processFoundItem: true when the node went elsewhere than
+    // the result list (set aside for the duration stage, nested folders).
+    bool routeFoundItem(std::unique_ptr<TreeToCheck>& node);
 
     // ---- State of the search, shared by its threads ---------------------
     QVariantList locsArray;                 // the list to scan as searched
@@ -393,6 +409,9 @@ public:
     std::atomic<bool> duplicateFoldersAlreadyChecked{false};
     bool fileIDWasFound = false;            // under nodeIdLock
     std::set<std::pair<quint64, quint64>> gatheredFileIds;   // under nodeIdLock
+
+    // ---- Duration stage (QBZTSearchControllerSongs.cpp) ----
+    std::atomic<bool> isOnlyDuration{false};   // the duration stage re-tests the set-aside songs
 
 signals:
     // Emitted (on the poster's thread) when the receiver has finished.

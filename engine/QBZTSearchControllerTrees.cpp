@@ -1,50 +1,442 @@
 // The second pass of a search: comparison trees and duplicate groups.
+//
+// Survivors of the first pass wait in two queues. The second pass takes them
+// one by one: a plain matching search reports each at once; a duplicate or
+// unique search inserts each into a binary tree ordered by the comparison
+// chain, where an item equal to a node joins that node's group. The trees are
+// plain unbalanced trees; insertion walks down without recursion, so a tree
+// that has degenerated into a list of any length costs no stack.
 #include "engine/QBZTSearchController.h"
+#include "engine/QBZTSearchProgressDelegate.h"
+#include "engine/SearchControllerSeams.h"
 
+#include <QDebug>
 #include <QMutexLocker>
+
+#include <new>
 
 namespace ferrow {
 
+namespace {
+
+// The system beep of the engine: a line in the log (no display here).
+void engineBeep(const char* why)
+{
+    qWarning("search: %s", why);
+}
+
+QString textOf(const QVariant& v)
+{
+    return v.isValid() && !v.isNull() ? v.toString() : QString();
+}
+
+} // namespace
+
+// ---- One turn ----------------------------------------------------------------
+
 void QBZTSearchController::secondTestProcess()
 {
+    // 1. The image thread, when image items wait and it does not run. A
+    // build without an image thread compares them here.
+    bool imagesWaiting;
+    {
+        QMutexLocker lock(&notificationLock);
+        imagesWaiting = !itemInfoCStyleForImages.empty();
+    }
+    if (imagesWaiting && !seams::contentImagesIsWorking(*this)) {
+        if (!seams::startImageThread(*this))
+            secondTestProcessWithArray(itemInfoCStyleForImages);
+    }
+
+    // 2. The folder-content phase, once the folders are all gathered.
+    const QBZTSearchCriteria* c = criteria();
+    if (c && c->isFolderCompareContent() && seams::foldersAlreadyGathered(*this) && checkTree)
+        seams::runFolderContentPhase(*this);
+
+    // 3. The ordinary queue.
     secondTestProcessWithArray(itemInfoCStyle);
-    secondTestProcessWithArray(itemInfoCStyleForImages);
 }
 
 void QBZTSearchController::secondTestProcessWithArray(ItemInfoArrayCStyle& queue)
 {
+    const QBZTSearchCriteria* c = criteria();
+    const bool durationSearch = c && c->isDuration();
     for (;;) {
+        if (!durationSearch && wasStopped())
+            break;
         SearchItemInfo item;
         {
             QMutexLocker lock(&notificationLock);
             if (queue.empty())
+                break;
+            if (queue.front().originalName.isNull()) {
+                // A record without a name is never taken: it stays at the head.
+                engineBeep("a queued item has no name");
                 return;
+            }
             item = std::move(queue.front());
             queue.pop_front();
         }
         secondTestForItem(std::move(item));
+
+        // While the walk runs, give the search thread back as soon as a
+        // walking worker is idle, so that it can hand it the next folder.
+        if (!mainCompleted && !isSearchSynchronize && (!t1IsWorking || !t2IsWorking))
+            break;
     }
+    if (mainCompleted && !t1IsWorking && !t2IsWorking && c && c->isUnusedPrefsFile())
+        seams::setCollectAppIsTerminated(*this);
 }
 
 void QBZTSearchController::secondTestForItem(SearchItemInfo item)
 {
-    auto node = newTreeToCheck();
-    node->item = std::move(item);
-    processFoundItem(std::move(node));
-}
+    const QBZTSearchCriteria* c = criteria();
+    const bool folderContent = c && c->isFolderCompareContent();
+    const bool folderContentPhase = folderContent && seams::foldersAlreadyGathered(*this);
 
-void QBZTSearchController::addNode(std::unique_ptr<TreeToCheck> node, std::unique_ptr<TreeToCheck>& root)
-{
-    if (!root) {
-        root = std::move(node);
+    // 1. Counted as checked (folders of a content search are counted in the
+    // content phase).
+    if (!folderContent || folderContentPhase) {
+        QMutexLocker lock(&progressLock);
+        ++checkedFilesCount;
+        if (QBZTSearchProgressDelegate* d = delegate())
+            d->setCheckedCount(checkedFilesCount);
+    }
+
+    // 2. The applications of an unused-preferences search are collected.
+    if (seams::isUnusedPrefsCollecting(*this)) {
+        QMutexLocker lock(&progressLock);
+        applsForUnusedPrefs.push_back(std::move(item));
+        ++itemsFoundCount;
+        if (QBZTSearchProgressDelegate* d = delegate())
+            d->setFoundCount(itemsFoundCount);
         return;
+    }
+
+    // 3. A node for the item.
+    std::unique_ptr<TreeToCheck> node = newTreeToCheck();
+    if (!node) {
+        qWarning("secondTestForItem: newNode not malloced");
+        releaseUnusedMemoryItem(item);
+        return;
+    }
+    node->item = std::move(item);
+
+    // 4. Duplicate or unique search.
+    if (isSameSearch || isUniqueSearch) {
+        if (folderContentPhase) {
+            node = seams::secondTestForFolderContent(*this, std::move(node));
+            if (node) // no content phase in this build: the folder is sorted as any item
+                addNode(std::move(node), checkTree);
+        } else if (isUniqueSearch && !isSameSearch && c && c->isOnlySameDuration() && !isOnlyDuration) {
+            // A unique search by duration alone has nothing to compare before
+            // the durations are known: every candidate is set aside at once.
+            processFoundItem(std::move(node));
+        } else if (node->item.isImageContent) {
+            addNode(std::move(node), checkTreeForImages);
+        } else {
+            addNode(std::move(node), checkTree);
+        }
+        if (isUniqueSearch && !isSameSearch) {
+            QMutexLocker lock(&progressLock);
+            itemsFoundCount = checkedFilesCount - notDupesCount;
+            if (QBZTSearchProgressDelegate* d = delegate())
+                d->setFoundCount(itemsFoundCount);
+        }
+        return;
+    }
+
+    // 5. Matching search.
+    if (!(c && c->isNestedEmptied())) {
+        QMutexLocker lock(&progressLock);
+        ++itemsFoundCount;
+        if (QBZTSearchProgressDelegate* d = delegate())
+            d->setFoundCount(itemsFoundCount);
     }
     processFoundItem(std::move(node));
 }
 
+// ---- Insertion ---------------------------------------------------------------
+
+void QBZTSearchController::addNode(std::unique_ptr<TreeToCheck> node, std::unique_ptr<TreeToCheck>& root)
+{
+    if (!node)
+        return;
+    if (!root) {
+        root = std::move(node);
+        return;
+    }
+    const QBZTSearchCriteria* c = criteria();
+    const bool folderContent = c && c->isFolderCompareContent();
+    const bool nested = c && c->isNestedEmptied();
+    const bool unique = isUniqueSearch && !isSameSearch;
+
+    TreeToCheck* at = root.get();
+    for (;;) {
+        qint16 r = compareForSameUnique(at, node.get());
+        if (!folderContent) {
+            if (r == 0 && nested)
+                r = seams::folderAlreadyExists(*this, root.get(), node.get());
+            // Before the durations are known, a search by duration alone
+            // puts every candidate into one group, and so sets it aside.
+            if (isSameSearch && r != 0 && c && c->isOnlySameDuration() && !isOnlyDuration)
+                r = 0;
+            if (r == 0) {
+                // Joining the group of the node met.
+                {
+                    QMutexLocker lock(&progressLock);
+                    if (!at->inGroup) {
+                        at->groupNumber = ++currGroupCount;
+                        at->inGroup = true;
+                        if (!unique) {
+                            try {
+                                at->itemsInGroup = makeGroupCounter(1);
+                            } catch (const std::bad_alloc&) {
+                                engineBeep("no memory for a group counter");
+                            }
+                            ++itemsFoundCount;
+                        } else {
+                            ++notDupesCount;
+                        }
+                    }
+                    if (unique) {
+                        ++notDupesCount;
+                    } else {
+                        if (!nested)
+                            ++itemsFoundCount;
+                        node->groupNumber = at->groupNumber;
+                        node->inGroup = true;
+                        if (at->itemsInGroup) {
+                            at->itemsInGroup->fetch_add(1);
+                            node->itemsInGroup = at->itemsInGroup;
+                        }
+                    }
+                    if (QBZTSearchProgressDelegate* d = delegate(); d && !unique)
+                        d->setFoundCount(itemsFoundCount);
+                }
+                releaseCRCsMemory(node->crcCache);
+                if (unique) {
+                    releaseUnusedMemoryItem(node->item);
+                    node.reset();
+                } else {
+                    processFoundItem(std::move(node));
+                }
+                return;
+            }
+            if (r == -2) {
+                releaseCRCsMemory(node->crcCache);
+                releaseUnusedMemoryItem(node->item);
+                node.reset();
+                if (unique) {
+                    QMutexLocker lock(&progressLock);
+                    ++notDupesCount;
+                }
+                return;
+            }
+        }
+        std::unique_ptr<TreeToCheck>& next = (r == 1) ? at->left : at->right;
+        if (!next) {
+            next = std::move(node);
+            return;
+        }
+        at = next.get();
+    }
+}
+
+// ---- Comparisons -------------------------------------------------------------
+
+qint16 QBZTSearchController::compareForSameString(const QString& a, const QString& b)
+{
+    if (a.isNull() || b.isNull())
+        return -2;
+    const int r = QString::compare(b, a, Qt::CaseInsensitive);
+    return r == 0 ? 0 : (r < 0 ? -1 : 1);
+}
+
+qint16 QBZTSearchController::compareForSameNumber(quint64 a, quint64 b)
+{
+    return a == b ? 0 : (b < a ? -1 : 1);
+}
+
+qint16 QBZTSearchController::compareSameLocationTaken(double a, double b) const
+{
+    const double t = criteria() ? criteria()->locationTolerance() : 0.0;
+    if (a == b || std::abs(b - a) < t)
+        return 0;
+    return b < a ? -1 : 1;
+}
+
 qint16 QBZTSearchController::compareForSameUnique(TreeToCheck* inTree, TreeToCheck* newNode)
 {
-    return compareForSameSize(inTree, newNode);
+    const QBZTSearchCriteria* c = criteria();
+    if (!c || !inTree || !newNode)
+        return -2;
+    const SearchItemInfo& a = inTree->item;
+    const SearchItemInfo& b = newNode->item;
+    auto number = [](qint64 v) { return quint64(v); };   // signed values widened with their sign
+
+    bool anyOn = false;
+    qint16 r = 0;
+    // Runs one step when its criterion is on; answers true when the chain
+    // has its answer.
+    auto step = [&](bool on, auto compare) {
+        if (!on)
+            return false;
+        anyOn = true;
+        r = compare();
+        return r != 0;
+    };
+    auto songText = [&](QString SongInfo::*field) -> qint16 {
+        if (!a.songInfo || !b.songInfo)
+            return -2;
+        return compareForSameString((*a.songInfo).*field, (*b.songInfo).*field);
+    };
+
+    // 1. Name.
+    if (step(c->isSameName() || c->isUniqueName(),
+             [&] { return compareForSameString(textOf(a.comparisonName), textOf(b.comparisonName)); }))
+        return r;
+    // 2. Modification date, to the second.
+    if (step(c->isSameModified() || c->isUniqueModified(),
+             [&] { return compareForSameNumber(number(a.modDate), number(b.modDate)); }))
+        return r;
+    // 3. Creation date.
+    if (step(c->isSameCreated() || c->isUniqueCreated(),
+             [&] { return compareForSameNumber(number(a.createDate), number(b.createDate)); }))
+        return r;
+    // 4. File type: a new item without a type is left to the extension step
+    // when that is on, else it cannot be compared.
+    const bool extensionStep = c->isSameExtension() || c->isUniqueExtension();
+    if (c->isSameType() || c->isUniqueType()) {
+        if (b.fileInfo.fileType == 0) {
+            if (!extensionStep) {
+                anyOn = true;
+                return -2;
+            }
+        } else if (step(true, [&] { return compareForSameNumber(a.fileInfo.fileType, b.fileInfo.fileType); })) {
+            return r;
+        }
+    }
+    // 5. Creator.
+    if (step(c->isSameCreator() || c->isUniqueCreator(), [&]() -> qint16 {
+            if (b.fileInfo.fileCreator == 0)
+                return -2;
+            return compareForSameNumber(a.fileInfo.fileCreator, b.fileInfo.fileCreator);
+        }))
+        return r;
+    // 6. Year.
+    if (step(c->isSameYear() || c->isUniqueYear(), [&]() -> qint16 {
+            if (!a.songInfo || !b.songInfo)
+                return -2;
+            return compareForSameNumber(number(a.songInfo->year.trimmed().toInt()),
+                                        number(b.songInfo->year.trimmed().toInt()));
+        }))
+        return r;
+    // 7. Extension.
+    if (step(extensionStep, [&] { return compareForSameString(a.extension, b.extension); }))
+        return r;
+    // 8 to 11. Song texts.
+    if (step(c->isSongNameSame() || c->isSongNameUnique(), [&] { return songText(&SongInfo::title); }))
+        return r;
+    if (step(c->isSameArtist() || c->isUniqueArtist(), [&] { return songText(&SongInfo::artist); }))
+        return r;
+    if (step(c->isSameAlbum() || c->isUniqueAlbum(), [&] { return songText(&SongInfo::album); }))
+        return r;
+    if (step(c->isSameGenre() || c->isUniqueGenre(), [&] { return songText(&SongInfo::genre); }))
+        return r;
+    // 12. Duration, with its tolerance, in the duration stage only.
+    if (step(isOnlyDuration && (c->isSameDuration() || c->isUniqueDuration()), [&]() -> qint16 {
+            if (!a.songInfo || !b.songInfo)
+                return -2;
+            return compareSameTimeDuration(a.songInfo->duration, b.songInfo->duration);
+        }))
+        return r;
+    // 13. Date taken, then its sub-second part.
+    if (step(c->isSameDateTaken() || c->isUniqueDateTaken(), [&]() -> qint16 {
+            if (!a.exifInfo || !b.exifInfo || b.exifInfo->dateTaken == 0)
+                return -2;
+            const qint16 d = compareForSameNumber(number(a.exifInfo->dateTaken), number(b.exifInfo->dateTaken));
+            if (d != 0)
+                return d;
+            return compareForSameNumber(number(a.exifInfo->subSecond), number(b.exifInfo->subSecond));
+        }))
+        return r;
+    // 14. Location taken: the reference letters, then the coordinates.
+    if (step(c->isSameLocationTaken() || c->isUniqueLocationTaken(), [&]() -> qint16 {
+            if (!a.exifInfo || !b.exifInfo)
+                return -2;
+            const ExifInfo& ea = *a.exifInfo;
+            const ExifInfo& eb = *b.exifInfo;
+            if (ea.latitudeRef.isEmpty() || eb.latitudeRef.isEmpty() || ea.longitudeRef.isEmpty()
+                || eb.longitudeRef.isEmpty())
+                return -2;
+            qint16 s = compareForSameString(ea.latitudeRef, eb.latitudeRef);
+            if (s != 0)
+                return s;
+            s = compareForSameString(ea.longitudeRef, eb.longitudeRef);
+            if (s != 0)
+                return s;
+            s = compareSameLocationTaken(ea.latitude, eb.latitude);
+            if (s != 0)
+                return s;
+            return compareSameLocationTaken(ea.longitude, eb.longitude);
+        }))
+        return r;
+    // 15. Pixel size.
+    if (c->isSamePixelsSize() || c->isUniquePixelsSize()) {
+        if (!c->isSameWidthPixelsSize() && !c->isSameHeightPixelsSize()) {
+            if (!anyOn)
+                return -2;
+        } else if (step(true, [&]() -> qint16 {
+                       if (!a.exifInfo || !b.exifInfo)
+                           return -2;
+                       if (c->isSameWidthPixelsSize()) {
+                           const qint16 w = compareForSameNumber(number(a.exifInfo->width), number(b.exifInfo->width));
+                           if (w != 0)
+                               return w;
+                       }
+                       if (c->isSameHeightPixelsSize())
+                           return compareForSameNumber(number(a.exifInfo->height), number(b.exifInfo->height));
+                       return 0;
+                   })) {
+            return r;
+        }
+    }
+    // 16. Camera model.
+    if (step(c->isSameCameraModel() || c->isUniqueCameraModel(), [&]() -> qint16 {
+            if (!a.exifInfo || !b.exifInfo)
+                return -2;
+            return compareForSameString(a.exifInfo->camera, b.exifInfo->camera);
+        }))
+        return r;
+
+    // 17. Size and content: its answer is the chain's.
+    if (c->isSameSize() || c->isUniqueSize() || c->isFolderCompareContent())
+        return compareForSameSize(inTree, newNode);
+    return anyOn ? 0 : -2;
+}
+
+// ---- Routing of results --------------------------------------------------------
+
+bool QBZTSearchController::routeFoundItem(std::unique_ptr<TreeToCheck>& node)
+{
+    const QBZTSearchCriteria* c = criteria();
+    if (!c || !node)
+        return false;
+    // 1. Folders of a nested empty-folder search go to the found-folder tree
+    // while it is built.
+    if (c->isNestedEmptied()) {
+        node = seams::addToFoundFolders(*this, std::move(node));
+        if (!node)
+            return true;
+    }
+    // 2. The first stage of a duration search sets its results aside.
+    if (c->isDuration() && !timeAlreadyGot) {
+        QMutexLocker lock(&progressLock);
+        durationItems.push_back(std::move(node));
+        return true;
+    }
+    return false;
 }
 
 } // namespace ferrow

@@ -163,7 +163,8 @@ TEST_F(SearchWalkTest, FinderInvisibleFolderIsTestedButNotWalked)
     ResultWindowStandIn r(ObjectRegistry::idString(&window));
     auto c = search({{kListToScan, QVariantList{folderEntry(tree.at("loc"))}}}, r);
     const QStringList found = relPaths(r);
-    EXPECT_TRUE(found.contains("loc/inv"));
+    // The folder is offered to the filter, which keeps visible items only.
+    EXPECT_FALSE(found.contains("loc/inv"));
     EXPECT_TRUE(found.contains("loc/seen.txt"));
     EXPECT_FALSE(found.contains("loc/inv/inside.txt"));
 }
