@@ -389,54 +389,76 @@ qint16 QBCrc32::compareContentOfFile(const FileRef& one, const FileRef& two, boo
         rsrcTwo.length = quint64(forkTwo.size());
     }
 
+    // The caches. A new one starts at the skipped characters. An existing
+    // one holds the running sums of blocks 0 to L (L its entry 0): they are
+    // taken from it, and reading resumes after block L. (The sum of block L
+    // is the one its last read gave, so the sums, the result and the cache
+    // come out as when block L is read again.)
+    std::unique_ptr<CRCCache>* cacheSlots[2] = {&crc32One, &crc32Two};
+    ForkReader* dataReaders[2] = {&dataOne, &dataTwo};
+    quint32 cachedBlocks[2] = {0, 0};
+    bool newCache[2] = {false, false};
+    bool committed[2] = {false, false};
+    // A cache made here that never received a sum is not left behind
+    // looking like one that holds block 0.
+    auto cannotCompare = [&]() -> qint16 {
+        for (int k = 0; k < 2; ++k) {
+            if (newCache[k] && !committed[k])
+                cacheSlots[k]->reset();
+        }
+        return -2;
+    };
     if (compareData) {
-        // The caches: a new one starts at the skipped characters; an existing
-        // one resumes at its last block computed, which is read again.
         const qint16 skip[2] = {qint16(std::max<qint16>(messageCharsCountOne, 0)),
                                 qint16(std::max<qint16>(messageCharsCountTwo, 0))};
-        std::unique_ptr<CRCCache>* cacheSlots[2] = {&crc32One, &crc32Two};
-        ForkReader* readers[2] = {&dataOne, &dataTwo};
         for (int k = 0; k < 2; ++k) {
             std::unique_ptr<CRCCache>& slot = *cacheSlots[k];
-            if (!slot) {
+            ForkReader& reader = *dataReaders[k];
+            reader.pos = quint64(skip[k]);
+            if (!slot || slot->size() < 2) {
                 slot.reset(new (std::nothrow) CRCCache());
                 if (!slot)
-                    return -2;
+                    return cannotCompare();
                 slot->assign(std::size_t(dataOne.length / kBlockSize) + 8, 0u);
-                readers[k]->pos = quint64(skip[k]);
+                newCache[k] = true;
             } else {
-                if (slot->empty())
-                    slot->assign(8, 0u);
-                readers[k]->pos = quint64(skip[k]) + quint64((*slot)[0]) * kBlockSize;
+                const quint32 last = (*slot)[0];
+                cachedBlocks[k] = std::min<quint32>(last + 1, quint32(slot->size() - 1));
+                reader.pos += quint64(last) * kBlockSize;
             }
-            if (posix_fadvise(readers[k]->fd, off_t(readers[k]->pos), 0, POSIX_FADV_SEQUENTIAL) != 0) {
+            if (posix_fadvise(reader.fd, off_t(reader.pos), 0, POSIX_FADV_SEQUENTIAL) != 0) {
                 // Only advice.
             }
         }
     }
 
     quint32 dataSumOne = 0, dataSumTwo = 0, rsrcSumOne = 0, rsrcSumTwo = 0;
+    quint32* dataSums[2] = {&dataSumOne, &dataSumTwo};
     bool dataDone = !compareData;
     bool rsrcDone = !compareResource;
     for (quint32 i = 0; !(dataDone && rsrcDone); ++i) {
         if (!dataDone) {
-            CRCCache* caches[2] = {crc32One.get(), crc32Two.get()};
-            ForkReader* readers[2] = {&dataOne, &dataTwo};
-            quint32* sums[2] = {&dataSumOne, &dataSumTwo};
             for (int k = 0; k < 2; ++k) {
-                CRCCache& cache = *caches[k];
-                if (cache[0] >= i + 1 && i + 1 < cache.size()) {
-                    *sums[k] = cache[i + 1];
-                } else {
-                    quint32 blockCrc = 0;
-                    if (!readNextBlock(*readers[k], blockCrc))
-                        return -2;
-                    *sums[k] += blockCrc;
-                    if (cache.size() <= std::size_t(i) + 1)
-                        cache.resize(std::size_t(i) + 9, 0u);
-                    cache[0] = i;
-                    cache[i + 1] = *sums[k];
+                CRCCache& cache = **cacheSlots[k];
+                ForkReader& reader = *dataReaders[k];
+                if (i < cachedBlocks[k]) {
+                    *dataSums[k] = cache[i + 1];
+                    if (i + 1 == cachedBlocks[k]) {
+                        // Block L, as if read again.
+                        const quint64 left = reader.pos < reader.length ? reader.length - reader.pos : 0;
+                        reader.pos += std::min<quint64>(left, kBlockSize);
+                    }
+                    continue;
                 }
+                quint32 blockCrc = 0;
+                if (!readNextBlock(reader, blockCrc))
+                    return cannotCompare();
+                *dataSums[k] += blockCrc;
+                if (cache.size() <= std::size_t(i) + 1)
+                    cache.resize(std::size_t(i) + 9, 0u);
+                cache[0] = i;
+                cache[i + 1] = *dataSums[k];
+                committed[k] = true;
             }
             if (dataSumOne != dataSumTwo)
                 break;
@@ -446,7 +468,7 @@ qint16 QBCrc32::compareContentOfFile(const FileRef& one, const FileRef& two, boo
         if (!rsrcDone) {
             quint32 crcOne = 0, crcTwo = 0;
             if (!readNextBlock(rsrcOne, crcOne) || !readNextBlock(rsrcTwo, crcTwo))
-                return -2;
+                return cannotCompare();
             rsrcSumOne += crcOne;
             rsrcSumTwo += crcTwo;
             if (rsrcSumOne != rsrcSumTwo)
@@ -490,7 +512,24 @@ QImage CreateCGImageFromFileRef(const FileRef& ref)
 
 std::unique_ptr<ImageDigest> QBCrc32::CRCForImageWithFSRef(const FileRef& ref)
 {
-    const QImage image = CreateCGImageFromFileRef(ref);
+    QImage image = CreateCGImageFromFileRef(ref);
+    if (image.isNull())
+        return nullptr;
+    // One layout per kind of pixel, so that which layout a decoder picks for
+    // a format (24-bit, 32-bit, a palette) does not matter: colour pixels as
+    // 32-bit ARGB, grey and 16-bit-per-channel pixels as they are.
+    switch (image.format()) {
+    case QImage::Format_ARGB32:
+    case QImage::Format_Grayscale8:
+    case QImage::Format_Grayscale16:
+    case QImage::Format_RGBA64:
+    case QImage::Format_RGBA64_Premultiplied:
+    case QImage::Format_RGBX64:
+        break;
+    default:
+        image.convertTo(QImage::Format_ARGB32);
+        break;
+    }
     if (image.isNull())
         return nullptr;
     // The pixel bytes as the image holds them, row by row without the
