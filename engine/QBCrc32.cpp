@@ -352,29 +352,41 @@ qint16 QBCrc32::compareContentOfFile(const FileRef& one, const FileRef& two, boo
     QByteArray forkOne, forkTwo;
 
     if (compareData) {
-        fdOne.fd = openForReading(one);
-        fdTwo.fd = openForReading(two);
-        if (fdOne.fd < 0 || fdTwo.fd < 0)
-            return -2;
-        quint64 lengthOne, lengthTwo;
-        if (messageSizeOne && messageSizeTwo) {
-            lengthOne = messageSizeOne;
-            lengthTwo = messageSizeTwo;
-        } else {
-            struct stat a, b;
-            if (::fstat(fdOne.fd, &a) != 0 || ::fstat(fdTwo.fd, &b) != 0)
+        const FileRef* refs[2] = {&one, &two};
+        const std::unique_ptr<CRCCache>* given[2] = {&crc32One, &crc32Two};
+        const quint32 messageSizes[2] = {messageSizeOne, messageSizeTwo};
+        const quint64 skips[2] = {quint64(std::max<qint16>(messageCharsCountOne, 0)),
+                                  quint64(std::max<qint16>(messageCharsCountTwo, 0))};
+        const bool messages = messageSizeOne && messageSizeTwo;
+        Fd* fds[2] = {&fdOne, &fdTwo};
+        quint64 lengths[2] = {0, 0};
+        for (int k = 0; k < 2; ++k) {
+            if (refs[k]->isNull())
                 return -2;
-            if (!S_ISREG(a.st_mode) || !S_ISREG(b.st_mode))
+            struct stat st;
+            const std::unique_ptr<CRCCache>& cache = *given[k];
+            if (cache && cache->size() >= 2) {
+                // A file whose every block sum is cached is looked at, not
+                // opened: the comparison will not read it.
+                if (::stat(QFile::encodeName(refs[k]->path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+                    return -2;
+                lengths[k] = messages ? messageSizes[k] : quint64(st.st_size);
+                const quint64 blocks =
+                    lengths[k] > skips[k] ? (lengths[k] - skips[k] + kBlockSize - 1) / kBlockSize : 1;
+                if (quint64((*cache)[0]) + 1 >= blocks)
+                    continue;
+            }
+            fds[k]->fd = openForReading(*refs[k]);
+            if (fds[k]->fd < 0 || ::fstat(fds[k]->fd, &st) != 0 || !S_ISREG(st.st_mode))
                 return -2;
-            lengthOne = quint64(a.st_size);
-            lengthTwo = quint64(b.st_size);
+            lengths[k] = messages ? messageSizes[k] : quint64(st.st_size);
         }
-        if (lengthOne != lengthTwo)
+        if (lengths[0] != lengths[1])
             return -2;
         dataOne.fd = fdOne.fd;
         dataTwo.fd = fdTwo.fd;
-        dataOne.length = lengthOne;
-        dataTwo.length = lengthTwo;
+        dataOne.length = lengths[0];
+        dataTwo.length = lengths[1];
         dataOne.buffer = dataBufferOne;
         dataTwo.buffer = dataBufferTwo;
     }
@@ -426,7 +438,8 @@ qint16 QBCrc32::compareContentOfFile(const FileRef& one, const FileRef& two, boo
                 cachedBlocks[k] = std::min<quint32>(last + 1, quint32(slot->size() - 1));
                 reader.pos += quint64(last) * kBlockSize;
             }
-            if (posix_fadvise(reader.fd, off_t(reader.pos), 0, POSIX_FADV_SEQUENTIAL) != 0) {
+            if (reader.fd >= 0 && reader.length > reader.pos + kReadChunk
+                && posix_fadvise(reader.fd, off_t(reader.pos), 0, POSIX_FADV_SEQUENTIAL) != 0) {
                 // Only advice.
             }
         }
