@@ -12,6 +12,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutexLocker>
 
 using namespace ferrow;
 using namespace ferrow::test::content;
@@ -415,4 +416,28 @@ TEST(ContentComparisonNames, IgnoredNames)
     };
     for (const auto& k : cases)
         EXPECT_EQ(QBZTSearchController::cantBeCompared(QString::fromLatin1(k.name)), k.compared) << k.name;
+}
+
+TEST_F(ContentComparison, ImageThreadDrainsItsQueueOnItsOwnStack)
+{
+    auto c = controllerFor(sameSizeAndContent());
+    EXPECT_FALSE(c->startImageContentThreadIfNeeded()); // nothing queued
+    {
+        QMutexLocker lock(&c->notificationLock);
+        for (int i = 0; i < 3; ++i) {
+            SearchItemInfo item;
+            item.originalName = QStringLiteral("p%1.tif").arg(i);
+            item.ref = FileRef::fromPath(tree.file(item.originalName, "x"));
+            item.isImageContent = true;
+            c->itemInfoCStyleForImages.push_back(std::move(item));
+        }
+    }
+    c->mainCompleted = true; // the walk is over: the thread drains the whole queue
+    ASSERT_TRUE(c->startImageContentThreadIfNeeded());
+    ASSERT_TRUE(c->imageContentThread.get());
+    EXPECT_EQ(c->imageContentThread.get()->stackSize(), QBZTSearchController::kImageThreadStackSize);
+    c->waitForImageContentThread();
+    EXPECT_FALSE(c->contentImagesIsWorking.load());
+    QMutexLocker lock(&c->notificationLock);
+    EXPECT_TRUE(c->itemInfoCStyleForImages.empty());
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QRandomGenerator>
 
 using namespace ferrow;
@@ -187,6 +188,24 @@ TEST_F(ContentChecksums, ACacheLeftAtAnEarlyStopResumesThere)
     EXPECT_EQ(crc.bytesRead() - before, quint64(x.size() + 2 * 4096));
     EXPECT_EQ((*cx)[0], 4u);
     EXPECT_EQ(*cx, *cy);
+}
+
+TEST_F(ContentChecksums, AFullyCachedFileIsNotReadAgainButMustStillBeThere)
+{
+    const QByteArray x = randomBytes(3 * 4096 + 10, 8);
+    const QString fx = tree.file("x", x);
+    const QString fy = tree.file("y", x);
+    const QString fz = tree.file("z", x);
+    std::unique_ptr<CRCCache> cx, cy, cz;
+    EXPECT_EQ(compareData(fx, fy, cx, cy), 0);
+    const quint64 calls = crc.readCalls();
+    EXPECT_EQ(compareData(fx, fy, cx, cy), 0); // both from their caches
+    EXPECT_EQ(crc.readCalls(), calls);
+    // A cached file that has gone, or changed its length, is not compared.
+    ASSERT_TRUE(QFile::remove(fy));
+    EXPECT_EQ(compareData(fx, fy, cx, cy), -2);
+    tree.file("z", x + "more");
+    EXPECT_EQ(compareData(fx, fz, cx, cz), -2);
 }
 
 TEST_F(ContentChecksums, AFileThatEndsBeforeItsLengthCannotBeCompared)
