@@ -38,7 +38,7 @@ public:
     // block, each further read four times the last, up to kReadChunk, so that
     // files that differ early are barely read and long equal files are read
     // in few calls.
-    static constexpr std::size_t kReadChunk = 256 * 1024;
+    static constexpr std::size_t kReadChunk = 1024 * 1024;
 
     // `init`: the table and the buffers.
     QBCrc32();
