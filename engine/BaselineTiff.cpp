@@ -133,6 +133,15 @@ QImage readBaselineTiff(const QByteArray& file)
 
     const size_t rowBytes = size_t(width) * spp;
     const size_t total = rowBytes * height;
+    // No more pixels than Qt's own readers would allocate (256 MiB), and no
+    // more than the strips can hold (PackBits expands at most 128 times).
+    if (total > (size_t(256) << 20))
+        return {};
+    size_t stripBytes = 0;
+    for (uint32_t c : counts)
+        stripBytes += c;
+    if ((compression == 1 && stripBytes < total) || (compression != 1 && stripBytes * 128 < total))
+        return {};
     std::vector<uint8_t> pixels;
     pixels.reserve(total);
     for (size_t s = 0; s < offsets.size() && pixels.size() < total; ++s) {

@@ -317,5 +317,15 @@ TEST(BaselineTiff, RejectsWhatItCannotRead)
     badIfd[4] = char(0xF0);
     EXPECT_TRUE(readBaselineTiff(badIfd).isNull());
     EXPECT_TRUE(readBaselineTiff("GIF89a").isNull());
+    // Dimensions far beyond what the strips hold are refused before any
+    // allocation.
+    QByteArray huge = good;
+    const int widthAt = 8 + 2 + 8; // value of the first entry (ImageWidth)
+    huge[widthAt] = char(0xFF);
+    huge[widthAt + 1] = char(0xFF);
+    const int heightAt = widthAt + 12;
+    huge[heightAt] = char(0xFF);
+    huge[heightAt + 1] = char(0xFF);
+    EXPECT_TRUE(readBaselineTiff(huge).isNull());
     EXPECT_TRUE(readBaselineTiff(QByteArray("II*\0", 4)).isNull());
 }
