@@ -239,6 +239,20 @@ TEST_F(ContentComparison, SlowestAnswerComparesPicturesByPixels)
     // A picture against a file: -2 both ways.
     EXPECT_EQ(c->compareForSameSize(bogus.get(), plain.get()), -2);
     EXPECT_EQ(c->compareForSameSize(plain.get(), bogus.get()), -2);
+    // A node of the tree whose picture cannot be decoded loses its flag; every
+    // later picture that meets it is dropped.
+    auto broken = fileNode(tree.file("broken.tif", "II*\0 and nothing else"));
+    broken->item.isImageContent = true;
+    EXPECT_EQ(c->compareForSameSize(broken.get(), packed.get()), -2);
+    EXPECT_FALSE(broken->item.isImageContent);
+    EXPECT_EQ(c->compareForSameSize(broken.get(), packed.get()), -2);
+    // The walk: a picture it cannot decode becomes an ordinary file.
+    auto undecodable = fileNode(tree.file("undecodable.tif", "not a picture"));
+    c->isImageContent(&undecodable->item);
+    ASSERT_TRUE(undecodable->item.isImageContent);
+    c->imageContentCount = 0;
+    EXPECT_FALSE(c->digestImageInWalk(&undecodable->item));
+    EXPECT_FALSE(undecodable->item.isImageContent);
 
     // Sizes bound the mode: empty and over 20 MiB are files.
     auto empty = fileNode(tree.file("empty.tif"));
