@@ -15,6 +15,8 @@
 //
 // A controller made with the plain constructor has no window, delegate or
 // helpers and serves only the release operations (saved-result replay).
+#include "engine/JoiningThread.h"
+#include "engine/QBCrc32.h"
 #include "engine/QBZTSearchCriteria.h"
 #include "engine/QBZTSearchCriteriaFwd.h"
 #include "engine/SearchFolderListing.h"
@@ -39,6 +41,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <mutex>
 #include <vector>
 
 namespace ferrow {
@@ -413,6 +416,38 @@ public:
     // ---- Duration stage (QBZTSearchControllerSongs.cpp) ----
     std::atomic<bool> isOnlyDuration{false};   // the duration stage re-tests the set-aside songs
 
+    // ---- Content checksums and folder content (QBZTSearchControllerContent.cpp, QBZTSearchControllerFolderContent.cpp) ----
+    // The checksum engine of the search, made on first use.
+    QBCrc32& contentChecker();
+    bool searchForJustImagesSupportedByContent();
+    // Whether the list's application-library entry reads iPhoto or Aperture.
+    static bool checkForAppSupportItem(const QVariantList& listToScan);
+    bool isImageForContentCheck(quint32 type, const QString& extension) const;
+    // The walk's share of the digests of a flagged item: answers false when
+    // the picture cannot be decoded (the flag is then cleared).
+    bool digestImageInWalk(SearchItemInfo* item);
+    // Starts the image thread when its queue holds items and it is not
+    // running; waits for it.
+    bool startImageContentThreadIfNeeded();
+    void waitForImageContentThread();
+    void doSecondProcessForImageContent();
+    // The folder-content phase: visits checkTree once the walk has ended,
+    // then discards the sorted tree.
+    void runFolderContentPhase();
+    void iterateFoldersTreeForContentTest(TreeToCheck* node);
+    bool nodeIsContainedInFoundFolder(const SearchItemInfo& item);
+    void secondTestForFolderContent(std::unique_ptr<TreeToCheck> node);
+    void foldersContentFound(TreeToCheck* candidate, TreeToCheck* node);
+    qint16 compareForSameFolderContent(TreeToCheck* a, TreeToCheck* b);
+    qint16 iterateAndCompareForSameFolderContent(const SearchItemInfo& a, const SearchItemInfo& b);
+    static bool cantBeCompared(const QString& name);
+    std::atomic<bool> contentImagesIsWorking{false};
+    std::atomic<bool> foldersAlreadyGathered{false};
+    std::atomic<bool> foldersContentIsWorking{false};
+    JoiningThread imageContentThread;      // stack kImageThreadStackSize
+    std::unique_ptr<QBCrc32> crc32;
+    std::once_flag crc32Once;
+
 signals:
     // Emitted (on the poster's thread) when the receiver has finished.
     void displayingFinished();
@@ -423,7 +458,7 @@ protected:
     // The built-in run: set-up, then the location loop with its labels.
     virtual void runDefaultSearch();
     // May ask the user whether pictures are compared by their pixels.
-    virtual void setupForImageContentIfNeeded() {}
+    virtual void setupForImageContentIfNeeded();
     // End of the search: builds and posts the result dictionary, tells the
     // delegate, frees the exclusion records.
     void postSearchResult();

@@ -1,0 +1,595 @@
+#include "engine/QBCrc32.h"
+
+#include "engine/BaselineTiff.h"
+#include "platform/FinderInfo.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QUrl>
+#include <QtDebug>
+
+#include <openssl/evp.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#include <immintrin.h>
+#define FERROW_CRC_CLMUL 1
+#endif
+
+namespace ferrow {
+
+namespace {
+
+// ---- CRC-32 ---------------------------------------------------------------
+// The byte table is the classic one; the other fifteen tables let the
+// portable path take sixteen bytes per step. Where the processor has a
+// carry-less multiply, long runs are folded with it (the method of Intel's
+// "Fast CRC Computation Using PCLMULQDQ"), which gives the same register.
+
+struct SliceTables {
+    quint32 t[16][256];
+    SliceTables()
+    {
+        QBCrc32::buildTableCrc32(t[0]);
+        for (int n = 0; n < 256; ++n)
+            for (int k = 1; k < 16; ++k)
+                t[k][n] = (t[k - 1][n] >> 8) ^ t[0][t[k - 1][n] & 0xFF];
+    }
+};
+
+const SliceTables& sliceTables()
+{
+    static const SliceTables tables;
+    return tables;
+}
+
+inline quint32 load32le(const unsigned char* p)
+{
+    quint32 v;
+    std::memcpy(&v, p, 4);
+#if Q_BYTE_ORDER == Q_BIG_ENDIAN
+    v = __builtin_bswap32(v);
+#endif
+    return v;
+}
+
+quint32 crcSlicing(quint32 crc, const unsigned char* p, std::size_t n)
+{
+    const auto& t = sliceTables().t;
+    while (n >= 16) {
+        const quint32 a = load32le(p) ^ crc;
+        const quint32 b = load32le(p + 4);
+        const quint32 c = load32le(p + 8);
+        const quint32 d = load32le(p + 12);
+        crc = t[15][a & 0xFF] ^ t[14][(a >> 8) & 0xFF] ^ t[13][(a >> 16) & 0xFF] ^ t[12][a >> 24]
+              ^ t[11][b & 0xFF] ^ t[10][(b >> 8) & 0xFF] ^ t[9][(b >> 16) & 0xFF] ^ t[8][b >> 24]
+              ^ t[7][c & 0xFF] ^ t[6][(c >> 8) & 0xFF] ^ t[5][(c >> 16) & 0xFF] ^ t[4][c >> 24]
+              ^ t[3][d & 0xFF] ^ t[2][(d >> 8) & 0xFF] ^ t[1][(d >> 16) & 0xFF] ^ t[0][d >> 24];
+        p += 16;
+        n -= 16;
+    }
+    while (n--)
+        crc = (crc >> 8) ^ t[0][(crc ^ *p++) & 0xFF];
+    return crc;
+}
+
+#ifdef FERROW_CRC_CLMUL
+// Folds len bytes (len >= 64, a multiple of 16) into the register.
+__attribute__((target("pclmul,sse4.1"))) quint32 crcClmul(quint32 crc, const unsigned char* buf, std::size_t len)
+{
+    alignas(16) static const quint64 k1k2[] = {0x0154442bd4, 0x01c6e41596};
+    alignas(16) static const quint64 k3k4[] = {0x01751997d0, 0x00ccaa009e};
+    alignas(16) static const quint64 k5k0[] = {0x0163cd6124, 0x0000000000};
+    alignas(16) static const quint64 poly[] = {0x01db710641, 0x01f7011641};
+
+    __m128i x0, x1, x2, x3, x4, x5, x6, x7, x8, y5, y6, y7, y8;
+    x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 0x00));
+    x2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 0x10));
+    x3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 0x20));
+    x4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 0x30));
+    x1 = _mm_xor_si128(x1, _mm_cvtsi32_si128(int(crc)));
+    x0 = _mm_load_si128(reinterpret_cast<const __m128i*>(k1k2));
+    buf += 64;
+    len -= 64;
+
+    while (len >= 64) {
+        x5 = _mm_clmulepi64_si128(x1, x0, 0x00);
+        x6 = _mm_clmulepi64_si128(x2, x0, 0x00);
+        x7 = _mm_clmulepi64_si128(x3, x0, 0x00);
+        x8 = _mm_clmulepi64_si128(x4, x0, 0x00);
+        x1 = _mm_clmulepi64_si128(x1, x0, 0x11);
+        x2 = _mm_clmulepi64_si128(x2, x0, 0x11);
+        x3 = _mm_clmulepi64_si128(x3, x0, 0x11);
+        x4 = _mm_clmulepi64_si128(x4, x0, 0x11);
+        y5 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 0x00));
+        y6 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 0x10));
+        y7 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 0x20));
+        y8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 0x30));
+        x1 = _mm_xor_si128(_mm_xor_si128(x1, x5), y5);
+        x2 = _mm_xor_si128(_mm_xor_si128(x2, x6), y6);
+        x3 = _mm_xor_si128(_mm_xor_si128(x3, x7), y7);
+        x4 = _mm_xor_si128(_mm_xor_si128(x4, x8), y8);
+        buf += 64;
+        len -= 64;
+    }
+
+    x0 = _mm_load_si128(reinterpret_cast<const __m128i*>(k3k4));
+    x5 = _mm_clmulepi64_si128(x1, x0, 0x00);
+    x1 = _mm_clmulepi64_si128(x1, x0, 0x11);
+    x1 = _mm_xor_si128(_mm_xor_si128(x1, x2), x5);
+    x5 = _mm_clmulepi64_si128(x1, x0, 0x00);
+    x1 = _mm_clmulepi64_si128(x1, x0, 0x11);
+    x1 = _mm_xor_si128(_mm_xor_si128(x1, x3), x5);
+    x5 = _mm_clmulepi64_si128(x1, x0, 0x00);
+    x1 = _mm_clmulepi64_si128(x1, x0, 0x11);
+    x1 = _mm_xor_si128(_mm_xor_si128(x1, x4), x5);
+
+    while (len >= 16) {
+        x2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf));
+        x5 = _mm_clmulepi64_si128(x1, x0, 0x00);
+        x1 = _mm_clmulepi64_si128(x1, x0, 0x11);
+        x1 = _mm_xor_si128(_mm_xor_si128(x1, x2), x5);
+        buf += 16;
+        len -= 16;
+    }
+
+    // 128 bits to 64, then Barrett reduction to 32.
+    x2 = _mm_clmulepi64_si128(x1, x0, 0x10);
+    x3 = _mm_setr_epi32(~0, 0, ~0, 0);
+    x1 = _mm_srli_si128(x1, 8);
+    x1 = _mm_xor_si128(x1, x2);
+    x0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(k5k0));
+    x2 = _mm_srli_si128(x1, 4);
+    x1 = _mm_and_si128(x1, x3);
+    x1 = _mm_clmulepi64_si128(x1, x0, 0x00);
+    x1 = _mm_xor_si128(x1, x2);
+    x0 = _mm_load_si128(reinterpret_cast<const __m128i*>(poly));
+    x2 = _mm_and_si128(x1, x3);
+    x2 = _mm_clmulepi64_si128(x2, x0, 0x10);
+    x2 = _mm_and_si128(x2, x3);
+    x2 = _mm_clmulepi64_si128(x2, x0, 0x00);
+    x1 = _mm_xor_si128(x1, x2);
+    return quint32(_mm_extract_epi32(x1, 1));
+}
+
+bool haveClmul()
+{
+    static const bool have = [] {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        if (!__get_cpuid(1, &a, &b, &c, &d))
+            return false;
+        return (c & bit_PCLMUL) && (c & bit_SSE4_1) && !std::getenv("FERROW_CRC_PORTABLE");
+    }();
+    return have;
+}
+#endif
+
+quint32 crcUpdate(quint32 crc, const unsigned char* p, std::size_t n)
+{
+#ifdef FERROW_CRC_CLMUL
+    if (n >= 64 && haveClmul()) {
+        const std::size_t folded = n & ~std::size_t(15);
+        crc = crcClmul(crc, p, folded);
+        p += folded;
+        n -= folded;
+    }
+#endif
+    return crcSlicing(crc, p, n);
+}
+
+// ---- Files ------------------------------------------------------------------
+
+// Closes a descriptor on every way out.
+struct Fd {
+    int fd = -1;
+    ~Fd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+int openForReading(const FileRef& ref)
+{
+    if (ref.isNull())
+        return -1;
+    const QByteArray path = QFile::encodeName(ref.path);
+    int fd;
+    do {
+        fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+} // namespace
+
+// One fork being compared: a descriptor, or the bytes of a resource fork,
+// with the position of its next block and what the buffer holds.
+struct QBCrc32::ForkReader {
+    int fd = -1;
+    const unsigned char* memory = nullptr; // resource fork bytes
+    quint64 length = 0;                    // reads stop here (from the start of the fork)
+    quint64 pos = 0;                       // start of the next block
+    unsigned char* buffer = nullptr;
+    quint64 bufferStart = 0;
+    std::size_t bufferLength = 0;
+    std::size_t nextRead = QBCrc32::kBlockSize;
+};
+
+QBCrc32::QBCrc32()
+{
+    buildTableCrc32(crcTable_);
+    dataBufferOne = static_cast<unsigned char*>(std::aligned_alloc(4096, kReadChunk));
+    dataBufferTwo = static_cast<unsigned char*>(std::aligned_alloc(4096, kReadChunk));
+    if (!dataBufferOne || !dataBufferTwo)
+        throw std::bad_alloc();
+    sliceTables();
+}
+
+QBCrc32::~QBCrc32()
+{
+    std::free(dataBufferOne);
+    std::free(dataBufferTwo);
+}
+
+bool QBCrc32::buildTableCrc32(quint32* table)
+{
+    for (quint32 n = 0; n < 256; ++n) {
+        quint32 c = n;
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) ? (c >> 1) ^ kPolynomial : c >> 1;
+        table[n] = c;
+    }
+    return true;
+}
+
+quint32 QBCrc32::calculate_buffer_crc(std::size_t count, quint32 crc, const unsigned char* data)
+{
+    return crcUpdate(crc, data, count);
+}
+
+quint32 QBCrc32::crc32Of(const void* data, std::size_t count)
+{
+    return ~crcUpdate(0xFFFFFFFFu, static_cast<const unsigned char*>(data), count);
+}
+
+qint16 QBCrc32::compareForSameNumber(quint32 a, quint32 b)
+{
+    if (a == b)
+        return 0;
+    return a < b ? 1 : -1;
+}
+
+qint64 QBCrc32::fileLength(int fd)
+{
+    const off_t here = ::lseek(fd, 0, SEEK_CUR);
+    if (here < 0)
+        return -1;
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    if (::lseek(fd, here, SEEK_SET) < 0)
+        return -1;
+    return end;
+}
+
+quint32 QBCrc32::calculateFileCrc(unsigned char* buffer, int fd, quint64 fileLength) const
+{
+    const off_t pos = ::lseek(fd, 0, SEEK_CUR);
+    if (pos < 0)
+        return 0xFFFFFFFFu;
+    const quint64 left = quint64(pos) < fileLength ? fileLength - quint64(pos) : 0;
+    const std::size_t want = std::size_t(std::min<quint64>(left, kBlockSize));
+    std::size_t got = 0;
+    while (got < want) {
+        const ssize_t n = ::read(fd, buffer + got, want - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return 0;
+        got += std::size_t(n);
+    }
+    return ~crcUpdate(0xFFFFFFFFu, buffer, got);
+}
+
+bool QBCrc32::readNextBlock(ForkReader& r, quint32& blockCrc)
+{
+    const quint64 left = r.pos < r.length ? r.length - r.pos : 0;
+    const std::size_t want = std::size_t(std::min<quint64>(left, kBlockSize));
+    if (want == 0) {
+        blockCrc = 0; // an empty block
+        return true;
+    }
+    const unsigned char* block = nullptr;
+    if (r.memory) {
+        block = r.memory + r.pos;
+    } else {
+        if (r.pos < r.bufferStart || r.pos + want > r.bufferStart + r.bufferLength) {
+            // Read the next run of whole blocks (never past the length).
+            const std::size_t run = std::size_t(std::min<quint64>(std::max(r.nextRead, want), left));
+            std::size_t got = 0;
+            while (got < run) {
+                const ssize_t n = ::pread(r.fd, r.buffer + got, run - got, off_t(r.pos + got));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                got += std::size_t(n);
+            }
+            ++readCalls_;
+            bytesRead_ += got;
+            r.bufferStart = r.pos;
+            r.bufferLength = got;
+            r.nextRead = std::min(r.nextRead * 4, kReadChunk);
+            if (got < want)
+                return false; // the file ends before its length, or cannot be read
+        }
+        block = r.buffer + (r.pos - r.bufferStart);
+    }
+    blockCrc = ~crcUpdate(0xFFFFFFFFu, block, want);
+    r.pos += want;
+    return true;
+}
+
+qint16 QBCrc32::compareContentOfFile(const FileRef& one, const FileRef& two, bool compareData, bool compareResource,
+                                     quint32 messageSizeOne, quint32 messageSizeTwo, qint16 messageCharsCountOne,
+                                     qint16 messageCharsCountTwo, std::unique_ptr<CRCCache>& crc32One,
+                                     std::unique_ptr<CRCCache>& crc32Two)
+{
+    if (!compareData && !compareResource)
+        return -2;
+
+    Fd fdOne, fdTwo;
+    ForkReader dataOne, dataTwo, rsrcOne, rsrcTwo;
+    QByteArray forkOne, forkTwo;
+
+    if (compareData) {
+        const FileRef* refs[2] = {&one, &two};
+        const std::unique_ptr<CRCCache>* given[2] = {&crc32One, &crc32Two};
+        const quint32 messageSizes[2] = {messageSizeOne, messageSizeTwo};
+        const quint64 skips[2] = {quint64(std::max<qint16>(messageCharsCountOne, 0)),
+                                  quint64(std::max<qint16>(messageCharsCountTwo, 0))};
+        const bool messages = messageSizeOne && messageSizeTwo;
+        Fd* fds[2] = {&fdOne, &fdTwo};
+        quint64 lengths[2] = {0, 0};
+        for (int k = 0; k < 2; ++k) {
+            if (refs[k]->isNull())
+                return -2;
+            struct stat st;
+            const std::unique_ptr<CRCCache>& cache = *given[k];
+            if (cache && cache->size() >= 2) {
+                // A file whose every block sum is cached is looked at, not
+                // opened: the comparison will not read it.
+                if (::stat(QFile::encodeName(refs[k]->path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+                    return -2;
+                lengths[k] = messages ? messageSizes[k] : quint64(st.st_size);
+                const quint64 blocks =
+                    lengths[k] > skips[k] ? (lengths[k] - skips[k] + kBlockSize - 1) / kBlockSize : 1;
+                if (quint64((*cache)[0]) + 1 >= blocks)
+                    continue;
+            }
+            fds[k]->fd = openForReading(*refs[k]);
+            if (fds[k]->fd < 0 || ::fstat(fds[k]->fd, &st) != 0 || !S_ISREG(st.st_mode))
+                return -2;
+            lengths[k] = messages ? messageSizes[k] : quint64(st.st_size);
+        }
+        if (lengths[0] != lengths[1])
+            return -2;
+        dataOne.fd = fdOne.fd;
+        dataTwo.fd = fdTwo.fd;
+        dataOne.length = lengths[0];
+        dataTwo.length = lengths[1];
+        dataOne.buffer = dataBufferOne;
+        dataTwo.buffer = dataBufferTwo;
+    }
+    if (compareResource) {
+        if (readResourceFork(one.path, forkOne) != kNoErr || readResourceFork(two.path, forkTwo) != kNoErr)
+            return -2;
+        if (forkOne.size() != forkTwo.size())
+            return -2;
+        rsrcOne.memory = reinterpret_cast<const unsigned char*>(forkOne.constData());
+        rsrcTwo.memory = reinterpret_cast<const unsigned char*>(forkTwo.constData());
+        rsrcOne.length = quint64(forkOne.size());
+        rsrcTwo.length = quint64(forkTwo.size());
+    }
+
+    // The caches. A new one starts at the skipped characters. An existing
+    // one holds the running sums of blocks 0 to L (L its entry 0): they are
+    // taken from it, and reading resumes after block L. (The sum of block L
+    // is the one its last read gave, so the sums, the result and the cache
+    // come out as when block L is read again.)
+    std::unique_ptr<CRCCache>* cacheSlots[2] = {&crc32One, &crc32Two};
+    ForkReader* dataReaders[2] = {&dataOne, &dataTwo};
+    quint32 cachedBlocks[2] = {0, 0};
+    bool newCache[2] = {false, false};
+    bool committed[2] = {false, false};
+    // A cache made here that never received a sum is not left behind
+    // looking like one that holds block 0.
+    auto cannotCompare = [&]() -> qint16 {
+        for (int k = 0; k < 2; ++k) {
+            if (newCache[k] && !committed[k])
+                cacheSlots[k]->reset();
+        }
+        return -2;
+    };
+    if (compareData) {
+        const qint16 skip[2] = {qint16(std::max<qint16>(messageCharsCountOne, 0)),
+                                qint16(std::max<qint16>(messageCharsCountTwo, 0))};
+        for (int k = 0; k < 2; ++k) {
+            std::unique_ptr<CRCCache>& slot = *cacheSlots[k];
+            ForkReader& reader = *dataReaders[k];
+            reader.pos = quint64(skip[k]);
+            if (!slot || slot->size() < 2) {
+                slot.reset(new (std::nothrow) CRCCache());
+                if (!slot)
+                    return cannotCompare();
+                slot->assign(std::size_t(dataOne.length / kBlockSize) + 8, 0u);
+                newCache[k] = true;
+            } else {
+                const quint32 last = (*slot)[0];
+                cachedBlocks[k] = std::min<quint32>(last + 1, quint32(slot->size() - 1));
+                reader.pos += quint64(last) * kBlockSize;
+            }
+            if (reader.fd >= 0 && reader.length > reader.pos + kReadChunk
+                && posix_fadvise(reader.fd, off_t(reader.pos), 0, POSIX_FADV_SEQUENTIAL) != 0) {
+                // Only advice.
+            }
+        }
+    }
+
+    quint32 dataSumOne = 0, dataSumTwo = 0, rsrcSumOne = 0, rsrcSumTwo = 0;
+    quint32* dataSums[2] = {&dataSumOne, &dataSumTwo};
+    bool dataDone = !compareData;
+    bool rsrcDone = !compareResource;
+    for (quint32 i = 0; !(dataDone && rsrcDone); ++i) {
+        if (!dataDone) {
+            for (int k = 0; k < 2; ++k) {
+                CRCCache& cache = **cacheSlots[k];
+                ForkReader& reader = *dataReaders[k];
+                if (i < cachedBlocks[k]) {
+                    *dataSums[k] = cache[i + 1];
+                    if (i + 1 == cachedBlocks[k]) {
+                        // Block L, as if read again.
+                        const quint64 left = reader.pos < reader.length ? reader.length - reader.pos : 0;
+                        reader.pos += std::min<quint64>(left, kBlockSize);
+                    }
+                    continue;
+                }
+                quint32 blockCrc = 0;
+                if (!readNextBlock(reader, blockCrc))
+                    return cannotCompare();
+                *dataSums[k] += blockCrc;
+                if (cache.size() <= std::size_t(i) + 1)
+                    cache.resize(std::size_t(i) + 9, 0u);
+                cache[0] = i;
+                cache[i + 1] = *dataSums[k];
+                committed[k] = true;
+            }
+            if (dataSumOne != dataSumTwo)
+                break;
+            if (dataOne.pos >= dataOne.length || dataTwo.pos >= dataTwo.length)
+                dataDone = true;
+        }
+        if (!rsrcDone) {
+            quint32 crcOne = 0, crcTwo = 0;
+            if (!readNextBlock(rsrcOne, crcOne) || !readNextBlock(rsrcTwo, crcTwo))
+                return cannotCompare();
+            rsrcSumOne += crcOne;
+            rsrcSumTwo += crcTwo;
+            if (rsrcSumOne != rsrcSumTwo)
+                break;
+            if (rsrcOne.pos >= rsrcOne.length || rsrcTwo.pos >= rsrcTwo.length)
+                rsrcDone = true;
+        }
+    }
+
+    if (dataSumOne == dataSumTwo && rsrcSumOne == rsrcSumTwo)
+        return 0;
+    if (compareData)
+        return dataSumTwo < dataSumOne ? -1 : 1;
+    return rsrcSumTwo < rsrcSumOne ? -1 : 1;
+}
+
+// ---- Images -------------------------------------------------------------------
+
+QImage CreateCGImageFromFileRef(const FileRef& ref)
+{
+    if (ref.isNull())
+        return {};
+    const QString url = QUrl::fromLocalFile(ref.path).toString(QUrl::FullyEncoded);
+    QFile file(ref.path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning().noquote() << "Image source is NULL:" << url;
+        return {};
+    }
+    QImageReader reader(&file);
+    QImage image = reader.read();
+    if (image.isNull() && file.seek(0)) {
+        // Without the system's TIFF plugin our own reader takes baseline TIFF.
+        const QByteArray head = file.peek(4);
+        if (looksLikeTiff(head))
+            image = readBaselineTiff(file.readAll());
+    }
+    if (image.isNull())
+        qWarning().noquote() << "Image not created from image source:" << url;
+    return image;
+}
+
+std::unique_ptr<ImageDigest> QBCrc32::CRCForImageWithFSRef(const FileRef& ref)
+{
+    QImage image = CreateCGImageFromFileRef(ref);
+    if (image.isNull())
+        return nullptr;
+    // One layout per kind of pixel, so that which layout a decoder picks for
+    // a format (24-bit, 32-bit, a palette) does not matter: colour pixels as
+    // 32-bit ARGB, grey and 16-bit-per-channel pixels as they are.
+    switch (image.format()) {
+    case QImage::Format_ARGB32:
+    case QImage::Format_Grayscale8:
+    case QImage::Format_Grayscale16:
+    case QImage::Format_RGBA64:
+    case QImage::Format_RGBA64_Premultiplied:
+    case QImage::Format_RGBX64:
+        break;
+    default:
+        image.convertTo(QImage::Format_ARGB32);
+        break;
+    }
+    if (image.isNull())
+        return nullptr;
+    // The pixel bytes as the image holds them, row by row without the
+    // padding at the end of each row.
+    const std::size_t rowBytes = (std::size_t(image.width()) * std::size_t(image.depth()) + 7) / 8;
+    const std::size_t rows = std::size_t(image.height());
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    if (!ctx)
+        return nullptr;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int digestLength = 0;
+    bool ok = EVP_DigestInit_ex(ctx, EVP_sha1(), nullptr) == 1;
+    if (ok && std::size_t(image.bytesPerLine()) == rowBytes) {
+        ok = EVP_DigestUpdate(ctx, image.constBits(), rowBytes * rows) == 1;
+    } else {
+        for (std::size_t y = 0; ok && y < rows; ++y)
+            ok = EVP_DigestUpdate(ctx, image.constScanLine(int(y)), rowBytes) == 1;
+    }
+    ok = ok && EVP_DigestFinal_ex(ctx, digest, &digestLength) == 1 && digestLength == 20;
+    EVP_MD_CTX_free(ctx);
+    if (!ok)
+        return nullptr;
+    auto record = std::unique_ptr<ImageDigest>(new (std::nothrow) ImageDigest(2, 0u));
+    if (!record)
+        return nullptr;
+    (*record)[0] = quint32(rowBytes * rows);
+    (*record)[1] = calculate_buffer_crc(20, 0xFFFFFFFFu, digest);
+    return record;
+}
+
+qint16 QBCrc32::compareContentOfPhoto(const FileRef& one, const FileRef& two, std::unique_ptr<ImageDigest>& crc32One,
+                                      std::unique_ptr<ImageDigest>& crc32Two)
+{
+    if (!crc32One)
+        crc32One = CRCForImageWithFSRef(one);
+    if (!crc32Two)
+        crc32Two = CRCForImageWithFSRef(two);
+    if (!crc32One || !crc32Two || crc32One->size() < 2 || crc32Two->size() < 2)
+        return -2;
+    const qint16 r = compareForSameNumber((*crc32One)[0], (*crc32Two)[0]);
+    if (r != 0)
+        return r;
+    const quint32 a = (*crc32One)[1];
+    const quint32 b = (*crc32Two)[1];
+    if (a == b)
+        return 0;
+    return a < b ? 1 : -1;
+}
+
+} // namespace ferrow

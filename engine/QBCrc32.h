@@ -1,0 +1,109 @@
+#pragma once
+// Content checksums of a search.
+//
+// Two files are taken as having the same content when the running sums of
+// the CRC-32 values of their 4096-byte blocks agree after every block, data
+// fork and resource fork alike. The block sums of a data fork are kept in a
+// cache that belongs to the file's search node (TreeToCheck::crcCache):
+// entry 0 holds the index L of the last block computed, entry i + 1 the
+// running sum after block i. A file compared with several others is thus read
+// once, as far as any comparison needed it.
+//
+// Images are compared by a digest of their decoded pixels: the length of the
+// pixel data and the CRC-32 register after the 20 bytes of the SHA-1 of the
+// pixels, so that one picture stored in two encodings matches.
+//
+// Results: 0 same content; -1 or 1 different (ordered by the running sums);
+// -2 cannot be compared.
+//
+// The file comparison uses the instance's buffers and runs on one thread at
+// a time (the search thread). The image operations are static, use no buffer
+// and may run on any thread.
+#include "engine/SearchRecords.h"
+#include "platform/FileRef.h"
+
+#include <QImage>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace ferrow {
+
+class QBCrc32 {
+public:
+    static constexpr quint32 kBlockSize = 4096;
+    static constexpr quint32 kPolynomial = 0xEDB88320u;
+    // Files are read in runs of whole blocks: the first read of a file is one
+    // block, each further read four times the last, up to kReadChunk, so that
+    // files that differ early are barely read and long equal files are read
+    // in few calls.
+    static constexpr std::size_t kReadChunk = 1024 * 1024;
+
+    // `init`: the table and the buffers.
+    QBCrc32();
+    ~QBCrc32();
+    QBCrc32(const QBCrc32&) = delete;
+    QBCrc32& operator=(const QBCrc32&) = delete;
+
+    // Compares the forks of two files. messageSize*: the mail message sizes
+    // (0 for anything else; both non-zero make them the lengths compared);
+    // messageCharsCount*: bytes skipped at the start of each data fork;
+    // crc32One/crc32Two: the two files' block-sum cache slots.
+    qint16 compareContentOfFile(const FileRef& one, const FileRef& two, bool compareData, bool compareResource,
+                                quint32 messageSizeOne, quint32 messageSizeTwo, qint16 messageCharsCountOne,
+                                qint16 messageCharsCountTwo, std::unique_ptr<CRCCache>& crc32One,
+                                std::unique_ptr<CRCCache>& crc32Two);
+
+    // Compares two images by their digests, computing those missing into the
+    // slots (kept there even when the comparison then fails).
+    static qint16 compareContentOfPhoto(const FileRef& one, const FileRef& two, std::unique_ptr<ImageDigest>& crc32One,
+                                        std::unique_ptr<ImageDigest>& crc32Two);
+    // The digest record of the file's first image; null when the file is not
+    // a readable image.
+    static std::unique_ptr<ImageDigest> CRCForImageWithFSRef(const FileRef& ref);
+
+    // 0 when equal, 1 when a < b, -1 when a > b.
+    static qint16 compareForSameNumber(quint32 a, quint32 b);
+
+    // The block CRC of the next block of the open file fd at its current
+    // position: at most 4096 bytes and not past fileLength. 0xFFFFFFFF when
+    // the position cannot be read, 0 when the read fails.
+    quint32 calculateFileCrc(unsigned char* buffer, int fd, quint64 fileLength) const;
+    // The CRC register after count bytes (no inversion at either end).
+    static quint32 calculate_buffer_crc(std::size_t count, quint32 crc, const unsigned char* data);
+    // The standard CRC-32 of bytes (register from 0xFFFFFFFF, inverted).
+    static quint32 crc32Of(const void* data, std::size_t count);
+    // Fills a table of 256 entries; true.
+    static bool buildTableCrc32(quint32* table);
+    // The length of the open file fd, its position left where it was; -1 on
+    // failure.
+    static qint64 fileLength(int fd);
+
+    const quint32* crcTable() const { return crcTable_; }
+
+    // Bytes read from files by this instance since it was made (for the
+    // benchmark and the tests).
+    quint64 bytesRead() const { return bytesRead_; }
+    quint64 readCalls() const { return readCalls_; }
+
+private:
+    struct ForkReader;
+    bool readNextBlock(ForkReader& r, quint32& blockCrc);
+
+    quint32 crcTable_[256];
+    // Read buffers of the two data forks (kReadChunk bytes each). Resource
+    // forks are extended attributes and are read whole.
+    unsigned char* dataBufferOne = nullptr;
+    unsigned char* dataBufferTwo = nullptr;
+    quint64 bytesRead_ = 0;
+    quint64 readCalls_ = 0;
+};
+
+// The first image of the file, decoded; a null image when there is none.
+// Logs "Image source is NULL: %@" when the file cannot be opened as an image
+// and "Image not created from image source: %@" when its first image cannot
+// be decoded.
+QImage CreateCGImageFromFileRef(const FileRef& ref);
+
+} // namespace ferrow

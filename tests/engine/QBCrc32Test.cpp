@@ -1,0 +1,331 @@
+#include "ContentFixtures.h"
+#include "TestSupport.h"
+
+#include "engine/BaselineTiff.h"
+#include "engine/QBCrc32.h"
+#include "platform/FinderInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRandomGenerator>
+
+using namespace ferrow;
+using namespace ferrow::test::content;
+
+namespace {
+
+FileRef ref(const QString& path)
+{
+    return FileRef::fromPath(path);
+}
+
+QByteArray randomBytes(qsizetype n, quint32 seed)
+{
+    QRandomGenerator g(seed);
+    QByteArray b(n, Qt::Uninitialized);
+    for (qsizetype i = 0; i < n; ++i)
+        b[i] = char(g.generate() & 0xFF);
+    return b;
+}
+
+// The register after bytes, one byte at a time through the table.
+quint32 bytewise(const QBCrc32& c, quint32 reg, const QByteArray& bytes)
+{
+    for (char ch : bytes)
+        reg = (reg >> 8) ^ c.crcTable()[(reg ^ quint8(ch)) & 0xFF];
+    return reg;
+}
+
+class ContentChecksums : public ::testing::Test {
+protected:
+    qint16 compareData(const QString& a, const QString& b, std::unique_ptr<CRCCache>& ca, std::unique_ptr<CRCCache>& cb)
+    {
+        return crc.compareContentOfFile(ref(a), ref(b), true, false, 0, 0, 0, 0, ca, cb);
+    }
+    QBCrc32 crc;
+    test::TempTree tree;
+};
+
+} // namespace
+
+TEST(Crc32Table, KnownValues)
+{
+    QBCrc32 c;
+    EXPECT_EQ(c.crcTable()[0], 0u);
+    EXPECT_EQ(c.crcTable()[1], 0x77073096u);
+    EXPECT_EQ(c.crcTable()[128], 0xEDB88320u);
+    EXPECT_EQ(c.crcTable()[255], 0x2D02EF8Du);
+
+    const struct {
+        QByteArray text;
+        quint32 crc;
+    } cases[] = {
+        {"", 0x00000000u},
+        {"a", 0xE8B7BE43u},
+        {"123456789", 0xCBF43926u},
+        {"The quick brown fox jumps over the lazy dog", 0x414FA339u},
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(QBCrc32::crc32Of(k.text.constData(), std::size_t(k.text.size())), k.crc) << k.text.constData();
+        EXPECT_EQ(~bytewise(c, 0xFFFFFFFFu, k.text), k.crc) << k.text.constData();
+    }
+    // A million 'a's, a long run through the fast path.
+    const QByteArray million(1000000, 'a');
+    EXPECT_EQ(QBCrc32::crc32Of(million.constData(), std::size_t(million.size())), 0xDC25BFBCu);
+}
+
+TEST(Crc32Table, FastPathEqualsTheTableAtEveryLengthAndAlignment)
+{
+    QBCrc32 c;
+    const QByteArray data = randomBytes(70000, 7);
+    for (qsizetype offset : {0, 1, 3, 8, 15}) {
+        for (qsizetype len : {0, 1, 15, 16, 17, 63, 64, 65, 127, 128, 200, 4095, 4096, 4097, 65536}) {
+            const QByteArray piece = data.mid(offset, len);
+            const quint32 start = quint32(len * 2654435761u);
+            EXPECT_EQ(QBCrc32::calculate_buffer_crc(std::size_t(piece.size()), start,
+                                                    reinterpret_cast<const unsigned char*>(piece.constData())),
+                      bytewise(c, start, piece))
+                << "offset " << offset << " length " << len;
+        }
+    }
+}
+
+TEST(Crc32Table, CompareForSameNumber)
+{
+    EXPECT_EQ(QBCrc32::compareForSameNumber(5, 5), 0);
+    EXPECT_EQ(QBCrc32::compareForSameNumber(4, 5), 1);
+    EXPECT_EQ(QBCrc32::compareForSameNumber(6, 5), -1);
+}
+
+TEST_F(ContentChecksums, TwoEmptyDataForksAreTheSame)
+{
+    std::unique_ptr<CRCCache> a, b;
+    EXPECT_EQ(compareData(tree.file("a"), tree.file("b"), a, b), 0);
+}
+
+TEST_F(ContentChecksums, LastByteOfA4097ByteFileIsFoundAfterTheSecondBlock)
+{
+    QByteArray bytes = randomBytes(4097, 1);
+    const QString a = tree.file("a", bytes);
+    bytes[4096] = char(bytes[4096] ^ 0x5A);
+    const QString b = tree.file("b", bytes);
+    std::unique_ptr<CRCCache> ca, cb;
+    const qint16 r = compareData(a, b, ca, cb);
+    EXPECT_TRUE(r == -1 || r == 1) << r;
+    ASSERT_TRUE(ca && cb);
+    // Both stopped at block 1: the first block agreed, the second did not.
+    EXPECT_EQ((*ca)[0], 1u);
+    EXPECT_EQ((*cb)[0], 1u);
+    EXPECT_EQ((*ca)[1], (*cb)[1]);
+    EXPECT_NE((*ca)[2], (*cb)[2]);
+    // The answer orders by the running sums: the second below the first is -1.
+    EXPECT_EQ(r, (*cb)[2] < (*ca)[2] ? -1 : 1);
+    // The cached sums are the standard CRC-32 values of the blocks.
+    EXPECT_EQ((*ca)[1], QBCrc32::crc32Of(bytes.constData(), 4096));
+    // Reversing the pair reverses the answer.
+    std::unique_ptr<CRCCache> ra, rb;
+    EXPECT_EQ(compareData(b, a, rb, ra), -r);
+}
+
+TEST_F(ContentChecksums, DifferentLengthsOrNoForkCannotBeCompared)
+{
+    const QString a = tree.file("a", randomBytes(5000, 2));
+    const QString b = tree.file("b", randomBytes(5001, 2));
+    std::unique_ptr<CRCCache> ca, cb;
+    EXPECT_EQ(compareData(a, b, ca, cb), -2);
+    EXPECT_EQ(crc.bytesRead(), 0u);
+    EXPECT_FALSE(ca);
+    EXPECT_FALSE(cb);
+
+    EXPECT_EQ(crc.compareContentOfFile(ref(a), ref(a), false, false, 0, 0, 0, 0, ca, cb), -2);
+    EXPECT_EQ(compareData(a, tree.at("missing"), ca, cb), -2);
+    EXPECT_EQ(compareData(a, tree.folder("dir"), ca, cb), -2);
+    EXPECT_EQ(crc.bytesRead(), 0u);
+}
+
+TEST_F(ContentChecksums, AFileComparedWithThreeOthersIsReadOnce)
+{
+    const QByteArray x = randomBytes(5 * 4096, 3);
+    const QString fx = tree.file("x", x);
+    const QString fy = tree.file("y", x);
+    const QString fz = tree.file("z", x);
+    QByteArray w = x;
+    w[10] = char(w[10] ^ 1);
+    const QString fw = tree.file("w", w);
+
+    std::unique_ptr<CRCCache> cx, cy, cz, cw;
+    EXPECT_EQ(compareData(fx, fy, cx, cy), 0);
+    EXPECT_EQ(crc.bytesRead(), quint64(2 * x.size()));
+    EXPECT_EQ((*cx)[0], 4u);
+    EXPECT_EQ(*cx, *cy);
+
+    // The second and third comparisons take x's sums from its cache.
+    EXPECT_EQ(compareData(fx, fz, cx, cz), 0);
+    EXPECT_EQ(crc.bytesRead(), quint64(3 * x.size()));
+    const qint16 r = compareData(fx, fw, cx, cw);
+    ASSERT_TRUE(cw);
+    EXPECT_EQ(r, (*cw)[1] < (*cx)[1] ? -1 : 1);
+    EXPECT_EQ(crc.bytesRead(), quint64(3 * x.size() + 4096));
+    EXPECT_EQ((*cw)[0], 0u);
+}
+
+TEST_F(ContentChecksums, ACacheLeftAtAnEarlyStopResumesThere)
+{
+    const QByteArray x = randomBytes(5 * 4096, 4);
+    QByteArray v = x;
+    v[2 * 4096 + 5] = char(v[2 * 4096 + 5] ^ 1);
+    const QString fx = tree.file("x", x);
+    const QString fv = tree.file("v", v);
+    const QString fy = tree.file("y", x);
+
+    std::unique_ptr<CRCCache> cx, cv, cy;
+    EXPECT_NE(compareData(fx, fv, cx, cv), 0);
+    EXPECT_EQ((*cx)[0], 2u);
+    const quint64 before = crc.bytesRead();
+    EXPECT_EQ(compareData(fx, fy, cx, cy), 0);
+    // y whole, x from block 3 on.
+    EXPECT_EQ(crc.bytesRead() - before, quint64(x.size() + 2 * 4096));
+    EXPECT_EQ((*cx)[0], 4u);
+    EXPECT_EQ(*cx, *cy);
+}
+
+TEST_F(ContentChecksums, AFullyCachedFileIsNotReadAgainButMustStillBeThere)
+{
+    const QByteArray x = randomBytes(3 * 4096 + 10, 8);
+    const QString fx = tree.file("x", x);
+    const QString fy = tree.file("y", x);
+    const QString fz = tree.file("z", x);
+    std::unique_ptr<CRCCache> cx, cy, cz;
+    EXPECT_EQ(compareData(fx, fy, cx, cy), 0);
+    const quint64 calls = crc.readCalls();
+    EXPECT_EQ(compareData(fx, fy, cx, cy), 0); // both from their caches
+    EXPECT_EQ(crc.readCalls(), calls);
+    // A cached file that has gone, or changed its length, is not compared.
+    ASSERT_TRUE(QFile::remove(fy));
+    EXPECT_EQ(compareData(fx, fy, cx, cy), -2);
+    tree.file("z", x + "more");
+    EXPECT_EQ(compareData(fx, fz, cx, cz), -2);
+}
+
+TEST_F(ContentChecksums, AFileThatEndsBeforeItsLengthCannotBeCompared)
+{
+    // Mail sizes beyond the end of both files: no block can be read.
+    const QString a = tree.file("a", "12\nshort");
+    const QString b = tree.file("b", "12\nshort");
+    std::unique_ptr<CRCCache> ca, cb;
+    EXPECT_EQ(crc.compareContentOfFile(ref(a), ref(b), true, false, 9000, 9000, 2, 2, ca, cb), -2);
+    // A cache that never got a sum is not left behind.
+    EXPECT_FALSE(ca);
+    EXPECT_FALSE(cb);
+}
+
+TEST_F(ContentChecksums, MailMessagesAreComparedWithoutTheirPropertyLists)
+{
+    const QByteArray message = "From: a@example.org\nSubject: hello\n\n" + randomBytes(9000, 5).toBase64() + "\n";
+    const QByteArray head = QByteArray::number(message.size()) + "\n";
+    const quint32 size = quint32(message.size());
+    const qint16 chars = qint16(QByteArray::number(message.size()).size());
+    const QString a = tree.file("a.emlx", head + message + "<plist><dict>one</dict></plist>");
+    const QString b = tree.file("b.emlx", head + message + "<plist><dict>another, longer</dict></plist>");
+    const QString c = tree.file("c.emlx", head + message + "<plist>third</plist>");
+    QByteArray changed = message;
+    changed[100] = 'Z';
+    const QString d = tree.file("d.emlx", head + changed + "<plist><dict>one</dict></plist>");
+
+    std::unique_ptr<CRCCache> ca, cb, cc, cd;
+    EXPECT_EQ(crc.compareContentOfFile(ref(a), ref(b), true, false, size, size, chars, chars, ca, cb), 0);
+    const quint64 before = crc.bytesRead();
+    // a again: its sums come from the cache; only c is read.
+    EXPECT_EQ(crc.compareContentOfFile(ref(a), ref(c), true, false, size, size, chars, chars, ca, cc), 0);
+    EXPECT_EQ(crc.bytesRead() - before, quint64(size - quint32(chars)));
+    EXPECT_NE(crc.compareContentOfFile(ref(a), ref(d), true, false, size, size, chars, chars, ca, cd), 0);
+    // Different message sizes are not compared.
+    std::unique_ptr<CRCCache> x, y;
+    EXPECT_EQ(crc.compareContentOfFile(ref(a), ref(b), true, false, size, size + 1, chars, chars, x, y), -2);
+}
+
+TEST_F(ContentChecksums, ResourceForks)
+{
+    const QString a = tree.file("a", "same data");
+    const QString b = tree.file("b", "same data");
+    if (!supportsUserAttributes(a))
+        GTEST_SKIP() << "no user extended attributes here";
+    ASSERT_EQ(writeResourceFork(a, randomBytes(3000, 6)), kNoErr);
+    ASSERT_EQ(writeResourceFork(b, randomBytes(3000, 6)), kNoErr);
+    std::unique_ptr<CRCCache> ca, cb;
+    EXPECT_EQ(crc.compareContentOfFile(ref(a), ref(b), true, true, 0, 0, 0, 0, ca, cb), 0);
+    EXPECT_EQ(crc.compareContentOfFile(ref(a), ref(b), false, true, 0, 0, 0, 0, ca, cb), 0);
+
+    QByteArray other = randomBytes(3000, 6);
+    other[2500] = char(other[2500] ^ 1);
+    ASSERT_EQ(writeResourceFork(b, other), kNoErr);
+    std::unique_ptr<CRCCache> da, db;
+    EXPECT_NE(crc.compareContentOfFile(ref(a), ref(b), false, true, 0, 0, 0, 0, da, db), 0);
+    // Equal data, different resources: not the same.
+    EXPECT_NE(crc.compareContentOfFile(ref(a), ref(b), true, true, 0, 0, 0, 0, da, db), 0);
+    // Data alone: the same.
+    EXPECT_EQ(crc.compareContentOfFile(ref(a), ref(b), true, false, 0, 0, 0, 0, da, db), 0);
+    ASSERT_EQ(writeResourceFork(b, randomBytes(10, 6)), kNoErr);
+    EXPECT_EQ(crc.compareContentOfFile(ref(a), ref(b), false, true, 0, 0, 0, 0, da, db), -2);
+}
+
+TEST_F(ContentChecksums, APngAndATiffOfTheSamePixelsAreTheSameImage)
+{
+    const QImage picture = samplePicture();
+    const QString png = tree.file("p.png", pngOf(picture));
+    const QString tif = tree.file("p.tif", tiffOf(picture));
+    const QString packed = tree.file("q.tiff", tiffOf(picture, true, true));
+    const QString other = tree.file("o.png", pngOf(samplePicture(7, 5, 1)));
+    const QString text = tree.file("t.png", "this is not a picture");
+
+    std::unique_ptr<ImageDigest> dp, dt, dq;
+    EXPECT_EQ(QBCrc32::compareContentOfPhoto(ref(png), ref(tif), dp, dt), 0);
+    ASSERT_TRUE(dp && dt);
+    EXPECT_EQ(dp->size(), 2u);
+    EXPECT_EQ((*dp)[0], quint32(7 * 5 * 4));
+    EXPECT_EQ(*dp, *dt);
+    EXPECT_EQ(QBCrc32::compareContentOfPhoto(ref(tif), ref(packed), dt, dq), 0);
+
+    std::unique_ptr<ImageDigest> d1, d2;
+    const qint16 r = QBCrc32::compareContentOfPhoto(ref(png), ref(other), d1, d2);
+    ASSERT_TRUE(d1 && d2);
+    EXPECT_EQ(r, (*d1)[1] < (*d2)[1] ? 1 : -1);
+
+    // A different size of picture is ordered by the pixel-data length first.
+    const QString bigger = tree.file("b.png", pngOf(samplePicture(9, 5)));
+    std::unique_ptr<ImageDigest> e1, e2;
+    EXPECT_EQ(QBCrc32::compareContentOfPhoto(ref(png), ref(bigger), e1, e2), 1);
+
+    // Not a picture: -2, the other file's digest is kept in its slot.
+    std::unique_ptr<ImageDigest> f1, f2;
+    EXPECT_EQ(QBCrc32::compareContentOfPhoto(ref(png), ref(text), f1, f2), -2);
+    EXPECT_TRUE(f1);
+    EXPECT_FALSE(f2);
+    EXPECT_FALSE(QBCrc32::CRCForImageWithFSRef(ref(tree.at("missing.png"))));
+}
+
+TEST(BaselineTiff, RejectsWhatItCannotRead)
+{
+    const QImage picture = samplePicture(4, 3);
+    QByteArray good = tiffOf(picture);
+    EXPECT_EQ(readBaselineTiff(good).convertToFormat(QImage::Format_RGB32), picture);
+    EXPECT_EQ(readBaselineTiff(tiffOf(picture, true, true)).convertToFormat(QImage::Format_RGB32), picture);
+    // Truncated strip, offsets past the end, a wrong magic number.
+    EXPECT_TRUE(readBaselineTiff(good.left(good.size() - 1)).isNull());
+    QByteArray badIfd = good;
+    badIfd[4] = char(0xF0);
+    EXPECT_TRUE(readBaselineTiff(badIfd).isNull());
+    EXPECT_TRUE(readBaselineTiff("GIF89a").isNull());
+    // Dimensions far beyond what the strips hold are refused before any
+    // allocation.
+    QByteArray huge = good;
+    const int widthAt = 8 + 2 + 8; // value of the first entry (ImageWidth)
+    huge[widthAt] = char(0xFF);
+    huge[widthAt + 1] = char(0xFF);
+    const int heightAt = widthAt + 12;
+    huge[heightAt] = char(0xFF);
+    huge[heightAt + 1] = char(0xFF);
+    EXPECT_TRUE(readBaselineTiff(huge).isNull());
+    EXPECT_TRUE(readBaselineTiff(QByteArray("II*\0", 4)).isNull());
+}
