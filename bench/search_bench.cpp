@@ -12,7 +12,6 @@
 // and hands each file to the first-pass filter and the second pass, as the
 // walk does.
 #include "engine/QBZTSearchController.h"
-#include "engine/SearchControllerSeams.h"
 #include "engine/SearchKeys.h"
 #include "engine/LocationEntry.h"
 #include "platform/NotificationCenter.h"
@@ -93,7 +92,7 @@ void plainSearch(QBZTSearchController& c, const QString& root, Figures& f)
         item.permissions.mode = quint16(st.st_mode & 07777);
         item.modDate = qint64(st.st_mtime) + 2082844800LL;
         item.createDate = item.modDate;
-        if (!c.checkForNoSameUniqueCriteria(&item) || !seams::nameForSearch(c, item.originalName, &item)) {
+        if (!c.checkForNoSameUniqueCriteria(&item) || !c.nameForSearch(item.originalName, &item)) {
             c.releaseUnusedMemoryItem(item);
             continue;
         }

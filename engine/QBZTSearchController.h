@@ -204,10 +204,9 @@ public:
     void processFileItem(SearchItemInfo item);
     void performTestOneForItem(SearchItemInfo item);
     bool isRightApp(SearchItemInfo* item);
-    // The image digest the walk computes for an item compared by pixels
-    // (left null, for the comparison to compute, until the digest reader is
-    // there).
-    virtual void computeImageDigestOnWalk(SearchItemInfo& item) {}
+    // The image digest the walk computes for an item compared by pixels; a
+    // picture that cannot be decoded loses its flag and is compared as a file.
+    virtual void computeImageDigestOnWalk(SearchItemInfo& item) { digestImageInWalk(&item); }
     // 1 or 2 on a walking worker, else 0.
     static int currentWalkSlot();
     // The file utilities of the calling thread (a worker's own, else shared).
@@ -400,8 +399,6 @@ public:
     qint16 imageContentCount = 0;
     qint16 imageContentStep = 0;
     std::atomic<bool> queryIsRunning{false};
-    std::atomic<bool> imageContentJobIsRunning{false};
-    std::atomic<bool> folderContentJobIsRunning{false};
     QStringList skippedLocations_;              // under progressLock
     mutable QMutex walkStateLock;               // seen items and location roots
     std::set<std::pair<quint64, quint64>> seenItems;

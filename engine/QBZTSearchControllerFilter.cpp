@@ -4,7 +4,6 @@
 // on that thread's private copy of the item, without a lock.
 #include "engine/QBZTSearchController.h"
 #include "engine/QBExifImage.h"
-#include "engine/SearchControllerSeams.h"
 #include "foundation/QBDateUtilities.h"
 #include "foundation/QBFileKinds.h"
 
@@ -159,7 +158,7 @@ bool QBZTSearchController::checkForNoSameUniqueCriteria(SearchItemInfo* item)
         if (c->isFolderEmpty() || c->isFolderNotEmpty()) {
             if (!item->isFolder || item->isPackage)
                 return false;
-            const bool empty = seams::startCheckForEmptyFolder(*this, item);
+            const bool empty = startCheckForEmptyFolder(item);
             if (c->isFolderEmpty() != empty)
                 return false;
         }
@@ -225,11 +224,11 @@ bool QBZTSearchController::checkForNoSameUniqueCriteria(SearchItemInfo* item)
                 const bool app = isAppType(type) || item->isApplication;
                 if (kindIs != app)
                     return false;
-                if (!c->isBothApp() && !seams::isRightApp(*this, item))
+                if (!c->isBothApp() && !isRightApp(item))
                     return false;
             } else if (c->isKindFont()) {
                 bool font = type == fourCC("FFIL") || type == fourCC("LWFN") || type == fourCC("tfil");
-                if (!font && seams::nameForSearch(*this, item->originalName, item)) {
+                if (!font && nameForSearch(item->originalName, item)) {
                     const QString& ext = item->extension;
                     font = !ext.isNull()
                         && (ext == QLatin1String("ttf") || ext == QLatin1String("dfont") || ext == QLatin1String("otf"));
@@ -261,14 +260,14 @@ bool QBZTSearchController::checkForNoSameUniqueCriteria(SearchItemInfo* item)
 
         // 16. Compressed files.
         if (gated && c->isCompressedFile()) {
-            seams::nameForSearch(*this, item->originalName, item);
+            nameForSearch(item->originalName, item);
             if (!QBFileKinds::isCompressed(type, item->extension))
                 return false;
         }
 
         // 17. Name.
         if (c->isName()) {
-            if (!seams::nameForSearch(*this, item->originalName, item))
+            if (!nameForSearch(item->originalName, item))
                 return false;
             const QString& n = c->name();
             const QString comparison = item->comparisonName.toString();
@@ -290,7 +289,7 @@ bool QBZTSearchController::checkForNoSameUniqueCriteria(SearchItemInfo* item)
         // test passing lets the item through.
         if (extensionOperator) {
             const bool rescued = typeOperator && !typeFailed;
-            if (!seams::nameForSearch(*this, item->originalName, item)) {
+            if (!nameForSearch(item->originalName, item)) {
                 // The name preparation drops names without extension here;
                 // such an item fails "is" even when its type is listed.
                 if (!rescued || (c->isExtensionIs() && item->extension.isEmpty()))
@@ -306,16 +305,16 @@ bool QBZTSearchController::checkForNoSameUniqueCriteria(SearchItemInfo* item)
         }
 
         // 19. Orphan files.
-        if (gated && c->isOrphanFile() && !seams::isOrphanItem(*this, item))
+        if (gated && c->isOrphanFile() && !isOrphanItem(item))
             return false;
 
         // 20. Unused preference files: while the applications are collected
         // only applications pass.
         if (gated && c->isUnusedPrefsFile()) {
-            if (!seams::collectAppIsTerminated(*this)) {
+            if (!collectAppIsTerminated.load()) {
                 if (!isAppType(type) && !item->isApplication)
                     return false;
-            } else if (!seams::isUnusedPreferences(*this, item)) {
+            } else if (!isUnusedPreferences(item)) {
                 return false;
             }
         }
@@ -378,7 +377,7 @@ bool QBZTSearchController::isSoundItem(const SearchItemInfo* item)
         return true;
     // The name preparation may fill the extension of this thread's own copy.
     auto* own = const_cast<SearchItemInfo*>(item);
-    seams::nameForSearch(*this, own->originalName, own);
+    nameForSearch(own->originalName, own);
     if (own->extension.isNull())
         return false;
     static const QStringList soundExtensions = {

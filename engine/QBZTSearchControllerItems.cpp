@@ -281,8 +281,7 @@ void QBZTSearchController::performTestOneForItem(SearchItemInfo item)
         }
     }
     // 4.3 The walk's share of the image digests: with a step of 3, three of
-    // every four image items; the others (and every item while the digest
-    // reader is not there) are left to the comparison.
+    // every four image items; the others are left to the comparison.
     if (item.isImageContent) {
         QMutexLocker lock(&progressLock);
         if (imageContentCount == imageContentStep) {

@@ -383,10 +383,14 @@ void QBZTSearchController::waitUntilThreadTerminated()
         // 1.
         do {
             runEventLoopOnce();
+            // Once the walk and its workers have ended, the folders are all
+            // gathered and the folder-content phase may start.
+            if (crit && crit->isFolderCompareContent() && !t1IsWorking && !t2IsWorking)
+                foldersAlreadyGathered = true;
             secondTestProcess();
             if (t1IsWorking || t2IsWorking)
                 QThread::yieldCurrentThread();
-        } while (t1IsWorking || t2IsWorking || queryIsRunning || imageContentJobIsRunning || folderContentJobIsRunning);
+        } while (t1IsWorking || t2IsWorking || queryIsRunning || contentImagesIsWorking || foldersContentIsWorking);
 
         // 2.
         if (crit && crit->isUnusedPrefsFile() && !wasStopped()) {
@@ -423,6 +427,7 @@ void QBZTSearchController::waitUntilThreadTerminated()
     } else {
         secondTestProcess();
     }
+    waitForImageContentThread();
     if (!finish) {
         checkTree.reset();
         checkTreeForImages.reset();

@@ -3,7 +3,7 @@
 // then filtered and compared again with the duration tests.
 #include "engine/QBZTSearchController.h"
 #include "engine/QBZTSearchProgressDelegate.h"
-#include "engine/SearchControllerSeams.h"
+#include "engine/QBZTSongTagController.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -58,7 +58,7 @@ bool QBZTSearchController::isMP3File(SearchItemInfo* item)
 {
     if (!item)
         return false;
-    seams::nameForSearch(*this, item->originalName, item);
+    nameForSearch(item->originalName, item);
     const quint32 type = item->fileInfo.fileType;
     if (type == fourCC("MP3!") || type == fourCC("MPG3") || type == fourCC("Mp3 ") || type == fourCC("mp3!")
         || type == fourCC("mpg3"))
@@ -71,7 +71,7 @@ bool QBZTSearchController::isAACFile(SearchItemInfo* item)
 {
     if (!item)
         return false;
-    seams::nameForSearch(*this, item->originalName, item);
+    nameForSearch(item->originalName, item);
     const quint32 type = item->fileInfo.fileType;
     if (type == fourCC("M4A ") || type == fourCC("M4B ") || type == fourCC("M4P "))
         return true;
@@ -103,7 +103,7 @@ bool QBZTSearchController::isRightSong(SearchItemInfo* item)
 
     // 2. Tags are read once per item, with the calling thread's reader.
     if (gate && !isSearchSynchronize && !item->songInfo)
-        item->songInfo = seams::tagReaderForCurrentThread(*this).songTagsFromFSRef(item->ref, c->isDuration(), readAsMp3);
+        item->songInfo = QBZTSongTagController::sharedControl().songTagsFromFSRef(item->ref, c->isDuration(), readAsMp3);
 
     // 3.
     if (!gate)
@@ -272,7 +272,7 @@ void QBZTSearchController::compareForSongDuration(ArrayCStyle& items)
         if (!node)
             continue;
         currFerrowLabel = node->item.ferrowLabel;
-        seams::performTestOneForItem(*this, std::move(node->item));
+        performTestOneForItem(std::move(node->item));
         // The groups of the first stage are dissolved: each member lets go
         // of its share of the counter.
         if (node->itemsInGroup) {

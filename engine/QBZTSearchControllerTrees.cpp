@@ -8,7 +8,6 @@
 // that has degenerated into a list of any length costs no stack.
 #include "engine/QBZTSearchController.h"
 #include "engine/QBZTSearchProgressDelegate.h"
-#include "engine/SearchControllerSeams.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -36,22 +35,19 @@ QString textOf(const QVariant& v)
 
 void QBZTSearchController::secondTestProcess()
 {
-    // 1. The image thread, when image items wait and it does not run. A
-    // build without an image thread compares them here.
+    // 1. The image thread, when image items wait and it does not run.
     bool imagesWaiting;
     {
         QMutexLocker lock(&notificationLock);
         imagesWaiting = !itemInfoCStyleForImages.empty();
     }
-    if (imagesWaiting && !seams::contentImagesIsWorking(*this)) {
-        if (!seams::startImageThread(*this))
-            secondTestProcessWithArray(itemInfoCStyleForImages);
-    }
+    if (imagesWaiting && !contentImagesIsWorking.load())
+        startImageContentThreadIfNeeded();
 
     // 2. The folder-content phase, once the folders are all gathered.
     const QBZTSearchCriteria* c = criteria();
-    if (c && c->isFolderCompareContent() && seams::foldersAlreadyGathered(*this) && checkTree)
-        seams::runFolderContentPhase(*this);
+    if (c && c->isFolderCompareContent() && foldersAlreadyGathered.load() && checkTree)
+        runFolderContentPhase();
 
     // 3. The ordinary queue.
     secondTestProcessWithArray(itemInfoCStyle);
@@ -85,14 +81,14 @@ void QBZTSearchController::secondTestProcessWithArray(ItemInfoArrayCStyle& queue
             break;
     }
     if (mainCompleted && !t1IsWorking && !t2IsWorking && c && c->isUnusedPrefsFile())
-        seams::setCollectAppIsTerminated(*this);
+        collectAppIsTerminated = true;
 }
 
 void QBZTSearchController::secondTestForItem(SearchItemInfo item)
 {
     const QBZTSearchCriteria* c = criteria();
     const bool folderContent = c && c->isFolderCompareContent();
-    const bool folderContentPhase = folderContent && seams::foldersAlreadyGathered(*this);
+    const bool folderContentPhase = folderContent && foldersAlreadyGathered.load();
 
     // 1. Counted as checked (folders of a content search are counted in the
     // content phase).
@@ -104,7 +100,7 @@ void QBZTSearchController::secondTestForItem(SearchItemInfo item)
     }
 
     // 2. The applications of an unused-preferences search are collected.
-    if (seams::isUnusedPrefsCollecting(*this)) {
+    if ((criteria() && criteria()->isUnusedPrefsFile() && !collectAppIsTerminated.load())) {
         QMutexLocker lock(&progressLock);
         applsForUnusedPrefs.push_back(std::move(item));
         ++itemsFoundCount;
@@ -125,9 +121,7 @@ void QBZTSearchController::secondTestForItem(SearchItemInfo item)
     // 4. Duplicate or unique search.
     if (isSameSearch || isUniqueSearch) {
         if (folderContentPhase) {
-            node = seams::secondTestForFolderContent(*this, std::move(node));
-            if (node) // no content phase in this build: the folder is sorted as any item
-                addNode(std::move(node), checkTree);
+            secondTestForFolderContent(std::move(node));
         } else if (isUniqueSearch && !isSameSearch && c && c->isOnlySameDuration() && !isOnlyDuration) {
             // A unique search by duration alone has nothing to compare before
             // the durations are known: every candidate is set aside at once.
@@ -176,7 +170,7 @@ void QBZTSearchController::addNode(std::unique_ptr<TreeToCheck> node, std::uniqu
         qint16 r = compareForSameUnique(at, node.get());
         if (!folderContent) {
             if (r == 0 && nested)
-                r = seams::folderAlreadyExists(*this, root.get(), node.get());
+                r = folderAlreadyExists(root.get(), node.get());
             // Before the durations are known, a search by duration alone
             // puts every candidate into one group, and so sets it aside.
             if (isSameSearch && r != 0 && c && c->isOnlySameDuration() && !isOnlyDuration)
@@ -425,10 +419,9 @@ bool QBZTSearchController::routeFoundItem(std::unique_ptr<TreeToCheck>& node)
         return false;
     // 1. Folders of a nested empty-folder search go to the found-folder tree
     // while it is built.
-    if (c->isNestedEmptied()) {
-        node = seams::addToFoundFolders(*this, std::move(node));
-        if (!node)
-            return true;
+    if (c->isNestedEmptied() && !duplicateFoldersAlreadyChecked.load()) {
+        addFolderToNode(std::move(node), foldersTree);
+        return true;
     }
     // 2. The first stage of a duration search sets its results aside.
     if (c->isDuration() && !timeAlreadyGot) {

@@ -7,7 +7,6 @@
 #include "SearchStandIns.h"
 
 #include "engine/QBZTSearchController.h"
-#include "engine/SearchControllerSeams.h"
 #include "engine/SearchKeys.h"
 
 #include <QObject>
@@ -47,7 +46,7 @@ inline bool offer(QBZTSearchController& c, SearchItemInfo item)
 {
     if (!c.checkForNoSameUniqueCriteria(&item))
         return false;
-    if (!seams::nameForSearch(c, item.originalName, &item))
+    if (!c.nameForSearch(item.originalName, &item))
         return false;
     QMutexLocker lock(&c.notificationLock);
     if (item.isImageContent)
