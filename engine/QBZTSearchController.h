@@ -18,6 +18,8 @@
 #include "engine/QBZTSearchCriteria.h"
 #include "engine/QBZTSearchCriteriaFwd.h"
 #include "engine/SearchRecords.h"
+#include "platform/CatalogInfo.h"
+#include "platform/OSStatus.h"
 #include "platform/NotificationCenter.h"
 
 #include <QDateTime>
@@ -34,6 +36,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace ferrow {
@@ -155,6 +159,53 @@ public:
     // the end; also used by tests).
     QVariantMap resultDictionary(bool stopped);
 
+    // ---- Aperture, Mail and smart folders (QBZTSearchControllerAperture.cpp,
+    //      QBZTSearchControllerMail.cpp, QBZTSearchControllerSmartFolder.cpp,
+    //      QBZTSearchControllerLibraryItems.cpp) ----
+    // Aperture: gathers masters or versions of the library at path (the XML
+    // data file); returns when done.
+    void processApertureLocation(const QString& path, qint16 ferrowLabel, bool masterImage, bool allProjects,
+                                 const QVariantList& projectsPaths, const QVariantList& keyList);
+    void processApertureLocations(const QVariantList& first, const QVariantList& second, qint16 ferrowLabel,
+                                  bool masterImage, bool allProjects, const QVariantList& projectsPaths,
+                                  const QVariantList& keyList);
+    void doProcessAperture(const QVariantMap& argument);
+    void processApertureRefs();
+    OSErr masterImagePath(const QString& path, QVariant* imageId, FileRef* imageFSRef);
+    FileRef fsRefFromData(const QByteArray& aliasData, OSErr* osError);
+    bool isPathInChosenProjects(const QString& path, int* increaseLabel, const QVariantList& projectsPaths,
+                                const QVariantList& keyList) const;
+    static bool isProjectUuid(const QString& projectUuid, int* increaseLabel, const QVariantList& projects);
+    QString volumeNameWithVolumeUuid(const QString& volumeUuid, QVariantMap& volumes) const;
+    static void setApertureImagesInfo(const QVariant& identifier, SearchItemInfo& info);
+    // Mail: walks every account of Mail's preferences; returns when done.
+    void processMailLocations(const QString& path, qint16 ferrowLabel);
+    void doProcessMail(qint16 ferrowLabel);
+    void mailsWithPath(const QString& path, const QVariantMap& mailbox, qint16 ferrowLabel);
+    void processMailFilePath(const QString& path, const QVariantMap& mailInfo, qint16 ferrowLabel);
+    void setMailFileInfo(const QVariantMap& mailInfo, SearchItemInfo& info);
+    static quint32 mailMessageSizeWithoutXML(const QString& path, quint16* charCount);
+    static quint16 mailCharCountWithSize(quint32 size);
+    // Smart folder: starts the saved search of the entry; returns at once.
+    // The gathering ends (queryisWorking false) whatever the query does.
+    void gatherSmartFolderItemsWithDict(const QVariantMap& entry, qint16 ferrowLabel);
+    void queryDone(const QVariantList& results, class QBMDQuery* qbQuery);
+    void doQuerySearch(const QVariantList& results);
+    // Item facts of a gathered library file, and its way into the first pass.
+    // Stand-ins of the walk's setCurrVariables/processFileItem, kept apart
+    // under their own names until the shared ones are in place.
+    bool setLibraryItemVariables(SearchItemInfo& item, const CatalogInfo& info, qint16 ferrowLabel);
+    // Counts the item, runs the first-pass filter and queues the survivor
+    // into itemInfoCStyle under notificationLock; releases the others.
+    void processLibraryFileItem(SearchItemInfo item);
+    // A file identity gathered before in this search: 0 new, -48 seen.
+    qint16 libraryIdAlreadyExist(const FileRef& ref);
+    // A library file of an excluded library, for the walk to leave out.
+    void addLibraryFileToAppRefsTree(const FileRef& ref, const QString& name);
+    // The entries {"path", "isAFolder"} that do not lie inside another
+    // result folder, in reverse order.
+    QVariantList groupLibraryResultsByLocation(const QVariantList& entries);
+
     // ---- State of the search, shared by its threads ---------------------
     QVariantList locsArray;                 // the list to scan as searched
     bool isSameSearch = false;
@@ -225,6 +276,18 @@ public:
     std::vector<quint32> typesForCheckContent;
     QStringList extensionsForCheckContent;
     qint32 apertureVersion = 0;
+
+    // ---- Aperture, Mail and smart folders (QBZTSearchControllerAperture.cpp ...) ----
+    std::atomic<int> apertureIsWorking{0};
+    std::atomic<bool> errorAlreadyAsked{false};
+    std::atomic<bool> mailIsWorking{false};
+    std::atomic<bool> queryisWorking{false};
+    QList<std::shared_ptr<class QBMDQuery>> queries;   // under notificationLock
+    QString smartFolderError;                          // why the last saved search was refused
+    std::set<std::pair<quint64, quint64>> libraryIdsGathered;   // under nodeIdLock
+    // Puts a yes/no question {"string": key} to the user and answers whether
+    // to go on; unset: asked through the alert controller on the main thread.
+    std::function<bool(const QVariantMap& question)> askToContinueHandler;
 
 signals:
     // Emitted (on the poster's thread) when the receiver has finished.
