@@ -32,7 +32,8 @@ QVariantList QBSQLite::dataFromSQLDatabase(const QString& path, const QString& s
         return fail(QStringLiteral("no database at \"%1\"").arg(path));
 
     sqlite3* db = nullptr;
-    const QByteArray file = QFile::encodeName(path);
+    // Always an absolute path: never read as a URI.
+    const QByteArray file = QFile::encodeName(QFileInfo(path).absoluteFilePath());
     int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString why = QStringLiteral("cannot open \"%1\": %2")

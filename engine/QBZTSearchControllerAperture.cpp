@@ -193,20 +193,25 @@ void QBZTSearchController::doProcessAperture(const QVariantMap& argument)
             err = masterImagePath(path, &identifier, &ref);
         } else {
             // Database paths are relative to their volume or to the masters
-            // folder; they never lead out of it.
+            // folder; they never lead out of it. A relative path is never
+            // taken from the current folder.
             const bool relative = !path.startsWith(QLatin1Char('/'));
-            if (relative && !isContainedRelativePath(path)) {
+            QString rest = path;
+            while (rest.startsWith(QLatin1Char('/')))
+                rest.remove(0, 1);
+            const bool contained = isContainedRelativePath(rest);
+            if (relative && !contained) {
                 qWarning().noquote() << "Aperture: image path refused:" << path;
                 continue;
             }
             err = kFnfErr;
             if (!relative)
                 ref = files.fsRefFromPath(path, &err);
-            if (err == kFnfErr && masters && relative) {
+            if (err == kFnfErr && masters && contained) {
                 const QString volume =
                     volumeNameWithVolumeUuid(record.value(QStringLiteral("fileVolumeUuid")).toString(), volumes);
                 if (!volume.isEmpty()) {
-                    lastTried = joinPath(volume, path);
+                    lastTried = joinPath(volume, rest);
                     ref = files.fsRefFromPath(lastTried, &err);
                 }
                 if (ref.isNull()) {
@@ -215,7 +220,7 @@ void QBZTSearchController::doProcessAperture(const QVariantMap& argument)
                         mastersFolderAsked = true;
                     }
                     if (!mastersFolder.isEmpty()) {
-                        lastTried = joinPath(mastersFolder, path);
+                        lastTried = joinPath(mastersFolder, rest);
                         ref = files.fsRefFromPath(lastTried, &err);
                     } else {
                         err = kFnfErr;

@@ -106,8 +106,13 @@ void QBZTSearchController::doProcessMail(qint16 ferrowLabel)
             const QString expanded = expandTilde(folder);
             QString parent = QFileInfo(expanded).path();
             const QString last = QFileInfo(expanded).fileName();
-            if (QBFilesUtilities::sharedControl().itemIsAlias(parent))
-                parent = QFileInfo(parent).canonicalFilePath();
+            if (QBFilesUtilities::sharedControl().itemIsAlias(parent)
+                || QBFilesUtilities::sharedControl().itemIsSymbolicLink(parent)) {
+                OSErr aliasErr = kNoErr;
+                const QString resolved = QBFilesUtilities::sharedControl().resolveAliasAndLinks(parent, &aliasErr);
+                if (aliasErr == kNoErr && !resolved.isEmpty())
+                    parent = resolved;
+            }
             folder = QFileInfo::exists(parent) ? parent + QStringLiteral("/V2/") + last : parent + QLatin1Char('/') + last;
         }
         mailsWithPath(folder, account, ferrowLabel);

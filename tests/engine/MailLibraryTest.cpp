@@ -3,6 +3,7 @@
 
 #include "engine/QBMailSupport.h"
 #include "engine/QBZTSearchController.h"
+#include "foundation/GlobalState.h"
 #include "platform/Plist.h"
 #include "platform/StandardPaths.h"
 
@@ -226,6 +227,26 @@ TEST_F(MailTest, ContentComparisonUsesTheMessageSize)
     EXPECT_EQ(c.items()[0].mailSize, 1232u);
     EXPECT_EQ(c.items()[0].mailCharCount, 4);
     EXPECT_EQ(c.items()[0].itemID.toMap().value(QStringLiteral("mailboxName")).toString(), QStringLiteral("In"));
+}
+
+TEST_F(MailTest, FromLionTheAccountsAreInTheV2Folder)
+{
+    mailFile(QStringLiteral("V2/IMAP-me@example.org/INBOX.mbox/Messages/9.emlx"), emlx(messageOf(40, 1), kPlistA));
+    mailFile(QStringLiteral("IMAP-me@example.org/INBOX.mbox/Messages/8.emlx"), emlx(messageOf(40, 1), kPlistA));
+    writePreferences({{QStringLiteral("MailAccounts"),
+                       QVariantList{QVariantMap{{QStringLiteral("AccountType"), QStringLiteral("IMAPAccount")},
+                                                {QStringLiteral("AccountPath"), QStringLiteral("~/Library/Mail/IMAP-me@example.org")},
+                                                {QStringLiteral("AccountName"), QStringLiteral("Me")}}}}});
+    const quint32 saved = SystemVersion();
+    SetSystemVersion(0x1070);
+    CollectingController c;
+    c.run([](QBZTSearchController& s) { s.processMailLocations(QString(), -1); });
+    SetSystemVersion(saved);
+    EXPECT_EQ(c.names(), QStringList{QStringLiteral("9.emlx")});
+
+    CollectingController before;
+    before.run([](QBZTSearchController& s) { s.processMailLocations(QString(), -1); });
+    EXPECT_EQ(before.names(), QStringList{QStringLiteral("8.emlx")});
 }
 
 } // namespace
