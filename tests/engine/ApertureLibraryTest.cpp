@@ -4,6 +4,7 @@
 #include "engine/QBApertureSupport.h"
 #include "engine/QBSQLite.h"
 #include "engine/QBZTSearchController.h"
+#include "foundation/QBVolumeUtilities.h"
 #include "platform/Plist.h"
 #include "platform/StandardPaths.h"
 
@@ -302,6 +303,35 @@ TEST_F(ApertureTest, MastersOfChosenProjectsGetTheirProjectLabel)
                                         QStringLiteral("d.jpg")}));
     for (const GatheredItem& g : all.items())
         EXPECT_EQ(g.label, 2);
+}
+
+TEST_F(ApertureTest, ReferencedMastersAreFoundOnTheirVolume)
+{
+    // A master kept outside the library, on the volume that holds the test
+    // folder, recorded relative to that volume's mount point.
+    const QString outside = tree.file(QStringLiteral("External/Shoot/ref.jpg"), "R");
+    const auto volume = QBVolumeUtilities::sharedControl().volumeForPath(outside);
+    if (!volume || volume->name.isEmpty() || volume->name.contains(QLatin1Char('/'))
+        || QBVolumeUtilities::sharedControl().mountPathForVolumeName(volume->name) != volume->mountPoint)
+        GTEST_SKIP() << "no volume with a usable name holds the test folder";
+    const QString rel = QDir(volume->mountPoint).relativeFilePath(outside);
+    writeLibrary(QStringLiteral("3.1"));
+    QDir().mkpath(library + QStringLiteral("/Database/Volumes"));
+    ASSERT_TRUE(plist::writeFile(library + QStringLiteral("/Database/Volumes/EXT.apvolume"),
+                                 QVariantMap{{QStringLiteral("diskUuid"), QStringLiteral("not-a-mounted-uuid")},
+                                             {QStringLiteral("volumeName"), volume->name}}));
+    const QByteArray relUtf8 = rel.toUtf8();
+    makeDatabase(library + QStringLiteral("/Database/Library.apdb"),
+                 {{"m-r", "P", relUtf8.constData(), "EXT"}, {"m-g", "P", "Gone/none.jpg", "EXT"}},
+                 {{"v-r", "m-r", 1}, {"v-g", "m-g", 1}});
+    CollectingController c;
+    c.run([&](QBZTSearchController& s) {
+        s.apertureVersion = 310;
+        s.processApertureLocation(xmlPath, -1, true, true, {}, {});
+    });
+    ASSERT_EQ(c.names(), QStringList{QStringLiteral("ref.jpg")});
+    EXPECT_EQ(c.items()[0].path, outside);
+    EXPECT_EQ(c.items()[0].itemID.toString(), QStringLiteral("v-r"));
 }
 
 TEST_F(ApertureTest, VersionsFoundThroughKeyListsAndOneImageLibraryIsGathered)
