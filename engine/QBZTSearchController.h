@@ -194,17 +194,17 @@ public:
     // Item facts of a gathered library file, and its way into the first pass.
     // Stand-ins of the walk's setCurrVariables/processFileItem, kept apart
     // under their own names until the shared ones are in place.
-    bool setLibraryItemVariables(SearchItemInfo& item, const CatalogInfo& info, qint16 ferrowLabel);
+    bool setGatheredItemVariables(SearchItemInfo& item, const CatalogInfo& info, qint16 ferrowLabel);
     // Counts the item, runs the first-pass filter and queues the survivor
     // into itemInfoCStyle under notificationLock; releases the others.
-    void processLibraryFileItem(SearchItemInfo item);
+    void processGatheredFileItem(SearchItemInfo item);
     // A file identity gathered before in this search: 0 new, -48 seen.
-    qint16 libraryIdAlreadyExist(const FileRef& ref);
+    qint16 gatheredFileAlreadyExist(const FileRef& ref);
     // A library file of an excluded library, for the walk to leave out.
-    void addLibraryFileToAppRefsTree(const FileRef& ref, const QString& name);
+    void addGatheredFileToAppRefsTree(const FileRef& ref, const QString& name);
     // The entries {"path", "isAFolder"} that do not lie inside another
     // result folder, in reverse order.
-    QVariantList groupLibraryResultsByLocation(const QVariantList& entries);
+    QVariantList groupGatheredResultsByLocation(const QVariantList& entries);
 
     // ---- State of the search, shared by its threads ---------------------
     QVariantList locsArray;                 // the list to scan as searched
@@ -284,7 +284,7 @@ public:
     std::atomic<bool> queryisWorking{false};
     QList<std::shared_ptr<class QBMDQuery>> queries;   // under notificationLock
     QString smartFolderError;                          // why the last saved search was refused
-    std::set<std::pair<quint64, quint64>> libraryIdsGathered;   // under nodeIdLock
+    std::set<std::pair<quint64, quint64>> gatheredFileIds;   // under nodeIdLock
     // Puts a yes/no question {"string": key} to the user and answers whether
     // to go on; unset: asked through the alert controller on the main thread.
     std::function<bool(const QVariantMap& question)> askToContinueHandler;

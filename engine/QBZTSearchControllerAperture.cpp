@@ -263,20 +263,20 @@ void QBZTSearchController::processApertureRefs()
         const QString name = QFileInfo(entry.ref.path).fileName();
         if (excluded) {
             QMutexLocker lock(&apertureLock);
-            addLibraryFileToAppRefsTree(entry.ref, name);
+            addGatheredFileToAppRefsTree(entry.ref, name);
             continue;
         }
         // A file reached through several images (the versions of one
         // master) becomes one item.
-        if (libraryIdAlreadyExist(entry.ref) != 0)
+        if (gatheredFileAlreadyExist(entry.ref) != 0)
             continue;
         SearchItemInfo item;
         item.ref = entry.ref;
-        if (!setLibraryItemVariables(item, info, qint16(entry.label)))
+        if (!setGatheredItemVariables(item, info, qint16(entry.label)))
             continue;
         item.originalName = name;
         setApertureImagesInfo(entry.object, item);
-        processLibraryFileItem(std::move(item));
+        processGatheredFileItem(std::move(item));
     }
 }
 
@@ -290,7 +290,7 @@ OSErr QBZTSearchController::masterImagePath(const QString& path, QVariant* image
     if (err != kNoErr || folderRef.isNull())
         return err != kNoErr ? err : kFnfErr;
     // The image was gathered through another of its versions.
-    if (libraryIdAlreadyExist(folderRef) != 0)
+    if (gatheredFileAlreadyExist(folderRef) != 0)
         return kDupFNErr;
 
     QStringList names;

@@ -1,14 +1,14 @@
 // How gathered library files (Aperture images, Mail messages, smart-folder
 // results) become items of the search.
 //
-// These are our own, deliberately small versions of the walk's item facts
-// and first test and of the library trees, under names of their own so that
-// they never clash with the shared ones: setLibraryItemVariables stands for
-// setCurrVariables, processLibraryFileItem for processFileItem /
-// performTestOneForItem, libraryIdAlreadyExist for idAlreadyExist,
-// addLibraryFileToAppRefsTree for addNodeAppRefToTree and
-// groupLibraryResultsByLocation for groupItemsByLocation. When the shared
-// ones are in place these forward to them.
+// These are small versions of the walk's item facts and first test and of
+// the library trees, under names of their own so that they never clash with
+// the shared ones: setGatheredItemVariables stands for setCurrVariables,
+// processGatheredFileItem for processFileItem / performTestOneForItem,
+// gatheredFileAlreadyExist for idAlreadyExist, addGatheredFileToAppRefsTree
+// for addNodeAppRefToTree and groupGatheredResultsByLocation for
+// groupItemsByLocation. Once the shared ones are in place these become
+// one-line forwards to them.
 #include "engine/QBZTSearchController.h"
 
 #include "engine/QBZTSearchProgressDelegate.h"
@@ -17,6 +17,8 @@
 
 #include <QDir>
 #include <QMutexLocker>
+
+#include <sys/stat.h>
 
 namespace ferrow {
 
@@ -41,7 +43,7 @@ bool liesInside(const QString& inner, const QString& folder)
 
 } // namespace
 
-bool QBZTSearchController::setLibraryItemVariables(SearchItemInfo& item, const CatalogInfo& info, qint16 ferrowLabel)
+bool QBZTSearchController::setGatheredItemVariables(SearchItemInfo& item, const CatalogInfo& info, qint16 ferrowLabel)
 {
     item.isMail = false;
     item.dataSize = item.rsrcSize = 0;
@@ -66,6 +68,11 @@ bool QBZTSearchController::setLibraryItemVariables(SearchItemInfo& item, const C
     item.isApplication = false;
     item.isFolder = info.isFolder();
     if (!item.isFolder) {
+        // Only a plain file is a message, an image or a result file: a pipe
+        // or a device named by a library would hang or mislead the
+        // comparisons.
+        if (!S_ISREG(info.mode))
+            return false;
         item.isPackage = false;
         item.dataSize = info.dataLogicalSize;
         item.rsrcSize = info.rsrcLogicalSize;
@@ -77,7 +84,7 @@ bool QBZTSearchController::setLibraryItemVariables(SearchItemInfo& item, const C
     return true;
 }
 
-void QBZTSearchController::processLibraryFileItem(SearchItemInfo item)
+void QBZTSearchController::processGatheredFileItem(SearchItemInfo item)
 {
     const QBZTSearchCriteria* c = criteria();
     if (c && (c->isFolderEmpty() || c->isFolderNotEmpty())) {
@@ -113,15 +120,15 @@ void QBZTSearchController::processLibraryFileItem(SearchItemInfo item)
     itemInfoCStyle.push_front(std::move(item));
 }
 
-qint16 QBZTSearchController::libraryIdAlreadyExist(const FileRef& ref)
+qint16 QBZTSearchController::gatheredFileAlreadyExist(const FileRef& ref)
 {
     // The file's identity is its device and inode: two files of two volumes
     // that share an inode number are two files.
     QMutexLocker lock(&nodeIdLock);
-    return libraryIdsGathered.insert({ref.device, ref.inode}).second ? 0 : -48;
+    return gatheredFileIds.insert({ref.device, ref.inode}).second ? 0 : -48;
 }
 
-void QBZTSearchController::addLibraryFileToAppRefsTree(const FileRef& ref, const QString& name)
+void QBZTSearchController::addGatheredFileToAppRefsTree(const FileRef& ref, const QString& name)
 {
     if (ref.isNull() || name.isEmpty())
         return;
@@ -140,7 +147,7 @@ void QBZTSearchController::addLibraryFileToAppRefsTree(const FileRef& ref, const
     *place = std::move(node);
 }
 
-QVariantList QBZTSearchController::groupLibraryResultsByLocation(const QVariantList& entries)
+QVariantList QBZTSearchController::groupGatheredResultsByLocation(const QVariantList& entries)
 {
     // Entries whose path cannot be resolved are dropped; the others are kept
     // unless they lie inside another entry that is a folder of the same

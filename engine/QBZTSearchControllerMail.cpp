@@ -191,17 +191,17 @@ void QBZTSearchController::processMailFilePath(const QString& path, const QVaria
         return;
     const QString name = QFileInfo(ref.path).fileName();
     if (criteria() && criteria()->excludeMailsItems()) {
-        addLibraryFileToAppRefsTree(ref, name);
+        addGatheredFileToAppRefsTree(ref, name);
         return;
     }
     SearchItemInfo item;
     item.ref = ref;
-    if (!setLibraryItemVariables(item, info, ferrowLabel))
+    if (!setGatheredItemVariables(item, info, ferrowLabel))
         return;
     item.originalName = name;
     setMailFileInfo(mailInfo, item);
     item.isMail = true;
-    processLibraryFileItem(std::move(item));
+    processGatheredFileItem(std::move(item));
 }
 
 void QBZTSearchController::setMailFileInfo(const QVariantMap& mailInfo, SearchItemInfo& info)

@@ -109,7 +109,7 @@ void QBZTSearchController::doQuerySearch(const QVariantList& results)
             if (delegate())
                 delegate()->setCheckedCount(0);
             onMainThread([text = stepText(2)](QBZTSearchProgressDelegate& d) { d.setMainInfoName(text); });
-            entries = groupLibraryResultsByLocation(entries);
+            entries = groupGatheredResultsByLocation(entries);
             onMainThread([text = tr_(QStringLiteral("scanning"))](QBZTSearchProgressDelegate& d) {
                 d.setMainInfoName(text);
             });
@@ -134,9 +134,9 @@ void QBZTSearchController::doQuerySearch(const QVariantList& results)
                 if (getCatalogInfo(ref.path, kCatInfoAll, info) == kNoErr) {
                     SearchItemInfo item;
                     item.ref = ref;
-                    if (setLibraryItemVariables(item, info, queryFerrowLabel)) {
+                    if (setGatheredItemVariables(item, info, queryFerrowLabel)) {
                         item.originalName = QFileInfo(ref.path).fileName();
-                        processLibraryFileItem(std::move(item));
+                        processGatheredFileItem(std::move(item));
                     }
                 }
             }

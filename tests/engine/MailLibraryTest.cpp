@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+
 using namespace ferrow;
 using namespace ferrow::test::libraries;
 
@@ -177,6 +179,8 @@ TEST_F(MailTest, MessagesOfEveryAccountWithMailboxAndNumber)
     mailFile(QStringLiteral("Mailboxes/Work.mbox/Info.plist"), "x");
     mailFile(QStringLiteral("IMAP-me@example.org/INBOX.mbox/Messages/77.emlx"), m);
     mailFile(QStringLiteral("IMAP-me@example.org/INBOX.mbox/Messages/78.eml"), "From: a\n\nb\n");
+    // A pipe with a message's name is never opened.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(paths::home() + QStringLiteral("/Library/Mail/IMAP-me@example.org/INBOX.mbox/Messages/79.emlx")).constData(), 0600), 0);
     writePreferences(
         {{QStringLiteral("MailDir"), QStringLiteral("~/Library/Mail/Mailboxes")},
          {QStringLiteral("MailAccounts"),
