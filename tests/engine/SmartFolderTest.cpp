@@ -343,4 +343,24 @@ TEST(SmartFolderGathering, AnUnreadableSavedSearchEndsTheGatheringWithAnError)
     }
 }
 
+TEST(SmartFolderGathering, GroupingKeepsOutermostResultsInReverseOrder)
+{
+    test::TempTree tree;
+    const QString f = tree.folder(QStringLiteral("F"));
+    const QString inside = tree.file(QStringLiteral("F/deep/in.txt"), "1");
+    const QString elsewhere = tree.file(QStringLiteral("G/out.txt"), "2");
+    const QString prefix = tree.file(QStringLiteral("F2.txt"), "3");   // shares F's name as a prefix
+    auto entry = [](const QString& p, bool folder) {
+        return QVariantMap{{QStringLiteral("path"), p}, {QStringLiteral("isAFolder"), folder}};
+    };
+    QBZTSearchController c;
+    const QVariantList grouped = c.groupGatheredResultsByLocation(
+        {entry(f, true), entry(inside, false), entry(elsewhere, false), entry(prefix, false),
+         entry(tree.at(QStringLiteral("vanished.txt")), false)});
+    QStringList paths;
+    for (const QVariant& v : grouped)
+        paths << v.toMap().value(QStringLiteral("path")).toString();
+    EXPECT_EQ(paths, (QStringList{prefix, elsewhere, f}));
+}
+
 } // namespace
