@@ -159,8 +159,10 @@ void QBZTSearchController::doProcessAperture(const QVariantMap& argument)
     const bool allProjects = argument.value(kAll).toBool();
     const QVariantList projects = argument.value(kPrPaths).toList();
     const bool fromDatabase = masters && apertureVersion >= 300;
+    // Versions of a library of version 3 are matched by the key lists of
+    // their projects (the folder names), version 3.0.0 included.
     const QVariantList keyList =
-        (apertureVersion >= 301 && !masters) ? argument.value(kKeys).toList() : QVariantList();
+        (apertureVersion >= 300 && !masters) ? argument.value(kKeys).toList() : QVariantList();
     const QBFilesUtilities files;   // this worker's own
     QVariantMap volumes;            // this worker's volume cache
     bool mastersFolderAsked = false;
