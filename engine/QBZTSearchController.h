@@ -22,6 +22,8 @@
 #include "engine/SearchFolderListing.h"
 #include "engine/SearchRecords.h"
 #include "foundation/QBFilesUtilities.h"
+#include "platform/CatalogInfo.h"
+#include "platform/OSStatus.h"
 #include "platform/NotificationCenter.h"
 
 #include <QDateTime>
@@ -42,6 +44,7 @@
 #include <memory>
 #include <set>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace ferrow {
@@ -170,14 +173,12 @@ public:
     // Sends the localized text of key to the delegate (main thread, not
     // waiting); "gathering_Excluded" is sent only when a library is excluded.
     bool setMainInfoName(const QString& key);
-    // Gathering of the libraries whose items the criteria exclude, into the
-    // tree of library files to skip. Each calls its library's reader through
-    // gatherExcludedLibrary(), which holds no reader yet (see there).
+    // Gathering of the libraries whose items the criteria exclude, from the
+    // exclusion's "libraryPath", into the tree of library files to skip.
     void gatherITunesExcluded(bool iTunes);
     void gatherIPhotoExcluded();
     void gatherApertureExcluded();
     void gatherMailExcluded();
-    virtual void gatherExcludedLibrary(const QString& library, const QVariantMap& exclusion);
     // Paths (tilde expanded) -> the references that exist; null when none.
     std::shared_ptr<ExcludedInfo> setupExcluded(const QStringList& paths);
     // Waits for every job, runs the end phases.
@@ -294,6 +295,51 @@ public:
     // Routing of processFoundItem: true when the node went elsewhere than
     // the result list (set aside for the duration stage, nested folders).
     bool routeFoundItem(std::unique_ptr<TreeToCheck>& node);
+    // ---- Aperture, Mail and smart folders (QBZTSearchControllerAperture.cpp,
+    //      QBZTSearchControllerMail.cpp, QBZTSearchControllerSmartFolder.cpp,
+    //      QBZTSearchControllerLibraryItems.cpp) ----
+    // Aperture: gathers masters or versions of the library at path (the XML
+    // data file); returns when done.
+    void processApertureLocation(const QString& path, qint16 ferrowLabel, bool masterImage, bool allProjects,
+                                 const QVariantList& projectsPaths, const QVariantList& keyList);
+    void processApertureLocations(const QVariantList& first, const QVariantList& second, qint16 ferrowLabel,
+                                  bool masterImage, bool allProjects, const QVariantList& projectsPaths,
+                                  const QVariantList& keyList);
+    void doProcessAperture(const QVariantMap& argument);
+    void processApertureRefs();
+    OSErr masterImagePath(const QString& path, QVariant* imageId, FileRef* imageFSRef);
+    FileRef fsRefFromData(const QByteArray& aliasData, OSErr* osError);
+    bool isPathInChosenProjects(const QString& path, int* increaseLabel, const QVariantList& projectsPaths,
+                                const QVariantList& keyList) const;
+    static bool isProjectUuid(const QString& projectUuid, int* increaseLabel, const QVariantList& projects);
+    QString volumeNameWithVolumeUuid(const QString& volumeUuid, QVariantMap& volumes) const;
+    static void setApertureImagesInfo(const QVariant& identifier, SearchItemInfo& info);
+    // Mail: walks every account of Mail's preferences; returns when done.
+    void processMailLocations(const QString& path, qint16 ferrowLabel);
+    void doProcessMail(qint16 ferrowLabel);
+    void mailsWithPath(const QString& path, const QVariantMap& mailbox, qint16 ferrowLabel);
+    void processMailFilePath(const QString& path, const QVariantMap& mailInfo, qint16 ferrowLabel);
+    void setMailFileInfo(const QVariantMap& mailInfo, SearchItemInfo& info);
+    static quint32 mailMessageSizeWithoutXML(const QString& path, quint16* charCount);
+    static quint16 mailCharCountWithSize(quint32 size);
+    // Smart folder: starts the saved search of the entry; returns at once.
+    // The gathering ends (queryisWorking false) whatever the query does.
+    void gatherSmartFolderItemsWithDict(const QVariantMap& entry, qint16 ferrowLabel);
+    void queryDone(const QVariantList& results, class QBMDQuery* qbQuery);
+    void doQuerySearch(const QVariantList& results);
+    // Item facts of a gathered library file (from the facts already read),
+    // and its way into the first pass (the walk's processFileItem).
+    bool setGatheredItemVariables(SearchItemInfo& item, const CatalogInfo& info, qint16 ferrowLabel);
+    // Counts the item, runs the first-pass filter and queues the survivor
+    // into itemInfoCStyle under notificationLock; releases the others.
+    void processGatheredFileItem(SearchItemInfo item);
+    // A file identity gathered before in this search: 0 new, -48 seen.
+    qint16 gatheredFileAlreadyExist(const FileRef& ref);
+    // A library file of an excluded library, for the walk to leave out.
+    void addGatheredFileToAppRefsTree(const FileRef& ref, const QString& name);
+    // The entries {"path", "isAFolder"} that do not lie inside another
+    // result folder, in reverse order.
+    QVariantList groupGatheredResultsByLocation(const QVariantList& entries);
 
     // ---- State of the search, shared by its threads ---------------------
     QVariantList locsArray;                 // the list to scan as searched
@@ -398,7 +444,6 @@ public:
     QBFilesUtilities t2FileCntrl;
     qint16 imageContentCount = 0;
     qint16 imageContentStep = 0;
-    std::atomic<bool> queryIsRunning{false};
     QStringList skippedLocations_;              // under progressLock
     mutable QMutex walkStateLock;               // seen items and location roots
     std::set<std::pair<quint64, quint64>> seenItems;
@@ -444,6 +489,16 @@ public:
     JoiningThread imageContentThread;      // stack kImageThreadStackSize
     std::unique_ptr<QBCrc32> crc32;
     std::once_flag crc32Once;
+    // ---- Aperture, Mail and smart folders (QBZTSearchControllerAperture.cpp ...) ----
+    std::atomic<int> apertureIsWorking{0};
+    std::atomic<bool> errorAlreadyAsked{false};
+    std::atomic<bool> mailIsWorking{false};
+    std::atomic<bool> queryisWorking{false};
+    QList<std::shared_ptr<class QBMDQuery>> queries;   // under notificationLock
+    QString smartFolderError;                          // why the last saved search was refused
+    // Puts a yes/no question {"string": key} to the user and answers whether
+    // to go on; unset: asked through the alert controller on the main thread.
+    std::function<bool(const QVariantMap& question)> askToContinueHandler;
 
 signals:
     // Emitted (on the poster's thread) when the receiver has finished.

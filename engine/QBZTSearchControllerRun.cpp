@@ -2,6 +2,7 @@
 // libraries, the location loop, the waiting for every job and the end
 // phases. The posting of the result is QBZTSearchController.cpp's.
 #include "engine/QBZTSearchController.h"
+#include "engine/QBApertureSupport.h"
 
 #include "engine/QBZTSearchProgressDelegate.h"
 #include "engine/SearchKeys.h"
@@ -118,14 +119,6 @@ std::shared_ptr<ExcludedInfo> QBZTSearchController::setupExcluded(const QStringL
 
 // ---- Excluded libraries ----------------------------------------------------------
 
-void QBZTSearchController::gatherExcludedLibrary(const QString& library, const QVariantMap& exclusion)
-{
-    // The library readers hand their files to the tree of library files to
-    // skip (addNodeAppRefToTree). Until a reader is installed for a library
-    // nothing of it is gathered, and its files are searched like any other.
-    qInfo().noquote() << "Search: no reader for the excluded library" << library << "- nothing gathered";
-}
-
 void QBZTSearchController::gatherITunesExcluded(bool iTunes)
 {
     const QBZTSearchCriteria* c = criteria();
@@ -133,7 +126,7 @@ void QBZTSearchController::gatherITunesExcluded(bool iTunes)
         return;
     const QVariantMap ex = iTunes ? c->excludeiTunesItemsDict() : c->excludeiPodItemsDict();
     showLocation({{kName, ex.value(kName)}, {kPath, ex.value(kPath)}});
-    gatherExcludedLibrary(iTunes ? QStringLiteral("iTunes") : QStringLiteral("iPod"), ex);
+    processiTunesLocation(ex.value(kLibraryPath).toString(), iTunes, 0, {});
 }
 
 void QBZTSearchController::gatherIPhotoExcluded()
@@ -143,7 +136,7 @@ void QBZTSearchController::gatherIPhotoExcluded()
         return;
     const QVariantMap ex = c->excludeiPhotoItemsDict();
     showLocation({{kName, ex.value(kName)}, {kPath, ex.value(kPath)}});
-    gatherExcludedLibrary(QStringLiteral("iPhoto"), ex);
+    processiPhotoLocation(ex.value(kLibraryPath).toString(), 0, {});
 }
 
 void QBZTSearchController::gatherApertureExcluded()
@@ -153,10 +146,14 @@ void QBZTSearchController::gatherApertureExcluded()
         return;
     const QVariantMap ex = c->excludeApertureItemsDict();
     showLocation({{kName, ex.value(kName)}, {kPath, ex.value(kPath)}});
+    const QString library = ex.value(kLibraryPath).toString();
+    const bool all = ex.value(kIsAllProjects).toBool();
+    const QVariantList projects = ex.value(kApProjects).toList();
+    const QVariantList keys = ex.value(kKeyList).toList();
     if (ex.value(kIsMasterImages).toBool())
-        gatherExcludedLibrary(QStringLiteral("Aperture masters"), ex);
+        processApertureLocation(library, 0, true, all, projects, keys);
     if (!wasStopped() && ex.value(QStringLiteral("isVersionImages")).toBool())
-        gatherExcludedLibrary(QStringLiteral("Aperture versions"), ex);
+        processApertureLocation(library, 0, false, all, projects, keys);
 }
 
 void QBZTSearchController::gatherMailExcluded()
@@ -166,7 +163,7 @@ void QBZTSearchController::gatherMailExcluded()
         return;
     const QVariantMap ex = c->excludeMailsItemsDict();
     showLocation({{kName, ex.value(kName)}, {kPath, ex.value(kPath)}});
-    gatherExcludedLibrary(QStringLiteral("Mail"), ex);
+    processMailLocations(ex.value(kLibraryPath).toString(), 0);
 }
 
 // ---- The run ----------------------------------------------------------------------
@@ -191,6 +188,7 @@ void QBZTSearchController::runDefaultSearch()
     collectAppIsTerminated = false;
     duplicateFoldersAlreadyChecked = false;
     searchedIPhoto = searchedAperture = searchedMasterImages = searchedITunes = searchedIPod = false;
+    apertureVersion = QBApertureSupport::sharedControl().apertureVersionWithPath();
     {
         QMutexLocker lock(&walkStateLock);
         seenItems.clear();
@@ -276,7 +274,10 @@ void QBZTSearchController::runLocationLoop()
                     const QVariantMap shown{{kName, entry.value(kIPhotoName)}, {kPath, entry.value(kIPhotoIconPath)}};
                     showLocation(shown);
                     const QVariantList albums = entry.value(kIpAlbums).toList();
-                    if (!entry.value(kIsAlliPhotoImages).toBool() && !albums.isEmpty())
+                    const bool allImages = entry.value(kIsAlliPhotoImages).toBool();
+                    processiPhotoLocation(entry.value(kIPhotoPath).toString(), currFerrowLabel,
+                                          allImages ? QVariantList() : albums);
+                    if (!allImages && !albums.isEmpty())
                         currFerrowLabel = qint16(currFerrowLabel + albums.size() - 1);
                     secondTestProcess();
                     searchedIPhoto = true;
@@ -290,8 +291,15 @@ void QBZTSearchController::runLocationLoop()
                                             {kPath, entry.value(kApertureIconPath)}};
                     showLocation(shown);
                     const QVariantList projects = entry.value(kApProjects).toList();
+                    const bool allProjects = entry.value(kIsAllProjects).toBool();
+                    // The version of the library chosen, when it names one.
+                    if (const QString chosen = entry.value(kAperturePath).toString(); !chosen.isEmpty())
+                        apertureVersion = QBApertureSupport::sharedControl().apertureVersionWithPath(chosen);
+                    processApertureLocation(entry.value(kAperturePath).toString(), currFerrowLabel,
+                                            entry.value(kIsMasterImages).toBool(), allProjects, projects,
+                                            entry.value(kKeyList).toList());
                     // An empty project list takes no label away.
-                    if (!entry.value(kIsAllProjects).toBool() && !projects.isEmpty())
+                    if (!allProjects && !projects.isEmpty())
                         currFerrowLabel = qint16(currFerrowLabel + projects.size() - 1);
                     secondTestProcess();
                     searchedAperture = true;
@@ -307,7 +315,10 @@ void QBZTSearchController::runLocationLoop()
                     const QVariantMap shown{{kName, entry.value(kITunesName)}, {kPath, entry.value(kITunesIconPath)}};
                     showLocation(shown);
                     const QVariantList playlists = entry.value(kItPlaylists).toList();
-                    if (!entry.value(kIsAlliTunesSongs).toBool() && !playlists.isEmpty())
+                    const bool allSongs = entry.value(kIsAlliTunesSongs).toBool();
+                    processiTunesLocation(entry.value(kITunesPath).toString(), true, currFerrowLabel,
+                                          allSongs ? QVariantList() : playlists);
+                    if (!allSongs && !playlists.isEmpty())
                         currFerrowLabel = qint16(currFerrowLabel + playlists.size() - 1);
                     secondTestProcess();
                     searchedITunes = true;
@@ -317,6 +328,7 @@ void QBZTSearchController::runLocationLoop()
                         ++currFerrowLabel;
                     const QVariantMap shown{{kName, entry.value(kIPodName)}, {kPath, entry.value(kIPodIconPath)}};
                     showLocation(shown);
+                    processiTunesLocation(entry.value(kIPodPath).toString(), false, currFerrowLabel, {});
                     secondTestProcess();
                     searchedIPod = true;
                 }
@@ -325,10 +337,14 @@ void QBZTSearchController::runLocationLoop()
             isMail = true;
             const QVariantMap shown{{kName, entry.value(kMailName)}, {kPath, entry.value(kMailIconPath)}};
             showLocation(shown);
+            processMailLocations(entry.value(kMailPath).toString(), currFerrowLabel);
         } else {
             const QVariantMap shown{{kName, entry.value(kName)}, {kPath, entry.value(kPath)}};
             showLocation(shown);
-            if (!entry.value(kIsSmartFolder).toBool()) {
+            if (entry.value(kIsSmartFolder).toBool()) {
+                locsArray[i] = entry;
+                gatherSmartFolderItemsWithDict(entry, currFerrowLabel);
+            } else {
                 const QString path = entry.value(kPath).toString();
                 const QString clean = path.isEmpty() ? QString() : QDir::cleanPath(path);
                 const FileRef ref = clean.isEmpty() ? FileRef() : FileRef::fromPath(clean);
@@ -390,7 +406,7 @@ void QBZTSearchController::waitUntilThreadTerminated()
             secondTestProcess();
             if (t1IsWorking || t2IsWorking)
                 QThread::yieldCurrentThread();
-        } while (t1IsWorking || t2IsWorking || queryIsRunning || contentImagesIsWorking || foldersContentIsWorking);
+        } while (t1IsWorking || t2IsWorking || queryisWorking || contentImagesIsWorking || foldersContentIsWorking);
 
         // 2.
         if (crit && crit->isUnusedPrefsFile() && !wasStopped()) {

@@ -58,6 +58,8 @@ inline const QString kApertureIconPath = QStringLiteral("apertureIconPath");
 inline const QString kIsAllProjects = QStringLiteral("isAllProjects");
 inline const QString kApProjects = QStringLiteral("apProjects");
 inline const QString kKeyList = QStringLiteral("keyList");
+// An "ExcludedApps" entry: the library file of the excluded application.
+inline const QString kLibraryPath = QStringLiteral("libraryPath");
 inline const QString kIsMasterImages = QStringLiteral("isMasterImages");
 // Inside a playlist or album container: the library identifiers it holds.
 inline const QString kChild = QStringLiteral("child");
