@@ -18,15 +18,6 @@ namespace {
 const QString kXMLDataFilePath = QStringLiteral("XMLDataFilePath");
 const QString kLibraryPath = QStringLiteral("LibraryPath");
 
-QString expandTilde(const QString& path)
-{
-    if (path == QLatin1String("~"))
-        return paths::home();
-    if (path.startsWith(QLatin1String("~/")))
-        return paths::home() + path.mid(1);
-    return path;
-}
-
 // A name that is one path component: no separator, not "." or "..".
 bool isPlainComponent(const QString& name)
 {
@@ -64,10 +55,10 @@ QString QBApertureSupport::sourceApertureLocationPath() const
     const QVariantMap prefs = aperturePreferences();
     if (prefs.isEmpty())
         return QString(QLatin1String(""));
-    const QString xml = expandTilde(prefs.value(kXMLDataFilePath).toString());
+    const QString xml = paths::expandTilde(prefs.value(kXMLDataFilePath).toString());
     if (!xml.isEmpty() && QFileInfo(xml).isFile())
         return xml;
-    const QString library = expandTilde(prefs.value(kLibraryPath).toString());
+    const QString library = paths::expandTilde(prefs.value(kLibraryPath).toString());
     if (library.isEmpty()) {
         qWarning("WARNING!!\nThe LibraryPath entry in the com.apple.Aperture.plist file is empty.");
         return QString(QLatin1String(""));
@@ -164,7 +155,7 @@ QString QBApertureSupport::libraryFolder(const QString& name) const
     const QVariantMap prefs = aperturePreferences();
     if (prefs.isEmpty() || !prefs.contains(kLibraryPath))
         return {};
-    const QString library = expandTilde(prefs.value(kLibraryPath).toString());
+    const QString library = paths::expandTilde(prefs.value(kLibraryPath).toString());
     if (library.isEmpty())
         return QString(QLatin1String(""));
     const QString folder = QDir::cleanPath(library + QLatin1Char('/') + name);

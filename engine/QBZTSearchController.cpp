@@ -375,43 +375,14 @@ void QBZTSearchController::releaseCRCsMemory(std::unique_ptr<CRCCache>& cache)
 
 void QBZTSearchController::freeUnusedTreeNodes(std::unique_ptr<TreeToCheck> root)
 {
-    // Post-order without recursion: left subtree, right subtree, node.
-    struct Frame {
-        std::unique_ptr<TreeToCheck> node;
-        int state = 0;
-    };
-    std::vector<Frame> stack;
-    if (root)
-        stack.push_back({std::move(root), 0});
-    while (!stack.empty()) {
-        Frame& f = stack.back();
-        if (f.state == 0) {
-            f.state = 1;
-            if (f.node->left) {
-                std::unique_ptr<TreeToCheck> child = std::move(f.node->left);
-                stack.push_back({std::move(child), 0});
-            }
-            continue;
-        }
-        if (f.state == 1) {
-            f.state = 2;
-            if (f.node->right) {
-                std::unique_ptr<TreeToCheck> child = std::move(f.node->right);
-                stack.push_back({std::move(child), 0});
-            }
-            continue;
-        }
-        std::unique_ptr<TreeToCheck> node = std::move(f.node);
-        stack.pop_back();
+    takeTreeApartPostOrder(std::move(root), [this](std::unique_ptr<TreeToCheck> node) {
         releaseCRCsMemory(node->crcCache);
         const bool isResult = node->inGroup ? isSameSearch : (isUniqueSearch && !isSameSearch);
-        if (isResult) {
+        if (isResult)
             processFoundItem(std::move(node));
-        } else {
+        else
             releaseUnusedMemoryItem(node->item);
-            node.reset();
-        }
-    }
+    });
 }
 
 void QBZTSearchController::freeUnusedInfoCStyle()

@@ -26,15 +26,6 @@ namespace ferrow {
 
 namespace {
 
-QString expandTilde(const QString& path)
-{
-    if (path == QLatin1String("~"))
-        return paths::home();
-    if (path.startsWith(QLatin1String("~/")))
-        return paths::home() + path.mid(1);
-    return path;
-}
-
 // Reads up to 20 bytes at offset; false on an error other than the end of
 // the file.
 bool readAt(int fd, off_t offset, QByteArray& out)
@@ -103,7 +94,7 @@ void QBZTSearchController::doProcessMail(qint16 ferrowLabel)
             continue;
         if (SystemVersion() >= 0x1070) {
             // From 10.7 the accounts live in a "V2" folder next to them.
-            const QString expanded = expandTilde(folder);
+            const QString expanded = paths::expandTilde(folder);
             QString parent = QFileInfo(expanded).path();
             const QString last = QFileInfo(expanded).fileName();
             if (QBFilesUtilities::sharedControl().itemIsAlias(parent)
@@ -124,7 +115,7 @@ void QBZTSearchController::mailsWithPath(const QString& givenPath, const QVarian
 {
     if (wasStopped())
         return;
-    const QString path = SystemVersion() <= 0x106F ? expandTilde(givenPath) : givenPath;
+    const QString path = SystemVersion() <= 0x106F ? paths::expandTilde(givenPath) : givenPath;
     QStringList names;
     const OSErr err = listFolder(path, names);
     if (err != kNoErr) {

@@ -431,36 +431,8 @@ qint16 QBZTSearchController::folderAlreadyExists(const TreeToCheck* treeNode, co
 
 void QBZTSearchController::freeUnusedFoldersTreeNodes(std::unique_ptr<TreeToCheck> root)
 {
-    // Post-order without recursion: left, right, node.
-    struct Frame {
-        std::unique_ptr<TreeToCheck> node;
-        int state = 0;
-    };
-    std::vector<Frame> stack;
-    if (root)
-        stack.push_back({std::move(root), 0});
-    while (!stack.empty()) {
-        Frame& f = stack.back();
-        if (f.state == 0) {
-            f.state = 1;
-            if (f.node->left) {
-                std::unique_ptr<TreeToCheck> child = std::move(f.node->left);
-                stack.push_back({std::move(child), 0});
-            }
-            continue;
-        }
-        if (f.state == 1) {
-            f.state = 2;
-            if (f.node->right) {
-                std::unique_ptr<TreeToCheck> child = std::move(f.node->right);
-                stack.push_back({std::move(child), 0});
-            }
-            continue;
-        }
-        std::unique_ptr<TreeToCheck> node = std::move(f.node);
-        stack.pop_back();
-        processFoundItem(std::move(node));
-    }
+    takeTreeApartPostOrder(std::move(root),
+                           [this](std::unique_ptr<TreeToCheck> node) { processFoundItem(std::move(node)); });
 }
 
 // ---- Follow-up search after a trash or a move ---------------------------------------------

@@ -135,6 +135,35 @@ void dismantleTree(std::unique_ptr<Node>& root)
     }
 }
 
+// Takes a binary tree apart in post-order (left subtree, right subtree, node)
+// without recursion, handing each node, detached from its children, to visit.
+template <typename Node, typename Visit>
+void takeTreeApartPostOrder(std::unique_ptr<Node> root, Visit visit)
+{
+    struct Frame {
+        std::unique_ptr<Node> node;
+        int state = 0;
+    };
+    std::vector<Frame> stack;
+    if (root)
+        stack.push_back({std::move(root), 0});
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        if (f.state < 2) {
+            std::unique_ptr<Node>& child = f.state == 0 ? f.node->left : f.node->right;
+            ++f.state;
+            if (child) {
+                std::unique_ptr<Node> c = std::move(child);
+                stack.push_back({std::move(c), 0});
+            }
+            continue;
+        }
+        std::unique_ptr<Node> node = std::move(f.node);
+        stack.pop_back();
+        visit(std::move(node));
+    }
+}
+
 // A candidate inside a comparison tree, and an entry of the result list.
 struct TreeToCheck {
     SearchItemInfo item;

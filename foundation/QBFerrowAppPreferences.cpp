@@ -195,12 +195,7 @@ QString QBFerrowAppPreferences::defaultDocumentsFolder()
         (quint32('d') << 24) | (quint32('o') << 16) | (quint32('c') << 8) | quint32('s'), QString());
     if (!docs.isEmpty() && docs != paths::home())
         return docs;
-    QString fallback = tr_(QStringLiteral("~/Documents"));
-    if (fallback == QLatin1String("~"))
-        fallback = paths::home();
-    else if (fallback.startsWith(QLatin1String("~/")))
-        fallback = paths::home() + fallback.mid(1);
-    return QDir::cleanPath(fallback);
+    return QDir::cleanPath(paths::expandTilde(tr_(QStringLiteral("~/Documents"))));
 }
 
 bool QBFerrowAppPreferences::defaultValues(QVariantMap& d)

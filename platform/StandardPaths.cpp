@@ -23,6 +23,15 @@ QString home()
     return h.isEmpty() ? QDir::homePath() : QDir::cleanPath(h);
 }
 
+QString expandTilde(const QString& path)
+{
+    if (path == QLatin1String("~"))
+        return home();
+    if (path.startsWith(QLatin1String("~/")))
+        return home() + path.mid(1);
+    return path;
+}
+
 QString preferencesDir()
 {
     return xdg("XDG_CONFIG_HOME", QStringLiteral(".config")) + QStringLiteral("/Ferrow");

@@ -5,6 +5,8 @@
 namespace ferrow::paths {
 
 QString home();
+// "~" and "~/..." with the home folder in place of the tilde; other texts as they are.
+QString expandTilde(const QString& path);
 // $XDG_CONFIG_HOME/Ferrow (default ~/.config/Ferrow): one plist per domain.
 QString preferencesDir();
 QString preferencesFile(const QString& identifier);
