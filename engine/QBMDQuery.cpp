@@ -155,8 +155,8 @@ QStringList QBMDQuery::scopeFolders(const QVariantList& scopes)
         } else if (s.startsWith(QLatin1String("kMDQueryScope"))) {
             // Network scopes: nothing of this computer.
             continue;
-        } else if (s.startsWith(QLatin1Char('~'))) {
-            add(paths::home() + s.mid(1));
+        } else if (s == QLatin1String("~") || s.startsWith(QLatin1String("~/"))) {
+            add(paths::expandTilde(s));
         } else if (s.startsWith(QLatin1String("file://"))) {
             add(QUrl(s).toLocalFile());
         } else if (s.startsWith(QLatin1Char('/'))) {

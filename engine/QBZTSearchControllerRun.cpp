@@ -6,6 +6,7 @@
 
 #include "engine/QBZTSearchProgressDelegate.h"
 #include "engine/SearchKeys.h"
+#include "platform/StandardPaths.h"
 #include "platform/StringTable.h"
 
 #include <QCoreApplication>
@@ -107,10 +108,8 @@ std::shared_ptr<ExcludedInfo> QBZTSearchController::setupExcluded(const QStringL
     if (paths.isEmpty())
         return nullptr;
     auto info = std::make_shared<ExcludedInfo>();
-    for (QString p : paths) {
-        if (p.startsWith(QLatin1Char('~')))
-            p = QDir::homePath() + p.mid(1);
-        const FileRef ref = FileRef::fromPath(QDir::cleanPath(p));
+    for (const QString& p : paths) {
+        const FileRef ref = FileRef::fromPath(QDir::cleanPath(paths::expandTilde(p)));
         if (!ref.isNull())
             info->excluded.push_back(ref);
     }
