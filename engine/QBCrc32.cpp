@@ -199,6 +199,23 @@ struct Fd {
     }
 };
 
+// Where the message of a Mail message file begins: after the line that
+// holds its byte length (at most eleven characters and a line feed); 0 when
+// there is no such line.
+quint64 messageBodyOffset(int fd)
+{
+    char head[12];
+    ssize_t n;
+    do {
+        n = ::pread(fd, head, sizeof head, 0);
+    } while (n < 0 && errno == EINTR);
+    for (ssize_t i = 0; i < n; ++i) {
+        if (head[i] == '\n')
+            return quint64(i) + 1;
+    }
+    return 0;
+}
+
 int openForReading(const FileRef& ref)
 {
     if (ref.isNull())
@@ -365,7 +382,8 @@ qint16 QBCrc32::compareContentOfFile(const FileRef& one, const FileRef& two, boo
                 return -2;
             struct stat st;
             const std::unique_ptr<CRCCache>& cache = *given[k];
-            if (cache && cache->size() >= 2) {
+            // (A message file is always opened: its window is found in it.)
+            if (!messages && cache && cache->size() >= 2) {
                 // A file whose every block sum is cached is looked at, not
                 // opened: the comparison will not read it.
                 if (::stat(QFile::encodeName(refs[k]->path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
@@ -379,7 +397,11 @@ qint16 QBCrc32::compareContentOfFile(const FileRef& one, const FileRef& two, boo
             fds[k]->fd = openForReading(*refs[k]);
             if (fds[k]->fd < 0 || ::fstat(fds[k]->fd, &st) != 0 || !S_ISREG(st.st_mode))
                 return -2;
-            lengths[k] = messages ? messageSizes[k] : quint64(st.st_size);
+            // A message is compared to its own end (the message size counts
+            // from the line after the byte count), so two messages that differ
+            // only in their last bytes never compare as the same; the property
+            // list after it is never read.
+            lengths[k] = messages ? messageSizes[k] + messageBodyOffset(fds[k]->fd) : quint64(st.st_size);
         }
         if (lengths[0] != lengths[1])
             return -2;

@@ -236,10 +236,17 @@ TEST_F(ContentChecksums, MailMessagesAreComparedWithoutTheirPropertyLists)
     std::unique_ptr<CRCCache> ca, cb, cc, cd;
     EXPECT_EQ(crc.compareContentOfFile(ref(a), ref(b), true, false, size, size, chars, chars, ca, cb), 0);
     const quint64 before = crc.bytesRead();
-    // a again: its sums come from the cache; only c is read.
+    // a again: its sums come from the cache; only c is read, from the byte
+    // count's line feed to the end of the message.
     EXPECT_EQ(crc.compareContentOfFile(ref(a), ref(c), true, false, size, size, chars, chars, ca, cc), 0);
-    EXPECT_EQ(crc.bytesRead() - before, quint64(size - quint32(chars)));
+    EXPECT_EQ(crc.bytesRead() - before, quint64(size + 1));
     EXPECT_NE(crc.compareContentOfFile(ref(a), ref(d), true, false, size, size, chars, chars, ca, cd), 0);
+    // Messages that differ only in their last bytes are not the same.
+    QByteArray lastByte = message;
+    lastByte[lastByte.size() - 2] = 'Q';
+    const QString e = tree.file("e.emlx", head + lastByte + "<plist><dict>one</dict></plist>");
+    std::unique_ptr<CRCCache> ce;
+    EXPECT_NE(crc.compareContentOfFile(ref(a), ref(e), true, false, size, size, chars, chars, ca, ce), 0);
     // Different message sizes are not compared.
     std::unique_ptr<CRCCache> x, y;
     EXPECT_EQ(crc.compareContentOfFile(ref(a), ref(b), true, false, size, size + 1, chars, chars, x, y), -2);
