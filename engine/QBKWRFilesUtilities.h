@@ -84,7 +84,7 @@ public:
     // when the user chose a file named exactly "iTunes Music Library.xml".
     bool askForLibrary(QString* path) const;
 
-    // The open panel, given by the program (engine/ui). It answers the chosen
+    // The open panel, given by the program (app/ui/QBKWRLibraryPanel). It answers the chosen
     // file's path, or an empty text when the user cancels. Without one the
     // user is never asked.
     using LibraryChooser = std::function<QString(const QString& message)>;

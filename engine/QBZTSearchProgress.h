@@ -5,7 +5,7 @@
 // at any moment; the counts are kept under a lock of their own and shown
 // from a 0.1 s timer on the main thread, so no worker ever waits for the
 // screen. The sheet appears only when a search has run for half a second.
-// This class needs no display: the sheet (engine/ui/QBZTSearchProgressSheet)
+// This class needs no display: the sheet (app/ui/QBZTSearchProgressSheet)
 // follows its signals, and its Stop button calls stopAction().
 #include "engine/QBZTSearchProgressDelegate.h"
 #include "foundation/QBNumberUtilities.h"

@@ -2,7 +2,7 @@
 #include "TestSupport.h"
 
 #include "engine/QBZTSearchProgress.h"
-#include "engine/ui/QBZTSearchProgressSheet.h"
+#include "app/ui/QBZTSearchProgressSheet.h"
 
 #include <gtest/gtest.h>
 

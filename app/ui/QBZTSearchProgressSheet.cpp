@@ -1,4 +1,4 @@
-#include "engine/ui/QBZTSearchProgressSheet.h"
+#include "app/ui/QBZTSearchProgressSheet.h"
 
 #include "engine/QBZTSearchProgress.h"
 #include "foundation/QBDocumentKinds.h"
