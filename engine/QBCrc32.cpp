@@ -223,7 +223,9 @@ int openForReading(const FileRef& ref)
     const QByteArray path = QFile::encodeName(ref.path);
     int fd;
     do {
-        fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        // A symbolic link is never read through: its target is another item,
+        // and a link must not stand in a group for the file it points to.
+        fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }

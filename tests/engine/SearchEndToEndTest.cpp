@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QMap>
 
+#include <unistd.h>
+
 using namespace ferrow;
 using namespace ferrow::searchkeys;
 using namespace ferrow::test::records;
@@ -135,4 +137,15 @@ TEST_F(SearchEndToEnd, TwoRunsGiveTheSameResultInTheSameOrder)
     for (const FoundItemStandIn& f : items)
         second << QStringLiteral("%1:%2").arg(f.groupNumber).arg(f.path);
     EXPECT_EQ(first, second);
+}
+
+TEST_F(SearchEndToEnd, ASymbolicLinkIsNeverADuplicateOfItsTarget)
+{
+    // Links of the same length as the text they point to.
+    const QString target = tree.at("loc/a/report.txt");
+    ASSERT_EQ(::symlink(target.toLocal8Bit().constData(), tree.at("loc/link1").toLocal8Bit().constData()), 0);
+    ASSERT_EQ(::symlink(target.toLocal8Bit().constData(), tree.at("loc/link2").toLocal8Bit().constData()), 0);
+    run(sameContent());
+    for (const FoundItemStandIn& f : items)
+        EXPECT_FALSE(QFileInfo(f.path).isSymLink()) << f.path.toStdString();
 }
