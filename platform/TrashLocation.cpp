@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 
@@ -41,6 +42,18 @@ OSErr makeFolder(const QString& path)
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return lastStatus();
     return S_ISDIR(st.st_mode) ? kNoErr : kDirNFErr;
+}
+
+// A Trash folder at the top of a shared file system belongs to this user
+// only when it is a real folder owned by the user: a symbolic link or a
+// folder someone else made there would send the items elsewhere. A folder
+// that does not exist yet is fine (it is made with mode 0700).
+bool ownTrashFolderOrAbsent(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return errno == ENOENT;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
 }
 
 QString realPath(const QString& path, OSErr& err)
@@ -131,13 +144,15 @@ OSErr trashFolderForPath(const QString& itemPath, QString& trashFolder, bool cre
         const QString mine = shared + QLatin1Char('/') + uid;
         struct stat ms {};
         const bool isLink = ::lstat(QFile::encodeName(mine).constData(), &ms) == 0 && S_ISLNK(ms.st_mode);
-        if (!isLink && (!create || ensureTrashFolder(mine) == kNoErr)) {
+        if (!isLink && ownTrashFolderOrAbsent(mine) && (!create || ensureTrashFolder(mine) == kNoErr)) {
             trashFolder = mine;
             return kNoErr;
         }
         // The shared Trash cannot be used: the per-user one below is.
     }
     const QString perUser = topPrefix + QStringLiteral("/.Trash-") + uid;
+    if (!ownTrashFolderOrAbsent(perUser))
+        return kAccessDeniedErr;
     if (create) {
         err = ensureTrashFolder(perUser);
         if (err != kNoErr)

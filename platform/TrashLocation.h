@@ -6,6 +6,9 @@
 // top of that file system's mount point $topdir: $topdir/.Trash/$uid when
 // $topdir/.Trash is a folder with the sticky bit that is not a symbolic link,
 // else $topdir/.Trash-$uid. The mount point comes from the mount table.
+// A per-user folder there must be a real folder owned by the user: a
+// symbolic link or someone else's folder is never used (the shared one is
+// then skipped; the per-user one answers kAccessDeniedErr).
 #include "platform/MountTable.h"
 #include "platform/OSStatus.h"
 

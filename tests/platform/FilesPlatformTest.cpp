@@ -322,6 +322,51 @@ TEST(TrashLocation, OtherFileSystemsUseTheirTopDirectory)
     EXPECT_EQ(trash, QStringLiteral("/dev/shm/.Trash-") + uid);
 }
 
+TEST(TrashLocation, PerUserTrashThatIsALinkIsNeverUsed)
+{
+    // Someone who can write at the top of a shared file system plants
+    // .Trash-$uid as a link to a folder of theirs: trashed items must not
+    // go there.
+    QTemporaryDir top(QStringLiteral("/dev/shm/ferrow-trash-XXXXXX"));
+    if (!top.isValid())
+        GTEST_SKIP() << "no writable tmpfs at /dev/shm";
+    const QString topdir = top.path();
+    const QString item = topdir + QStringLiteral("/item");
+    QFile(item).open(QIODevice::WriteOnly);
+    const QList<MountEntry> table = parseMountInfo(
+        "1 0 254:0 / / rw - ext4 /dev/vda rw\n"
+        "2 1 0:99 / " + QFile::encodeName(topdir) + " rw - tmpfs tmpfs rw\n");
+    struct stat a {}, b {};
+    QDir().mkpath(paths::dataHome());
+    ::stat(QFile::encodeName(topdir).constData(), &a);
+    ::stat(QFile::encodeName(paths::dataHome()).constData(), &b);
+    if (a.st_dev == b.st_dev)
+        GTEST_SKIP() << "/dev/shm is on the home file system here";
+    const QString uid = QString::number(::getuid());
+    const QString elsewhere = topdir + QStringLiteral("/elsewhere");
+    QDir().mkpath(elsewhere);
+
+    ASSERT_TRUE(symlinkTo(elsewhere, topdir + QStringLiteral("/.Trash-") + uid));
+    QString trash = QStringLiteral("unchanged");
+    EXPECT_EQ(trashFolderForPath(item, trash, true, &table), kAccessDeniedErr);
+    EXPECT_TRUE(trash.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(elsewhere + QStringLiteral("/files")));
+
+    // The same link under a sticky shared .Trash is skipped for the
+    // per-user folder, which is still a link here: refused as well.
+    QDir().mkpath(topdir + QStringLiteral("/.Trash"));
+    ::chmod(QFile::encodeName(topdir + QStringLiteral("/.Trash")).constData(), 01777);
+    ASSERT_TRUE(symlinkTo(elsewhere, topdir + QStringLiteral("/.Trash/") + uid));
+    EXPECT_EQ(trashFolderForPath(item, trash, true, &table), kAccessDeniedErr);
+
+    // Once the planted link is gone, the real per-user folder is made.
+    QFile::remove(topdir + QStringLiteral("/.Trash-") + uid);
+    ASSERT_EQ(trashFolderForPath(item, trash, true, &table), kNoErr);
+    EXPECT_EQ(trash, topdir + QStringLiteral("/.Trash-") + uid);
+    EXPECT_TRUE(QFileInfo(trash + QStringLiteral("/files")).isDir());
+    EXPECT_FALSE(QFileInfo(trash).isSymLink());
+}
+
 TEST(AliasFile, LinkEntriesRoundTripAndResolutionNeverLoops)
 {
     test::TempTree t;
