@@ -313,6 +313,19 @@ void NSView_extension::animationDidEnd(ViewAnimation* animation)
     animation_ = nullptr;
 }
 
+// ---- table items -----------------------------------------------------------
+
+QBAttributedText NSView_extension::attributedItemWithLabelForTableView(const QString& path,
+                                                                       const QImage& label) const
+{
+    return QBInterfaceUtilities::sharedControl().attributedItemWithLabelForTableView(path, label);
+}
+
+QBAttributedText NSView_extension::attributedItemForTableView(const QString& path) const
+{
+    return QBInterfaceUtilities::sharedControl().attributedItemForTableView(path);
+}
+
 // ---- stacking --------------------------------------------------------------
 
 void NSView_extension::makeHiddenAndAppendView(QWidget* superView, QWidget* view, double y, double width)

@@ -8,6 +8,7 @@
 // opens downward from its top edge, the pane and its superview grow at their
 // bottom, and every visible view of the superview lower than the pane moves
 // down with it.
+#include "foundation/QBInterfaceUtilities.h"
 #include "foundation/TypesChooserSupport.h"
 #include "foundation/ui/ViewAnimation.h"
 
@@ -83,6 +84,10 @@ public:
     // The running animation, or null.
     ViewAnimation* currentAnimation() const { return animation_; }
     QWidget* animatedView() const { return animatedView_; }
+
+    // Table items of a path, as the shared interface utilities make them.
+    QBAttributedText attributedItemWithLabelForTableView(const QString& path, const QImage& label) const;
+    QBAttributedText attributedItemForTableView(const QString& path) const;
 
     // Stacking.
     static void addViewWithDictionary(const InstallRequest& request);

@@ -275,6 +275,31 @@ TEST(NSViewExtension, StackingInstallsHiddenViews)
     EXPECT_EQ(w->geometry(), QRect(20, 60, 262, 30));
 }
 
+TEST(NSViewExtension, TableItemsComeFromTheInterfaceUtilities)
+{
+    NSView_extension pane;
+    const QString path = QStringLiteral("/tmp/a file");
+    const QString obj(QChar(0xFFFC));
+    const QBAttributedText plain = pane.attributedItemForTableView(path);
+    EXPECT_EQ(plain.string(), QStringLiteral(" ") + obj + QStringLiteral(" ") + path);
+    EXPECT_EQ(plain.string(), QBInterfaceUtilities::sharedControl().attributedItemForTableView(path).string());
+    bool sawIcon = false;
+    for (const auto& run : plain.runs())
+        if (run.isAttachment()) {
+            sawIcon = true;
+            EXPECT_EQ(run.baselineOffset, -5);
+        }
+    EXPECT_TRUE(sawIcon);
+
+    QImage label(7, 16, QImage::Format_ARGB32);
+    label.fill(Qt::red);
+    const QBAttributedText labelled = pane.attributedItemWithLabelForTableView(path, label);
+    EXPECT_EQ(labelled.string(), obj + QStringLiteral(" ") + obj + QStringLiteral(" ") + path);
+    ASSERT_TRUE(labelled.runs().first().isAttachment());
+    EXPECT_EQ(labelled.runs().first().attachment.size(), QSize(7, 16));
+    EXPECT_EQ(labelled.runs().first().baselineOffset, -3);
+}
+
 TEST(NSViewExtension, DateMacroGivesTodayForZero)
 {
     const auto today = NSView_extension::performMacro("days_subtract_from_today", 0);
