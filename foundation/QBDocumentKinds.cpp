@@ -1,5 +1,7 @@
 #include "foundation/QBDocumentKinds.h"
 
+#include "foundation/QBFileKinds.h"
+#include "foundation/QBFolderSize.h"
 #include "platform/StandardPaths.h"
 
 #include <QDir>
@@ -272,8 +274,15 @@ void QBDocumentKinds::iterateFolderDocuments(const QString& folder, QString* typ
             appendList(types, listString(codes, u'\''));
             appendList(extensions, listString(exts, u'"'));
         } else if (info.isDir() && !info.isSymLink()) {
-            if (info.suffix().compare(QLatin1String("app"), Qt::CaseInsensitive) == 0)
-                continue; // application bundles are not entered
+            if (info.suffix().compare(QLatin1String("app"), Qt::CaseInsensitive) == 0) {
+                // An application bundle declares its document types in its
+                // information dictionary; it is not entered.
+                appendList(types, QBFileKinds::multiTypesFromURL(info.filePath(), true));
+                appendList(extensions, QBFileKinds::multiTypesFromURL(info.filePath(), false));
+                continue;
+            }
+            if (QBFolderSize::isPackageFolder(info.filePath()))
+                continue; // nor is any other package
             iterateFolderDocuments(info.filePath(), types, extensions);
         }
     }

@@ -38,7 +38,9 @@ public:
 
     // Walks a folder for application entries and appends their declared
     // document types (type list string) and extensions (extension list
-    // string) to the two texts. Application folders (".app") are not entered.
+    // string) to the two texts. An application bundle (a ".app" folder) adds
+    // the document types its information dictionary declares and is not
+    // entered; no other package is entered either.
     static void iterateFolderDocuments(const QString& folder, QString* types, QString* extensions);
     // The kind table of every document type the installed applications
     // declare ($XDG_DATA_HOME/applications, then each of $XDG_DATA_DIRS).

@@ -1,5 +1,6 @@
 // Kind names of types and extensions, applications' document types, icons.
 #include "foundation/QBDocumentKinds.h"
+#include "platform/Plist.h"
 
 #include "TestSupport.h"
 
@@ -58,6 +59,19 @@ TEST(DocumentKinds, DocumentTypesOfApplications)
     EXPECT_TRUE(extensions.contains("\"mp3\""));
     EXPECT_FALSE(extensions.contains("\"gif\""));
     EXPECT_FALSE(types.endsWith(',') || extensions.endsWith(','));
+
+    // An application bundle gives the types its information dictionary
+    // declares, without being entered; any other package is not entered.
+    const QVariantList docTypes{QVariantMap{{"CFBundleTypeOSTypes", QStringList{"TEXT", "****"}},
+                                            {"CFBundleTypeExtensions", QStringList{"txt", "text"}}}};
+    t.file("bundles/Editor.app/Contents/Info.plist",
+           plist::toData(QVariantMap{{"CFBundleDocumentTypes", docTypes}}));
+    t.file("bundles/Editor.app/Contents/inner.desktop", "[Desktop Entry]\nType=Application\nMimeType=image/gif;\n");
+    t.file("bundles/Tools.bundle/tool.desktop", "[Desktop Entry]\nType=Application\nMimeType=audio/mpeg;\n");
+    QString bundleTypes = "'JPEG'", bundleExtensions;
+    QBDocumentKinds::iterateFolderDocuments(t.at("bundles"), &bundleTypes, &bundleExtensions);
+    EXPECT_EQ(bundleTypes, "'JPEG','TEXT'");
+    EXPECT_EQ(bundleExtensions, "\"txt\",\"text\"");
 
     // The whole table, from our own application folders only.
     const QByteArray oldData = qgetenv("XDG_DATA_HOME"), oldDirs = qgetenv("XDG_DATA_DIRS");
