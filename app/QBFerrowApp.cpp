@@ -57,8 +57,10 @@ void QBFerrowApp::applicationWillTerminate()
         const QList<qint64> ids = LocationBasketIds();
         QVariantMap baskets = prefs_->dictionaryForKey(QStringLiteral("Baskets"));
         for (auto it = baskets.begin(); it != baskets.end();) {
+            // Only basket records go; the "Last Basket id" counter stays.
+            const bool record = it.value().typeId() == QMetaType::QVariantMap;
             const qint64 id = it.value().toMap().value(QStringLiteral("Basket id")).toLongLong();
-            if (ids.contains(id))
+            if (record && ids.contains(id))
                 it = baskets.erase(it);
             else
                 ++it;

@@ -47,10 +47,12 @@ TEST(QBFerrowApp, LaunchPublishesPreferencesAndQuitDropsLocationBaskets)
 
         const QVariantMap baskets{{"Folder A", QVariantMap{{"Basket id", 11}, {"Basket type", 5}}},
                                   {"Mine", QVariantMap{{"Basket id", 3}}},
-                                  {"Folder B", QVariantMap{{"Basket id", 12}, {"Basket type", 5}}}};
+                                  {"Folder B", QVariantMap{{"Basket id", 12}, {"Basket type", 5}}},
+                                  {"Last Basket id", 12}};
         app.preferences()->setObject(baskets, "Baskets");
         AddBasketId(11);
         AddBasketId(12);
+        AddBasketId(0); // matches nothing: the counter is not a record
         EXPECT_TRUE(app.applicationShouldTerminate());
         EXPECT_TRUE(ApplicationTerminatedNow());
         app.applicationWillTerminate();
@@ -58,6 +60,6 @@ TEST(QBFerrowApp, LaunchPublishesPreferencesAndQuitDropsLocationBaskets)
     }
     EXPECT_EQ(GetGlobalPrefs(), nullptr);
     const QVariantMap stored = plist::readFile(paths::preferencesFile(ids::kApplication)).toMap();
-    EXPECT_EQ(stored.value("Baskets").toMap().keys(), QStringList{"Mine"});
+    EXPECT_EQ(stored.value("Baskets").toMap().keys(), (QStringList{"Last Basket id", "Mine"}));
     ResetGlobalStateForTests();
 }
