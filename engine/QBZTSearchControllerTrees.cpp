@@ -322,8 +322,8 @@ qint16 QBZTSearchController::compareForSameUnique(TreeToCheck* inTree, TreeToChe
     if (step(c->isSameYear() || c->isUniqueYear(), [&]() -> qint16 {
             if (!a.songInfo || !b.songInfo)
                 return -2;
-            return compareForSameNumber(number(a.songInfo->year.trimmed().toInt()),
-                                        number(b.songInfo->year.trimmed().toInt()));
+            return compareForSameNumber(number(songYearValue(a.songInfo->year)),
+                                        number(songYearValue(b.songInfo->year)));
         }))
         return r;
     // 7. Extension.

@@ -206,6 +206,19 @@ TEST_F(TreesTest, ComparisonChainEdges)
     EXPECT_EQ(genre->compareForSameUnique(rock.get(), node(song(QString())).get()), -2);
     EXPECT_EQ(genre->compareForSameUnique(rock.get(), node(song("rock")).get()), 0);
 
+    // Year: the numbers the year texts begin with.
+    auto year = make({{"isYear", true}, {"yearStruct", QVariantMap{{"isSame", true}}}});
+    auto dated = [](const QString& y) {
+        SearchItemInfo i = makeItem("s.m4a");
+        i.songInfo = std::make_unique<SongInfo>();
+        i.songInfo->year = y;
+        return i;
+    };
+    auto y2004 = node(dated("2004"));
+    EXPECT_EQ(year->compareForSameUnique(y2004.get(), node(dated("2004-05-01T08:00:00Z")).get()), 0);
+    EXPECT_EQ(year->compareForSameUnique(y2004.get(), node(dated("2003-12-31")).get()), -1);
+    EXPECT_EQ(year->compareForSameUnique(y2004.get(), node(dated("2005")).get()), 1);
+
     // Pixel size as the only step without a dimension chosen.
     auto pixels = make({{"isPixelsSize", true}, {"pixelsSizeStruct", QVariantMap{{"isSame", true}}}});
     SearchItemInfo p1 = makeItem("p.jpg");
