@@ -236,6 +236,39 @@ TEST_F(TreesTest, ComparisonChainEdges)
     EXPECT_EQ(QBZTSearchController::compareForSameString("b", "a"), -1);
 }
 
+TEST_F(TreesTest, NestedEmptyFolderMetAgainBelowTheRootIsDropped)
+{
+    auto c = make({{"isFolder", true},
+                   {"folderStruct", QVariantMap{{"whichItem", 1}, {"neastedEmptied", true}}},
+                   {"isName", true},
+                   {"nameStruct", QVariantMap{{"isSame", true}}}});
+    ASSERT_TRUE(c->isSameSearch);
+    ASSERT_TRUE(c->criteria()->isNestedEmptied());
+    auto folder = [](const QString& path) {
+        SearchItemInfo i = makeItem(path.section('/', -1));
+        i.ref.path = path;
+        i.isFolder = true;
+        i.comparisonName = i.originalName;
+        auto n = QBZTSearchController::newTreeToCheck();
+        n->item = std::move(i);
+        return n;
+    };
+    std::unique_ptr<TreeToCheck> root;
+    c->addNode(folder("/x/a"), root);
+    c->addNode(folder("/x/b"), root);   // below the root
+    TreeToCheck* b = root->left ? root->left.get() : root->right.get();
+    ASSERT_TRUE(b);
+    // The same folder offered again (the topmost empty ancestor of two empty
+    // sub-folders) is not grouped with itself.
+    c->addNode(folder("/x/b"), root);
+    EXPECT_FALSE(b->inGroup);
+    EXPECT_EQ(c->currGroupCount, 0u);
+    // Another folder of the same name is.
+    c->addNode(folder("/y/b"), root);
+    EXPECT_TRUE(b->inGroup);
+    EXPECT_EQ(c->currGroupCount, 1u);
+}
+
 TEST_F(TreesTest, PhotosGroupByLocationWithinTolerance)
 {
     auto at = [](const char* name, double lat, double lon) {
