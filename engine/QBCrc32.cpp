@@ -388,7 +388,9 @@ qint16 QBCrc32::compareContentOfFile(const FileRef& one, const FileRef& two, boo
             if (!messages && cache && cache->size() >= 2) {
                 // A file whose every block sum is cached is looked at, not
                 // opened: the comparison will not read it.
-                if (::stat(QFile::encodeName(refs[k]->path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+                // (lstat: a path that has become a symbolic link is not
+                // followed to whatever it now points to.)
+                if (::lstat(QFile::encodeName(refs[k]->path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
                     return -2;
                 lengths[k] = messages ? messageSizes[k] : quint64(st.st_size);
                 const quint64 blocks =
@@ -415,7 +417,14 @@ qint16 QBCrc32::compareContentOfFile(const FileRef& one, const FileRef& two, boo
         dataTwo.buffer = dataBufferTwo;
     }
     if (compareResource) {
-        if (readResourceFork(one.path, forkOne) != kNoErr || readResourceFork(two.path, forkTwo) != kNoErr)
+        // Resource forks are read from the items themselves: a symbolic link
+        // is not read through to its target, any more than its data is.
+        for (const FileRef* r : {&one, &two}) {
+            struct stat st;
+            if (r->isNull() || ::lstat(QFile::encodeName(r->path).constData(), &st) != 0 || S_ISLNK(st.st_mode))
+                return -2;
+        }
+        if (readResourceFork(one.path, forkOne, true) != kNoErr || readResourceFork(two.path, forkTwo, true) != kNoErr)
             return -2;
         if (forkOne.size() != forkTwo.size())
             return -2;

@@ -19,6 +19,7 @@
 #include "engine/QBCrc32.h"
 #include "engine/QBZTSearchCriteria.h"
 #include "engine/QBZTSearchCriteriaFwd.h"
+#include "engine/QBZTSongTagController.h"
 #include "engine/SearchFolderListing.h"
 #include "engine/SearchRecords.h"
 #include "foundation/QBFilesUtilities.h"
@@ -499,6 +500,11 @@ public:
     // Puts a yes/no question {"string": key} to the user and answers whether
     // to go on; unset: asked through the alert controller on the main thread.
     std::function<bool(const QVariantMap& question)> askToContinueHandler;
+    // ---- Song tag readers of the walking workers (QBZTSearchControllerSongs.cpp) ----
+    QBZTSongTagController t1TagCntrl;
+    QBZTSongTagController t2TagCntrl;
+    // The tag reader of the calling thread: a walking worker's own, else the shared one.
+    QBZTSongTagController& tagReaderForCurrentThread();
 
 signals:
     // Emitted (on the poster's thread) when the receiver has finished.

@@ -139,21 +139,10 @@ void QBZTSearchController::isImageContent(SearchItemInfo* item)
 
 bool QBZTSearchController::digestImageInWalk(SearchItemInfo* item)
 {
+    // Which items the walk computes (imageContentStep in a row, then one left
+    // to the comparison) is counted by the item step that calls this; here
+    // the digest of an item it chose is only computed.
     if (!item || !item->isImageContent || item->imageDigest)
-        return true;
-    bool walkComputes = false;
-    {
-        // The walk computes imageContentStep digests in a row, then leaves
-        // one to the comparison.
-        QMutexLocker lock(&progressLock);
-        if (imageContentCount < imageContentStep) {
-            ++imageContentCount;
-            walkComputes = true;
-        } else {
-            imageContentCount = 0;
-        }
-    }
-    if (!walkComputes)
         return true;
     std::unique_ptr<ImageDigest> digest = QBCrc32::CRCForImageWithFSRef(item->ref);
     if (!digest) {

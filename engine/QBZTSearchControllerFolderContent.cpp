@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 namespace ferrow {
 
@@ -154,7 +155,12 @@ void QBZTSearchController::secondTestForFolderContent(std::unique_ptr<TreeToChec
             if (!c->inGroup) {
                 c->groupNumber = ++currGroupCount;
                 c->inGroup = true;
-                c->itemsInGroup = makeGroupCounter(1);
+                try {
+                    c->itemsInGroup = makeGroupCounter(1);
+                } catch (const std::bad_alloc&) {
+                    // The group goes on without a member counter.
+                    qWarning("search: no memory for a group counter");
+                }
                 ++itemsFoundCount;
             }
             node->groupNumber = c->groupNumber;

@@ -103,7 +103,7 @@ bool QBZTSearchController::isRightSong(SearchItemInfo* item)
 
     // 2. Tags are read once per item, with the calling thread's reader.
     if (gate && !isSearchSynchronize && !item->songInfo)
-        item->songInfo = QBZTSongTagController::sharedControl().songTagsFromFSRef(item->ref, c->isDuration(), readAsMp3);
+        item->songInfo = tagReaderForCurrentThread().songTagsFromFSRef(item->ref, c->isDuration(), readAsMp3);
 
     // 3.
     if (!gate)
@@ -140,7 +140,7 @@ bool QBZTSearchController::isRightSong(SearchItemInfo* item)
                 return false;
             song.year = QString(QLatin1String(""));
         } else {
-            y = song.year.trimmed().toInt();
+            y = songYearValue(song.year);
             if (y == 0)
                 return false;
         }
@@ -170,6 +170,18 @@ bool QBZTSearchController::isRightSong(SearchItemInfo* item)
                         c->isGenreDoesntContain()}))
         return false;
     return true;
+}
+
+QBZTSongTagController& QBZTSearchController::tagReaderForCurrentThread()
+{
+    switch (currentWalkSlot()) {
+    case 1:
+        return t1TagCntrl;
+    case 2:
+        return t2TagCntrl;
+    default:
+        return QBZTSongTagController::sharedControl();
+    }
 }
 
 qint16 QBZTSearchController::compareSameTimeDuration(qint32 a, qint32 b) const

@@ -169,8 +169,10 @@ void QBZTSearchController::addNode(std::unique_ptr<TreeToCheck> node, std::uniqu
     for (;;) {
         qint16 r = compareForSameUnique(at, node.get());
         if (!folderContent) {
+            // The node met is the one to test for the same folder: the
+            // root of the subtree the insertion has come down to.
             if (r == 0 && nested)
-                r = folderAlreadyExists(root.get(), node.get());
+                r = folderAlreadyExists(at, node.get());
             // Before the durations are known, a search by duration alone
             // puts every candidate into one group, and so sets it aside.
             if (isSameSearch && r != 0 && c && c->isOnlySameDuration() && !isOnlyDuration)
@@ -322,8 +324,8 @@ qint16 QBZTSearchController::compareForSameUnique(TreeToCheck* inTree, TreeToChe
     if (step(c->isSameYear() || c->isUniqueYear(), [&]() -> qint16 {
             if (!a.songInfo || !b.songInfo)
                 return -2;
-            return compareForSameNumber(number(a.songInfo->year.trimmed().toInt()),
-                                        number(b.songInfo->year.trimmed().toInt()));
+            return compareForSameNumber(number(songYearValue(a.songInfo->year)),
+                                        number(songYearValue(b.songInfo->year)));
         }))
         return r;
     // 7. Extension.

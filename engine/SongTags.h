@@ -4,6 +4,7 @@
 // zero by the tag reader; the library gathering fills them.
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace ferrow {
@@ -26,5 +27,24 @@ struct SongTagData {
         return title.isNull() && artist.isNull() && album.isNull() && genre.isNull() && year.isNull();
     }
 };
+
+// The integer value of a year text, as a plain decimal parse of its start:
+// leading white space and a sign allowed, digits up to the first other
+// character ("2004-05-01T08:00:00Z" is 2004); 0 when it begins with no number.
+inline std::int32_t songYearValue(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i).isSpace())
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-'))) {
+        negative = text.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    std::int64_t v = 0;
+    for (; i < text.size() && text.at(i) >= QLatin1Char('0') && text.at(i) <= QLatin1Char('9'); ++i)
+        v = std::min<std::int64_t>(v * 10 + (text.at(i).unicode() - '0'), INT32_MAX);
+    return static_cast<std::int32_t>(negative ? -v : v);
+}
 
 } // namespace ferrow

@@ -197,6 +197,27 @@ TEST_F(ContentComparison, PackagesCompareTheirWholeContents)
     EXPECT_EQ(c->compareForSameSize(one.get(), three.get()), 1);
 }
 
+TEST_F(ContentComparison, TheWalkComputesThreeDigestsInEveryFour)
+{
+    QBZTErrorDelegate::sharedControl().setPresenter(&presenter);
+    presenter.answer = kAlertAlternateReturn; // "Slowest"
+    QVariantMap dict = sameSizeAndContent();
+    dict[ck::kIsExtension] = true;
+    dict[ck::kExtensionStruct] = QVariantMap{{ck::kWhichItem, 1}, {ck::kString, QStringLiteral("\"tif\"")}};
+    auto c = controllerFor(dict);
+    ASSERT_TRUE(c->criteria()->isImageContent());
+    c->imageContentStep = 3;
+    const QByteArray picture = tiffOf(samplePicture(12, 9));
+    for (int i = 0; i < 8; ++i)
+        c->performTestOneForItem(std::move(fileNode(tree.file(QStringLiteral("p%1.tif").arg(i), picture))->item));
+    // The queue holds the newest first: of every four in walk order, the
+    // first three bring their digest and the fourth is left to the comparison.
+    std::vector<bool> withDigest;
+    for (const SearchItemInfo& item : c->itemInfoCStyleForImages)
+        withDigest.insert(withDigest.begin(), bool(item.imageDigest));
+    EXPECT_EQ(withDigest, (std::vector<bool>{true, true, true, false, true, true, true, false}));
+}
+
 TEST_F(ContentComparison, SlowestAnswerComparesPicturesByPixels)
 {
     QBZTErrorDelegate::sharedControl().setPresenter(&presenter);
@@ -221,12 +242,10 @@ TEST_F(ContentComparison, SlowestAnswerComparesPicturesByPixels)
         c->isImageContent(&n->item);
         EXPECT_TRUE(n->item.isImageContent) << n->item.ref.path.toStdString();
     }
-    // The walk computes imageContentStep digests in a row, then leaves one
-    // to the comparison; a digest of the walk moves into the node's cache.
-    c->imageContentStep = 1;
+    // A digest of the walk moves into the node's cache; a picture without
+    // one has it computed by the comparison.
     EXPECT_TRUE(c->digestImageInWalk(&plain->item));
     EXPECT_TRUE(plain->item.imageDigest);
-    EXPECT_TRUE(c->digestImageInWalk(&packed->item));
     EXPECT_FALSE(packed->item.imageDigest);
     EXPECT_EQ(c->compareForSameSize(plain.get(), packed.get()), 0);
     EXPECT_TRUE(plain->crcCache);
@@ -250,7 +269,6 @@ TEST_F(ContentComparison, SlowestAnswerComparesPicturesByPixels)
     auto undecodable = fileNode(tree.file("undecodable.tif", "not a picture"));
     c->isImageContent(&undecodable->item);
     ASSERT_TRUE(undecodable->item.isImageContent);
-    c->imageContentCount = 0;
     EXPECT_FALSE(c->digestImageInWalk(&undecodable->item));
     EXPECT_FALSE(undecodable->item.isImageContent);
 

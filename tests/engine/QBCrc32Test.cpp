@@ -277,6 +277,29 @@ TEST_F(ContentChecksums, ResourceForks)
     EXPECT_EQ(crc.compareContentOfFile(ref(a), ref(b), false, true, 0, 0, 0, 0, da, db), -2);
 }
 
+TEST_F(ContentChecksums, ASymbolicLinkIsNeverReadThrough)
+{
+    const QByteArray x = randomBytes(2 * 4096 + 7, 9);
+    const QString a = tree.file("a", x);
+    const QString b = tree.file("b", x);
+    const QString link = tree.path() + QStringLiteral("/link");
+    ASSERT_TRUE(QFile::link(a, link));
+    // Resource forks alone: the link's fork is not its target's.
+    if (supportsUserAttributes(a)) {
+        ASSERT_EQ(writeResourceFork(a, randomBytes(500, 3)), kNoErr);
+        std::unique_ptr<CRCCache> ca, cl;
+        EXPECT_EQ(crc.compareContentOfFile(ref(a), ref(link), false, true, 0, 0, 0, 0, ca, cl), -2);
+        EXPECT_EQ(crc.compareContentOfFile(ref(link), ref(a), false, true, 0, 0, 0, 0, cl, ca), -2);
+    }
+    // A fully cached file that has been replaced by a link to an equal file
+    // is not taken from its cache as if it were still there.
+    std::unique_ptr<CRCCache> ca, cb;
+    ASSERT_EQ(compareData(a, b, ca, cb), 0);
+    ASSERT_TRUE(QFile::remove(b));
+    ASSERT_TRUE(QFile::link(a, b));
+    EXPECT_EQ(compareData(a, b, ca, cb), -2);
+}
+
 TEST_F(ContentChecksums, APngAndATiffOfTheSamePixelsAreTheSameImage)
 {
     const QImage picture = samplePicture();

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QThread>
+
 #include <cmath>
 
 using namespace ferrow;
@@ -324,6 +326,31 @@ TEST_F(FilterTest, SongYear)
     auto same = make(crit("isYear", "yearStruct", {{"isSame", true}}));
     SearchItemInfo noYear2 = song(QString());
     EXPECT_FALSE(same->isRightSong(&noYear2));
+
+    // The year is the number the text begins with: an MPEG-4 date counts by
+    // its year.
+    auto is2004 = make(crit("isYear", "yearStruct", {{"whichItem", 1}, {"year", 2004}}));
+    for (const char* text : {"2004", " 2004", "2004-05-01T08:00:00Z", "2004 (remastered)"}) {
+        SearchItemInfo dated = song(QString::fromLatin1(text));
+        EXPECT_TRUE(is2004->isRightSong(&dated)) << text;
+    }
+    SearchItemInfo later = song("2005-01-01");
+    EXPECT_FALSE(is2004->isRightSong(&later));
+}
+
+TEST_F(FilterTest, TagsAreReadWithTheCallingThreadsReader)
+{
+    auto c = make(crit("isSongName", "songNameStruct", {{"whichItem", 1}, {"string", "x"}}));
+    // Threads that are not walking workers share the process-wide reader;
+    // each worker has one of its own.
+    EXPECT_EQ(&c->tagReaderForCurrentThread(), &QBZTSongTagController::sharedControl());
+    QBZTSongTagController* onOtherThread = nullptr;
+    std::unique_ptr<QThread> t(QThread::create([&] { onOtherThread = &c->tagReaderForCurrentThread(); }));
+    t->start();
+    t->wait();
+    EXPECT_EQ(onOtherThread, &QBZTSongTagController::sharedControl());
+    EXPECT_NE(&c->t1TagCntrl, &c->t2TagCntrl);
+    EXPECT_NE(&c->t1TagCntrl, &QBZTSongTagController::sharedControl());
 }
 
 TEST_F(FilterTest, SongDurationValueTests)

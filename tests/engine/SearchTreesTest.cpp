@@ -206,6 +206,19 @@ TEST_F(TreesTest, ComparisonChainEdges)
     EXPECT_EQ(genre->compareForSameUnique(rock.get(), node(song(QString())).get()), -2);
     EXPECT_EQ(genre->compareForSameUnique(rock.get(), node(song("rock")).get()), 0);
 
+    // Year: the numbers the year texts begin with.
+    auto year = make({{"isYear", true}, {"yearStruct", QVariantMap{{"isSame", true}}}});
+    auto dated = [](const QString& y) {
+        SearchItemInfo i = makeItem("s.m4a");
+        i.songInfo = std::make_unique<SongInfo>();
+        i.songInfo->year = y;
+        return i;
+    };
+    auto y2004 = node(dated("2004"));
+    EXPECT_EQ(year->compareForSameUnique(y2004.get(), node(dated("2004-05-01T08:00:00Z")).get()), 0);
+    EXPECT_EQ(year->compareForSameUnique(y2004.get(), node(dated("2003-12-31")).get()), -1);
+    EXPECT_EQ(year->compareForSameUnique(y2004.get(), node(dated("2005")).get()), 1);
+
     // Pixel size as the only step without a dimension chosen.
     auto pixels = make({{"isPixelsSize", true}, {"pixelsSizeStruct", QVariantMap{{"isSame", true}}}});
     SearchItemInfo p1 = makeItem("p.jpg");
@@ -221,6 +234,39 @@ TEST_F(TreesTest, ComparisonChainEdges)
     EXPECT_EQ(QBZTSearchController::compareForSameString("abc", "ABC"), 0);
     EXPECT_EQ(QBZTSearchController::compareForSameString("abc", QString()), -2);
     EXPECT_EQ(QBZTSearchController::compareForSameString("b", "a"), -1);
+}
+
+TEST_F(TreesTest, NestedEmptyFolderMetAgainBelowTheRootIsDropped)
+{
+    auto c = make({{"isFolder", true},
+                   {"folderStruct", QVariantMap{{"whichItem", 1}, {"neastedEmptied", true}}},
+                   {"isName", true},
+                   {"nameStruct", QVariantMap{{"isSame", true}}}});
+    ASSERT_TRUE(c->isSameSearch);
+    ASSERT_TRUE(c->criteria()->isNestedEmptied());
+    auto folder = [](const QString& path) {
+        SearchItemInfo i = makeItem(path.section('/', -1));
+        i.ref.path = path;
+        i.isFolder = true;
+        i.comparisonName = i.originalName;
+        auto n = QBZTSearchController::newTreeToCheck();
+        n->item = std::move(i);
+        return n;
+    };
+    std::unique_ptr<TreeToCheck> root;
+    c->addNode(folder("/x/a"), root);
+    c->addNode(folder("/x/b"), root);   // below the root
+    TreeToCheck* b = root->left ? root->left.get() : root->right.get();
+    ASSERT_TRUE(b);
+    // The same folder offered again (the topmost empty ancestor of two empty
+    // sub-folders) is not grouped with itself.
+    c->addNode(folder("/x/b"), root);
+    EXPECT_FALSE(b->inGroup);
+    EXPECT_EQ(c->currGroupCount, 0u);
+    // Another folder of the same name is.
+    c->addNode(folder("/y/b"), root);
+    EXPECT_TRUE(b->inGroup);
+    EXPECT_EQ(c->currGroupCount, 1u);
 }
 
 TEST_F(TreesTest, PhotosGroupByLocationWithinTolerance)
