@@ -120,7 +120,10 @@ void QBZTSearchController::firstPassForiPhotoWithArray(const QVariantMap& argume
                         QMutexLocker lock(&iPhotoLock);
                         addNodeAppRefToTree(std::move(node), appRefsTree);
                     }
-                } else if (idAlreadyExist(quint32(ref.inode)) == 0) {
+                } else if (idAlreadyExist(ref) == 0) {
+                    // The file's identity is its device and inode, the same
+                    // record the Aperture gathering keeps: an image file
+                    // reached through both libraries is one item.
                     SearchItemInfo info;
                     info.ref = ref;
                     if (setLibraryItemVariables(info, fLabel == -2 ? defaultLabel : fLabel)) {

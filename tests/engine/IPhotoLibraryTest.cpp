@@ -80,18 +80,8 @@ TEST_F(IPhotoGathering, EachFileOnceAndTheMissingOneADeadRecord)
                     [&](QBZTSearchController& s) { s.processiPhotoLocation(albumData, -1, {}); });
     // a, b, c and d: "a" reached through two records is gathered once.
     EXPECT_EQ(c->itemsToCheck, 4u);
-    std::set<quint32> ids;
-    std::vector<const NumberTree*> pending{c->numberTreeIDs.get()};
-    while (!pending.empty()) {
-        const NumberTree* n = pending.back();
-        pending.pop_back();
-        if (!n)
-            continue;
-        ids.insert(n->number);
-        pending.push_back(n->left.get());
-        pending.push_back(n->right.get());
-    }
-    EXPECT_EQ(ids.size(), 4u);
+    // Each gathered file is kept once by its device and inode.
+    EXPECT_EQ(c->gatheredFileIds.size(), 4u);
     EXPECT_EQ(c->iPhotoIsWorking.load(), 0);
     EXPECT_TRUE(alerts.requests.isEmpty());
 
