@@ -428,7 +428,8 @@ public:
     // two workers; returns when both have ended.
     void processiPhotoLocation(const QString& path, qint16 ferrowLabel, const QVariantList& albums);
     // The two worker arguments {"items", "ferrowLabel"} of an image list:
-    // [0, n/2) and [n/2, n); none for fewer than two images.
+    // [0, n/2) and [n/2, n); one with the image for a single image, none
+    // for no image.
     static QVariantList iPhotoWorkerArguments(const QVariantList& images, qint16 ferrowLabel);
     void firstPassForiPhotoWithArray(const QVariantMap& argument);
     void setiPhotoImagesInfo(const QVariantMap& image, SearchItemInfo& info);

@@ -31,9 +31,13 @@ QVariantList QBZTSearchController::iPhotoWorkerArguments(const QVariantList& ima
 {
     const qsizetype n = images.size();
     const qsizetype half = n / 2;
-    if (half == 0)
-        return {};
     const QVariant label = QVariant::fromValue<qint16>(ferrowLabel);
+    if (n == 0)
+        return {};
+    // A library of a single image still has it gathered (or left out of the
+    // walk when the library is excluded), by one worker.
+    if (half == 0)
+        return {QVariantMap{{kItems, images}, {kWorkerLabel, label}}};
     return {QVariantMap{{kItems, images.mid(0, half)}, {kWorkerLabel, label}},
             QVariantMap{{kItems, images.mid(half)}, {kWorkerLabel, label}}};
 }
@@ -56,7 +60,7 @@ void QBZTSearchController::processiPhotoLocation(const QString& path, qint16 fer
     if (!readError.isEmpty())
         reportLibraryReadError(QStringLiteral("iPhoto"), readError);
 
-    // 2.-3. Two halves, two workers.
+    // 2.-3. Two halves, two workers (one for a single image).
     const QVariantList arguments = iPhotoWorkerArguments(images, ferrowLabel);
     if (arguments.isEmpty())
         return;
@@ -120,7 +124,10 @@ void QBZTSearchController::firstPassForiPhotoWithArray(const QVariantMap& argume
                         QMutexLocker lock(&iPhotoLock);
                         addNodeAppRefToTree(std::move(node), appRefsTree);
                     }
-                } else if (idAlreadyExist(quint32(ref.inode)) == 0) {
+                } else if (idAlreadyExist(ref) == 0) {
+                    // The file's identity is its device and inode, the same
+                    // record the Aperture gathering keeps: an image file
+                    // reached through both libraries is one item.
                     SearchItemInfo info;
                     info.ref = ref;
                     if (setLibraryItemVariables(info, fLabel == -2 ? defaultLabel : fLabel)) {

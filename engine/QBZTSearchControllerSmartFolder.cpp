@@ -84,10 +84,10 @@ void QBZTSearchController::doQuerySearch(const QVariantList& results)
     const qsizetype n = results.size();
     onMainThread([text = stepText(1)](QBZTSearchProgressDelegate& d) { d.setMainInfoName(text); });
     {
+        // The number of results is shown; the counter itself keeps counting
+        // the items that are tested, these and those of other locations.
         QMutexLocker lock(&progressLock);
-        itemsToCheck = quint32(n);
-        if (delegate())
-            delegate()->setItemsToCheckCount(itemsToCheck);
+        setItemsToCheckProgress(quint32(n));
     }
     const QBFilesUtilities& files = QBFilesUtilities::sharedControl();
     QVariantList entries;
@@ -99,15 +99,19 @@ void QBZTSearchController::doQuerySearch(const QVariantList& results)
             folders += isFolder ? 1 : 0;
             entries.append(QVariantMap{{QStringLiteral("path"), path}, {QStringLiteral("isAFolder"), isFolder}});
         }
-        if (delegate())
-            delegate()->setCheckedCount(quint32(i));
+        {
+            QMutexLocker lock(&progressLock);
+            setItemsCheckedProgress(quint32(i));
+        }
         if (wasStopped())
             break;
     }
     if (!wasStopped()) {
         if (folders > 0) {
-            if (delegate())
-                delegate()->setCheckedCount(0);
+            {
+                QMutexLocker lock(&progressLock);
+                setItemsCheckedProgress(0);
+            }
             onMainThread([text = stepText(2)](QBZTSearchProgressDelegate& d) { d.setMainInfoName(text); });
             entries = groupGatheredResultsByLocation(entries);
             onMainThread([text = tr_(QStringLiteral("scanning"))](QBZTSearchProgressDelegate& d) {

@@ -369,6 +369,38 @@ TEST_F(ApertureTest, VersionsFoundThroughKeyListsAndOneImageLibraryIsGathered)
     EXPECT_EQ(single.items()[0].itemID.toString(), QStringLiteral("9"));
 }
 
+TEST_F(ApertureTest, AFileOfBothTheIPhotoAndTheApertureLibraryIsOneItem)
+{
+    const QString shared = tree.file(QStringLiteral("Photos/shared.jpg"), "s");
+    const QString onlyIPhoto = tree.file(QStringLiteral("Photos/iphoto.jpg"), "i");
+    const QString onlyAperture = tree.file(QStringLiteral("Photos/aperture.jpg"), "a");
+    const QString albumData = tree.at(QStringLiteral("iPhoto Library/AlbumData.xml"));
+    QDir().mkpath(QFileInfo(albumData).path());
+    ASSERT_TRUE(plist::writeFile(
+        albumData, QVariantMap{{QStringLiteral("Master Image List"),
+                                QVariantMap{{QStringLiteral("1"), QVariantMap{{QStringLiteral("ImagePath"), shared}}},
+                                            {QStringLiteral("2"), QVariantMap{{QStringLiteral("ImagePath"), onlyIPhoto}}}}},
+                               {QStringLiteral("List of Albums"), QVariantList{}}}));
+    auto image = [](const QString& path) {
+        return QVariantMap{{QStringLiteral("MediaType"), QStringLiteral("Image")}, {QStringLiteral("ImagePath"), path}};
+    };
+    writeLibrary(QStringLiteral("3.1"), {{QStringLiteral("7"), image(shared)}, {QStringLiteral("8"), image(onlyAperture)}});
+    CollectingController c;
+    c.run([&](QBZTSearchController& s) {
+        s.processiPhotoLocation(albumData, 0, {});
+        s.apertureVersion = 310;
+        s.processApertureLocation(xmlPath, 1, false, true, {}, {});
+    }, {{QStringLiteral("isName"), true},
+        {QStringLiteral("nameStruct"), QVariantMap{{QStringLiteral("whichItem"), 3}, {QStringLiteral("string"), QStringLiteral(".jpg")}}}});
+    EXPECT_EQ(c.names(), (QStringList{QStringLiteral("aperture.jpg"), QStringLiteral("iphoto.jpg"),
+                                      QStringLiteral("shared.jpg")}));
+    for (const GatheredItem& g : c.items()) {
+        // The shared file was met first in the iPhoto library.
+        if (g.name == QLatin1String("shared.jpg"))
+            EXPECT_FALSE(g.isAperture);
+    }
+}
+
 TEST_F(ApertureTest, OldLibraryMastersComeFromTheImageFolderOnce)
 {
     // Before version 3: Project/Image/Version/thumb.jpg with an .apfile and

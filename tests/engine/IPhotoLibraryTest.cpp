@@ -53,8 +53,8 @@ TEST(IPhotoWorkers, TheImagesSplitInTwoHalvesEachImageOnce)
 {
     const struct {
         int n;
-        int first, second;  // -1: no worker at all
-    } cases[] = {{0, -1, -1}, {1, -1, -1}, {2, 1, 1}, {3, 1, 2}, {7, 3, 4}};
+        int first, second;  // -1: no worker at all; second -1: one worker
+    } cases[] = {{0, -1, -1}, {1, 1, -1}, {2, 1, 1}, {3, 1, 2}, {7, 3, 4}};
     for (const auto& k : cases) {
         QVariantList list;
         for (int i = 0; i < k.n; ++i)
@@ -62,6 +62,12 @@ TEST(IPhotoWorkers, TheImagesSplitInTwoHalvesEachImageOnce)
         const QVariantList args = QBZTSearchController::iPhotoWorkerArguments(list, 5);
         if (k.first < 0) {
             EXPECT_TRUE(args.isEmpty()) << k.n;
+            continue;
+        }
+        if (k.second < 0) {
+            ASSERT_EQ(args.size(), 1) << k.n;
+            EXPECT_EQ(args[0].toMap().value("items").toList(), list) << k.n;
+            EXPECT_EQ(args[0].toMap().value("ferrowLabel").toInt(), 5);
             continue;
         }
         ASSERT_EQ(args.size(), 2) << k.n;
@@ -80,18 +86,8 @@ TEST_F(IPhotoGathering, EachFileOnceAndTheMissingOneADeadRecord)
                     [&](QBZTSearchController& s) { s.processiPhotoLocation(albumData, -1, {}); });
     // a, b, c and d: "a" reached through two records is gathered once.
     EXPECT_EQ(c->itemsToCheck, 4u);
-    std::set<quint32> ids;
-    std::vector<const NumberTree*> pending{c->numberTreeIDs.get()};
-    while (!pending.empty()) {
-        const NumberTree* n = pending.back();
-        pending.pop_back();
-        if (!n)
-            continue;
-        ids.insert(n->number);
-        pending.push_back(n->left.get());
-        pending.push_back(n->right.get());
-    }
-    EXPECT_EQ(ids.size(), 4u);
+    // Each gathered file is kept once by its device and inode.
+    EXPECT_EQ(c->gatheredFileIds.size(), 4u);
     EXPECT_EQ(c->iPhotoIsWorking.load(), 0);
     EXPECT_TRUE(alerts.requests.isEmpty());
 
@@ -205,11 +201,18 @@ TEST_F(IPhotoGathering, TwoWorkersMeetingMissingFilesAskOnce)
     EXPECT_LE(c->deadItems.size(), 6);
 }
 
-TEST_F(IPhotoGathering, OneImageGathersNothing)
+TEST_F(IPhotoGathering, OneImageIsGatheredAndOneExcludedImageIsLeftOutOfTheWalk)
 {
     ASSERT_TRUE(plist::writeFile(albumData, QVariantMap{{kMasterImageList, QVariantMap{{"1", image(files[0])}}}}));
     auto c = search(nameCriteria(), [&](QBZTSearchController& s) { s.processiPhotoLocation(albumData, -1, {}); });
-    EXPECT_EQ(c->itemsToCheck, 0u);
+    EXPECT_EQ(c->itemsToCheck, 1u);
+
+    QVariantMap criteria = nameCriteria();
+    criteria.insert("ExcludedApps", QVariantList{QVariantMap{{"tag", 3}}});
+    auto ex = search(criteria, [&](QBZTSearchController& s) { s.processiPhotoLocation(albumData, 0, {}); });
+    EXPECT_EQ(ex->itemsToCheck, 0u);
+    ASSERT_TRUE(ex->appRefsTree);
+    EXPECT_EQ(ex->appRefsTree->object.toString(), QStringLiteral("a.jpg"));
 }
 
 TEST_F(IPhotoGathering, ExcludedLibraryFillsTheTreeOfLibraryFiles)

@@ -313,6 +313,21 @@ TEST(SmartFolderGathering, FilesOnlyAreGatheredWithoutGroupingAndAnEmptyResultEn
     });
     EXPECT_EQ(c.names(), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")}));
 
+    // Items counted before the smart folder (another location) keep their
+    // count: the results are added to it, not put in its place.
+    CollectingController after;
+    after.run([&](QBZTSearchController& s) {
+        {
+            QMutexLocker lock(&s.progressLock);
+            s.itemsToCheck = 5;
+        }
+        s.gatherSmartFolderItemsWithDict({{searchkeys::kPath, three}}, -1);
+        while (s.queryisWorking.load())
+            s.secondTestProcess();
+    });
+    EXPECT_EQ(after.items().size(), 3u);
+    EXPECT_EQ(after.itemsToCheck, 8u);
+
     const QString none = savedSearch(tree, QStringLiteral("n.savedSearch"), QStringLiteral("kMDItemFSName == \"*.none\""),
                                      {tree.at(QStringLiteral("s"))});
     CollectingController empty;
