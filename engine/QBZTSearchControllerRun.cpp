@@ -456,8 +456,10 @@ void QBZTSearchController::waitUntilThreadTerminated()
     freeContaindeFolderMemory();
     freeFolderContentArray();
 
-    // 4. Song durations, computed by a worker.
-    if (crit && crit->isSameDuration() && finish && !wasStopped()) {
+    // 4. Song durations, computed by a worker. Every duration criterion (a
+    // comparison or a value test) set its candidates aside in the first
+    // stage, so every one of them needs this stage.
+    if (crit && crit->isDuration() && finish && !wasStopped()) {
         bool started = false;
         do {
             runEventLoopOnce();

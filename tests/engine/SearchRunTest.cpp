@@ -1,0 +1,107 @@
+// The run of the search thread: its end phases with the real walk.
+#include "TestSupport.h"
+
+#include "engine/LocationEntry.h"
+#include "engine/QBZTSearchController.h"
+#include "engine/SearchKeys.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QMap>
+#include <QMutex>
+#include <QMutexLocker>
+
+using namespace ferrow;
+using namespace ferrow::searchkeys;
+
+namespace {
+
+QVariantMap folderEntry(const QString& path)
+{
+    LocationEntry e;
+    e.path = path;
+    e.name = QFileInfo(path).fileName();
+    return e.toMap();
+}
+
+// A controller whose duration stage takes the durations from a table instead
+// of the files, and which records the names that reach the result list.
+class DurationController : public QBZTSearchController {
+public:
+    explicit DurationController(QMap<QString, qint32> durations) : durations_(std::move(durations)) {}
+
+    void collectDurationsOnWorker() override
+    {
+        for (auto& node : durationItems) {
+            if (!node)
+                continue;
+            if (!node->item.songInfo)
+                node->item.songInfo = std::make_unique<SongInfo>();
+            node->item.songInfo->duration = durations_.value(node->item.originalName);
+        }
+        ArrayCStyle items = std::move(durationItems);
+        durationItems.clear();
+        compareForSongDuration(items);
+    }
+
+    void processFoundItem(std::unique_ptr<TreeToCheck> node) override
+    {
+        if (!node || routeFoundItem(node))
+            return;
+        {
+            QMutexLocker lock(&mutex_);
+            found_ << node->item.originalName;
+        }
+        QBZTSearchController::processFoundItem(std::move(node));
+    }
+
+    QStringList found() const
+    {
+        QMutexLocker lock(&mutex_);
+        QStringList out = found_;
+        out.sort();
+        return out;
+    }
+
+private:
+    QMap<QString, qint32> durations_;
+    mutable QMutex mutex_;
+    QStringList found_;
+};
+
+// Every duration criterion sets its candidates aside in the first stage; the
+// duration stage must then run for each of them, not only for "same".
+TEST(SearchRunTest, EveryDurationCriterionRunsTheDurationStage)
+{
+    struct Case {
+        const char* label;
+        QVariantMap durationStruct;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"same", {{"isSame", true}, {"tolerance", 0}}, {"a.mp3", "b.mp3"}},
+        {"unique", {{"isUnique", true}, {"tolerance", 0}}, {"c.mp3"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.label);
+        test::TempTree tree;
+        tree.file("songs/a.mp3", "not really a song, a");
+        tree.file("songs/b.mp3", "not really a song, b");
+        tree.file("songs/c.mp3", "not really a song, c");
+
+        DurationController c({{"a.mp3", 100}, {"b.mp3", 100}, {"c.mp3", 200}});
+        c.setFolderSearcher({});
+        QVariantMap dict{{"isDuration", true}, {"durationStruct", k.durationStruct}};
+        dict.insert(kListToScan, QVariantList{folderEntry(tree.at("songs"))});
+        ASSERT_TRUE(c.prepareToSearchWithDict(dict));
+        ASSERT_TRUE(test::waitUntil([&] { return c.isFinished(); }, 60000));
+        c.waitForSearchThread();
+
+        EXPECT_TRUE(c.isOnlyDuration.load());
+        EXPECT_TRUE(c.durationItems.empty());
+        EXPECT_EQ(c.found(), k.expected);
+    }
+}
+
+} // namespace
