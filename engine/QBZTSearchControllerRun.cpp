@@ -228,10 +228,13 @@ void QBZTSearchController::runDefaultSearch()
         }
         if (shown && !stopped)
             setMainInfoName(QStringLiteral("scanning"));
-        if (!stopped)
-            runLocationLoop();
-        if (stopped || wasStopped())
+        // A stop among the excluded libraries searches no location at all;
+        // a stop in the location loop keeps the flags of the libraries
+        // searched before it, whose items may be among the results.
+        if (stopped)
             searchedIPhoto = searchedAperture = searchedMasterImages = searchedITunes = searchedIPod = false;
+        else
+            runLocationLoop();
     }
 
     // 6.

@@ -1,9 +1,12 @@
 // The run of the search thread: its end phases with the real walk.
+#include "SearchStandIns.h"
 #include "TestSupport.h"
 
+#include "engine/ApplicationLocationEntry.h"
 #include "engine/LocationEntry.h"
 #include "engine/QBZTSearchController.h"
 #include "engine/SearchKeys.h"
+#include "platform/ObjectRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +17,7 @@
 
 using namespace ferrow;
 using namespace ferrow::searchkeys;
+using namespace ferrow::test::records;
 
 namespace {
 
@@ -102,6 +106,45 @@ TEST(SearchRunTest, EveryDurationCriterionRunsTheDurationStage)
         EXPECT_TRUE(c.durationItems.empty());
         EXPECT_EQ(c.found(), k.expected);
     }
+}
+
+// A progress sheet whose Stop is pressed as soon as the iTunes library of the
+// list has been searched.
+class StopAfterITunes : public ProgressStandIn {
+public:
+    bool wasStopped() override { return stopped.load() || (controller && controller->searchedITunes); }
+    QBZTSearchController* controller = nullptr;
+};
+
+// A stop in the location loop ends the loop; the flags of the libraries
+// searched before it stay in the result, with "wasStopped".
+TEST(SearchRunTest, StopInTheLocationLoopKeepsTheFlagsOfTheLibrariesSearched)
+{
+    test::TempTree tree;
+    tree.file("plain/1", "one");
+    ApplicationLocationEntry tunes;
+    tunes.isiTunes = true;
+    tunes.isAlliTunesSongs = true;
+
+    QObject window;
+    StopAfterITunes progress;
+    ResultWindowStandIn receiver(ObjectRegistry::idString(&window));
+    auto c = QBZTSearchController::initWithObject(&window, &progress);
+    progress.controller = c.get();
+    c->setFolderSearcher({});
+    const QVariantMap dict{{"isName", true},
+                           {"nameStruct", QVariantMap{{"whichItem", 1}, {"string", "1"}}},
+                           {kListToScan, QVariantList{tunes.toMap(), folderEntry(tree.at("plain"))}}};
+    ASSERT_TRUE(c->prepareToSearchWithDict(dict));
+    ASSERT_TRUE(test::waitUntil([&] { return receiver.done(); }, 60000));
+    c->waitForSearchThread();
+
+    const QVariantMap r = receiver.result();
+    EXPECT_TRUE(r.value(kWasStopped).toBool());
+    EXPECT_TRUE(r.value(kIsiTunes).toBool());
+    EXPECT_FALSE(r.value(kIsiPod).toBool());
+    // The folder after the stop was not searched.
+    EXPECT_TRUE(receiver.names().isEmpty());
 }
 
 } // namespace
