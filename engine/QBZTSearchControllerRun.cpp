@@ -397,6 +397,7 @@ void QBZTSearchController::waitUntilThreadTerminated()
 {
     const QBZTSearchCriteria* crit = criteria();
     bool finish = true;
+    bool preferencesExamined = false;
     for (;;) {
         // 1.
         do {
@@ -412,8 +413,12 @@ void QBZTSearchController::waitUntilThreadTerminated()
 
         // 2.
         if (crit && crit->isUnusedPrefsFile() && !wasStopped()) {
-            if (!collectAppIsTerminated) {
-                collectAppIsTerminated = true;
+            // The second pass may already have noted the end of the
+            // collection (walk and workers over); the preferences are still
+            // to be examined once.
+            collectAppIsTerminated = true;
+            if (!preferencesExamined) {
+                preferencesExamined = true;
                 if (!applsForUnusedPrefs.empty()) {
                     {
                         QMutexLocker lock(&progressLock);

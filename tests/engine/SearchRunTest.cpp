@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QMap>
 #include <QMutex>
 #include <QMutexLocker>
@@ -145,6 +148,56 @@ TEST(SearchRunTest, StopInTheLocationLoopKeepsTheFlagsOfTheLibrariesSearched)
     EXPECT_FALSE(r.value(kIsiPod).toBool());
     // The folder after the stop was not searched.
     EXPECT_TRUE(receiver.names().isEmpty());
+}
+
+// The unused-preferences search in its two stages: the applications of the
+// chosen locations are collected, then the user's preferences folder is
+// walked and a preference file that no collected application uses is found.
+TEST(SearchRunTest, UnusedPreferencesAreLookedForOnlyOnceApplicationsWereCollected)
+{
+    const QString prefs = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QString apps = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+    ASSERT_TRUE(QDir().mkpath(prefs + "/run-test"));
+    ASSERT_TRUE(QDir().mkpath(apps));
+    auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write(prefs + "/run-test/org.example.knownapp.plist", "<plist/>");
+    write(prefs + "/run-test/org.example.goneapp.plist", "<plist/>");
+    write(apps + "/org.example.knownapp.desktop",
+          "[Desktop Entry]\nType=Application\nName=Known\nExec=known\n");
+
+    for (const bool withApplications : {true, false}) {
+        SCOPED_TRACE(withApplications ? "applications collected" : "no application");
+        test::TempTree tree;
+        tree.file("apps/readme.txt", "not an application");
+        if (withApplications)
+            tree.folder("apps/Known.app/Contents");
+
+        QObject window;
+        ProgressStandIn progress;
+        ResultWindowStandIn receiver(ObjectRegistry::idString(&window));
+        auto c = QBZTSearchController::initWithObject(&window, &progress);
+        c->setFolderSearcher({});
+        const QVariantMap dict{{"isSpecial", true},
+                               {"specialStruct", QVariantMap{{"whichItem", 3}}},
+                               {kListToScan, QVariantList{folderEntry(tree.at("apps"))}}};
+        ASSERT_TRUE(c->prepareToSearchWithDict(dict));
+        ASSERT_TRUE(test::waitUntil([&] { return receiver.done(); }, 60000));
+        c->waitForSearchThread();
+
+        const QStringList names = receiver.names();
+        EXPECT_EQ(names.contains("org.example.goneapp.plist"), withApplications) << names.join(", ").toStdString();
+        EXPECT_FALSE(names.contains("org.example.knownapp.plist"));
+        EXPECT_FALSE(names.contains("readme.txt"));
+        EXPECT_FALSE(names.contains("Known.app"));
+        // The collected copies are gone once the preferences were examined.
+        EXPECT_TRUE(c->applsForUnusedPrefs.empty());
+    }
+    QDir(prefs + "/run-test").removeRecursively();
+    QFile::remove(apps + "/org.example.knownapp.desktop");
 }
 
 } // namespace
