@@ -412,6 +412,11 @@ void QBZTSearchController::waitUntilThreadTerminated()
         } while (t1IsWorking || t2IsWorking || queryisWorking || contentImagesIsWorking || foldersContentIsWorking);
 
         // 2.
+        if (crit && crit->isUnusedPrefsFile() && !wasStopped() && !preferencesExamined) {
+            // A worker may have queued its last application after the pass
+            // above emptied the queue: collect it before counting them.
+            secondTestProcess();
+        }
         if (crit && crit->isUnusedPrefsFile() && !wasStopped()) {
             // The second pass may already have noted the end of the
             // collection (walk and workers over); the preferences are still
