@@ -471,8 +471,10 @@ void QBZTSearchController::waitUntilThreadTerminated()
 
     // 4. Song durations, computed by a worker. Every duration criterion (a
     // comparison or a value test) set its candidates aside in the first
-    // stage, so every one of them needs this stage.
-    if (crit && crit->isDuration() && finish && !wasStopped()) {
+    // stage, so every one of them needs this stage; a stopped search runs it
+    // too, on the songs set aside so far, so that it still posts the groups
+    // found before the stop.
+    if (crit && crit->isDuration() && finish) {
         bool started = false;
         do {
             runEventLoopOnce();

@@ -200,4 +200,48 @@ TEST(SearchRunTest, UnusedPreferencesAreLookedForOnlyOnceApplicationsWereCollect
     QFile::remove(apps + "/org.example.knownapp.desktop");
 }
 
+// Silent MPEG-1 layer III frames, 128 kbit/s at 44.1 kHz: 417 bytes and
+// 1152 samples each.
+QByteArray silentSong(int seconds)
+{
+    QByteArray frame("\xFF\xFB\x90\x00", 4);
+    frame.append(QByteArray(417 - 4, '\0'));
+    return frame.repeated(seconds * 44100 / 1152);
+}
+
+// A progress sheet whose Stop is pressed when the location loop is over.
+class StopAfterTheWalk : public ProgressStandIn {
+public:
+    bool wasStopped() override { return stopped.load() || (controller && controller->mainCompleted.load()); }
+    QBZTSearchController* controller = nullptr;
+};
+
+// A duration search stopped after its walk still measures the songs set
+// aside so far and posts their groups, with "wasStopped".
+TEST(SearchRunTest, StoppedDurationSearchPostsTheGroupsFoundSoFar)
+{
+    test::TempTree tree;
+    tree.file("songs/a.mp3", silentSong(10));
+    tree.file("songs/b.mp3", silentSong(10));
+    tree.file("songs/c.mp3", silentSong(20));
+
+    QObject window;
+    StopAfterTheWalk progress;
+    ResultWindowStandIn receiver(ObjectRegistry::idString(&window));
+    auto c = QBZTSearchController::initWithObject(&window, &progress);
+    progress.controller = c.get();
+    c->setFolderSearcher({});
+    const QVariantMap dict{{"isDuration", true},
+                           {"durationStruct", QVariantMap{{"isSame", true}, {"tolerance", 0}}},
+                           {kListToScan, QVariantList{folderEntry(tree.at("songs"))}}};
+    ASSERT_TRUE(c->prepareToSearchWithDict(dict));
+    ASSERT_TRUE(test::waitUntil([&] { return receiver.done(); }, 60000));
+    c->waitForSearchThread();
+
+    EXPECT_TRUE(receiver.result().value(kWasStopped).toBool());
+    QStringList names = receiver.names();
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"a.mp3", "b.mp3"}));
+}
+
 } // namespace
