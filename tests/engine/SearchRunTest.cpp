@@ -169,8 +169,15 @@ TEST(SearchRunTest, UnusedPreferencesAreLookedForOnlyOnceApplicationsWereCollect
     write(apps + "/org.example.knownapp.desktop",
           "[Desktop Entry]\nType=Application\nName=Known\nExec=known\n");
 
-    for (const bool withApplications : {true, false}) {
-        SCOPED_TRACE(withApplications ? "applications collected" : "no application");
+    struct Case {
+        const char* label;
+        bool withApplications;
+        bool prefsAmongLocations;   // the first stage walks the preferences folder too
+    };
+    for (const Case& k : {Case{"applications collected", true, false}, Case{"no application", false, false},
+                          Case{"preferences folder searched for applications", true, true}}) {
+        SCOPED_TRACE(k.label);
+        const bool withApplications = k.withApplications;
         test::TempTree tree;
         tree.file("apps/readme.txt", "not an application");
         if (withApplications)
@@ -183,7 +190,9 @@ TEST(SearchRunTest, UnusedPreferencesAreLookedForOnlyOnceApplicationsWereCollect
         c->setFolderSearcher({});
         const QVariantMap dict{{"isSpecial", true},
                                {"specialStruct", QVariantMap{{"whichItem", 3}}},
-                               {kListToScan, QVariantList{folderEntry(tree.at("apps"))}}};
+                               {kListToScan, k.prefsAmongLocations
+                                                 ? QVariantList{folderEntry(tree.at("apps")), folderEntry(prefs)}
+                                                 : QVariantList{folderEntry(tree.at("apps"))}}};
         ASSERT_TRUE(c->prepareToSearchWithDict(dict));
         ASSERT_TRUE(test::waitUntil([&] { return receiver.done(); }, 60000));
         c->waitForSearchThread();
