@@ -271,7 +271,7 @@ void QBZTSearchController::performTestOneForItem(SearchItemInfo item)
     // 4.2 Files of the excluded libraries.
     const QBZTSearchCriteria* c = criteria();
     if (c) {
-        const bool gatheringDurations = c->isSameDuration() && timeAlreadyGot.load();
+        const bool gatheringDurations = c->isDuration() && timeAlreadyGot.load();
         const bool excludesLibraries = c->excludeiTunesItems() || c->excludeiPodItems() || c->excludeiPhotoItems()
                                        || c->excludeApertureItems() || c->excludeMailsItems();
         if (!gatheringDurations && excludesLibraries && appRefsTree

@@ -228,10 +228,13 @@ void QBZTSearchController::runDefaultSearch()
         }
         if (shown && !stopped)
             setMainInfoName(QStringLiteral("scanning"));
-        if (!stopped)
-            runLocationLoop();
-        if (stopped || wasStopped())
+        // A stop among the excluded libraries searches no location at all;
+        // a stop in the location loop keeps the flags of the libraries
+        // searched before it, whose items may be among the results.
+        if (stopped)
             searchedIPhoto = searchedAperture = searchedMasterImages = searchedITunes = searchedIPod = false;
+        else
+            runLocationLoop();
     }
 
     // 6.
@@ -394,6 +397,7 @@ void QBZTSearchController::waitUntilThreadTerminated()
 {
     const QBZTSearchCriteria* crit = criteria();
     bool finish = true;
+    bool preferencesExamined = false;
     for (;;) {
         // 1.
         do {
@@ -408,9 +412,18 @@ void QBZTSearchController::waitUntilThreadTerminated()
         } while (t1IsWorking || t2IsWorking || queryisWorking || contentImagesIsWorking || foldersContentIsWorking);
 
         // 2.
+        if (crit && crit->isUnusedPrefsFile() && !wasStopped() && !preferencesExamined) {
+            // A worker may have queued its last application after the pass
+            // above emptied the queue: collect it before counting them.
+            secondTestProcess();
+        }
         if (crit && crit->isUnusedPrefsFile() && !wasStopped()) {
-            if (!collectAppIsTerminated) {
-                collectAppIsTerminated = true;
+            // The second pass may already have noted the end of the
+            // collection (walk and workers over); the preferences are still
+            // to be examined once.
+            collectAppIsTerminated = true;
+            if (!preferencesExamined) {
+                preferencesExamined = true;
                 if (!applsForUnusedPrefs.empty()) {
                     {
                         QMutexLocker lock(&progressLock);
@@ -456,8 +469,12 @@ void QBZTSearchController::waitUntilThreadTerminated()
     freeContaindeFolderMemory();
     freeFolderContentArray();
 
-    // 4. Song durations, computed by a worker.
-    if (crit && crit->isSameDuration() && finish && !wasStopped()) {
+    // 4. Song durations, computed by a worker. Every duration criterion (a
+    // comparison or a value test) set its candidates aside in the first
+    // stage, so every one of them needs this stage; a stopped search runs it
+    // too, on the songs set aside so far, so that it still posts the groups
+    // found before the stop.
+    if (crit && crit->isDuration() && finish) {
         bool started = false;
         do {
             runEventLoopOnce();

@@ -254,6 +254,13 @@ OSErr QBZTSearchController::searchForUnusedPrefs()
     const FileRef ref = QBFilesUtilities::sharedControl().fsRefFromPath(folder, &err);
     if (err != kNoErr)
         return err;
+    // A walk of its own: folders that the collection of applications met
+    // (the preferences folder may lie in a searched location) are walked
+    // again.
+    {
+        QMutexLocker lock(&walkStateLock);
+        seenItems.clear();
+    }
     searchForRef(ref, nullptr, currFerrowLabel);
     return kNoErr;
 }

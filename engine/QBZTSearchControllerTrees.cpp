@@ -80,8 +80,13 @@ void QBZTSearchController::secondTestProcessWithArray(ItemInfoArrayCStyle& queue
         if (!mainCompleted && !isSearchSynchronize && (!t1IsWorking || !t2IsWorking))
             break;
     }
-    if (mainCompleted && !t1IsWorking && !t2IsWorking && c && c->isUnusedPrefsFile())
-        collectAppIsTerminated = true;
+    if (mainCompleted && !t1IsWorking && !t2IsWorking && c && c->isUnusedPrefsFile()) {
+        // Only once every queued application has been collected: a worker
+        // queues its last items before it marks itself idle.
+        QMutexLocker lock(&notificationLock);
+        if (itemInfoCStyle.empty())
+            collectAppIsTerminated = true;
+    }
 }
 
 void QBZTSearchController::secondTestForItem(SearchItemInfo item)
