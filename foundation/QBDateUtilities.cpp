@@ -324,6 +324,8 @@ void QBDateUtilities::currentLocaleDidChange()
                                                                                 : QBDateStyleNone));
     }
     cache_ = std::move(fresh);
+    // The shared formatter follows the new locale too.
+    sharedFormatter_ = QBDateFormatter(QLocale(), QBDateStyleNone, QBDateStyleNone);
 }
 
 std::shared_ptr<const QBDateFormatter> QBDateUtilities::cachedFormatter(const QString& key) const
@@ -343,6 +345,12 @@ void QBDateUtilities::resetLocaleDateDictForTests()
     QMutexLocker lock(&updateLock_);
     localeDateDictBuilt_ = false;
     localeDateDict_.clear();
+}
+
+void QBDateUtilities::resetTimeZoneForTests()
+{
+    QMutexLocker lock(&updateLock_);
+    timeZone_ = QTimeZone::systemTimeZone();
 }
 
 QString QBDateUtilities::dateOrderFromPattern(const QString& pattern)

@@ -99,6 +99,9 @@ public:
     int cachedFormatterCount() const;
     // Forgets the locale date dictionary (tests that change the locale).
     void resetLocaleDateDictForTests();
+    // Takes the system time zone again as the one kept at start (tests that
+    // change TZ).
+    void resetTimeZoneForTests();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -26,6 +26,7 @@ protected:
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         QBDateUtilities::sharedControl().currentLocaleDidChange();
         QBDateUtilities::sharedControl().resetLocaleDateDictForTests();
+        QBDateUtilities::sharedControl().resetTimeZoneForTests();
     }
     static void TearDownTestSuite()
     {
@@ -37,6 +38,7 @@ protected:
         tzset();
         QBDateUtilities::sharedControl().currentLocaleDidChange();
         QBDateUtilities::sharedControl().resetLocaleDateDictForTests();
+        QBDateUtilities::sharedControl().resetTimeZoneForTests();
     }
     static qint64 secs(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
     {
