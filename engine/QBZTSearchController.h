@@ -223,6 +223,9 @@ public:
     OSErr iterateSearch(const FileRef& ref, const std::shared_ptr<const ExcludedInfo>& excluded);
     void waitUntilFreeThread();
     static bool isExcluded(const FileRef& ref, const ExcludedInfo* excluded);
+    // Whether a listed entry is taken by the walk: not excluded, not a hidden
+    // "." name unless invisible items count, not met before.
+    bool takesEntry(const SearchCatalogEntry& entry, const ExcludedInfo* excluded, bool withInvisible);
     qint16 currLabel() const;
     // Whether an item reached by another name (a hard link, a folder mounted
     // twice) was met before in this search; the first meeting records it.

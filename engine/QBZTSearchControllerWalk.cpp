@@ -61,6 +61,16 @@ QString QBZTSearchController::locationRootForLabel(qint16 label) const
 
 // ---- Top level -------------------------------------------------------------
 
+bool QBZTSearchController::takesEntry(const SearchCatalogEntry& entry, const ExcludedInfo* excluded,
+                                     bool withInvisible)
+{
+    if (isExcluded(entry.ref, excluded))
+        return false;
+    if (!withInvisible && entry.name.startsWith(QLatin1Char('.')))
+        return false;
+    return !itemAlreadySeen(entry);
+}
+
 void QBZTSearchController::searchForRef(const FileRef& ref, std::shared_ptr<const ExcludedInfo> excluded, qint16 label)
 {
     // 1.
@@ -91,11 +101,7 @@ void QBZTSearchController::searchForRef(const FileRef& ref, std::shared_ptr<cons
         for (SearchCatalogEntry& entry : batch) {
             if (wasStopped())
                 break;
-            if (isExcluded(entry.ref, excluded.get()))
-                continue;
-            if (!withInvisible && entry.name.startsWith(QLatin1Char('.')))
-                continue;
-            if (itemAlreadySeen(entry))
+            if (!takesEntry(entry, excluded.get(), withInvisible))
                 continue;
             if (entry.isFolder()) {
                 if (t1IsWorking && t2IsWorking)
@@ -225,11 +231,7 @@ OSErr QBZTSearchController::iterateSearch(const FileRef& ref, const std::shared_
             if (wasStopped())
                 break;
             // 1.
-            if (isExcluded(entry.ref, excluded.get()))
-                continue;
-            if (!withInvisible && entry.name.startsWith(QLatin1Char('.')))
-                continue;
-            if (itemAlreadySeen(entry))
+            if (!takesEntry(entry, excluded.get(), withInvisible))
                 continue;
             // 2.
             const qint16 label = currLabel();

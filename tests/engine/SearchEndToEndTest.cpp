@@ -22,14 +22,6 @@ using namespace ferrow::test::records;
 
 namespace {
 
-QVariantMap folderEntry(const QString& path)
-{
-    LocationEntry e;
-    e.path = path;
-    e.name = QFileInfo(path).fileName();
-    return e.toMap();
-}
-
 class SearchEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override

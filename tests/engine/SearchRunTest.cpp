@@ -24,14 +24,6 @@ using namespace ferrow::test::records;
 
 namespace {
 
-QVariantMap folderEntry(const QString& path)
-{
-    LocationEntry e;
-    e.path = path;
-    e.name = QFileInfo(path).fileName();
-    return e.toMap();
-}
-
 // A controller whose duration stage takes the durations from a table instead
 // of the files, and which records the names that reach the result list.
 class DurationController : public QBZTSearchController {

@@ -1,9 +1,21 @@
 #include "SearchStandIns.h"
 
+#include "engine/LocationEntry.h"
+
+#include <QFileInfo>
+
 #include "engine/SearchKeys.h"
 #include "platform/ObjectRegistry.h"
 
 namespace ferrow::test::records {
+
+QVariantMap folderEntry(const QString& path)
+{
+    LocationEntry e;
+    e.path = path;
+    e.name = QFileInfo(path).fileName();
+    return e.toMap();
+}
 
 using namespace searchkeys;
 

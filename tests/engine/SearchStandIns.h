@@ -15,6 +15,9 @@
 
 namespace ferrow::test::records {
 
+// The list-to-scan entry of a plain folder.
+QVariantMap folderEntry(const QString& path);
+
 // A progress sheet that records what it is told.
 class ProgressStandIn : public QObject, public QBZTSearchProgressDelegate {
     Q_OBJECT

@@ -23,14 +23,6 @@ using namespace ferrow::test::records;
 
 namespace {
 
-QVariantMap folderEntry(const QString& path)
-{
-    LocationEntry e;
-    e.path = path;
-    e.name = QFileInfo(path).fileName();
-    return e.toMap();
-}
-
 class SearchWalkTest : public ::testing::Test {
 protected:
     // Runs a search with the real walk and waits for the receiver.
