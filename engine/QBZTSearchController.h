@@ -151,6 +151,21 @@ public:
 
     // ---- Size and content (QBZTSearchControllerContent.cpp) -------------
     qint16 compareForSameSize(TreeToCheck* inTree, TreeToCheck* newNode);
+    // Why an item may not enter a tree ordered by content (a symbolic link,
+    // a special file, a file that cannot be read); empty when it may, or
+    // when the search compares no content.
+    QString contentSkipReason(const SearchItemInfo& item) const;
+    // The same as a decision: false (the item reported as skipped, unless it
+    // is a symbolic link) when the item may not enter such a tree.
+    bool mayEnterContentTree(const SearchItemInfo& item);
+    // A node whose file changed or cannot be read any more after it entered
+    // its tree: it is marked, reported, and never a result.
+    void withdrawNode(TreeToCheck* node, const QString& reason);
+    // At the end of a search: withdrawn nodes leave the result list, a
+    // member of a group compared by content whose file is no longer what the
+    // walk saw leaves its group, and a group left with one member is no
+    // group any more.
+    void withdrawChangedResults();
     // Sets or clears the item's isImageContent.
     void isImageContent(SearchItemInfo* item);
 
@@ -192,6 +207,16 @@ public:
     static void runEventLoopOnce();
     // Locations skipped because they could not be resolved, in list order.
     QStringList skippedLocations() const;
+    // Items met by the search but left out of its comparisons, in the order
+    // they were left out: a file that cannot be read, an item that is not a
+    // regular file in a search by content, a file that changed after it was
+    // listed. Each is reported on the log with its reason too.
+    struct SkippedItem {
+        QString path;
+        QString reason;
+    };
+    QList<SkippedItem> skippedItems() const;
+    void reportSkippedItem(const QString& path, const QString& reason);
     // The computation of song durations that a worker runs once the first
     // pass of the end phase is over (the duration stage).
     virtual void collectDurationsOnWorker() { collectSongsTime(); }
@@ -450,9 +475,10 @@ public:
     qint16 imageContentCount = 0;
     qint16 imageContentStep = 0;
     QStringList skippedLocations_;              // under progressLock
+    QList<SkippedItem> skippedItems_;           // under progressLock
     mutable QMutex walkStateLock;               // seen items and location roots
     std::set<std::pair<quint64, quint64>> seenItems;
-    QHash<qint16, QString> locationRoots;
+    QMultiHash<qint16, QString> locationRoots;   // every folder searched under each label
 
     // ---- Special searches, empty folders and library trees (QBZTSearchControllerSpecial.cpp, QBZTSearchControllerLibraryTrees.cpp) ----
     std::atomic<bool> collectAppIsTerminated{false};

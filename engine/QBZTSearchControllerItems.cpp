@@ -72,6 +72,12 @@ bool QBZTSearchController::setCurrVariables(SearchItemInfo* item, const SearchCa
     item->itemCount = 0;
     item->isApplication = false;
     item->isFolder = catInfo.isFolder();
+    // What the walk saw, for the comparisons that open the item later.
+    item->walked.kind = quint32(catInfo.st.stx_mode & S_IFMT);
+    item->walked.size = catInfo.st.stx_size;
+    item->walked.hasTime = catInfo.st.stx_mask & STATX_MTIME;
+    item->walked.mtimeSec = catInfo.st.stx_mtime.tv_sec;
+    item->walked.mtimeNsec = catInfo.st.stx_mtime.tv_nsec;
 
     // 5. A file (a symbolic link is one, of its own size).
     if (!item->isFolder) {
@@ -279,6 +285,11 @@ void QBZTSearchController::performTestOneForItem(SearchItemInfo item)
             releaseUnusedMemoryItem(item);
             return;
         }
+    }
+    // Only what can be read as a file enters a tree ordered by content.
+    if (!mayEnterContentTree(item)) {
+        releaseUnusedMemoryItem(item);
+        return;
     }
     // 4.3 The walk's share of the image digests: with a step of 3, three of
     // every four image items; the others are left to the comparison.

@@ -178,6 +178,7 @@ void QBZTSearchController::runDefaultSearch()
         notDupesCount = 0;
         currGroupCount = 0;
         skippedLocations_.clear();
+        skippedItems_.clear();
         imageContentCount = 0;
     }
     t1IsWorking = false;
@@ -248,6 +249,7 @@ void QBZTSearchController::runDefaultSearch()
         duplicateFoldersAlreadyChecked = true;
         freeUnusedFoldersTreeNodes(std::move(foldersTree));
     }
+    withdrawChangedResults();
     orderResultList();
 }
 

@@ -342,36 +342,43 @@ bool QBZTSearchController::checkForEmptyFolder(const FileRef& folder)
 
 bool QBZTSearchController::startCheckForEmptyFolder(SearchItemInfo* item)
 {
+    const QString start = QDir::cleanPath(item->ref.path);
+    // The deepest searched folder that holds the item. A searched folder is
+    // never a result of its own search: an action on the results could
+    // otherwise remove the very folder the user chose. (In the follow-up
+    // search the locations are the emptied folders themselves, which are
+    // what it tests.)
+    QString searchedRoot;
+    if (!isASearchForEmptyFoldersAfterTrashed) {
+        QMutexLocker lock(&walkStateLock);
+        for (const QString& root : std::as_const(locationRoots)) {
+            const QString clean = QDir::cleanPath(root);
+            if (isAtOrBelow(start, clean) && clean.size() > searchedRoot.size())
+                searchedRoot = clean;
+        }
+    }
+    if (!searchedRoot.isEmpty() && start == searchedRoot)
+        return false;
     // 1.
     const bool empty = checkForEmptyFolder(item->ref);
     const QBZTSearchCriteria* c = criteria();
     if (!(c && c->isNestedEmptied()) || !empty)
         return empty;
-    // 2. The climb ends at the searched location, and never leaves the
+    // 2. The climb ends below the searched location, and never leaves the
     // item's volume. In the follow-up search the locations are the emptied
     // folders themselves: the climb may go up to, not above, the home folder
     // (or the volume's root outside it).
-    const QString start = QDir::cleanPath(item->ref.path);
-    QString limit;
-    if (!isASearchForEmptyFoldersAfterTrashed)
-        limit = locationRootForLabel(item->ferrowLabel);
-    bool limitReportable = true;
-    if (limit.isEmpty() || !isAtOrBelow(start, limit)) {
+    QString limit = searchedRoot;
+    if (limit.isEmpty()) {
         // Neither the home folder nor a volume's root is reported: the
         // climb stops below them.
         const QString home = QDir::cleanPath(QDir::homePath());
-        if (isAtOrBelow(start, home) && start != home) {
-            limit = home;
-            limitReportable = false;
-        } else {
-            limit = volumeRootOf(start);
-            limitReportable = false;
-        }
+        limit = isAtOrBelow(start, home) && start != home ? home : volumeRootOf(start);
     }
     QString top = start;
     while (top != limit && top != QLatin1String("/")) {
         const QString parent = parentPath(top);
-        if (parent == limit && !limitReportable)
+        if (parent == limit)
             break;
         const FileRef parentRef = FileRef::fromPath(parent);
         if (parentRef.isNull() || !checkForEmptyFolder(parentRef))

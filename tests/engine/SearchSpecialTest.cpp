@@ -114,20 +114,20 @@ TEST_F(EmptyFolderTest, ThreeEmptySubFoldersReportTheirParentOnce)
 TEST_F(EmptyFolderTest, ClimbNeverLeavesTheSearchedLocation)
 {
     // Everything above the empty folder up to the top of the tree is empty
-    // but for it: the climb stops at the searched location.
-    tree.folder("outer/loc/a/b");
+    // but for it: the climb stops below the searched location.
+    tree.folder("outer/loc/a/b/c");
     auto c = controllerWithCriteria(&window, emptyFolderCriteria(true));
     c->locationRoots.insert(3, tree.at("outer/loc/a"));
-    SearchItemInfo item = folderItem(*c, tree.at("outer/loc/a/b"), 3);
+    SearchItemInfo item = folderItem(*c, tree.at("outer/loc/a/b/c"), 3);
     ASSERT_TRUE(c->startCheckForEmptyFolder(&item));
-    EXPECT_EQ(item.ref.path, tree.at("outer/loc/a"));
+    EXPECT_EQ(item.ref.path, tree.at("outer/loc/a/b"));
     EXPECT_EQ(item.ferrowLabel, 3);
 
     // Without the nested option nothing climbs.
     auto flat = controllerWithCriteria(&window, emptyFolderCriteria(false));
-    SearchItemInfo leaf = folderItem(*flat, tree.at("outer/loc/a/b"));
+    SearchItemInfo leaf = folderItem(*flat, tree.at("outer/loc/a/b/c"));
     EXPECT_TRUE(flat->startCheckForEmptyFolder(&leaf));
-    EXPECT_EQ(leaf.ref.path, tree.at("outer/loc/a/b"));
+    EXPECT_EQ(leaf.ref.path, tree.at("outer/loc/a/b/c"));
 }
 
 TEST_F(EmptyFolderTest, FollowUpClimbReportsTheHighestEmptiedFolder)
