@@ -158,6 +158,10 @@ public:
     // The same as a decision: false (the item reported as skipped, unless it
     // is a symbolic link) when the item may not enter such a tree.
     bool mayEnterContentTree(const SearchItemInfo& item);
+    // Whether the criteria can say anything of the item when it is a
+    // symbolic link: its name, dates, kind and the length of its target text,
+    // never the song tags or picture data of the file it points to.
+    bool linkTakesPart(const SearchItemInfo& item) const;
     // A node whose file changed or cannot be read any more after it entered
     // its tree: it is marked, reported, and never a result.
     void withdrawNode(TreeToCheck* node, const QString& reason);

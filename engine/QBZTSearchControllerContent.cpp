@@ -263,6 +263,14 @@ bool QBZTSearchController::mayEnterContentTree(const SearchItemInfo& item)
     return false;
 }
 
+bool QBZTSearchController::linkTakesPart(const SearchItemInfo& item) const
+{
+    if (item.walked.kind != S_IFLNK)
+        return true;
+    const QBZTSearchCriteria* c = criteria();
+    return !(c && (c->isSongTags() || c->isPhotoTag()));
+}
+
 void QBZTSearchController::reportSkippedItem(const QString& path, const QString& reason)
 {
     qWarning().noquote() << "Search: skipped" << path << "-" << reason;

@@ -247,8 +247,8 @@ void QBZTSearchController::performTestOneForItem(SearchItemInfo item)
     // 1.
     if (!sameOrUnique)
         countToCheck();
-    // 2-3. The first-pass filter.
-    if (!checkForNoSameUniqueCriteria(&item)) {
+    // 2-3. The first-pass filter (a link has no tags of its own to test).
+    if (!linkTakesPart(item) || !checkForNoSameUniqueCriteria(&item)) {
         if (sameOrUnique)
             countToCheck();
         {

@@ -178,4 +178,42 @@ TEST(SearchLinks, ALinkIsGroupedByWhatTheCriteriaSayOfTheLinkItself)
     }
 }
 
+TEST(SearchLinks, ALinkNeverLendsItsTargetsSongTags)
+{
+    // Two songs by one artist (different recordings) and links to one of
+    // them, named to sort before and after it: the links have no tags of
+    // their own, so a song search never groups them with anything.
+    auto song = [](const QByteArray& title, const QByteArray& artist, char fill) {
+        QByteArray one("\xFF\xFB\x90\x00", 4);
+        one.append(QByteArray(417 - 4, fill));
+        auto fixed = [](const QByteArray& t, int n) { return t.left(n) + QByteArray(n - qMin(n, int(t.size())), '\0'); };
+        return one.repeated(3) + "TAG" + fixed(title, 30) + fixed(artist, 30) + fixed("Album", 30) + "2001"
+            + fixed("", 30) + char(12);
+    };
+    TempTree tree;
+    tree.file("loc/a.mp3", song("One", "Ann", '\0'));
+    tree.file("loc/b.mp3", song("Two", "Ann", '\1'));
+    tree.file("loc/c.mp3", song("Three", "Bob", '\2'));
+    ASSERT_TRUE(makeLink("a.mp3", tree.at("loc/0.mp3")));
+    ASSERT_TRUE(makeLink("c.mp3", tree.at("loc/z.mp3")));
+    const QVariantMap songs{{"songOptionsStruct", QVariantMap{{"isMp3", true}, {"isAAC", true}}}};
+    const struct {
+        const char* what;
+        QVariantMap criteria;
+        QList<QStringList> groups;
+    } cases[] = {
+        {"same artist", {{"isArtist", true}, {"artistStruct", QVariantMap{{"isSame", true}}}}, {{"a.mp3", "b.mp3"}}},
+        {"same album", {{"isAlbum", true}, {"albumStruct", QVariantMap{{"isSame", true}}}},
+         {{"a.mp3", "b.mp3", "c.mp3"}}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        QVariantMap criteria = k.criteria;
+        criteria.insert(songs);
+        const Outcome o = runSearch({tree.at("loc")}, criteria, tree.at("loc"));
+        ASSERT_TRUE(o.finished);
+        EXPECT_EQ(text(o.groups), text(k.groups));
+    }
+}
+
 } // namespace
