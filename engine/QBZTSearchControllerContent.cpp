@@ -174,6 +174,7 @@ void QBZTSearchController::waitForImageContentThread()
 
 void QBZTSearchController::doSecondProcessForImageContent()
 {
+    takeImageTreeOwnership();
     secondTestProcessWithArray(itemInfoCStyleForImages);
     contentImagesIsWorking = false;
 }
