@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <atomic>
@@ -29,7 +30,17 @@ protected:
         QDir(dir).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(dir));
     }
-    void TearDown() override { QDir(dir).removeRecursively(); }
+    void TearDown() override
+    {
+        QDir(dir).removeRecursively();
+        // Leave the applications folder with a time of its own: a test that
+        // adds an entry right after this one must see the folder change even
+        // within one tick of the file system's clock.
+        struct timespec times[2];
+        times[0].tv_sec = times[1].tv_sec = time_t(1000000000 + ++tick);
+        times[0].tv_nsec = times[1].tv_nsec = 0;
+        ::utimensat(AT_FDCWD, QFile::encodeName(QFileInfo(dir).path()).constData(), times, 0);
+    }
 
     // A desktop entry opening one type; the folder's time is moved on so
     // that the index sees the change even within one clock tick.

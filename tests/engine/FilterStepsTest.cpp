@@ -12,9 +12,11 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QStandardPaths>
 
 using namespace ferrow;
 using namespace ferrow::test::filter;
@@ -194,11 +196,15 @@ TEST_F(FilterSteps, SpecialSearchesLeaveOutSystemFilesAndApplications)
     }
 
     // A file of a type no application opens is an orphan, unless its creator
-    // is the system's. No system applications here, the system's types.
+    // is the system's. No system applications here, the system's types; the
+    // folder outlives the test, as the type database keeps the folders it
+    // was first given.
     const QByteArray oldDirs = qgetenv("XDG_DATA_DIRS");
-    tree.folder(QStringLiteral("system"));
-    QFile::link(QStringLiteral("/usr/share/mime"), tree.at(QStringLiteral("system/mime")));
-    qputenv("XDG_DATA_DIRS", QFile::encodeName(tree.at(QStringLiteral("system"))));
+    const QString typesOnly = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/system-types-only");
+    QDir().mkpath(typesOnly);
+    QFile::link(QStringLiteral("/usr/share/mime"), typesOnly + QStringLiteral("/mime"));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(typesOnly));
     struct Restore {
         QByteArray dirs;
         ~Restore() { qputenv("XDG_DATA_DIRS", dirs); }
