@@ -419,6 +419,22 @@ public:
     std::unique_ptr<TreeToCheck> checkTree;
     std::unique_ptr<TreeToCheck> foldersTree;
     std::unique_ptr<TreeToCheck> checkTreeForImages;
+
+    // ---- Threads of the comparison trees (QBZTSearchControllerTreeOwners.cpp)
+    // A comparison tree belongs to the thread that made its root (the search
+    // thread for checkTree, the running image thread for checkTreeForImages,
+    // which each new image thread takes over as it starts); an emptied tree
+    // is free again. Every insertion checks that it runs on the tree's own
+    // thread: an assertion in a debug build, and a count in every build.
+    void checkTreeOwnership(const std::unique_ptr<TreeToCheck>& root);
+    void takeImageTreeOwnership();
+    std::atomic<Qt::HANDLE> checkTreeOwner{nullptr};
+    std::atomic<Qt::HANDLE> imageTreeOwner{nullptr};
+    std::atomic<quint32> insertionsOffOwnThread{0};
+    // A thread that only gathers items (the smart-folder gathering) queues
+    // them and leaves the second pass to the search thread.
+    static void setGatheringOnlyThread(bool on);
+    static bool isGatheringOnlyThread();
     SearchResultList cStyleArray;           // the result list; null while empty
     ItemInfoArrayCStyle itemInfoCStyle;     // first-pass queue
     ItemInfoArrayCStyle itemInfoCStyleForImages;

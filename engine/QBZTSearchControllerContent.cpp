@@ -222,6 +222,7 @@ void QBZTSearchController::waitForImageContentThread()
 
 void QBZTSearchController::doSecondProcessForImageContent()
 {
+    takeImageTreeOwnership();
     secondTestProcessWithArray(itemInfoCStyleForImages);
     contentImagesIsWorking = false;
 }

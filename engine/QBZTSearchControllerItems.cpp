@@ -2,6 +2,8 @@
 // test.
 #include "engine/QBZTSearchController.h"
 
+#include "engine/CriteriaReading.h"
+
 #include "engine/QBZTSearchProgressDelegate.h"
 #include "foundation/QBDateUtilities.h"
 #include "foundation/QBFolderSize.h"
@@ -150,12 +152,14 @@ bool QBZTSearchController::nameForSearch(const QString& name, SearchItemInfo* it
         return true;
     // 3.
     const QString working = c->isExcludeExpression() ? stringExpression(name) : name;
-    // 4.
+    // 4. In the one Unicode form of the criterion's text, so that a name
+    // test or a comparison of names does not depend on the form the name's
+    // bytes were written in.
     const qsizetype dot = extensionDot(working);
     if (c->noExtensionCompare() && dot > 0)
-        item->comparisonName = working.left(dot);
+        item->comparisonName = criteriaNormalizeName(working.left(dot));
     else
-        item->comparisonName = working;
+        item->comparisonName = criteriaNormalizeName(working);
     // 5.
     if (c->extensionNedeed()) {
         const QString ext = dot > 0 ? working.mid(dot + 1) : QString();

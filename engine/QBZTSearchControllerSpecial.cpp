@@ -3,6 +3,8 @@
 // emptied by a trash or a move.
 #include "engine/QBZTSearchController.h"
 
+#include "engine/ApplicationIndex.h"
+
 #include "engine/QBZTSearchProgressDelegate.h"
 #include "engine/SearchKeys.h"
 #include "foundation/QBDocumentKinds.h"
@@ -48,77 +50,6 @@ const QSet<quint32>& neverCandidateTypes()
         return s;
     }();
     return types;
-}
-
-// What the installed applications declare, read from their desktop entries
-// and the mimeapps.list files; rebuilt when one of the folders changes.
-struct ApplicationIndex {
-    QSet<QString> mimeTypes;       // types some application opens
-    QSet<QString> identifiers;     // desktop entry ids, lower case, without ".desktop"
-    QSet<QString> creators;        // X-Ferrow-Creator codes
-    QString signature;
-};
-
-QString indexSignature(const QStringList& dirs, const QStringList& lists)
-{
-    QString sig;
-    for (const QString& p : dirs + lists) {
-        struct stat st {};
-        if (::stat(QFile::encodeName(p).constData(), &st) == 0)
-            sig += p + QLatin1Char(':') + QString::number(st.st_mtim.tv_sec) + QLatin1Char('.')
-                   + QString::number(st.st_mtim.tv_nsec) + QLatin1Char(';');
-    }
-    return sig;
-}
-
-const ApplicationIndex& applicationIndex()
-{
-    static QMutex mutex;
-    static ApplicationIndex index;
-    QMutexLocker lock(&mutex);
-    const QStringList dirs = QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
-    QStringList lists;
-    for (const QString& d : QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation))
-        lists << d + QStringLiteral("/mimeapps.list");
-    for (const QString& d : dirs)
-        lists << d + QStringLiteral("/mimeapps.list");
-    const QString sig = indexSignature(dirs, lists);
-    if (!index.signature.isNull() && sig == index.signature)
-        return index;
-    index = ApplicationIndex();
-    index.signature = sig.isNull() ? QString(QLatin1String("")) : sig;
-    for (const QString& dir : dirs) {
-        QDirIterator it(dir, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            const QVariantMap entry = QBDocumentKinds::readDesktopEntry(path);
-            if (entry.isEmpty() || entry.value(QStringLiteral("Hidden")).toString() == QLatin1String("true"))
-                continue;
-            QString id = QDir(dir).relativeFilePath(path);
-            id.chop(8);
-            id.replace(QLatin1Char('/'), QLatin1Char('-'));
-            index.identifiers.insert(id.toLower());
-            for (const QString& m : entry.value(QStringLiteral("MimeType")).toString().split(QLatin1Char(';'), Qt::SkipEmptyParts))
-                index.mimeTypes.insert(m.trimmed());
-            const QString creator = entry.value(QStringLiteral("X-Ferrow-Creator")).toString().trimmed();
-            if (!creator.isEmpty())
-                index.creators.insert(creator);
-        }
-    }
-    for (const QString& list : lists) {
-        if (!QFileInfo::exists(list))
-            continue;
-        QSettings s(list, QSettings::IniFormat);
-        for (const QString& group : {QStringLiteral("Default Applications"), QStringLiteral("Added Associations")}) {
-            s.beginGroup(group);
-            for (const QString& key : s.childKeys()) {
-                if (!s.value(key).toString().trimmed().isEmpty())
-                    index.mimeTypes.insert(key);
-            }
-            s.endGroup();
-        }
-    }
-    return index;
 }
 
 QString parentPath(const QString& path)
@@ -172,7 +103,8 @@ OSErr QBZTSearchController::applicationStatusForItem(const QString& path)
 {
     static thread_local QMimeDatabase db;
     const QMimeType mime = db.mimeTypeForFile(path, QMimeDatabase::MatchDefault);
-    const ApplicationIndex& index = applicationIndex();
+    const std::shared_ptr<const ApplicationIndex> snapshot = ApplicationIndex::current();
+    const ApplicationIndex& index = *snapshot;
     if (!mime.isValid())
         return kLSApplicationNotFoundErr;
     if (index.mimeTypes.contains(mime.name()))
@@ -188,7 +120,8 @@ OSErr QBZTSearchController::applicationStatusForItem(const QString& path)
 
 OSErr QBZTSearchController::applicationStatusForInfo(quint32 creator, const QString& bundleIdentifier)
 {
-    const ApplicationIndex& index = applicationIndex();
+    const std::shared_ptr<const ApplicationIndex> snapshot = ApplicationIndex::current();
+    const ApplicationIndex& index = *snapshot;
     if (!bundleIdentifier.isEmpty() && index.identifiers.contains(bundleIdentifier.toLower()))
         return kNoErr;
     if (creator && index.creators.contains(fourCharCodeString(creator)))

@@ -11,6 +11,7 @@
 
 #include <QDebug>
 #include <QMutexLocker>
+#include <QThread>
 
 #include <new>
 
@@ -35,6 +36,12 @@ QString textOf(const QVariant& v)
 
 void QBZTSearchController::secondTestProcess()
 {
+    // 0. Only the thread that owns the trees runs the pass; a gathering
+    // thread that waits here for a walking worker lets it run meanwhile.
+    if (isGatheringOnlyThread()) {
+        QThread::msleep(1);
+        return;
+    }
     // 1. The image thread, when image items wait and it does not run.
     bool imagesWaiting;
     {
@@ -161,6 +168,7 @@ void QBZTSearchController::addNode(std::unique_ptr<TreeToCheck> node, std::uniqu
 {
     if (!node)
         return;
+    checkTreeOwnership(root);
     if (!root) {
         root = std::move(node);
         return;

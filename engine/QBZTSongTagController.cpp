@@ -310,6 +310,7 @@ std::unique_ptr<SongTagData> readId3v2(const FileRef& ref, bool version22)
     const std::size_t headerLen = version22 ? 6 : 10;
     const std::size_t idLen = version22 ? 3 : 4;
     std::unique_ptr<SongTagData> rec;
+    bool yearFromRecording = false;
     unsigned char content[kMaxFrame];
     std::uint64_t pos = 10;
     while (pos < tagEnd) {
@@ -344,6 +345,7 @@ std::unique_ptr<SongTagData> readId3v2(const FileRef& ref, bool version22)
         const std::string_view id(reinterpret_cast<const char*>(fh), idLen);
         QString* field = nullptr;
         bool isGenre = false;
+        bool isRecordingTime = false;
         if (id == "TT2" || id == "TIT2")
             field = &rec->title;
         else if (id == "TP1" || id == "TPE1")
@@ -351,8 +353,13 @@ std::unique_ptr<SongTagData> readId3v2(const FileRef& ref, bool version22)
         else if (id == "TAL" || id == "TALB")
             field = &rec->album;
         else if (id == "TYE" || id == "TYER")
+            field = yearFromRecording ? nullptr : &rec->year;
+        else if (major == 4 && id == "TDRC") {
+            // Version 2.4 keeps the year as the recording time; it wins over
+            // an older year frame written beside it.
             field = &rec->year;
-        else if (id == "TCO" || id == "TCON") {
+            isRecordingTime = true;
+        } else if (id == "TCO" || id == "TCON") {
             field = &rec->genre;
             isGenre = true;
         }
@@ -361,8 +368,10 @@ std::unique_ptr<SongTagData> readId3v2(const FileRef& ref, bool version22)
         QString text = frameText(content, static_cast<std::size_t>(size));
         if (isGenre)
             text = QBZTSongTagController::genre(text);
-        if (!text.isEmpty())
+        if (!text.isEmpty()) {
             *field = text;
+            yearFromRecording = yearFromRecording || isRecordingTime;
+        }
     }
     return rec;
 }

@@ -63,15 +63,10 @@ TEST_F(EmptyFolderTest, WhatCountsAsEmpty)
     tree.file("dsstore/.DS_Store", "x");
     tree.folder("nothing");
     tree.file("visible/a.txt", "a");
-    const QString icon = tree.file("icon/Icon\r", "");
-    FinderInfo fi;
-    fi.setFinderFlags(kIsInvisible);
-    const bool xattrs = writeFinderInfo(icon, fi) == kNoErr;
     tree.folder("holdsEmpty/sub");
 
     auto plain = controllerWithCriteria(&window, emptyFolderCriteria(false));
     auto nested = controllerWithCriteria(&window, emptyFolderCriteria(true));
-    auto iconCounts = controllerWithCriteria(&window, emptyFolderCriteria(false, true));
     auto ref = [&](const char* rel) { return FileRef::fromPath(tree.at(rel)); };
 
     EXPECT_TRUE(plain->checkForEmptyFolder(ref("dsstore")));
@@ -80,10 +75,20 @@ TEST_F(EmptyFolderTest, WhatCountsAsEmpty)
     EXPECT_FALSE(plain->checkForEmptyFolder(ref("holdsEmpty")));
     EXPECT_TRUE(nested->checkForEmptyFolder(ref("holdsEmpty")));
     EXPECT_FALSE(plain->checkForEmptyFolder(ref("missing")));
-    if (xattrs) {
-        EXPECT_TRUE(plain->checkForEmptyFolder(ref("icon")));
-        EXPECT_FALSE(iconCounts->checkForEmptyFolder(ref("icon")));
-    }
+}
+
+TEST_F(EmptyFolderTest, AFolderHoldingOnlyItsCustomIconCountsAsEmptyUnlessAskedOtherwise)
+{
+    const QString icon = tree.file("icon/Icon\r", "");
+    FinderInfo fi;
+    fi.setFinderFlags(kIsInvisible);
+    if (writeFinderInfo(icon, fi) != kNoErr)
+        GTEST_SKIP() << "extended attributes cannot be written in the temporary folder, so no custom-icon file "
+                        "can be made";
+    auto plain = controllerWithCriteria(&window, emptyFolderCriteria(false));
+    auto iconCounts = controllerWithCriteria(&window, emptyFolderCriteria(false, true));
+    EXPECT_TRUE(plain->checkForEmptyFolder(FileRef::fromPath(tree.at("icon"))));
+    EXPECT_FALSE(iconCounts->checkForEmptyFolder(FileRef::fromPath(tree.at("icon"))));
 }
 
 TEST_F(EmptyFolderTest, ThreeEmptySubFoldersReportTheirParentOnce)
