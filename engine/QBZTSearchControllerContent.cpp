@@ -1,5 +1,6 @@
 // Size and content comparison, and the image-content mode of a search.
 #include "engine/QBZTSearchController.h"
+#include "platform/PathBytes.h"
 
 #include "engine/FileContentsEqual.h"
 #include "engine/SearchKeys.h"
@@ -250,8 +251,8 @@ qint16 QBZTSearchController::compareForSameSize(TreeToCheck* inTree, TreeToCheck
 
     // 5. Packages, by the file manager's comparison.
     if (ia.isPackage && ib.isPackage) {
-        if (ia.ref.path.isEmpty() || ib.ref.path.isEmpty() || QFile::encodeName(ia.ref.path).size() > kMaxPathBytes
-            || QFile::encodeName(ib.ref.path).size() > kMaxPathBytes)
+        if (ia.ref.path.isEmpty() || ib.ref.path.isEmpty() || encodePath(ia.ref.path).size() > kMaxPathBytes
+            || encodePath(ib.ref.path).size() > kMaxPathBytes)
             return -2;
         return contentsEqualAtPath(ia.ref.path, ib.ref.path) ? 0 : 1;
     }

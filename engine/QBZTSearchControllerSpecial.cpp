@@ -2,6 +2,7 @@
 // files), the emptiness of folders and the follow-up search for folders
 // emptied by a trash or a move.
 #include "engine/QBZTSearchController.h"
+#include "platform/PathBytes.h"
 
 #include "engine/QBZTSearchProgressDelegate.h"
 #include "engine/SearchKeys.h"
@@ -64,7 +65,7 @@ QString indexSignature(const QStringList& dirs, const QStringList& lists)
     QString sig;
     for (const QString& p : dirs + lists) {
         struct stat st {};
-        if (::stat(QFile::encodeName(p).constData(), &st) == 0)
+        if (::stat(SystemPath(p).c_str(), &st) == 0)
             sig += p + QLatin1Char(':') + QString::number(st.st_mtim.tv_sec) + QLatin1Char('.')
                    + QString::number(st.st_mtim.tv_nsec) + QLatin1Char(';');
     }
@@ -140,13 +141,13 @@ bool isAtOrBelow(const QString& path, const QString& folder)
 QString volumeRootOf(const QString& path)
 {
     struct stat self {};
-    if (::stat(QFile::encodeName(path).constData(), &self) != 0)
+    if (::stat(SystemPath(path).c_str(), &self) != 0)
         return QStringLiteral("/");
     QString current = path;
     while (current != QLatin1String("/")) {
         const QString parent = parentPath(current);
         struct stat p {};
-        if (::stat(QFile::encodeName(parent).constData(), &p) != 0 || p.st_dev != self.st_dev)
+        if (::stat(SystemPath(parent).c_str(), &p) != 0 || p.st_dev != self.st_dev)
             return current;
         current = parent;
     }

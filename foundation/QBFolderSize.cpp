@@ -1,4 +1,5 @@
 #include "foundation/QBFolderSize.h"
+#include "platform/PathBytes.h"
 #include "foundation/QBFilesUtilities.h"
 
 #include <QByteArray>
@@ -36,7 +37,7 @@ quint64 resourceForkSize(const QByteArray& path)
 
 bool isPackagePath(const QByteArray& path, const QByteArray& name)
 {
-    if (QBFolderSize::hasPackageExtension(QFile::decodeName(name)))
+    if (QBFolderSize::hasPackageExtension(decodePath(name)))
         return true;
     unsigned char info[32];
     const ssize_t n = lgetxattr(path.constData(), kFinderInfo, info, sizeof info);
@@ -164,7 +165,7 @@ ItemSizeInfo QBFolderSize::iterateFolderForSize(const QString& folderPath, quint
 {
     if (folderPath.isEmpty())
         return {};
-    return walkPlain(QFile::encodeName(folderPath), itemsFound);
+    return walkPlain(encodePath(folderPath), itemsFound);
 }
 
 ItemSizeInfo QBFolderSize::iterateFolderForSize(const FileRef& folder, const std::function<bool()>& wasStopped,
@@ -178,7 +179,7 @@ ItemSizeInfo QBFolderSize::iterateFolderForSize(const QString& folderPath, const
 {
     if (folderPath.isEmpty())
         return {};
-    return walkStoppable(QFile::encodeName(folderPath), wasStopped, itemsFound, incrementCount);
+    return walkStoppable(encodePath(folderPath), wasStopped, itemsFound, incrementCount);
 }
 
 bool QBFolderSize::hasPackageExtension(const QString& name)
@@ -188,7 +189,7 @@ bool QBFolderSize::hasPackageExtension(const QString& name)
 
 bool QBFolderSize::isPackageFolder(const QString& path)
 {
-    const QByteArray p = QFile::encodeName(path);
+    const QByteArray p = encodePath(path);
     struct stat st {};
     if (lstat(p.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
@@ -196,7 +197,7 @@ bool QBFolderSize::isPackageFolder(const QString& path)
     QString name = path.mid(slash + 1);
     if (name.endsWith(u'/'))
         name.chop(1);
-    return isPackagePath(p, QFile::encodeName(name));
+    return isPackagePath(p, encodePath(name));
 }
 
 } // namespace ferrow

@@ -1,4 +1,5 @@
 #include "AliasFile.h"
+#include "platform/PathBytes.h"
 
 #include "platform/AtomicFile.h"
 
@@ -102,14 +103,13 @@ OSErr readEntry(const QString& path, QString& target)
 {
     target.clear();
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::stat(SystemPath(path).c_str(), &st) != 0)
         return lastStatus();
     if (!S_ISREG(st.st_mode) || st.st_size > kMaxEntrySize || st.st_size < 16)
         return kParamErr;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        return f.error() == QFileDevice::PermissionsError ? kAccessDeniedErr : kIoErr;
-    }
+    QFile f;
+    if (!openForReading(f, path))
+        return lastStatus();
     // Most files are no link entry: look at the start before reading more.
     if (!f.peek(4096).contains("[Desktop Entry]"))
         return kParamErr;
@@ -120,9 +120,9 @@ OSErr readEntry(const QString& path, QString& target)
 OSErr realPath(const QString& path, QString& out)
 {
     char buf[PATH_MAX];
-    if (!::realpath(QFile::encodeName(path).constData(), buf))
+    if (!::realpath(SystemPath(path).c_str(), buf))
         return lastStatus();
-    out = QFile::decodeName(buf);
+    out = decodePath(buf);
     return kNoErr;
 }
 
@@ -148,7 +148,7 @@ OSErr writeAliasFile(const QString& aliasPath, const QString& targetPath, bool r
     if (!QDir::isAbsolutePath(targetPath))
         return kParamErr;
     struct stat st {};
-    if (!replace && ::lstat(QFile::encodeName(aliasPath).constData(), &st) == 0)
+    if (!replace && ::lstat(SystemPath(aliasPath).c_str(), &st) == 0)
         return kDupFNErr;
     const QString target = QDir::cleanPath(targetPath);
     QByteArray text = "[Desktop Entry]\nType=Link\n";
