@@ -14,9 +14,12 @@ namespace {
 constexpr char16_t kRawFirst = 0xDC80;
 constexpr char16_t kRawLast = 0xDCFF;
 
-bool isRaw(char16_t u)
+// Whether the code unit at i stands for a kept byte: a low surrogate of the
+// kept range that is not the second half of a surrogate pair.
+bool isRawAt(QStringView text, qsizetype i)
 {
-    return u >= kRawFirst && u <= kRawLast;
+    const char16_t u = text[i].unicode();
+    return u >= kRawFirst && u <= kRawLast && (i == 0 || !QChar::isHighSurrogate(text[i - 1].unicode()));
 }
 
 // Length of the valid UTF-8 sequence at s[i], or 0 when the byte there does
@@ -101,8 +104,8 @@ QString decodePath(const QByteArray& bytes)
 
 bool holdsRawBytes(const QString& text)
 {
-    for (QChar c : text)
-        if (isRaw(c.unicode()))
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (isRawAt(text, i))
             return true;
     return false;
 }
@@ -115,14 +118,13 @@ QByteArray encodePath(const QString& path)
     out.reserve(path.size() * 3);
     const qsizetype n = path.size();
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = path.at(i).unicode();
-        if (isRaw(u)) {
-            out.append(char(u - 0xDC00));
+        if (isRawAt(path, i)) {
+            out.append(char(path.at(i).unicode() - 0xDC00));
             continue;
         }
         // Runs of ordinary text (surrogate pairs included) go through Qt.
         qsizetype j = i;
-        while (j < n && !isRaw(path.at(j).unicode()))
+        while (j < n && !isRawAt(path, j))
             ++j;
         out.append(QStringView(path).mid(i, j - i).toUtf8());
         i = j - 1;
@@ -136,7 +138,7 @@ QString displayFileName(const QString& text)
         return text;
     QString out = text;
     for (qsizetype i = 0; i < out.size(); ++i)
-        if (isRaw(out.at(i).unicode()))
+        if (isRawAt(text, i))
             out[i] = QChar(QChar::ReplacementCharacter);
     return out;
 }

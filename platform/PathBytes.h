@@ -3,7 +3,8 @@
 //
 // A name that is valid UTF-8 is its text. A byte that is not part of a valid
 // UTF-8 sequence is kept in the QString as the lone code unit U+DC00 + byte
-// (U+DC80 .. U+DCFF), which no valid UTF-8 text decodes to; encoding gives the
+// (U+DC80 .. U+DCFF) standing alone (not the second half of a surrogate
+// pair), which no valid UTF-8 text decodes to; encoding gives the
 // exact bytes back. So a name read from a listing reaches every later call on
 // the item (look-up, comparison, action) as its real name, and two names that
 // differ only in such bytes stay different. For display, displayFileName()
