@@ -58,6 +58,10 @@ TEST(PathBytes, AListingHandsOutNamesThatReachTheItems)
     QStringList names;
     ASSERT_EQ(listFolder(t.path(), names), kNoErr);
     ASSERT_EQ(names.size(), 2);
+    // Two names, each with its own bytes.
+    QList<QByteArray> raw{encodePath(names.at(0)), encodePath(names.at(1))};
+    std::sort(raw.begin(), raw.end());
+    EXPECT_EQ(raw, (QList<QByteArray>{"caf\xe9.txt", "caf\xef\xbf\xbd.txt"}));
     for (const QString& name : names) {
         const QString path = t.path() + QLatin1Char('/') + name;
         CatalogInfo info;
