@@ -172,7 +172,7 @@ bool QBZTSearchController::isntRight(const SearchItemInfo* item) const
 OSErr QBZTSearchController::applicationStatusForItem(const QString& path)
 {
     static thread_local QMimeDatabase db;
-    const QMimeType mime = db.mimeTypeForFile(path, QMimeDatabase::MatchDefault);
+    const QMimeType mime = mimeTypeForItem(db, path);
     const ApplicationIndex& index = applicationIndex();
     if (!mime.isValid())
         return kLSApplicationNotFoundErr;

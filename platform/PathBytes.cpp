@@ -1,6 +1,10 @@
 #include "PathBytes.h"
 
 #include <QFile>
+#include <QMimeDatabase>
+#include <QMimeType>
+
+#include <sys/stat.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -220,7 +224,8 @@ bool openForReading(QFile& file, const QString& path, bool noFollow)
         errno = sp.errorNumber();
         return false;
     }
-    const int fd = ::open(sp.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (noFollow ? O_NOFOLLOW : 0));
+    const int fd =
+        ::open(sp.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (noFollow ? O_NOFOLLOW : 0));
     if (fd < 0)
         return false;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
@@ -228,6 +233,29 @@ bool openForReading(QFile& file, const QString& path, bool noFollow)
         return false;
     }
     return true;
+}
+
+bool qtCanNamePath(const QString& path)
+{
+    return !holdsRawBytes(path) && path.toUtf8().size() < PATH_MAX;
+}
+
+QMimeType mimeTypeForItem(QMimeDatabase& db, const QString& path)
+{
+    if (qtCanNamePath(path))
+        return db.mimeTypeForFile(path);
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString name = displayFileName(path.mid(slash + 1));
+    const SystemPath sp(path);
+    struct stat st {};
+    if (::stat(sp.c_str(), &st) != 0)
+        return db.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+    if (S_ISDIR(st.st_mode))
+        return db.mimeTypeForName(QStringLiteral("inode/directory"));
+    QFile file;
+    if (S_ISREG(st.st_mode) && openForReading(file, path))
+        return db.mimeTypeForFileNameAndData(name, &file);
+    return db.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
 }
 
 } // namespace ferrow

@@ -21,6 +21,8 @@
 #include <QString>
 
 class QFile;
+class QMimeDatabase;
+class QMimeType;
 
 namespace ferrow {
 
@@ -60,7 +62,16 @@ private:
 
 // Opens the file at path (any name, any length) for reading into file, which
 // then owns the descriptor; false when it cannot be opened (errno says why).
-// A symbolic link at the end is followed unless noFollow.
+// A symbolic link at the end is followed unless noFollow. A pipe or a device
+// is not waited on (the descriptor does not block).
 bool openForReading(QFile& file, const QString& path, bool noFollow = false);
+
+// QMimeDatabase::mimeTypeForFile for a path of any name and length: a path
+// Qt cannot name by itself is looked at through its bytes (a regular file's
+// contents are read through openForReading, anything else by its name).
+QMimeType mimeTypeForItem(QMimeDatabase& db, const QString& path);
+// Whether Qt's own file classes reach the item at path (its name is UTF-8
+// and the path is short enough for one call).
+bool qtCanNamePath(const QString& path);
 
 } // namespace ferrow
