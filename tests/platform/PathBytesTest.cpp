@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QMimeDatabase>
+#include <QMimeType>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -156,4 +158,28 @@ TEST(PathBytes, AnotherUsersUnreadableItemsHaveFactsAndZeroFinderInfo)
     // Inside the closed folder nothing can be seen: that is an error.
     FinderInfo fi;
     EXPECT_EQ(readFinderInfo(folder + QStringLiteral("/inside"), fi), kAccessDeniedErr);
+}
+
+TEST(PathBytes, AKindIsReadFromTheItemItselfWhateverItsName)
+{
+    test::TempTree t;
+    // No extension: the kind can only come from the contents. The second
+    // file has the name a lossy reading gives the first, and other contents.
+    ASSERT_TRUE(test::writeRawNamed(t.path(), "doc\xe9", "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n"));
+    ASSERT_TRUE(test::writeRawNamed(t.path(), "doc\xef\xbf\xbd", "\x89PNG\r\n\x1a\n"));
+    const QByteArray deep = test::makeDeepFile(QFile::encodeName(t.path()), 5000, "deep", "%PDF-1.4\n");
+    ASSERT_FALSE(deep.isEmpty());
+    QMimeDatabase db;
+    const struct {
+        QString path;
+        const char* kind;
+    } cases[] = {
+        {decodePath(QFile::encodeName(t.path()) + "/doc\xe9"), "application/pdf"},
+        {decodePath(QFile::encodeName(t.path()) + "/doc\xef\xbf\xbd"), "image/png"},
+        {decodePath(deep), "application/pdf"},
+        {t.path(), "inode/directory"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mimeTypeForItem(db, c.path).name(), QLatin1String(c.kind)) << c.kind;
+    test::removeDeepContents(t.path());
 }
