@@ -47,10 +47,14 @@ OSErr SearchFolderListing::open(const QString& path, bool followLeaf)
     path_ = QDir::cleanPath(path);
     names_.clear();
     pos_ = 0;
-    fd_ = ::open(SystemPath(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    // A path of any length: a long one is opened relative to its folder.
+    const SystemPath sysPath(path_);
+    if (sysPath.status() != kNoErr)
+        return sysPath.status();
+    fd_ = ::open(sysPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
     if (fd_ < 0 && followLeaf) {
         // The location itself may be given as a link to a folder.
-        fd_ = ::open(SystemPath(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        fd_ = ::open(sysPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd_ < 0)
             return lastStatus();
     }
@@ -128,9 +132,10 @@ OSErr SearchFolderListing::describe(const QString& path, SearchCatalogEntry& ent
     const QString clean = QDir::cleanPath(path);
     if (clean.isEmpty())
         return kFnfErr;
-    if (::statx(AT_FDCWD, SystemPath(clean).c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask,
-                &entry.st)
-        != 0)
+    const SystemPath sysPath(clean);
+    if (sysPath.status() != kNoErr)
+        return sysPath.status();
+    if (::statx(AT_FDCWD, sysPath.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &entry.st) != 0)
         return lastStatus();
     entry.ref.path = clean;
     const qsizetype slash = clean.lastIndexOf(QLatin1Char('/'));
