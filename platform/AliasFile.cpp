@@ -95,7 +95,10 @@ QString linkTarget(const QByteArray& bytes)
     const QUrl u(url, QUrl::StrictMode);
     if (!u.isValid() || !u.isLocalFile())
         return {};
-    const QString local = u.toLocalFile();
+    if (!u.host().isEmpty() && u.host() != QLatin1String("localhost"))
+        return {};
+    // The path's bytes, so that a name that is not UTF-8 is kept.
+    const QString local = decodePath(QByteArray::fromPercentEncoding(u.path(QUrl::FullyEncoded).toLatin1()));
     return QDir::isAbsolutePath(local) ? QDir::cleanPath(local) : QString();
 }
 
@@ -152,8 +155,9 @@ OSErr writeAliasFile(const QString& aliasPath, const QString& targetPath, bool r
         return kDupFNErr;
     const QString target = QDir::cleanPath(targetPath);
     QByteArray text = "[Desktop Entry]\nType=Link\n";
-    text += "Name=" + escapeValue(QFileInfo(target).fileName()).toUtf8() + '\n';
-    text += "URL=" + QUrl::fromLocalFile(target).toString(QUrl::FullyEncoded).toUtf8() + '\n';
+    text += "Name=" + escapeValue(displayFileName(QFileInfo(target).fileName())).toUtf8() + '\n';
+    // The URL carries the path's bytes, percent-encoded, whatever they are.
+    text += "URL=file://" + encodePath(target).toPercentEncoding("/") + '\n';
     QString error;
     if (!writeFileAtomically(aliasPath, text, &error))
         return QFileInfo::exists(QFileInfo(aliasPath).absolutePath()) ? kIoErr : kDirNFErr;

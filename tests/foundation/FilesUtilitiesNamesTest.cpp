@@ -167,3 +167,28 @@ TEST_F(FilesUtilitiesNames, AnotherUsersClosedItemsAnswerFromTheirCatalogFacts)
     ItemFacts inside;
     EXPECT_EQ(files.itemFacts(folder + QStringLiteral("/inside.txt"), inside), kAccessDeniedErr);
 }
+
+TEST_F(FilesUtilitiesNames, AliasFilesOfAndInNamesThatAreNotUtf8KeepTheirBytes)
+{
+    const QString root = t.path();
+    ASSERT_EQ(::mkdir(QFile::encodeName(root).append("/dossier\xe9").constData(), 0755), 0);
+    // The folder a lossy reading would name instead, with a file of the same name.
+    t.file("dossier\ufffd/alias", "must stay");
+    ASSERT_TRUE(test::writeRawNamed(root, "caf\xe9.txt", "target"));
+    const QString folder = decodePath(QFile::encodeName(root) + "/dossier\xe9");
+    const QString target = decodePath(QFile::encodeName(root) + "/caf\xe9.txt");
+    const QString alias = folder + QStringLiteral("/alias");
+
+    ASSERT_EQ(files.makeAliasFile(alias, target), kNoErr);
+    EXPECT_TRUE(files.itemIsAlias(alias));
+    OSErr err = 1;
+    EXPECT_EQ(files.resolveAliasAndLinks(alias, &err), target);
+    EXPECT_EQ(err, kNoErr);
+    // Written where it was asked, nowhere else.
+    QFile other(t.at("dossier\ufffd/alias"));
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(other.readAll(), QByteArray("must stay"));
+    // Replacing it goes through the same folder.
+    ASSERT_EQ(files.makeAliasFile(alias, t.file("plain.txt", "p"), true), kNoErr);
+    EXPECT_EQ(files.resolveAliasAndLinks(alias, &err), t.at("plain.txt"));
+}
