@@ -31,7 +31,7 @@ struct Entry {
 
 quint64 resourceForkSize(const QByteArray& path)
 {
-    const ssize_t n = lgetxattr(path.constData(), kResourceFork, nullptr, 0);
+    const ssize_t n = lgetxattr(SystemPath(path).c_str(), kResourceFork, nullptr, 0);
     return n > 0 ? quint64(n) : 0;
 }
 
@@ -40,7 +40,7 @@ bool isPackagePath(const QByteArray& path, const QByteArray& name)
     if (QBFolderSize::hasPackageExtension(decodePath(name)))
         return true;
     unsigned char info[32];
-    const ssize_t n = lgetxattr(path.constData(), kFinderInfo, info, sizeof info);
+    const ssize_t n = lgetxattr(SystemPath(path).c_str(), kFinderInfo, info, sizeof info);
     if (n < 10)
         return false;
     const quint16 flags = quint16((info[8] << 8) | info[9]);
@@ -51,7 +51,7 @@ bool isPackagePath(const QByteArray& path, const QByteArray& name)
 // Answers false when stopped. An unreadable folder gives no entries.
 bool readFolder(const QByteArray& path, std::vector<Entry>& out, const std::function<bool()>& stopped)
 {
-    const int fd = open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = open(SystemPath(path).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return true;
     DIR* dir = fdopendir(fd);

@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include "foundation/QBFilesUtilities.h"
+#include "foundation/QBFolderSize.h"
 #include "platform/FinderInfo.h"
 #include "platform/PathBytes.h"
 
@@ -191,4 +192,16 @@ TEST_F(FilesUtilitiesNames, AliasFilesOfAndInNamesThatAreNotUtf8KeepTheirBytes)
     // Replacing it goes through the same folder.
     ASSERT_EQ(files.makeAliasFile(alias, t.file("plain.txt", "p"), true), kNoErr);
     EXPECT_EQ(files.resolveAliasAndLinks(alias, &err), t.at("plain.txt"));
+}
+
+TEST_F(FilesUtilitiesNames, AFolderSizeCountsWhatLiesDeeperThanOneCallReaches)
+{
+    const QByteArray root = QFile::encodeName(t.folder("pkg"));
+    const QByteArray deep = test::makeDeepFile(root, 6000, "caf\xe9", QByteArray(5000, 'x'));
+    ASSERT_FALSE(deep.isEmpty());
+    const int levels = int(deep.size() - root.size() - 5) / 201; // "/" + 200 bytes each, then "/caf\xe9"
+    quint64 count = 0;
+    const ItemSizeInfo size = QBFolderSize::iterateFolderForSize(t.at("pkg"), &count);
+    EXPECT_EQ(count, quint64(levels + 1));
+    EXPECT_GE(size.dataForkBytes, 5000u);
 }
