@@ -1,4 +1,5 @@
 #include "engine/ApplicationIndex.h"
+#include "platform/PathBytes.h"
 
 #include "foundation/QBDocumentKinds.h"
 
@@ -24,7 +25,7 @@ QString indexSignature(const QStringList& dirs, const QStringList& lists)
     QString sig;
     for (const QString& p : dirs + lists) {
         struct stat st {};
-        if (::stat(QFile::encodeName(p).constData(), &st) == 0)
+        if (::stat(SystemPath(p).c_str(), &st) == 0)
             sig += p + QLatin1Char(':') + QString::number(st.st_mtim.tv_sec) + QLatin1Char('.')
                    + QString::number(st.st_mtim.tv_nsec) + QLatin1Char(';');
     }

@@ -1,4 +1,5 @@
 #include "engine/QBCrc32.h"
+#include "platform/PathBytes.h"
 
 #include "engine/BaselineTiff.h"
 #include "platform/FinderInfo.h"
@@ -220,12 +221,12 @@ int openForReading(const FileRef& ref)
 {
     if (ref.isNull())
         return -1;
-    const QByteArray path = QFile::encodeName(ref.path);
+    const SystemPath path(ref.path);
     int fd;
     do {
         // A symbolic link is never read through: its target is another item,
         // and a link must not stand in a group for the file it points to.
-        fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -436,7 +437,7 @@ qint16 QBCrc32::compareContentOfFile(const FileRef& one, const FileRef& two, boo
                 // opened: the comparison will not read it.
                 // (lstat: a path that has become a symbolic link is not
                 // followed to whatever it now points to.)
-                if (::lstat(QFile::encodeName(refs[k]->path).constData(), &st) != 0)
+                if (::lstat(SystemPath(refs[k]->path).c_str(), &st) != 0)
                     return openFailed(k, errno);
                 if (!stillAsWalked(st, *refs[k], *expected[k], check, k + 1))
                     return -2;
@@ -481,7 +482,7 @@ qint16 QBCrc32::compareContentOfFile(const FileRef& one, const FileRef& two, boo
         // is not read through to its target, any more than its data is.
         for (const FileRef* r : {&one, &two}) {
             struct stat st;
-            if (r->isNull() || ::lstat(QFile::encodeName(r->path).constData(), &st) != 0 || S_ISLNK(st.st_mode))
+            if (r->isNull() || ::lstat(SystemPath(r->path).c_str(), &st) != 0 || S_ISLNK(st.st_mode))
                 return -2;
         }
         if (readResourceFork(one.path, forkOne, true) != kNoErr || readResourceFork(two.path, forkTwo, true) != kNoErr)
@@ -609,8 +610,8 @@ QImage CreateCGImageFromFileRef(const FileRef& ref)
     if (ref.isNull())
         return {};
     const QString url = QUrl::fromLocalFile(ref.path).toString(QUrl::FullyEncoded);
-    QFile file(ref.path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!ferrow::openForReading(file, ref.path)) {
         qWarning().noquote() << "Image source is NULL:" << url;
         return {};
     }

@@ -1,4 +1,5 @@
 #include "engine/QBExifImage.h"
+#include "platform/PathBytes.h"
 
 #include <QDate>
 #include <QFile>
@@ -137,7 +138,8 @@ std::unique_ptr<ExifTagData> QBExifImage::exifInfoWithFSRef(const FileRef& ref, 
     Exiv2::ExifData exif;
     bool readable = false;
     try {
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(QFile::encodeName(ref.path).toStdString());
+        const SystemPath path(ref.path);
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path.bytes().toStdString());
         if (image.get()) {
             image->readMetadata();
             exif = image->exifData();
@@ -151,7 +153,10 @@ std::unique_ptr<ExifTagData> QBExifImage::exifInfoWithFSRef(const FileRef& ref, 
     if (info->width <= 0 || info->height <= 0) {
         // Formats whose pixel size Exiv2 does not give: read it from the
         // image header (no pixels are decoded).
-        QImageReader reader(ref.path);
+        QFile file;
+        QImageReader reader;
+        if (openForReading(file, ref.path))
+            reader.setDevice(&file);
         const QSize size = reader.size();
         if (size.isValid()) {
             info->width = size.width();

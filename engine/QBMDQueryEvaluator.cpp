@@ -1,4 +1,5 @@
 #include "engine/QBMDQueryEvaluator.h"
+#include "platform/PathBytes.h"
 
 #include <QHash>
 #include <QLocale>
@@ -156,7 +157,7 @@ struct ItemFacts {
             if (item.info.isFolder())
                 mime = db.mimeTypeForName(QStringLiteral("inode/directory"));
             else
-                mime = db.mimeTypeForFile(item.path);
+                mime = mimeTypeForItem(db, item.path);
         }
         return *mime;
     }

@@ -221,6 +221,14 @@ public:
     };
     QList<SkippedItem> skippedItems() const;
     void reportSkippedItem(const QString& path, const QString& reason);
+    // Items met by the walk that it could not describe or enter (a folder it
+    // may not read, a name the system refuses), each with the status of the
+    // failure, in the order they were met. Each is also written to the log.
+    struct UnwalkedItem {
+        QString path;
+        OSErr status = kNoErr;
+    };
+    QList<UnwalkedItem> unwalkedItems() const;
     // The computation of song durations that a worker runs once the first
     // pass of the end phase is over (the duration stage).
     virtual void collectDurationsOnWorker() { collectSongsTime(); }
@@ -496,6 +504,10 @@ public:
     qint16 imageContentStep = 0;
     QStringList skippedLocations_;              // under progressLock
     QList<SkippedItem> skippedItems_;           // under progressLock
+    QList<UnwalkedItem> unwalkedItems_;         // under walkStateLock
+    void reportUnwalkedItem(const QString& path, OSErr status);
+    // Reports the entries the listing's last batch could not describe.
+    void reportUndescribed(SearchFolderListing& listing);
     mutable QMutex walkStateLock;               // seen items and location roots
     std::set<std::pair<quint64, quint64>> seenItems;
     QMultiHash<qint16, QString> locationRoots;   // every folder searched under each label

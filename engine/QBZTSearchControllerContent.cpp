@@ -1,5 +1,6 @@
 // Size and content comparison, and the image-content mode of a search.
 #include "engine/QBZTSearchController.h"
+#include "platform/PathBytes.h"
 
 #include "engine/FileContentsEqual.h"
 #include "engine/SearchKeys.h"
@@ -66,7 +67,7 @@ QString notARegularFile(quint32 kind)
 bool stillAsWalked(const FileRef& ref, const SearchWalkFacts& walked)
 {
     struct stat st;
-    if (::lstat(QFile::encodeName(ref.path).constData(), &st) != 0)
+    if (::lstat(SystemPath(ref.path).c_str(), &st) != 0)
         return false;
     if (ref.inode && (quint64(st.st_ino) != ref.inode || quint64(st.st_dev) != ref.device))
         return false;
@@ -234,11 +235,11 @@ QString QBZTSearchController::contentSkipReason(const SearchItemInfo& item) cons
     const QBZTSearchCriteria* c = criteria();
     if (!c || !c->isCompareContent() || item.isFolder || item.ref.isNull())
         return {};
-    const QByteArray path = QFile::encodeName(item.ref.path);
+    const SystemPath path(item.ref.path);
     quint32 kind = item.walked.kind;
     if (!kind) {
         struct stat st;
-        if (::lstat(path.constData(), &st) != 0)
+        if (::lstat(path.c_str(), &st) != 0)
             return QStringLiteral("cannot be read: %1").arg(errorText(errno));
         kind = quint32(st.st_mode & S_IFMT);
     }
@@ -246,7 +247,7 @@ QString QBZTSearchController::contentSkipReason(const SearchItemInfo& item) cons
         return notARegularFile(kind);
     // As the user who searches: a file another user keeps to himself is
     // left out, not compared as a failure.
-    if (::faccessat(AT_FDCWD, path.constData(), R_OK, AT_EACCESS) != 0)
+    if (::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0)
         return QStringLiteral("cannot be read: %1").arg(errorText(errno));
     return {};
 }
@@ -438,8 +439,8 @@ qint16 QBZTSearchController::compareForSameSize(TreeToCheck* inTree, TreeToCheck
 
     // 5. Packages, by the file manager's comparison.
     if (ia.isPackage && ib.isPackage) {
-        if (ia.ref.path.isEmpty() || ib.ref.path.isEmpty() || QFile::encodeName(ia.ref.path).size() > kMaxPathBytes
-            || QFile::encodeName(ib.ref.path).size() > kMaxPathBytes)
+        if (ia.ref.path.isEmpty() || ib.ref.path.isEmpty() || encodePath(ia.ref.path).size() > kMaxPathBytes
+            || encodePath(ib.ref.path).size() > kMaxPathBytes)
             return -2;
         return contentsEqualAtPath(ia.ref.path, ib.ref.path) ? 0 : 1;
     }

@@ -2,6 +2,7 @@
 // files), the emptiness of folders and the follow-up search for folders
 // emptied by a trash or a move.
 #include "engine/QBZTSearchController.h"
+#include "platform/PathBytes.h"
 
 #include "engine/ApplicationIndex.h"
 
@@ -71,13 +72,13 @@ bool isAtOrBelow(const QString& path, const QString& folder)
 QString volumeRootOf(const QString& path)
 {
     struct stat self {};
-    if (::stat(QFile::encodeName(path).constData(), &self) != 0)
+    if (::stat(SystemPath(path).c_str(), &self) != 0)
         return QStringLiteral("/");
     QString current = path;
     while (current != QLatin1String("/")) {
         const QString parent = parentPath(current);
         struct stat p {};
-        if (::stat(QFile::encodeName(parent).constData(), &p) != 0 || p.st_dev != self.st_dev)
+        if (::stat(SystemPath(parent).c_str(), &p) != 0 || p.st_dev != self.st_dev)
             return current;
         current = parent;
     }

@@ -1,4 +1,5 @@
 #include "engine/QBZTSongTagController.h"
+#include "platform/PathBytes.h"
 
 #include "platform/StringTable.h"
 
@@ -35,9 +36,9 @@ public:
     {
         if (path.isEmpty())
             return;
-        const QByteArray native = QFile::encodeName(path);
+        const SystemPath native(path);
         do {
-            fd_ = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+            fd_ = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
         } while (fd_ < 0 && errno == EINTR);
         struct stat st {};
         if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
@@ -687,8 +688,8 @@ void QBZTSongTagController::songDurationWithFSRef(const FileRef& ref, SongTagDat
         songDurationForMpaWithFSRef(ref, info);
         return;
     }
-    const QByteArray native = QFile::encodeName(ref.path);
-    TagLib::FileRef file(native.constData(), true, TagLib::AudioProperties::Average);
+    const SystemPath native(ref.path);
+    TagLib::FileRef file(native.c_str(), true, TagLib::AudioProperties::Average);
     if (file.isNull() || !file.audioProperties()) {
         songDurationForMpaWithFSRef(ref, info);
         return;
@@ -700,8 +701,8 @@ void QBZTSongTagController::songDurationForMpaWithFSRef(const FileRef& ref, Song
 {
     if (ref.path.isEmpty())
         return;
-    const QByteArray native = QFile::encodeName(ref.path);
-    TagLib::MP4::File file(native.constData(), true, TagLib::AudioProperties::Average);
+    const SystemPath native(ref.path);
+    TagLib::MP4::File file(native.c_str(), true, TagLib::AudioProperties::Average);
     if (!file.isValid() || !file.audioProperties())
         return;
     const TagLib::MP4::Properties* props = file.audioProperties();
