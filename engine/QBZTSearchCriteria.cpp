@@ -2,8 +2,10 @@
 
 #include "CriteriaKeys.h"
 #include "CriteriaReading.h"
+#include "foundation/QBDateUtilities.h"
 #include "foundation/QBFileKinds.h"
 
+#include <QDate>
 #include <QDebug>
 
 #include <unistd.h>
@@ -160,6 +162,14 @@ void QBZTSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
         if (code < DateIs || code > DateNotBetween)
             return;
         *flags[code] = true;
+        // "today" and "yesterday" are relative: the stored text is the day the
+        // pane showed, the search takes the day it runs on.
+        if (code == DateToday || code == DateYesterday) {
+            const QDate day = QDate::currentDate().addDays(code == DateYesterday ? -1 : 0);
+            const std::optional<qint64> secs = QBDateUtilities::classicSecondsFromDate(day.startOfDay());
+            *f.secs = secs ? QBDateUtilities::sharedControl().convertDateOfCurrFile(*secs) : 0;
+            return;
+        }
         readDate(s, kDate, criterion, *f.secs);
         if (code == DateBetween || code == DateNotBetween)
             readDate(s, kBetweenDate, criterion, *f.betweenSecs);
