@@ -43,7 +43,8 @@ QString PlainControl::selectedTitle() const
 
 bool PlainControl::selectedItemEnabled() const
 {
-    return selected_ >= 0 && selected_ < items_.size() && items_[selected_].enabled;
+    // Disabling a matrix disables its cells.
+    return enabled_ && selected_ >= 0 && selected_ < items_.size() && items_[selected_].enabled;
 }
 
 bool PlainControl::selectTag(int tag)

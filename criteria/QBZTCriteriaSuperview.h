@@ -147,6 +147,11 @@ public:
     void updateCheckBtnName(CriteriaControl* sender, const NamesDict& names, const MainViewsDict& views,
                             const ControlsDict& controls);
 
+    // The names dictionary of a pane from the string table "CriteriaPanes":
+    // the entry "<pane>.<index>.<key>" for every names key it holds, for the
+    // criteria indexes 0 to count - 1.
+    static NamesDict namesFromStringTable(const QString& pane, int count);
+
     // Word order of the sentences; by default CurrAppLanguage().
     static QString sentenceLanguage();
     static void setSentenceLanguageForTests(const std::optional<QString>& language);

@@ -240,6 +240,25 @@ void pixelsSentence(Sentence& s, int cell, int op, const QString& OP, const QStr
 
 } // namespace
 
+NamesDict QBZTCriteriaSuperview::namesFromStringTable(const QString& pane, int count)
+{
+    static const QStringList keys{"name",        "invalidString", "invalidNumber", "MustBeGreater", "ExtraStr",
+                                  "sameName",    "uniqueName",    "itemName",      "empty",         "space",
+                                  "sepSingular", "sepPlural",     "diffSingular",  "diffPlural",    "compString"};
+    const QString table = QStringLiteral("CriteriaPanes");
+    NamesDict names;
+    for (int i = 0; i < count; ++i) {
+        QVariantMap entry;
+        for (const QString& key : keys) {
+            const QString full = QStringLiteral("%1.%2.%3").arg(pane).arg(i).arg(key);
+            if (StringTable::contains(full, table))
+                entry.insert(key, StringTable::localized(full, table));
+        }
+        names.insert(i, entry);
+    }
+    return names;
+}
+
 QString QBZTCriteriaSuperview::sentenceLanguage()
 {
     return languageOverride() ? *languageOverride() : CurrAppLanguage();
