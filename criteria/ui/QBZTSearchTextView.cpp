@@ -19,6 +19,8 @@ QRectF lineRectAt(const QTextDocument* doc, int pos)
     const QTextBlock block = doc->findBlock(pos);
     if (!block.isValid() || !block.layout())
         return {};
+    // Lays the block out when it has not been yet.
+    doc->documentLayout()->blockBoundingRect(block);
     const QTextLayout* layout = block.layout();
     const QTextLine line = layout->lineForTextPosition(pos - block.position());
     if (!line.isValid())
