@@ -134,6 +134,14 @@ TEST(CriteriaWriter, RoundTripThroughTheSearchCriteriaReader)
         const QBZTSearchCriteria c(dict);
         EXPECT_TRUE(c.isModifiedToday());
         EXPECT_EQ(c.modSecs(), dayStart(QDate::currentDate()));
+
+        // "yesterday" stored with any text, even one that is no date.
+        const QBZTSearchCriteria y({{"isCreated", true},
+                                    {"createdStruct", QVariantMap{{"isSame", false}, {"isUnique", false},
+                                                                  {"whichItem", 6}, {"date", "no date at all"}}}});
+        EXPECT_TRUE(y.isCreatedYesterday());
+        EXPECT_FALSE(y.isCreatedDateInvalid());
+        EXPECT_EQ(y.createdSecs(), dayStart(QDate::currentDate().addDays(-1)));
     }
     {
         // Pixel height alone, with an empty width field.
