@@ -208,3 +208,48 @@ TEST(CriteriaEnabling, TheSpecialSearchDisablesTheCheckBoxesAndSkipsTheEmptyFile
     ASSERT_TRUE(waitUntil([&] { return nameCheck->isEnabled(); }));
     EXPECT_TRUE(popup->isEnabled());
 }
+
+TEST(CriteriaEnabling, ARestoreSkipsTheNextSpecialRefreshOnce)
+{
+    QObject window;
+    Controls k;
+    TestPane pane(2, "Misc");
+    pane.add(ControlsDict(18).set("popup1", k.popup(1, {{1, "is"}})), k.check(1, "Locked", 0), nullptr, nullptr, {});
+    pane.setWindow(&window);
+    int starts = 0;
+    QObject counter;
+    NotificationCenter::distributed().addObserver(&counter, "startUpdateSummaryField", ObjectRegistry::idString(&window),
+                                                  [&](const Notification&) { ++starts; });
+    pane.setDoNotUpdateCriteriaSummary(true);
+    pane.enableForSpecialCriteria(EnableCommand{{}, {}, 2, true, pane.allDicts()});
+    drain();
+    EXPECT_EQ(starts, 0);
+    EXPECT_FALSE(pane.doNotUpdateCriteriaSummary());
+    pane.enableForSpecialCriteria(EnableCommand{{}, {}, 2, true, pane.allDicts()});
+    drain();
+    EXPECT_EQ(starts, 1);
+    // Nor while a criteria-set file is applied.
+    SetCriteriaSetBeingApplied(true);
+    pane.enableForSpecialCriteria(EnableCommand{{}, {}, 2, true, pane.allDicts()});
+    SetCriteriaSetBeingApplied(false);
+    drain();
+    EXPECT_EQ(starts, 1);
+}
+
+TEST(CriteriaCoupling, AnUnboundPaneTakesTheFirstAnnouncedWindow)
+{
+    QObject window;
+    Controls k;
+    TestPane pane(0, "Common");
+    pane.start();
+    announce(&window);
+    drain();
+    ASSERT_TRUE(pane.loadTerminated());
+    EXPECT_EQ(pane.window(), &window);
+    EXPECT_EQ(pane.busIdString(), ObjectRegistry::idString(&window));
+    // Later announcements change nothing.
+    QObject other;
+    announce(&other);
+    drain();
+    EXPECT_EQ(pane.window(), &window);
+}
