@@ -2,8 +2,10 @@
 
 #include "CriteriaKeys.h"
 #include "CriteriaReading.h"
+#include "foundation/QBDateUtilities.h"
 #include "foundation/QBFileKinds.h"
 
+#include <QDate>
 #include <QDebug>
 
 #include <unistd.h>
