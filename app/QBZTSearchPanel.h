@@ -64,7 +64,7 @@ public:
     static constexpr int kWindowWidth = 920;
     static constexpr int kWindowHeight = 620;
     static constexpr int kListWidth = 260;
-    static constexpr int kTitleStripHeight = 24;
+    static constexpr int kTitleStripHeight = 30;
     static constexpr int kStatusHeight = 60;
     static QRect nibWindowFrame();
     static QString nibTitle();

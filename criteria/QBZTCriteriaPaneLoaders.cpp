@@ -25,7 +25,7 @@ public:
     bool isFlipped() const override { return false; }
     QVariantMap criteriaValue(QVariantMap* into, bool) override { return {}; }
 
-    static constexpr int kHeight = 28;
+    static constexpr int kHeight = 44;
 
 private:
     void installSummaryNotification(const Notification& n)

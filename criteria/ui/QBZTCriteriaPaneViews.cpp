@@ -25,15 +25,28 @@ public:
         title_->setText(pane->name());
         const int tag = qBound(0, pane->paneTag(), 5);
         title_->setPaneColor(kPaneColors[tag][0], kPaneColors[tag][1], kPaneColors[tag][2]);
+        title_->setCanDrawBackGround(true);
         title_->setTextShadow(true, Qt::AlignLeft | Qt::AlignVCenter, true);
+        tag_ = tag;
     }
 
 protected:
-    void resizeEvent(QResizeEvent*) override { title_->setGeometry(0, 2, width(), height() - 4); }
+    void resizeEvent(QResizeEvent*) override { title_->setGeometry(0, 0, width(), kTitleHeight); }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QColor c = QColor::fromRgbF(kPaneColors[tag_][0], kPaneColors[tag_][1], kPaneColors[tag_][2]);
+        QColor back = c.lighter(185);
+        p.fillRect(rect().adjusted(0, kTitleHeight, 0, -2), back);
+        p.setPen(c);
+        p.drawRect(rect().adjusted(0, 0, -1, -3));
+    }
 
 private:
     QPointer<QBZTCriteriaSuperview> pane_;
     QBTitleTextFieldGray* title_;
+    int tag_ = 0;
+    static constexpr int kTitleHeight = 24;
 };
 
 class ContainerView : public QWidget {
