@@ -212,6 +212,54 @@ void QBFerrowApp::checkForUpdate(bool forced)
     }
 }
 
+// The shared preview window.
+
+namespace {
+bool isOpenResultWindow(const QBFerrowApp::Hooks& hooks, QObject* controller)
+{
+    if (!controller || !AsResultWindow(controller))
+        return false;
+    return !hooks.resultWindows || hooks.resultWindows().contains(controller);
+}
+} // namespace
+
+void QBFerrowApp::quickLookWindowWillClose()
+{
+    QObject* target = nullptr;
+    QObject* key = KeyWindowController();
+    if (AsResultWindow(key))
+        target = key;
+    else if (isOpenResultWindow(hooks_, LastServedWindow()))
+        target = LastServedWindow();
+    if (ResultWindowMenus* result = AsResultWindow(target))
+        if (result->hasDrawer())
+            result->drawerWindowWillClose();
+}
+
+void QBFerrowApp::quickLookWindowDidResignKey(QObject* newKey)
+{
+    if (!QuickLookIsActive())
+        return;
+    const bool visible = hooks_.quickLookPanelIsVisible && hooks_.quickLookPanelIsVisible();
+    if (visible) {
+        if (hooks_.resultWindows)
+            for (QObject* w : hooks_.resultWindows())
+                if (ResultWindowMenus* result = AsResultWindow(w))
+                    result->drawerSetLastKeyWindowWasQuickLook(false);
+        if (ResultWindowMenus* served = AsResultWindow(LastServedWindow()))
+            served->drawerSetIndexOfCurrentURL();
+        SetLastServedWindow(nullptr);
+        if (!AsResultWindow(newKey)) {
+            SetQuickLookIsAsleep(true);
+            if (hooks_.closeQuickLookPanel)
+                hooks_.closeQuickLookPanel();
+        }
+        return;
+    }
+    if (ResultWindowMenus* result = AsResultWindow(newKey))
+        result->drawerSetLastKeyWindowWasQuickLook(false);
+}
+
 // Termination.
 
 bool QBFerrowApp::applicationShouldTerminate()

@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QUrl>
 
 #include <functional>
@@ -62,6 +63,15 @@ public:
     // Seconds since 1 January 2001 of the end of the current month.
     static double endOfCurrentMonth();
 
+    // The shared preview window (Quick Look). Its frame for an item is the
+    // zero rectangle on the system version we answer.
+    QRect previewPanelFrameForURL(const QUrl& url) const { return {}; }
+    // The preview window closes.
+    void quickLookWindowWillClose();
+    // The preview window resigns key; `newKey` is the controller of the
+    // window that becomes key (null for none).
+    void quickLookWindowDidResignKey(QObject* newKey);
+
     // Menus.
     const MainMenus& menus() const { return menus_; }
     void customizeMenus();
@@ -97,6 +107,12 @@ public:
         // Titles of the application's windows, in the order the desktop keeps
         // them (the Window menu's window items).
         std::function<QList<QPair<QString, QObject*>>()> windowItems;
+        // The open result windows' controllers, and whether a controller's
+        // window is still open.
+        std::function<QList<QObject*>()> resultWindows;
+        // The shared preview window: shown, and closing it.
+        std::function<bool()> quickLookPanelIsVisible;
+        std::function<void()> closeQuickLookPanel;
     };
     Hooks& hooks() { return hooks_; }
 

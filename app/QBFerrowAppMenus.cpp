@@ -415,9 +415,6 @@ void QBFerrowApp::windowMenuNeedsUpdate(MenuModel& menu)
 
 bool QBFerrowApp::validateMenuItem(const MenuItem& item) const
 {
-    const bool inView = menus_.viewMenu && menus_.viewMenu->indexOfItem(
-                                               menus_.viewMenu->itemWithTag(item.tag)) >= 0
-                        && menus_.viewMenu->itemWithTag(item.tag).get() == &item;
     auto contains = [&item](const std::shared_ptr<MenuModel>& m) {
         if (!m)
             return false;
@@ -426,9 +423,9 @@ bool QBFerrowApp::validateMenuItem(const MenuItem& item) const
                 return true;
         return false;
     };
+    const bool inView = contains(menus_.viewMenu);
     if (inView || contains(menus_.precMenu) || contains(menus_.sizeScaleMenu)) {
-        const bool resultKey = AsResultWindow(KeyWindowController()) != nullptr;
-        if (!resultKey)
+        if (!AsResultWindow(KeyWindowController()))
             return false;
         if (inView && item.tag == 1 && prefs_)
             return !prefs_->boolForKey(QStringLiteral("Show Result by QuickLook View"));

@@ -1,6 +1,7 @@
 #include "QBZTSearchPanel.h"
 
 #include "AppBeep.h"
+#include "MenuModel.h"
 #include "QBZTController.h"
 #include "QBZTSearchDrawer.h"
 #include "criteria/QBZTCriteriaPaneLoaders.h"
@@ -205,7 +206,14 @@ void QBZTSearchPanel::windowWillClose()
     emit willClose();
 }
 
-void QBZTSearchPanel::windowDidBecomeKey() { SetSearchWindowIsActive(true); }
+void QBZTSearchPanel::windowDidBecomeKey()
+{
+    if (auto* file = qobject_cast<MenuModel*>(FileMenu()))
+        for (int tag : {-1, -2})
+            if (MenuItemPtr item = file->itemWithTag(tag))
+                item->target = nullptr;
+    SetSearchWindowIsActive(true);
+}
 void QBZTSearchPanel::windowDidResignKey() { SetSearchWindowIsActive(false); }
 bool QBZTSearchPanel::windowIsActive() const { return searchWindowIsActive; }
 

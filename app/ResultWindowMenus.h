@@ -23,6 +23,12 @@ public:
     virtual void setupBasketMenus(MenuModel& menu) = 0;
     // The window's title, for the Window menu.
     virtual QString resultWindowTitle() const = 0;
+
+    // The window's drawer, as the shared preview window reports to it.
+    virtual bool hasDrawer() const { return true; }
+    virtual void drawerWindowWillClose() {}
+    virtual void drawerSetLastKeyWindowWasQuickLook(bool on) {}
+    virtual void drawerSetIndexOfCurrentURL() {}
 };
 
 // The controller of the key window (a search or result window controller),

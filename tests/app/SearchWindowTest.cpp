@@ -6,6 +6,7 @@
 #include "app/ResultWindowMenus.h"
 #include "criteria/QBZTCriteriaSuperview.h"
 #include "foundation/GlobalState.h"
+#include "foundation/JobThreads.h"
 #include "foundation/QBFerrowAppPreferences.h"
 #include "guided/QBZTBasicModeContrl.h"
 #include "platform/Identifiers.h"
@@ -23,6 +24,7 @@
 
 using namespace ferrow;
 using ferrow::test::TempTree;
+using ferrow::test::waitUntil;
 
 namespace {
 
@@ -440,4 +442,137 @@ TEST_F(SearchWindowTest, WindowMenuListsSearchWindowsWithTheirResultWindowsInden
     }
     EXPECT_EQ(titles, (QStringList{"-", a->title(), "Result A1", "-", b->title(), "Stray"}));
     EXPECT_EQ(indents, (QList<int>{0, 0, 1, 0, 0, 0}));
+}
+
+namespace {
+// A result window as the menus see it: records what is asked of it.
+class FakeResultWindow : public QObject, public ResultWindowMenus {
+public:
+    QStringList calls;
+    void updateBasketQuicklyItems(MenuModel&) override { calls << "baskets"; }
+    void resultListUpdateFileMenuItems(MenuModel&) override { calls << "listFile"; }
+    void setupResultMenu(MenuModel&) override { calls << "result"; }
+    void setupLabelMenu(MenuModel&) override { calls << "label"; }
+    void basketsUpdateFileMenuItems(MenuModel&) override { calls << "basketFile"; }
+    void setupBasketMenus(MenuModel& m) override
+    {
+        calls << "basketMenu";
+        if (m.count())
+            m.itemAt(0)->enabled = false;
+    }
+    QString resultWindowTitle() const override { return "Result"; }
+    void drawerWindowWillClose() override { calls << "drawerClose"; }
+    void drawerSetLastKeyWindowWasQuickLook(bool on) override { calls << QString("lastKeyQL=%1").arg(on); }
+    void drawerSetIndexOfCurrentURL() override { calls << "index"; }
+};
+} // namespace
+
+TEST_F(SearchWindowTest, MenusAskTheKeyResultWindowAndTheViewMenuFollowsIt)
+{
+    FakeResultWindow result;
+    SetKeyWindowController(&result);
+    const MainMenus& m = app_->menus();
+    m.fileMenu->update();
+    m.basketWithParentMenu->update();
+    m.resultMenu->update();
+    m.labelMenu->update();
+    m.basketMenu->update();
+    EXPECT_EQ(result.calls, (QStringList{"basketFile", "listFile", "baskets", "result", "label", "basketMenu"}));
+    // Every item the Basket menu had before the result window filled it is enabled.
+    EXPECT_TRUE(m.basketMenu->itemAt(0)->enabled);
+    EXPECT_TRUE(app_->validateMenuItem(*m.viewMenu->itemWithTag(12)));
+    EXPECT_FALSE(app_->validateMenuItem(*m.viewMenu->itemWithTag(1))); // preview in the drawer is on
+    prefs().setObject(false, "Show Result by QuickLook View");
+    EXPECT_TRUE(app_->validateMenuItem(*m.viewMenu->itemWithTag(1)));
+    SetKeyWindowController(nullptr);
+}
+
+TEST_F(SearchWindowTest, PreviewWindowReportsToTheResultWindowItServes)
+{
+    FakeResultWindow served, other;
+    bool visible = true, closed = false;
+    app_->hooks().resultWindows = [&] { return QList<QObject*>{&served, &other}; };
+    app_->hooks().quickLookPanelIsVisible = [&] { return visible; };
+    app_->hooks().closeQuickLookPanel = [&] { closed = true; };
+    EXPECT_TRUE(app_->previewPanelFrameForURL(QUrl("file:///x")).isNull());
+
+    SetLastServedWindow(&served);
+    SetKeyWindowController(nullptr);
+    app_->quickLookWindowWillClose();
+    EXPECT_EQ(served.calls, QStringList{"drawerClose"});
+
+    served.calls.clear();
+    SetQuickLookIsActive(true);
+    app_->quickLookWindowDidResignKey(nullptr);
+    EXPECT_EQ(served.calls, (QStringList{"lastKeyQL=0", "index"}));
+    EXPECT_EQ(other.calls, QStringList{"lastKeyQL=0"});
+    EXPECT_EQ(LastServedWindow(), nullptr);
+    EXPECT_TRUE(QuickLookIsAsleep());
+    EXPECT_TRUE(closed);
+
+    // A result window becoming key keeps the preview open.
+    closed = false;
+    SetQuickLookIsAsleep(false);
+    app_->quickLookWindowDidResignKey(&other);
+    EXPECT_FALSE(closed);
+    EXPECT_FALSE(QuickLookIsAsleep());
+    SetQuickLookIsActive(false);
+}
+
+TEST_F(SearchWindowTest, QuitWaitsForARunningJobToFinishTheItemInHand)
+{
+    std::atomic<int> itemsDone{0};
+    std::atomic<bool> started{false};
+    QThread* job = QThread::create([&] {
+        started = true;
+        while (!ApplicationTerminatedNow())
+            QThread::msleep(1);
+        QThread::msleep(50); // the item in hand
+        ++itemsDone;
+    });
+    RegisterJobThread(job);
+    job->start();
+    ASSERT_TRUE(waitUntil([&] { return started.load(); }));
+    EXPECT_EQ(RunningJobThreads(), 1);
+    EXPECT_TRUE(app_->applicationShouldTerminate());
+    app_->applicationWillTerminate();
+    EXPECT_EQ(itemsDone.load(), 1);
+    EXPECT_TRUE(job->isFinished());
+    delete job;
+    EXPECT_EQ(RunningJobThreads(), 0);
+}
+
+TEST_F(SearchWindowTest, CrashWindowClosingOpensTheFirstWindowOnlyForThisProcess)
+{
+    QBZTController doc;
+    NotificationCenter::distributed().post("crashWindowDidClose", "1");
+    drain();
+    EXPECT_EQ(doc.searchPanel(), nullptr);
+    NotificationCenter::distributed().post("crashWindowDidClose", QString::number(QCoreApplication::applicationPid()));
+    drain();
+    ASSERT_NE(doc.searchPanel(), nullptr);
+    QBZTSearchPanel* first = doc.searchPanel();
+    NotificationCenter::distributed().post("crashWindowDidClose", QString::number(QCoreApplication::applicationPid()));
+    drain();
+    EXPECT_EQ(doc.searchPanel(), first);
+}
+
+TEST_F(SearchWindowTest, ClosedWindowHearsNothingMore)
+{
+    QBZTSearchPanel* p = open();
+    const QString id = p->windowIdString();
+    int jobs = 0;
+    QObject::connect(p, &QBZTSearchPanel::jobDidTerminate, [&] { ++jobs; });
+    NotificationCenter::distributed().post("jobDidTerminate", id);
+    drain();
+    EXPECT_EQ(jobs, 1);
+    EXPECT_TRUE(p->startUpTerminated());
+    QPointer<QBZTSearchPanel> gone(p);
+    DocumentController::shared().closeDocument(p->document());
+    EXPECT_TRUE(gone.isNull());
+    NotificationCenter::distributed().post("jobDidTerminate", id);
+    drain();
+    EXPECT_EQ(jobs, 1);
+    EXPECT_EQ(SearchWindowCount(), 0);
+    EXPECT_TRUE(WindowsArray().isEmpty());
 }
