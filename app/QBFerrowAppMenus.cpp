@@ -433,6 +433,15 @@ bool QBFerrowApp::validateMenuItem(const MenuItem& item) const
     }
     if (item.tag == 13000)
         return hooks_.thereArePermanentFiles && hooks_.thereArePermanentFiles();
+    // Windows that are not there yet offer nothing.
+    if (contains(menus_.ferrowMenu)) {
+        if (item.tag == 100)
+            return bool(hooks_.showAbout);
+        if (item.tag == 101)
+            return bool(hooks_.showPreferences);
+    }
+    if (contains(menus_.fileMenu) && item.tag == 203)
+        return bool(hooks_.runPageLayout);
     return true;
 }
 

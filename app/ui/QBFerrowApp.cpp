@@ -18,6 +18,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QTimer>
 
 namespace ferrow {
@@ -85,12 +86,17 @@ void InstallApplicationViews(QBFerrowApp& app)
         return items;
     };
     h.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    h.showAbout = [appPtr] {
+        QMessageBox::about(QApplication::activeWindow(), QStringLiteral("Karvel Plus"),
+                           QStringLiteral("<b>Karvel Plus</b><br>%1").arg(appPtr->currentVersion()));
+    };
 }
 
 int runFerrow(int argc, char** argv)
 {
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ferrow"));
+    QApplication::setApplicationVersion(QStringLiteral(FERROW_VERSION));
     QApplication::setQuitOnLastWindowClosed(true);
     QBFerrowApp app;
     InstallApplicationViews(app);

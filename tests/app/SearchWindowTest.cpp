@@ -110,6 +110,8 @@ TEST_F(SearchWindowTest, FreshUserStartsInBasicModeAndTheFirstSwitchLoadsTheSixP
     EXPECT_EQ(BeepCount(), beeps + 2);
     EXPECT_TRUE(p->isBasicMode());
 
+    QList<int> loaded;
+    QBZTCriteriaSuperview::setViewBuilder([&](QBZTCriteriaSuperview* pane) { loaded.append(pane->paneTag()); });
     QList<int> created;
     QVariantMap restored;
     QObject observer;
@@ -122,6 +124,8 @@ TEST_F(SearchWindowTest, FreshUserStartsInBasicModeAndTheFirstSwitchLoadsTheSixP
     });
     p->toggleModeAction(kAdvancedModeMenuTag, true);
     EXPECT_EQ(created.size(), 6);
+    EXPECT_EQ(loaded, (QList<int>{1, 0, 3, 2, 4, 5}));
+    QBZTCriteriaSuperview::setViewBuilder(nullptr);
     EXPECT_FALSE(p->isBasicMode());
     EXPECT_FALSE(prefs().boolForKey("Is basic search"));
     EXPECT_TRUE(p->pollTimerActive());
@@ -213,10 +217,14 @@ TEST_F(SearchWindowTest, CriteriaViewsRecordDecidesTheColumn)
         EXPECT_EQ(p->mainCriteriaView()->frame().height(), sum);
         const QVariantList stored =
             plist::readFile(paths::preferencesFile(ids::kApplication)).toMap().value("Criteria Views").toList();
-        if (c.defaultStored)
+        if (c.defaultStored) {
             EXPECT_EQ(prefs().arrayForKey("Criteria Views"), QBFerrowAppPreferences::arrayViewsDefaultValue());
-        else
+            // Saved: the file holds no other record (a default is not written out).
+            EXPECT_TRUE(stored.isEmpty() || stored == QBFerrowAppPreferences::arrayViewsDefaultValue());
+        } else {
             EXPECT_EQ(prefs().arrayForKey("Criteria Views").size(), c.views.size());
+            EXPECT_EQ(stored.size(), c.views.size());
+        }
         // Without a basic controller the drawer opens with the column.
         EXPECT_TRUE(p->drawer()->isOpen());
         DocumentController::shared().closeDocument(p->document());
