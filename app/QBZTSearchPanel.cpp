@@ -30,7 +30,6 @@ namespace ferrow {
 
 namespace {
 std::atomic<bool> searchWindowIsActive{false};
-std::atomic<bool> isFromTask{false};
 
 QBZTPreferences* prefs() { return GetGlobalPrefs(); }
 
@@ -53,8 +52,9 @@ int animationDuration()
 } // namespace
 
 void SetSearchWindowIsActive(bool active) { searchWindowIsActive = active; }
-bool IsFromTask() { return isFromTask; }
-void SetIsFromTask(bool on) { isFromTask = on; }
+// The panes read the same flag.
+bool IsFromTask() { return IsCriteriaSetBeingApplied(); }
+void SetIsFromTask(bool on) { SetCriteriaSetBeingApplied(on); }
 
 QRect QBZTSearchPanel::nibWindowFrame() { return QRect(120, 80, kWindowWidth, kWindowHeight); }
 

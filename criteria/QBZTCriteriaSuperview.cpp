@@ -3,7 +3,16 @@
 #include "platform/NotificationCenter.h"
 #include "platform/ObjectRegistry.h"
 
+#include <atomic>
+
 namespace ferrow {
+
+namespace {
+std::atomic<bool> g_criteriaSetBeingApplied{false};
+} // namespace
+
+bool IsCriteriaSetBeingApplied() { return g_criteriaSetBeingApplied; }
+void SetCriteriaSetBeingApplied(bool on) { g_criteriaSetBeingApplied = on; }
 
 namespace {
 QBZTCriteriaSuperview::ViewBuilder& viewBuilder()

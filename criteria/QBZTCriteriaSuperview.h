@@ -22,6 +22,11 @@
 
 namespace ferrow {
 
+// Whether a criteria-set file is being applied to the panes: the panes then
+// skip their summary refreshes. The search window sets it.
+bool IsCriteriaSetBeingApplied();
+void SetCriteriaSetBeingApplied(bool on);
+
 class QBZTCriteriaSuperview : public ViewState {
     Q_OBJECT
 public:

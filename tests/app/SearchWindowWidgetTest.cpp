@@ -133,3 +133,20 @@ TEST_F(SearchWindowWidgetTest, MenuBarShowsTheModelsAndTheSearchMenuSwitchesTheM
         if (!a->isSeparator() && !a->menu())
             EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
 }
+
+TEST_F(SearchWindowWidgetTest, ClosingTheWindowClosesItsDocument)
+{
+    QBZTSearchPanel* first = DocumentController::shared().newDocument()->searchPanel();
+    QBZTSearchPanel* second = DocumentController::shared().newDocument()->searchPanel();
+    auto* w2 = qobject_cast<QBZTSearchWindow*>(second->panel());
+    ASSERT_TRUE(waitUntil([&] { return w2->isVisible(); }));
+    EXPECT_EQ(w2->windowTitle(), first->title() + " 2");
+    QPointer<QBZTSearchPanel> gone(second);
+    QPointer<QBZTSearchWindow> window(w2);
+    w2->close();
+    EXPECT_EQ(SearchWindowCount(), 1);
+    ASSERT_TRUE(waitUntil([&] { return gone.isNull() && window.isNull(); }));
+    EXPECT_EQ(DocumentController::shared().documents().size(), 1);
+    QBZTSearchPanel* third = DocumentController::shared().newDocument()->searchPanel();
+    EXPECT_EQ(third->title(), first->title() + " 3");
+}
