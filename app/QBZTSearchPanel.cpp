@@ -134,50 +134,77 @@ void QBZTSearchPanel::awakeFromNib()
         windowFrame_.translate(24, 24);
         emit windowFrameChanged(windowFrame_);
     }
-    // 5. The toolbar has no items.
-    // 6-8, 10, 11, 14: observers.
-    addObservers();
+    // 5. The toolbar carries no items.
+    // 6 to 8.
+    observeWindowChanges();
+    observeWindowBus();
+    observeCheckLocation();
     // 9. The panes and the locations list learn the window's identity; the
     // locations list starts building its rows.
     postInstallSummary();
-    // 12. The progress sheet.
+    // 10, 11.
+    observeLocationIcons();
+    observeStrategyAndGenericProgress();
+    // 12. The progress sheet; 13: accessLock lives with the controller.
     progress_ = new QBZTSearchProgress(window_, this);
-    // 13. accessLock exists with the controller.
-    // 15.
+    // 14 to 17.
+    observeBasicInfoAndAppsSupport();
     setupNewListToScanMenu();
-    // 16.
     mainCriteriaView_->setFrame(QRect(0, 0, scrollFrame.width(), 10));
-    // 17.
     initializeMode();
 }
 
-void QBZTSearchPanel::addObservers()
+void QBZTSearchPanel::observeWindowChanges()
 {
     NotificationCenter& local = NotificationCenter::local();
-    NotificationCenter& dist = NotificationCenter::distributed();
-    const QString windowObject = windowIdString_;
     local.addObserver(this, QStringLiteral("criteriaValueForViewChanged"), ObjectRegistry::idString(toolbar_),
                       [this](const Notification& n) { criteriaValueForViewChanged(n); });
-    local.addObserver(this, QStringLiteral("strategyVisibilityTerminated"), windowObject,
+    // The window's key changes come from its widget (windowDidBecomeKey()).
+    local.addObserver(this, QStringLiteral("strategyVisibilityTerminated"), windowIdString_,
                       [](const Notification&) {});
-    dist.addObserver(this, QStringLiteral("locationItemDidTouched"), windowObject,
+}
+
+void QBZTSearchPanel::observeWindowBus()
+{
+    NotificationCenter& dist = NotificationCenter::distributed();
+    dist.addObserver(this, QStringLiteral("locationItemDidTouched"), windowIdString_,
                      [this](const Notification& n) { emit locationItemDidTouched(n.userInfo); });
-    dist.addObserver(this, QStringLiteral("jobWillStartup"), windowObject,
+    dist.addObserver(this, QStringLiteral("jobWillStartup"), windowIdString_,
                      [this](const Notification&) { emit jobWillStartup(); });
-    dist.addObserver(this, QStringLiteral("jobDidTerminate"), windowObject, [this](const Notification&) {
+    dist.addObserver(this, QStringLiteral("jobDidTerminate"), windowIdString_, [this](const Notification&) {
         startUpTerminated_ = true;
         emit jobDidTerminate();
     });
-    dist.addObserver(this, QStringLiteral("searchDidTerminate"), windowObject,
+    dist.addObserver(this, QStringLiteral("searchDidTerminate"), windowIdString_,
                      [this](const Notification& n) { emit searchDidTerminate(n.userInfo); });
-    local.addObserver(this, QStringLiteral("checkLocationWasTouched"), windowObject, [](const Notification&) {});
-    dist.addObserver(this, QStringLiteral("toggleLocationIcons"), appId(), [](const Notification&) {});
-    local.addObserver(this, QStringLiteral("showStrategyFromHelpMenu"), windowObject, [](const Notification&) {});
-    local.addObserver(this, QStringLiteral("progressForGenericJob"), windowObject, [](const Notification&) {});
-    local.addObserver(this, QStringLiteral("showBasicPanelInfo"), windowObject, [this](const Notification& n) {
+}
+
+void QBZTSearchPanel::observeCheckLocation()
+{
+    NotificationCenter::local().addObserver(this, QStringLiteral("checkLocationWasTouched"), windowIdString_,
+                                            [](const Notification&) {});
+}
+
+void QBZTSearchPanel::observeLocationIcons()
+{
+    NotificationCenter::distributed().addObserver(this, QStringLiteral("toggleLocationIcons"), appId(),
+                                                  [](const Notification&) {});
+}
+
+void QBZTSearchPanel::observeStrategyAndGenericProgress()
+{
+    NotificationCenter& local = NotificationCenter::local();
+    local.addObserver(this, QStringLiteral("showStrategyFromHelpMenu"), windowIdString_, [](const Notification&) {});
+    local.addObserver(this, QStringLiteral("progressForGenericJob"), windowIdString_, [](const Notification&) {});
+}
+
+void QBZTSearchPanel::observeBasicInfoAndAppsSupport()
+{
+    NotificationCenter& local = NotificationCenter::local();
+    local.addObserver(this, QStringLiteral("showBasicPanelInfo"), windowIdString_, [this](const Notification& n) {
         emit basicPanelInfo(n.userInfo.value(QStringLiteral("string")).toString());
     });
-    local.addObserver(this, QStringLiteral("appsSupportWasTouched"), windowObject, [](const Notification&) {});
+    local.addObserver(this, QStringLiteral("appsSupportWasTouched"), windowIdString_, [](const Notification&) {});
 }
 
 void QBZTSearchPanel::postInstallSummary()

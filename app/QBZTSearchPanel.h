@@ -200,7 +200,12 @@ signals:
 
 private:
     void buildViews();
-    void addObservers();
+    void observeWindowChanges();
+    void observeWindowBus();
+    void observeCheckLocation();
+    void observeLocationIcons();
+    void observeStrategyAndGenericProgress();
+    void observeBasicInfoAndAppsSupport();
     void postInstallSummary();
     void stopPollTimer();
     void startPollTimer(int ms, void (QBZTSearchPanel::*step)());

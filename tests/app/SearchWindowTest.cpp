@@ -125,6 +125,11 @@ TEST_F(SearchWindowTest, FreshUserStartsInBasicModeAndTheFirstSwitchLoadsTheSixP
     p->toggleModeAction(kAdvancedModeMenuTag, true);
     EXPECT_EQ(created.size(), 6);
     EXPECT_EQ(loaded, (QList<int>{1, 0, 3, 2, 4, 5}));
+    // Panes are made at the container's width less 20; the shown ones take
+    // the container's width.
+    const int width = p->mainCriteriaView()->frame().width();
+    EXPECT_EQ(p->viewWithTag(kMusicPane)->frame().width(), width - 20);
+    EXPECT_EQ(p->viewWithTag(kCommonPane)->frame().width(), width);
     QBZTCriteriaSuperview::setViewBuilder(nullptr);
     EXPECT_FALSE(p->isBasicMode());
     EXPECT_FALSE(prefs().boolForKey("Is basic search"));
