@@ -160,12 +160,12 @@ void QBFerrowApp::deleteAllLocationBaskets()
             if (it.value().typeId() != QMetaType::QVariantMap)
                 continue;
             const QVariantMap record = it.value().toMap();
-            if (record.value(QStringLiteral("Basket id")).toLongLong() != id)
+            if (!record.contains(QStringLiteral("Basket id")) || record.value(QStringLiteral("Basket id")).toLongLong() != id)
                 continue;
-            // The record's key is its criteria's "basketName"; the key it is
-            // stored under when that is missing.
-            const QString name = record.value(QStringLiteral("Criteria")).toMap().value(QStringLiteral("basketName")).toString();
-            baskets.remove(name.isEmpty() || !baskets.contains(name) ? it.key() : name);
+            // The record goes by the key it is stored under (its criteria's
+            // "basketName" in a sound record); a "basketName" naming another
+            // basket never removes that one.
+            baskets.erase(it);
             break;
         }
     }

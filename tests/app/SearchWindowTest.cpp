@@ -333,7 +333,7 @@ TEST_F(SearchWindowTest, LaunchDropsLocationBasketsAndQuitDropsThisRunsOnes)
 
     QVariantMap baskets = prefs().dictionaryForKey("Baskets");
     baskets.insert("Seven", QVariantMap{{"Basket id", 7}, {"Basket type", 5},
-                                        {"Criteria", QVariantMap{{"basketName", "Seven"}}}});
+                                        {"Criteria", QVariantMap{{"basketName", "Mine"}}}});
     prefs().setObject(baskets, "Baskets");
     AddBasketId(7);
     EXPECT_TRUE(app_->applicationShouldTerminate());
