@@ -1,0 +1,61 @@
+#include "QBZTCriteriaPaneLoaders.h"
+
+#include "platform/Identifiers.h"
+#include "platform/NotificationCenter.h"
+#include "platform/StringTable.h"
+
+namespace ferrow {
+
+namespace {
+
+// A pane that holds no criterion yet: it learns its window from
+// "installSummaryNotification", takes every criteria dictionary sent to its
+// window, and answers no criteria. Its title band is all it shows.
+class QBZTEmptyPane : public QBZTCriteriaSuperview {
+public:
+    QBZTEmptyPane(int tag, const QString& titleKey, int width)
+    {
+        setPaneTag(tag);
+        setName(StringTable::localized(titleKey, QStringLiteral("SearchWindow")));
+        setFrame(QRect(0, 0, width, kHeight));
+        NotificationCenter::distributed().addObserver(
+            this, QStringLiteral("installSummaryNotification"), ids::kApplication,
+            [this](const Notification& n) { installSummaryNotification(n); });
+    }
+    bool isFlipped() const override { return false; }
+    QVariantMap criteriaValue(QVariantMap* into, bool) override { return {}; }
+
+    static constexpr int kHeight = 44;
+
+private:
+    void installSummaryNotification(const Notification& n)
+    {
+        // Only the first announcement counts: it names this pane's window.
+        if (loadTerminated())
+            return;
+        NotificationCenter::distributed().removeObservers(this, QStringLiteral("installSummaryNotification"));
+        NotificationCenter::local().addObserver(this, QStringLiteral("setControlsValueFromDictionary"),
+                                                windowIdString(), [this](const Notification&) {
+                                                    setUpdateTerminated(true);
+                                                });
+        setLoadTerminated(true);
+    }
+};
+
+QBZTCriteriaSuperview* makePane(int tag, const char* titleKey, int width)
+{
+    auto* pane = new QBZTEmptyPane(tag, QString::fromLatin1(titleKey), width);
+    QBZTCriteriaSuperview::buildViewFor(pane);
+    return pane;
+}
+
+} // namespace
+
+QBZTCriteriaSuperview* QBZTCommonAttributesCntrl::initWithWidth(int width) { return makePane(0, "Common_Attributes", width); }
+QBZTCriteriaSuperview* QBZTFilesPackagesCntrl::initWithWidth(int width) { return makePane(1, "Files_Packages", width); }
+QBZTCriteriaSuperview* QBZTMiscellaneousCntrl::initWithWidth(int width) { return makePane(2, "Miscellaneous", width); }
+QBZTCriteriaSuperview* QBZTMusicCntrl::initWithWidth(int width) { return makePane(3, "Music", width); }
+QBZTCriteriaSuperview* QBZTPhotoCntrl::initWithWidth(int width) { return makePane(4, "Photo", width); }
+QBZTCriteriaSuperview* QBZTSpecialCntrl::initWithWidth(int width) { return makePane(5, "Special", width); }
+
+} // namespace ferrow
