@@ -33,7 +33,7 @@ void QBZTResultListLoader::listWithResult(const QVariantMap& result)
     controller_ = std::make_unique<QBZTFoundItemsController>(this, panel_ ? panel_->basketCntrl() : nullptr,
                                                              panel_ ? panel_->basketColumnObject() : nullptr);
     controller_->setResultPanel(panel_);
-    connect(controller_.get(), &QBZTFoundItemsController::itemsDidChange, this, &QBZTResultListLoader::listDidChange,
+    connect(controller_.get(), &QBZTFoundItemsController::itemsDidChange, this, &QBZTResultListLoader::updateList,
             Qt::QueuedConnection);
     NotificationCenter::distributed().addObserver(this, kLoadFoundItemsDidTerminate, controller_->idString(),
                                                   [this](const Notification&) { loadFoundItemsDidTerminate(); });
