@@ -95,7 +95,7 @@ void QBZTResultWindow::buildToolbar()
             searchField_->setClearButtonEnabled(true);
             searchField_->setMinimumWidth(item.minSize.width());
             searchField_->setMaximumWidth(item.maxSize.width());
-            searchField_->setFixedWidth(qBound(item.minSize.width(), 200, item.maxSize.width()));
+            searchField_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
             searchField_->setToolTip(item.toolTip);
             searchField_->setPlaceholderText(panel_->searchPlaceholder());
             searchMenu_ = buildSearchMenu();
