@@ -7,6 +7,12 @@
 // from the controller's worker threads as well as from the main thread; an
 // implementation carries view work to the main thread itself and guards its
 // list of baskets with its own lock.
+//
+// The column's identity on the bus is the registry text of its QObject (given
+// to the controller beside this interface). The controller hears two local
+// notifications with that object: "basketDidChange" ({"oldBasketView": the
+// registry number of the view that lost the selection}, or no user
+// information) and "loadingLabelBasketsDidEnd" ({"addedCount"}).
 #include "QBZTFoundItem.h"
 #include "QBZTSortDescriptor.h"
 

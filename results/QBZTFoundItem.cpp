@@ -62,6 +62,15 @@ quint64 contentSizeOf(const FileRef& ref)
 
 QBZTFoundItem::~QBZTFoundItem() = default;
 
+QString QBZTFoundItem::extensionOfName(const QString& name)
+{
+    // A hidden name (".bashrc") has no extension; "archive." neither.
+    const QString suffix = QFileInfo(name).suffix();
+    if (suffix.isEmpty() || (name.startsWith(QLatin1Char('.')) && suffix == name.mid(1)))
+        return QString(QLatin1String(""));
+    return suffix;
+}
+
 QBZTFoundItem::SongFields& QBZTFoundItem::songFields()
 {
     if (!song_)
@@ -103,7 +112,7 @@ void QBZTFoundItem::setNewValues(const FileRef& ref)
     std::lock_guard lock(lockFor(this));
     ref_ = ref;
     name_ = QFileInfo(ref.path).fileName();
-    extension_ = QFileInfo(name_).suffix();
+    extension_ = extensionOfName(name_);
     kind_ = QString();
     path_ = QString();
     fileIcon_ = QImage();
@@ -115,8 +124,7 @@ void QBZTFoundItem::changeOtherInfoWithPath(const QString& path)
         return;
     std::lock_guard lock(lockFor(this));
     name_ = QFileInfo(path).fileName();
-    const QString suffix = QFileInfo(name_).suffix();
-    extension_ = suffix == name_.mid(1) && name_.startsWith(QLatin1Char('.')) ? QString(QLatin1String("")) : suffix;
+    extension_ = extensionOfName(name_);
 }
 
 QString QBZTFoundItem::name() const
@@ -175,6 +183,19 @@ QString QBZTFoundItem::parent()
     const QString folder = QFileInfo(p).path();
     const QString last = QFileInfo(folder).fileName();
     return last.isEmpty() ? folder : last;
+}
+
+QUrl QBZTFoundItem::previewItemURL()
+{
+    return QUrl::fromLocalFile(path());
+}
+
+const QVariantMap& QBZTFoundItem::attributedStringNameOptions()
+{
+    static const QVariantMap options{{QStringLiteral("fontPointSize"), 11},
+                                     {QStringLiteral("alignment"), int(Qt::AlignLeft)},
+                                     {QStringLiteral("elideMode"), int(Qt::ElideRight)}};
+    return options;
 }
 
 // ---- Dates ---------------------------------------------------------------------
@@ -739,6 +760,20 @@ QImage QBZTFoundItem::qlImage()
     if (fileIcon_.isNull())
         fileIcon_ = thumb;
     return fileIcon_;
+}
+
+QBZTFoundItem::ImageRepresentationType QBZTFoundItem::imageRepresentationType()
+{
+    if (isAlias())
+        return ImageRepresentationType::Image;
+    return canUseQuickLook() ? ImageRepresentationType::QuickLookPath : ImageRepresentationType::IconRefPath;
+}
+
+QVariant QBZTFoundItem::imageRepresentation()
+{
+    if (isAlias())
+        return fileIconWithSize(QSize(512, 512));
+    return path();
 }
 
 bool QBZTFoundItem::canUseQuickLook()

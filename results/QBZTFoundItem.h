@@ -28,6 +28,7 @@
 #include <QRectF>
 #include <QSize>
 #include <QString>
+#include <QUrl>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
@@ -63,6 +64,9 @@ public:
     // The item's number in its window (0 for an empty item).
     quint32 serial() const { return serial_; }
     void setSerial(quint32 s) { serial_ = s; }
+    // The extension of a name: "" when it has none (a hidden name such as
+    // ".bashrc" has none).
+    static QString extensionOfName(const QString& name);
 
     // ---- Identity and file system ----------------------------------------
     // The reference when the object is still there (same device and inode at
@@ -84,10 +88,18 @@ public:
     QString storedPath() const;
     // The name of the containing folder; "" without a path.
     QString parent();
+    // The file URL of the path (Quick Look's preview item).
+    QUrl previewItemURL();
+    // The name as the lists draw it: the text with the shared name options
+    // (11-point system font, left aligned, cut at its tail).
+    QString attributedName() const { return name(); }
+    static const QVariantMap& attributedStringNameOptions();
 
     // ---- Dates (classic seconds) -----------------------------------------
     qint64 dateModified() const { return dateModified_; }
     qint64 dateCreated() const { return dateCreated_; }
+    quint64 cfDateModified() const { return quint64(qMax<qint64>(0, dateModified_)); }
+    quint64 cfDateCreated() const { return quint64(qMax<qint64>(0, dateCreated_)); }
     QString formattedDateModified() const;
     QString formattedDateCreated() const;
     // Full style with time from 220 points, long without time from 160, else
@@ -184,6 +196,7 @@ public:
     QString longitudeRef();
     quint32 width();
     quint32 height();
+    quint64 cfDateTaken() { return quint64(qMax<qint64>(0, dateTaken())); }
     QString formattedDateTaken();
     QString formattedLatitude();
     QString formattedLongitude();
@@ -201,6 +214,11 @@ public:
 
     // ---- Image browser ---------------------------------------------------------
     QString imageUID() { return path(); }
+    // What the image browser draws: the icon image for an alias, the path
+    // for a preview (when Quick Look can show it) or for the file's icon.
+    enum class ImageRepresentationType { Image, QuickLookPath, IconRefPath };
+    ImageRepresentationType imageRepresentationType();
+    QVariant imageRepresentation();
     QString imageTitle() const { return QString(QLatin1String("")); }
     QString imageSubtitle();
 

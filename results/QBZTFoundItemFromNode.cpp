@@ -31,10 +31,7 @@ void QBZTFoundItem::initializeWithNode(const TreeToCheck& node)
     finderFlags_ = info.fileInfo.finderFlags;
 
     // The extension of the name; the kind stays absent.
-    const QString suffix = QFileInfo(name_).suffix();
-    extension_ = suffix.isEmpty() || (suffix == name_.mid(1) && name_.startsWith(QLatin1Char('.')))
-                     ? QString(QLatin1String(""))
-                     : suffix;
+    extension_ = extensionOfName(name_);
     kind_ = QString();
 
     isDirectory_ = info.isFolder;

@@ -113,6 +113,8 @@ QBZTFoundItemsController::~QBZTFoundItemsController()
     windowWillClose_ = true;
     NotificationCenter::local().removeObservers(this);
     waitForThreads();
+    // The process-wide priority array ends with any window.
+    SetPriorityArray({});
 }
 
 QString QBZTFoundItemsController::idString() const
