@@ -312,3 +312,33 @@ TEST_F(FoundItems, LazyValuesAskedByManyThreadsAgree)
         EXPECT_EQ(seen[size_t(t)], seen[0]);
     EXPECT_FALSE(seen[0].first().startsWith("|"));
 }
+
+TEST_F(FoundItems, LibraryItemsKeepTheirIdentifiers)
+{
+    const QVariantMap message{{"accountName", "Home"}, {"mailboxName", "INBOX"}, {"mailId", 42}};
+    auto mail = node(tree.at("42.emlx"));
+    mail->item.isMail = true;
+    mail->item.appSuppInfo = std::make_unique<AppSuppInfo>();
+    mail->item.appSuppInfo->itemID = message;
+    const FoundItemPtr m = itemFrom(*mail);
+    EXPECT_TRUE(m->isMailItem());
+    EXPECT_FALSE(m->isPhotoItem());
+    EXPECT_EQ(m->mailDict(), message);
+    EXPECT_EQ(m->trackID().toMap(), message);
+
+    auto aperture = node(tree.at("a.jpg"));
+    aperture->item.appSuppInfo = std::make_unique<AppSuppInfo>();
+    aperture->item.appSuppInfo->isAperture = true;
+    aperture->item.appSuppInfo->itemID = QStringLiteral("uuid-1");
+    const FoundItemPtr a = itemFrom(*aperture);
+    EXPECT_TRUE(a->isApertureItem());
+    EXPECT_FALSE(a->isPhotoItem());
+    a->setTrackID(QStringLiteral("other"));   // only when none is held
+    EXPECT_EQ(a->trackID().toString(), "uuid-1");
+    EXPECT_TRUE(a->mailDict().isEmpty());
+
+    auto photo = node(tree.at("p.jpg"));
+    photo->item.appSuppInfo = std::make_unique<AppSuppInfo>();
+    photo->item.appSuppInfo->itemID = 7;
+    EXPECT_TRUE(itemFrom(*photo)->isPhotoItem());
+}

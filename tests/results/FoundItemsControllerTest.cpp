@@ -410,3 +410,44 @@ TEST_F(FoundItemsControllerTest, WhereLocationLabelsApply)
     auto c = build({{kLocations, QVariantList{folder, folder}}});
     EXPECT_FALSE(c->checkMultipleAppSupportLocations());
 }
+
+TEST_F(FoundItemsControllerTest, ABasketChangeShowsThatBasketsItems)
+{
+    struct Delegate : QBZTFoundItemsDelegate {
+        QStringList calls;
+        QObject* old = nullptr;
+        void setCanSelect(bool on) override { calls << QStringLiteral("setCanSelect:%1").arg(on); }
+        void setJobDidTerminated(bool on) override { calls << QStringLiteral("setJobDidTerminated:%1").arg(on); }
+        void prepareToChangeiBrowserContent(QObject* o) override
+        {
+            old = o;
+            calls << "prepareToChangeiBrowserContent";
+        }
+        void startToDisplayData() override { calls << "startToDisplayData"; }
+        void updateList() override { calls << "updateList"; }
+        void restoreHeaderListIfNeeded() override { calls << "restoreHeaderListIfNeeded"; }
+        void endToDisplayData() override { calls << "endToDisplayData"; }
+    } delegate;
+    RecordingBasketColumn::Basket label;
+    label.kind = RecordingBasketColumn::Basket::Label;
+    label.label = -1;
+    column.addBasket(label);
+    auto c = std::make_unique<QBZTFoundItemsController>(&delegate, &column, &column);
+    c->createListWithResult(handMadeResult(tree, {{"x", 1}, {"y", 1}}));
+    ASSERT_TRUE(waitUntil([&] { return c->listIsBuilt(); }));
+    delegate.calls.clear();
+
+    QObject oldView;
+    column.select(1);
+    NotificationCenter::local().post("basketDidChange", ObjectRegistry::idString(&column),
+                                     {{"oldBasketView", qlonglong(ObjectRegistry::idOf(&oldView))}});
+    ASSERT_TRUE(waitUntil([&] { return delegate.calls.contains("endToDisplayData"); }));
+    EXPECT_EQ(delegate.calls, (QStringList{"setCanSelect:0", "setJobDidTerminated:0", "prepareToChangeiBrowserContent",
+                                           "startToDisplayData", "updateList", "restoreHeaderListIfNeeded",
+                                           "setJobDidTerminated:1", "setCanSelect:1", "endToDisplayData"}));
+    EXPECT_EQ(delegate.old, &oldView);
+    EXPECT_EQ(column.countOf("jobForDisplayingDidStart"), 1);
+    EXPECT_EQ(column.countOf("jobForDisplayingDidEnd"), 1);
+    // The label basket of label -1 (items of a single location) holds both.
+    EXPECT_EQ(c->numberOfItems(), 2);
+}
