@@ -8,6 +8,7 @@
 #include "engine/QBZTSearchController.h"
 #include "engine/QBZTSearchProgressDelegate.h"
 #include "engine/SearchKeys.h"
+#include "foundation/GlobalState.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ObjectRegistry.h"
 #include "results/QBZTFoundItemsModel.h"
@@ -144,12 +145,18 @@ int main(int argc, char** argv)
         QDir().mkpath(shots);
     }
 
+    // As the application sets it at launch.
+    SetIsQuickLookAvailable(true);
     QTemporaryDir dir;
     Search search;
     const QVariantMap result = runSearch(makeSampleTree(dir.path()), search);
 
     auto* window = new QBZTResultWindow;
     window->resize(1000, 420);
+    // The window is the active one, as when it opens in front.
+    window->show();
+    QApplication::setActiveWindow(window);
+    waitFor([&] { return window->panel().windowIsActive(); }, 2000);
     window->panel().showResult(result);
     if (shots.isEmpty()) {
         QObject::connect(&app, &QApplication::lastWindowClosed, [&] { window->panel().setShowWindowTerminated(true); });

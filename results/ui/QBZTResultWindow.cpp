@@ -29,15 +29,18 @@ namespace {
 
 QIcon toolbarIcon(const QString& image, const QStyle* style)
 {
+    QStyle::StandardPixmap which = QStyle::SP_FileIcon;
     if (image == QLatin1String("Move"))
-        return style->standardIcon(QStyle::SP_DirOpenIcon);
-    if (image == QLatin1String("Trash"))
-        return style->standardIcon(QStyle::SP_TrashIcon);
-    if (image == QLatin1String("QuickLook"))
-        return style->standardIcon(QStyle::SP_FileDialogContentsView);
-    if (image == QLatin1String("ToolbarInfo"))
-        return style->standardIcon(QStyle::SP_MessageBoxInformation);
-    return {};
+        which = QStyle::SP_DirOpenIcon;
+    else if (image == QLatin1String("Trash"))
+        which = QStyle::SP_TrashIcon;
+    else if (image == QLatin1String("QuickLook"))
+        which = QStyle::SP_FileDialogContentsView;
+    else if (image == QLatin1String("ToolbarInfo"))
+        which = QStyle::SP_MessageBoxInformation;
+    // Every item at the toolbar's size, so the labels line up.
+    const QPixmap big = style->standardIcon(which).pixmap(QSize(64, 64));
+    return QIcon(big.scaled(QSize(24, 24), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 } // namespace
