@@ -216,7 +216,6 @@ private:
     QBZTFoundItemsDelegate* delegate_ = nullptr;
     QBZTBasketColumn* basketCntrl_ = nullptr;
     QPointer<QObject> basketColumnObject_;
-    QPointer<QObject> resultPanelObject_;
     QBZTResultPanel* resultPanel_ = nullptr;
 
     mutable QRecursiveMutex notificationLock_;
