@@ -31,11 +31,19 @@ namespace ferrow {
 
 namespace {
 
-// Lazy values are filled under one of a few shared locks, picked by the
-// item's address: two threads asking one item for the same value fill it
-// once, and an item costs no lock of its own. The locks are recursive because
-// one lazy value may need another (tags need the reference).
+// An item owns no lock: it uses two of a few shared ones, picked by its
+// address. The field lock guards its fields for short moments and is never
+// held while the disk is read, so a list painting names and sizes is not held
+// up. The fill lock is held while a lazy value is read from the disk, so two
+// threads asking one item for the same value fill it once. Order: fill lock,
+// then field lock. Both are recursive (one lazy value may need another).
 std::recursive_mutex& lockFor(const void* item)
+{
+    static std::array<std::recursive_mutex, 64> stripes;
+    return stripes[(reinterpret_cast<quintptr>(item) >> 4) % stripes.size()];
+}
+
+std::recursive_mutex& fillLockFor(const void* item)
 {
     static std::array<std::recursive_mutex, 64> stripes;
     return stripes[(reinterpret_cast<quintptr>(item) >> 4) % stripes.size()];
@@ -135,29 +143,36 @@ QString QBZTFoundItem::name() const
 
 QString QBZTFoundItem::path()
 {
-    QString oldPath;
+    std::unique_lock fill(fillLockFor(this));
+    QString cached;
     {
         std::lock_guard lock(lockFor(this));
-        if (!path_.isNull()) {
-            if (path_.isEmpty())
-                return path_;
-            if (!ref().isNull() && ref_.path == path_)
-                return path_;
-            oldPath = path_;
-            path_ = QString();
-        }
-        // On Linux an item is found again by its path only: one moved or
-        // replaced by another program counts as gone.
-        const FileRef r = ref();
-        if (!r.isNull()) {
+        cached = path_;
+    }
+    if (!cached.isNull()) {
+        if (cached.isEmpty())
+            return cached;
+        if (!ref().isNull() && storedRef().path == cached)
+            return cached;
+    }
+    // On Linux an item is found again by its path only: one moved or
+    // replaced by another program counts as gone.
+    const FileRef r = ref();
+    if (!r.isNull()) {
+        {
+            std::lock_guard lock(lockFor(this));
             path_ = r.path;
-            changeOtherInfoWithPath(path_);
-            return path_;
         }
+        changeOtherInfoWithPath(r.path);
+        return r.path;
+    }
+    {
+        std::lock_guard lock(lockFor(this));
         path_ = QString(QLatin1String(""));
     }
-    if (!oldPath.isEmpty())
-        reportVanished(oldPath);
+    fill.unlock();
+    if (!cached.isEmpty())
+        reportVanished(cached);
     return QString(QLatin1String(""));
 }
 
@@ -224,19 +239,28 @@ QString QBZTFoundItem::formattedDate(qint64 seconds, const QRectF& rect)
 
 quint32 QBZTFoundItem::type()
 {
-    std::lock_guard lock(lockFor(this));
     if (isPlainFolder())
         return 0;
-    if (isPackage_ && type_ == 0 && !packageTypeAsked_) {
+    if (isPackage_) {
+        std::lock_guard fill(fillLockFor(this));
+        FileRef r;
+        {
+            std::lock_guard lock(lockFor(this));
+            if (type_ != 0 || packageTypeAsked_)
+                return type_;
+            packageTypeAsked_ = true;
+            r = ref_;
+        }
         // The package's own codes, from its Finder information.
-        packageTypeAsked_ = true;
         ItemFacts facts;
-        if (!ref_.isNull() && QBFilesUtilities::sharedControl().itemFacts(ref_.path, facts) == 0
+        if (!r.isNull() && QBFilesUtilities::sharedControl().itemFacts(r.path, facts) == 0
             && (facts.fileType || facts.fileCreator)) {
+            std::lock_guard lock(lockFor(this));
             type_ = facts.fileType;
             creator_ = facts.fileCreator;
         }
     }
+    std::lock_guard lock(lockFor(this));
     return type_;
 }
 
@@ -249,18 +273,23 @@ quint32 QBZTFoundItem::creator()
 
 QString QBZTFoundItem::kind()
 {
-    std::lock_guard lock(lockFor(this));
-    if (kind_.isNull()) {
-        const FileRef r = ref();
-        if (!r.isNull()) {
-            const QMimeType mime = isPlainFolder() ? mimeDb().mimeTypeForName(QStringLiteral("inode/directory"))
-                                                   : mimeDb().mimeTypeForFile(r.path);
-            kind_ = mime.isValid() ? mime.comment() : QString(QLatin1String(""));
-            if (kind_.isNull())
-                kind_ = QString(QLatin1String(""));
-        }
+    std::lock_guard fill(fillLockFor(this));
+    {
+        std::lock_guard lock(lockFor(this));
+        if (!kind_.isNull())
+            return kind_;
     }
-    return kind_.isNull() ? QString(QLatin1String("")) : kind_;
+    const FileRef r = ref();
+    if (r.isNull())
+        return QString(QLatin1String(""));
+    const QMimeType mime = isPlainFolder() ? mimeDb().mimeTypeForName(QStringLiteral("inode/directory"))
+                                           : mimeDb().mimeTypeForFile(r.path);
+    QString k = mime.isValid() ? mime.comment() : QString();
+    if (k.isNull())
+        k = QString(QLatin1String(""));
+    std::lock_guard lock(lockFor(this));
+    kind_ = k;
+    return kind_;
 }
 
 QString QBZTFoundItem::storedKind() const
@@ -277,17 +306,20 @@ QString QBZTFoundItem::extension() const
 
 bool QBZTFoundItem::isText() const
 {
-    return QBFileKinds::isText(type_, extension());
+    std::lock_guard lock(lockFor(this));
+    return QBFileKinds::isText(type_, extension_);
 }
 
 bool QBZTFoundItem::isFont() const
 {
-    return QBFileKinds::isFont(type_, extension());
+    std::lock_guard lock(lockFor(this));
+    return QBFileKinds::isFont(type_, extension_);
 }
 
 bool QBZTFoundItem::isImage() const
 {
-    return QBFileKinds::isImage(type_, extension());
+    std::lock_guard lock(lockFor(this));
+    return QBFileKinds::isImage(type_, extension_);
 }
 
 bool QBZTFoundItem::isApplication() const
@@ -313,12 +345,14 @@ bool QBZTFoundItem::isAlias() const
 
 void QBZTFoundItem::computeContentSizeIfNeeded(bool folderRule)
 {
-    std::lock_guard lock(lockFor(this));
-    // Computed once: an empty package or folder is not walked again.
-    if (size_.load() != 0 || contentSizeDone_)
+    if (size_.load() != 0)
         return;
     const bool wanted = folderRule ? isDirectory_ && calculateFolderSize() : isPackage_;
     if (!wanted)
+        return;
+    std::lock_guard fill(fillLockFor(this));
+    // Computed once: an empty package or folder is not walked again.
+    if (size_.load() != 0 || contentSizeDone_)
         return;
     contentSizeDone_ = true;
     const FileRef r = ref();
@@ -449,9 +483,14 @@ bool showSongTag()
 #define FERROW_SONG_TEXT(getter, field)                                                                                \
     QString QBZTFoundItem::getter()                                                                                    \
     {                                                                                                                  \
-        std::lock_guard lock(lockFor(this));                                                                           \
-        if ((!song_ || song_->field.isEmpty()) && showSongTag())                                                       \
+        bool empty = false;                                                                                            \
+        {                                                                                                              \
+            std::lock_guard lock(lockFor(this));                                                                       \
+            empty = !song_ || song_->field.isEmpty();                                                                  \
+        }                                                                                                              \
+        if (empty && showSongTag())                                                                                    \
             songTag();                                                                                                 \
+        std::lock_guard lock(lockFor(this));                                                                           \
         return song_ && !song_->field.isNull() ? song_->field : QString(QLatin1String(""));                           \
     }
 
@@ -495,18 +534,16 @@ bool QBZTFoundItem::isSong() const
 
 qint32 QBZTFoundItem::duration()
 {
-    std::lock_guard lock(lockFor(this));
-    if (!song_ || song_->duration == 0)
+    if (durationValue() == 0)
         headerSongInfo();
-    return song_ ? song_->duration : 0;
+    return durationValue();
 }
 
 qint32 QBZTFoundItem::bitRate()
 {
-    std::lock_guard lock(lockFor(this));
-    if (!song_ || song_->bitRate == 0)
+    if (bitRateValue() == 0)
         headerSongInfo();
-    return song_ ? song_->bitRate : 0;
+    return bitRateValue();
 }
 
 qint32 QBZTFoundItem::durationValue() const
@@ -535,53 +572,75 @@ void QBZTFoundItem::setBitRate(qint32 b)
 
 void QBZTFoundItem::songTag()
 {
-    std::lock_guard lock(lockFor(this));
-    SongFields& s = songFields();
-    if (s.isSong || s.tagAlreadyTaken)
-        return;
-    s.tagAlreadyTaken = true;
+    std::lock_guard fill(fillLockFor(this));
+    quint32 type = 0;
+    QString ext;
+    {
+        std::lock_guard lock(lockFor(this));
+        SongFields& s = songFields();
+        if (s.isSong || s.tagAlreadyTaken)
+            return;
+        s.tagAlreadyTaken = true;
+        type = type_;
+        ext = extension_;
+    }
     const FileRef r = ref();
     if (r.isNull())
         return;
-    const QString ext = extension();
     std::unique_ptr<SongInfo> info;
-    if (QBFileKinds::isMP3File(type_, ext)) {
+    const bool mp3 = QBFileKinds::isMP3File(type, ext);
+    if (mp3)
         info = QBZTSongTagController::sharedControl().songTagsFromFSRef(r, true, true);
-        s.isSong = true;
-    } else if (QBFileKinds::isAACFile(type_, ext) || QBFileKinds::isMediaSound(type_, ext)) {
+    else if (QBFileKinds::isAACFile(type, ext) || QBFileKinds::isMediaSound(type, ext))
         info = QBZTSongTagController::sharedControl().songTagsFromFSRef(r, false, false);
-    }
-    if (info) {
+    if (info)
         setSongVariables(*info);
-        s.isSong = true;
-    }
+    std::lock_guard lock(lockFor(this));
+    if (mp3 || info)
+        songFields().isSong = true;
 }
 
 void QBZTFoundItem::headerSongInfo()
 {
-    std::lock_guard lock(lockFor(this));
-    SongFields& s = songFields();
-    if (s.headerAlreadyTaken && s.tagAlreadyTaken)
-        return;
+    std::lock_guard fill(fillLockFor(this));
+    quint32 type = 0;
+    QString ext;
+    {
+        std::lock_guard lock(lockFor(this));
+        SongFields& s = songFields();
+        if (s.headerAlreadyTaken && s.tagAlreadyTaken)
+            return;
+        type = type_;
+        ext = extension_;
+    }
     const FileRef r = ref();
     if (r.isNull())
         return;
-    const QString ext = extension();
-    if (QBFileKinds::isMP3File(type_, ext)) {
+    qint32 duration = -1, bitRate = -1;
+    bool song = false;
+    if (QBFileKinds::isMP3File(type, ext)) {
         const QVariantList answer = QBZTSongTagController::sharedControl().songsTimeWithArray({r.path});
         if (!answer.isEmpty()) {
             const QVariantMap d = answer.first().toMap();
-            s.duration = d.value(QStringLiteral("duration")).toInt();
-            s.bitRate = d.value(QStringLiteral("bitRate")).toInt();
+            duration = d.value(QStringLiteral("duration")).toInt();
+            bitRate = d.value(QStringLiteral("bitRate")).toInt();
         }
-    } else if (QBFileKinds::isAACFile(type_, ext) || QBFileKinds::isMediaSound(type_, ext)) {
+    } else if (QBFileKinds::isAACFile(type, ext) || QBFileKinds::isMediaSound(type, ext)) {
         SongInfo info;
         QBZTSongTagController::initializeSongInfo(info);
         QBZTSongTagController::sharedControl().songDurationWithFSRef(r, info, ext);
-        s.duration = info.duration;
-        s.bitRate = info.bitRate;
-        s.isSong = true;
+        duration = info.duration;
+        bitRate = info.bitRate;
+        song = true;
     }
+    std::lock_guard lock(lockFor(this));
+    SongFields& s = songFields();
+    if (duration >= 0) {
+        s.duration = duration;
+        s.bitRate = bitRate;
+    }
+    if (song)
+        s.isSong = true;
     s.headerAlreadyTaken = true;
 }
 
@@ -617,9 +676,12 @@ QVariantMap QBZTFoundItem::mailDict() const
 
 void QBZTFoundItem::imageExif()
 {
-    std::lock_guard lock(lockFor(this));
-    if (photo_ && (photo_->width || photo_->height))
-        return;
+    std::lock_guard fill(fillLockFor(this));
+    {
+        std::lock_guard lock(lockFor(this));
+        if (photo_ && (photo_->width || photo_->height))
+            return;
+    }
     if (!isImage())
         return;
     const FileRef r = ref();
@@ -627,6 +689,7 @@ void QBZTFoundItem::imageExif()
         return;
     if (std::unique_ptr<ExifInfo> exif = QBExifImage::sharedControl().exifInfoWithFSRef(r, 0)) {
         setExifVariables(*exif);
+        std::lock_guard lock(lockFor(this));
         photoFields().modelIsAlreadyTaken = true;
     }
 }
@@ -651,8 +714,8 @@ void QBZTFoundItem::setExifVariables(const ExifInfo& e)
 #define FERROW_PHOTO_VALUE(T, getter, field, empty)                                                                    \
     T QBZTFoundItem::getter()                                                                                          \
     {                                                                                                                  \
-        std::lock_guard lock(lockFor(this));                                                                           \
         imageExif();                                                                                                   \
+        std::lock_guard lock(lockFor(this));                                                                           \
         return photo_ ? photo_->field : empty;                                                                         \
     }
 
@@ -694,14 +757,21 @@ QString QBZTFoundItem::orientation()
 
 QString QBZTFoundItem::camera()
 {
-    std::lock_guard lock(lockFor(this));
+    std::lock_guard fill(fillLockFor(this));
     imageExif();
-    if (photo_ && !photo_->camera.isEmpty() && !photo_->modelIsAlreadyTaken) {
-        // The search gave only part of the name: read make and model.
-        photo_->width = 0;
-        photo_->height = 0;
-        imageExif();
+    bool again = false;
+    {
+        std::lock_guard lock(lockFor(this));
+        if (photo_ && !photo_->camera.isEmpty() && !photo_->modelIsAlreadyTaken) {
+            // The search gave only part of the name: read make and model.
+            photo_->width = 0;
+            photo_->height = 0;
+            again = true;
+        }
     }
+    if (again)
+        imageExif();
+    std::lock_guard lock(lockFor(this));
     return photo_ ? photo_->camera : QString(QLatin1String(""));
 }
 

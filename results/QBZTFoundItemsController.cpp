@@ -95,6 +95,8 @@ QBZTFoundItemsController::QBZTFoundItemsController(QBZTFoundItemsDelegate* deleg
     , basketColumnObject_(basketColumnObject)
     , bundleIdentifier_(ids::kApplication)
 {
+    // The identity is made here, on the main thread; the threads only read it.
+    ObjectRegistry::idOf(this);
     qRegisterMetaType<FoundItemPtr>();
     qRegisterMetaType<FoundItemList>();
     if (basketColumnObject_) {

@@ -89,6 +89,9 @@ public:
     void basketDidChange(QObject* oldBasketView);
     void displayCurrentList(int basketIndex);
     void checkChanged();
+    // Items were removed from the window (their group number is -1): the
+    // next display purges them from allItems.
+    void setIsChanged(bool on) { isChanged_ = on; }
     FoundItemList itemsForLabel(int label) const;
     void restoreMovedItems(const FoundItemList& restored);
     void displayItemsInfoForBasketAtIndex(int index);
@@ -213,7 +216,6 @@ private:
     QBZTFoundItemsDelegate* delegate_ = nullptr;
     QBZTBasketColumn* basketCntrl_ = nullptr;
     QPointer<QObject> basketColumnObject_;
-    QPointer<QObject> resultPanelObject_;
     QBZTResultPanel* resultPanel_ = nullptr;
 
     mutable QRecursiveMutex notificationLock_;

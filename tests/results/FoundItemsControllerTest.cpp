@@ -451,3 +451,17 @@ TEST_F(FoundItemsControllerTest, ABasketChangeShowsThatBasketsItems)
     // The label basket of label -1 (items of a single location) holds both.
     EXPECT_EQ(c->numberOfItems(), 2);
 }
+
+TEST_F(FoundItemsControllerTest, RemovedItemsArePurgedAtTheNextDisplay)
+{
+    auto c = build(handMadeResult(tree, {{"k1", 1}, {"k2", 1}, {"k3", 1}}));
+    c->allItems()[1]->itemWillRemoveWithFlag();
+    EXPECT_EQ(c->allItems().size(), 3u);
+    c->setIsChanged(true);
+    c->displayCurrentList(0);
+    ASSERT_EQ(c->allItems().size(), 2u);
+    EXPECT_EQ(c->numberOfItems(), 2);
+    EXPECT_EQ(c->childAtIndex(1)->name(), "k3");
+    EXPECT_TRUE(column.calls().contains("changeAllBasketIcon:2"));
+    EXPECT_EQ(c->childAtIndex(0)->itemsInGroup(), 2u);
+}
