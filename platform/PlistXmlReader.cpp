@@ -250,6 +250,12 @@ private:
 
 QVariant readXml(const QByteArray& bytes, QString* error)
 {
+    // A NUL is no XML character; name it rather than the parser's complaint.
+    if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0) {
+        if (error)
+            *error = QStringLiteral("property list holds a NUL character (line %1)").arg(bytes.left(nul).count('\n') + 1);
+        return {};
+    }
     return XmlReader(bytes).read(error);
 }
 
