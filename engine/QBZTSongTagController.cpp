@@ -1,7 +1,9 @@
 #include "engine/QBZTSongTagController.h"
 
+#include "engine/TagLibGuard.h"
 #include "platform/StringTable.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -400,6 +402,17 @@ void fillAudioProperties(const TagLib::AudioProperties* props, SongTagData& info
     info.duration = props->lengthInSeconds();
 }
 
+// A file nested beyond what TagLib can read safely is never handed to it;
+// the log names the file and the reason.
+bool mayHandToTagLib(const QString& path, const QString& extension)
+{
+    QString why;
+    if (taglibguard::mayHandToTagLib(path, extension, &why))
+        return true;
+    qWarning().noquote() << "Ferrow: the duration of" << path << "is not read:" << why;
+    return false;
+}
+
 } // namespace
 
 QBZTSongTagController& QBZTSongTagController::sharedControl()
@@ -672,7 +685,13 @@ void QBZTSongTagController::songDurationWithFSRef(const FileRef& ref, SongTagDat
 {
     if (ref.path.isEmpty())
         return;
+    if (!taglibguard::onLargeStack()) {
+        taglibguard::runWithLargeStack([&] { songDurationWithFSRef(ref, info, fileExtension); });
+        return;
+    }
     const QString ext = fileExtension.isNull() ? QFileInfo(ref.path).suffix() : fileExtension;
+    if (!mayHandToTagLib(ref.path, ext))
+        return;
     if (ext.compare(QLatin1String("m4p"), Qt::CaseInsensitive) == 0
         || ext.compare(QLatin1String("m4b"), Qt::CaseInsensitive) == 0) {
         songDurationForMpaWithFSRef(ref, info);
@@ -690,6 +709,12 @@ void QBZTSongTagController::songDurationWithFSRef(const FileRef& ref, SongTagDat
 void QBZTSongTagController::songDurationForMpaWithFSRef(const FileRef& ref, SongTagData& info) const
 {
     if (ref.path.isEmpty())
+        return;
+    if (!taglibguard::onLargeStack()) {
+        taglibguard::runWithLargeStack([&] { songDurationForMpaWithFSRef(ref, info); });
+        return;
+    }
+    if (!mayHandToTagLib(ref.path, QStringLiteral("m4a")))
         return;
     const QByteArray native = QFile::encodeName(ref.path);
     TagLib::MP4::File file(native.constData(), true, TagLib::AudioProperties::Average);
