@@ -577,6 +577,10 @@ std::unique_ptr<SongTagData> QBZTSongTagController::songTagsWithQuicktimeFromFSR
             p = q + m;
             k += j + m;
         } else if (field) {
+            // An item cut off by the end of the file has lost part of its
+            // value: nothing of it is read, nor of what would follow.
+            if (hasData && atomEnd > n)
+                break;
             if (hasData) {
                 if (field->isNull()) {
                     const QString value = t.mid(d + 5, r - 1);
