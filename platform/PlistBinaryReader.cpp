@@ -222,7 +222,9 @@ private:
         enum : unsigned char { Unseen, Open, Done };
         state_.assign(size_t(objects_), Unseen);
         expanded_.assign(size_t(objects_), 0);
-        struct Frame { qint64 obj; Object o; qint64 next; qint64 total; };
+        height_.assign(size_t(objects_), 0);
+        // height: the levels this object and what it holds take.
+        struct Frame { qint64 obj; Object o; qint64 next; qint64 total; int height; };
         std::vector<Frame> stack;
         auto open = [&](qint64 obj) -> bool {
             if (state_[size_t(obj)] == Open)
@@ -230,7 +232,7 @@ private:
             if (qint64(stack.size()) >= kMaxDepth)
                 return fail(QStringLiteral("property list nested too deeply (more than %1 levels)")
                                 .arg(kMaxDepth));
-            Frame f{obj, {}, 0, 1};
+            Frame f{obj, {}, 0, 1, 1};
             if (!object(obj, &f.o))
                 return false;
             state_[size_t(obj)] = Open;
@@ -255,7 +257,12 @@ private:
                     continue;
                 }
                 if (state_[size_t(c)] == Done) {
+                    // Met before, at another place: it nests as deep here.
+                    if (qint64(stack.size()) + height_[size_t(c)] > kMaxDepth)
+                        return fail(QStringLiteral("property list nested too deeply (more than %1 levels)")
+                                        .arg(kMaxDepth));
                     f.total = std::min(f.total + expanded_[size_t(c)], kMaxValues + 1);
+                    f.height = std::max(f.height, 1 + height_[size_t(c)]);
                     continue;
                 }
                 if (!open(c))
@@ -263,12 +270,15 @@ private:
                 continue;
             }
             const qint64 obj = f.obj, total = f.total;
+            const int height = f.height;
             state_[size_t(obj)] = Done;
             expanded_[size_t(obj)] = total;
+            height_[size_t(obj)] = height;
             stack.pop_back();
             if (!stack.empty()) {
                 Frame& parent = stack.back();
                 parent.total = std::min(parent.total + total, kMaxValues + 1);
+                parent.height = std::max(parent.height, 1 + height);
             }
             if (total > kMaxValues)
                 return fail(QStringLiteral("property list holds too many values (more than %1)")
@@ -442,6 +452,7 @@ private:
     qint64 table_ = 0;
     std::vector<unsigned char> state_;
     std::vector<qint64> expanded_;
+    std::vector<int> height_;
     QVariant result_;
     QString error_;
 };

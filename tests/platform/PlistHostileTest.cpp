@@ -121,6 +121,34 @@ TEST(PlistHostile, DeepNestingIsRefusedWhileReading)
     }
 }
 
+TEST(PlistHostile, SharedReferencesCountAgainstTheDepthLimit)
+{
+    // The top holds chain A (400 arrays) and chain B (400 arrays) whose last
+    // array holds A again: 801 levels through B, though each chain alone is
+    // within the limit and A is met a second time already checked.
+    BinaryPlist p;
+    p.top = p.add(BinaryPlist::array(p, {1, 401}));
+    for (int i = 1; i <= 400; ++i)
+        p.add(i < 400 ? BinaryPlist::array(p, {i + 1}) : BinaryPlist::array(p, {}));
+    for (int i = 401; i <= 800; ++i)
+        p.add(i < 800 ? BinaryPlist::array(p, {i + 1}) : BinaryPlist::array(p, {1}));
+    QString err;
+    EXPECT_FALSE(plist::fromData(p.build(), &err).isValid());
+    EXPECT_TRUE(err.contains("nested too deeply")) << err.toStdString();
+}
+
+TEST(PlistHostile, EntityExpansionIsRefused)
+{
+    QByteArray lol = "<?xml version=\"1.0\"?>\n<!DOCTYPE plist [\n<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">\n";
+    char prev = 'a';
+    for (char e = 'b'; e <= 'k'; ++e, ++prev)
+        lol += QByteArray("<!ENTITY ") + e + " \"" + QByteArray("&") .append(prev).append(';').repeated(10) + "\">\n";
+    lol += "]>\n<plist><string>&k;</string></plist>\n";
+    QString err;
+    EXPECT_FALSE(plist::fromData(lol, &err).isValid());
+    EXPECT_FALSE(err.isEmpty());
+}
+
 TEST(PlistHostile, SharedReferencesCountAgainstTheValueLimit)
 {
     // 24 arrays, each holding the next one twice: 2^25 values when expanded.
