@@ -254,7 +254,7 @@ bool checkId3v2(const Source& src, QString* why)
 
 bool isMp4Extension(const QString& ext)
 {
-    static const char* const kExtensions[] = {"m4a", "m4b", "m4p", "m4r", "m4v", "mp4", "3g2", "aac"};
+    static const char* const kExtensions[] = {"m4a", "m4b", "m4p", "m4r", "m4v", "mp4", "3g2"};
     for (const char* e : kExtensions)
         if (ext.compare(QLatin1String(e), Qt::CaseInsensitive) == 0)
             return true;
