@@ -1,7 +1,6 @@
 #include "engine/QBCrc32.h"
 #include "platform/PathBytes.h"
 
-#include "engine/BaselineTiff.h"
 #include "platform/FinderInfo.h"
 
 #include <QFile>
@@ -615,14 +614,9 @@ QImage CreateCGImageFromFileRef(const FileRef& ref)
         qWarning().noquote() << "Image source is NULL:" << url;
         return {};
     }
+    // Qt's image plugins read every format, TIFF included.
     QImageReader reader(&file);
     QImage image = reader.read();
-    if (image.isNull() && file.seek(0)) {
-        // Without the system's TIFF plugin our own reader takes baseline TIFF.
-        const QByteArray head = file.peek(4);
-        if (looksLikeTiff(head))
-            image = readBaselineTiff(file.readAll());
-    }
     if (image.isNull())
         qWarning().noquote() << "Image not created from image source:" << url;
     return image;

@@ -1,8 +1,10 @@
 #include "engine/QBZTSongTagController.h"
 #include "platform/PathBytes.h"
 
+#include "engine/TagLibGuard.h"
 #include "platform/StringTable.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -410,6 +412,17 @@ void fillAudioProperties(const TagLib::AudioProperties* props, SongTagData& info
     info.duration = props->lengthInSeconds();
 }
 
+// A file nested beyond what TagLib can read safely is never handed to it;
+// the log names the file and the reason.
+bool mayHandToTagLib(const QString& path, const QString& extension)
+{
+    QString why;
+    if (taglibguard::mayHandToTagLib(path, extension, &why))
+        return true;
+    qWarning().noquote() << "Ferrow: the duration of" << path << "is not read:" << why;
+    return false;
+}
+
 } // namespace
 
 QBZTSongTagController& QBZTSongTagController::sharedControl()
@@ -574,6 +587,10 @@ std::unique_ptr<SongTagData> QBZTSongTagController::songTagsWithQuicktimeFromFSR
             p = q + m;
             k += j + m;
         } else if (field) {
+            // An item cut off by the end of the file has lost part of its
+            // value: nothing of it is read, nor of what would follow.
+            if (hasData && atomEnd > n)
+                break;
             if (hasData) {
                 if (field->isNull()) {
                     const QString value = t.mid(d + 5, r - 1);
@@ -682,7 +699,13 @@ void QBZTSongTagController::songDurationWithFSRef(const FileRef& ref, SongTagDat
 {
     if (ref.path.isEmpty())
         return;
+    if (!taglibguard::onLargeStack()) {
+        taglibguard::runWithLargeStack([&] { songDurationWithFSRef(ref, info, fileExtension); });
+        return;
+    }
     const QString ext = fileExtension.isNull() ? QFileInfo(ref.path).suffix() : fileExtension;
+    if (!mayHandToTagLib(ref.path, ext))
+        return;
     if (ext.compare(QLatin1String("m4p"), Qt::CaseInsensitive) == 0
         || ext.compare(QLatin1String("m4b"), Qt::CaseInsensitive) == 0) {
         songDurationForMpaWithFSRef(ref, info);
@@ -700,6 +723,12 @@ void QBZTSongTagController::songDurationWithFSRef(const FileRef& ref, SongTagDat
 void QBZTSongTagController::songDurationForMpaWithFSRef(const FileRef& ref, SongTagData& info) const
 {
     if (ref.path.isEmpty())
+        return;
+    if (!taglibguard::onLargeStack()) {
+        taglibguard::runWithLargeStack([&] { songDurationForMpaWithFSRef(ref, info); });
+        return;
+    }
+    if (!mayHandToTagLib(ref.path, QStringLiteral("m4a")))
         return;
     const SystemPath native(ref.path);
     TagLib::MP4::File file(native.c_str(), true, TagLib::AudioProperties::Average);
