@@ -66,6 +66,13 @@ void QBZTCommonView::awakeFromNib()
     initializeNamesDicts();
     initializeDictViews();
     allDicts_ = buildAllDicts();
+    // The second date and the word between show only for a range.
+    for (int index : {1, 2}) {
+        const Outlets::Date& d = date(index);
+        const bool range = d.popup->selectedTag() == DateBetween || d.popup->selectedTag() == DateNotBetween;
+        d.field2->setHidden(!range);
+        d.andLabel->setHidden(!range);
+    }
     enableControls();
     startObservingInstall();
 }
