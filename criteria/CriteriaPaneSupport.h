@@ -60,6 +60,8 @@ public:
     // in memory by makePlainOutlets()).
     virtual bool hasOutlets() const = 0;
     virtual void makePlainOutlets() = 0;
+    // A disclosure triangle of the pane's widget was clicked.
+    virtual void trianglesActionFromView(CriteriaControl*) {}
 
 protected:
     // Opens or closes the box of a criterion (the triangle's state decides)

@@ -38,6 +38,7 @@ public:
     ~QBZTCommonView() override;
 
     Outlets& outlets() { return o_; }
+    void trianglesActionFromView(CriteriaControl* triangle) override { trianglesAction(triangle); }
     bool hasOutlets() const override { return o_.nameCheck != nullptr; }
     void makePlainOutlets() override;
 

@@ -69,6 +69,7 @@ public:
     ~QBZTFileView() override;
 
     Outlets& outlets() { return o_; }
+    void trianglesActionFromView(CriteriaControl* triangle) override { triangleAction(triangle); }
     bool hasOutlets() const override { return o_.type.check != nullptr; }
     void makePlainOutlets() override;
     void setSizeRowGeometry(int row, const SizeRowGeometry& g) { geometry_[row] = g; }
