@@ -99,6 +99,8 @@ private:
 template <class Pane>
 void bind(Pane* pane, QBZTCriteriaPaneView* view)
 {
+    // Named like every pane widget of the search window.
+    view->setObjectName(QStringLiteral("pane%1").arg(pane->paneTag()));
     QObject::connect(pane, &QObject::destroyed, view, &QObject::deleteLater);
     pane->setHeightMeasure([view] {
         view->ensurePolished();
