@@ -734,3 +734,28 @@ TEST(BuiltInPanes, EachCodeOfTheMiscellaneousRowsReadsAsItsTest)
         EXPECT_TRUE((QBZTSearchCriteria(dict).*k.read)()) << k.flag << " " << k.which;
     }
 }
+
+TEST(BuiltInPanes, EachPaneAnswersTheSummaryWithItsSentences)
+{
+    Window w;
+    w.restore({{"isName", true},
+               {"nameStruct", QVariantMap{{"isSame", false}, {"isUnique", false}, {"whichItem", 1}, {"string", "report"}}},
+               {"isSize", true},
+               {"sizeStruct", QVariantMap{{"isSame", true}, {"isUnique", false}, {"isSameData", true}}},
+               {"isPermissions", true},
+               {"permissionsStruct", QVariantMap{{"whichItem", 1}}},
+               {"isSpecial", true},
+               {"specialStruct", QVariantMap{{"whichItem", 0}}}});
+    QMap<int, QString> texts;
+    QObject listener;
+    NotificationCenter::distributed().addObserver(&listener, "justUpdateSummaryField", w.id(), [&](const Notification& n) {
+        texts.insert(n.userInfo.value("senderViewTag").toInt(), n.userInfo.value("criteriaString").toString());
+    });
+    NotificationCenter::distributed().post("createSummaryString", w.id());
+    drain();
+    ASSERT_EQ(texts.size(), 4);
+    EXPECT_TRUE(texts[0].contains("whose name contains \"report\"")) << texts[0].toStdString();
+    EXPECT_TRUE(texts[1].contains("with the same data size")) << texts[1].toStdString();
+    EXPECT_TRUE(texts[2].contains("Permissions for you are read and write")) << texts[2].toStdString();
+    EXPECT_TRUE(texts[5].contains("Search for compressed files")) << texts[5].toStdString();
+}
