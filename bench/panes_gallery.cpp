@@ -164,9 +164,6 @@ int main(int argc, char** argv)
                 QApplication::processEvents();
             w->setGeometry(QRect(QPoint(0, 0), s.pane->frame().size()));
             QApplication::processEvents();
-            if (qEnvironmentVariableIsSet("PANES_DEBUG"))
-                out << s.name << " hint " << w->sizeHint().height() << " min " << w->minimumSizeHint().height()
-                    << " layout " << w->layout()->sizeHint().height() << '\n';
             const QString path = dir.filePath(s.name + QStringLiteral(".png"));
             if (w->grab().save(path)) {
                 out << path << "  " << s.pane->frame().width() << "x" << s.pane->frame().height() << '\n';
