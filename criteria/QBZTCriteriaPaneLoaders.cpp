@@ -1,5 +1,10 @@
 #include "QBZTCriteriaPaneLoaders.h"
 
+#include "QBZTCommonView.h"
+#include "QBZTFileView.h"
+#include "QBZTOtherCommonView.h"
+#include "QBZTSpecialCriteriaView.h"
+
 #include "platform/Identifiers.h"
 #include "platform/NotificationCenter.h"
 #include "platform/StringTable.h"
@@ -49,13 +54,25 @@ QBZTCriteriaSuperview* makePane(int tag, const char* titleKey, int width)
     return pane;
 }
 
+// A built-in pane: its widget (when there is a display) gives it its
+// controls, else it makes them in memory; then it loads and takes the width.
+template <class Pane>
+QBZTCriteriaSuperview* makeBuiltInPane(int width)
+{
+    auto* pane = new Pane;
+    QBZTCriteriaSuperview::buildViewFor(pane);
+    pane->awakeFromNib();
+    pane->initializeViewsWithWidth(width);
+    return pane;
+}
+
 } // namespace
 
-QBZTCriteriaSuperview* QBZTCommonAttributesCntrl::initWithWidth(int width) { return makePane(0, "Common_Attributes", width); }
-QBZTCriteriaSuperview* QBZTFilesPackagesCntrl::initWithWidth(int width) { return makePane(1, "Files_Packages", width); }
-QBZTCriteriaSuperview* QBZTMiscellaneousCntrl::initWithWidth(int width) { return makePane(2, "Miscellaneous", width); }
+QBZTCriteriaSuperview* QBZTCommonAttributesCntrl::initWithWidth(int width) { return makeBuiltInPane<QBZTCommonView>(width); }
+QBZTCriteriaSuperview* QBZTFilesPackagesCntrl::initWithWidth(int width) { return makeBuiltInPane<QBZTFileView>(width); }
+QBZTCriteriaSuperview* QBZTMiscellaneousCntrl::initWithWidth(int width) { return makeBuiltInPane<QBZTOtherCommonView>(width); }
 QBZTCriteriaSuperview* QBZTMusicCntrl::initWithWidth(int width) { return makePane(3, "Music", width); }
 QBZTCriteriaSuperview* QBZTPhotoCntrl::initWithWidth(int width) { return makePane(4, "Photo", width); }
-QBZTCriteriaSuperview* QBZTSpecialCntrl::initWithWidth(int width) { return makePane(5, "Special", width); }
+QBZTCriteriaSuperview* QBZTSpecialCntrl::initWithWidth(int width) { return makeBuiltInPane<QBZTSpecialCriteriaView>(width); }
 
 } // namespace ferrow

@@ -81,6 +81,12 @@ QBZTCriteriaPaneView::Row& QBZTCriteriaPaneView::addCriterion(const QString& tit
     return rows_.back();
 }
 
+void QBZTCriteriaPaneView::addWidgetRow(QWidget* row)
+{
+    row->setParent(this);
+    layout_->addWidget(row);
+}
+
 void QBZTCriteriaPaneView::setBoxOpen(int index, bool open)
 {
     if (index < 0 || index >= int(rows_.size()))

@@ -42,6 +42,8 @@ public:
     // index as tag; the box starts closed (hidden). The view owns the box.
     Row& addCriterion(const QString& title, QWidget* box);
     const std::vector<Row>& rows() const { return rows_; }
+    // Adds a line of its own below the criteria (a criterion without a box).
+    void addWidgetRow(QWidget* row);
     // Opens or closes a box (the triangle's state follows).
     void setBoxOpen(int index, bool open);
     // The pane's main views dictionary over the rows.

@@ -1,9 +1,13 @@
 #include "QBZTCriteriaPaneViews.h"
 
+#include "QBZTBuiltInPaneViews.h"
+#include "criteria/CriteriaPaneSupport.h"
+
 #include "criteria/QBZTCriteriaSuperview.h"
 #include "foundation/ui/QBTitleTextFieldGray.h"
 #include "foundation/ui/ViewStateBinding.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QPointer>
 #include <QWidget>
@@ -57,7 +61,10 @@ public:
 
 void InstallCriteriaPaneViews()
 {
+    SetPaneBeepSound([] { QApplication::beep(); });
     QBZTCriteriaSuperview::setViewBuilder([](QBZTCriteriaSuperview* pane) {
+        if (BuildBuiltInPaneView(pane))
+            return;
         auto* view = new EmptyPaneView(pane);
         QObject::connect(pane, &QObject::destroyed, view, &QObject::deleteLater);
         bindViewState(pane, view);
