@@ -33,6 +33,7 @@ constexpr int kCellHeight = 22;
 constexpr int kBoxBottomPad = 12;
 constexpr int kBoxGap = 0;           // boxes touch: their rounding joins them
 constexpr int kBottomMargin = 18;
+constexpr int kOptionNoteHeight = 16;  // the note under the option's check box
 
 // Height of a box with rows of cells.
 constexpr int boxHeight(int rows)

@@ -365,7 +365,7 @@ int QBZTBasicJobsView::collectionViewHeight(int collectionTag)
     const CollectionJobs& j = kCollectionJobs[collectionTag - 1];
     int h = kBoxMargin + boxHeight(j.dupLast - j.dupFirst + 1) + kBoxGap + boxHeight(j.simLast - j.simFirst + 1);
     if (collectionTag == 4 || collectionTag == 7)
-        h += kBoxGap + boxHeight(1);   // the dead-record box
+        h += kBoxGap + boxHeight(1) + kOptionNoteHeight;   // the dead-record box
     return h + kBottomMargin;
 }
 

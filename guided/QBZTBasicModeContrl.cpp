@@ -86,11 +86,12 @@ void QBZTBasicModeContrl::initializeViewWithRect(const QRect& frame)
     jobsView_->setOriginalHeight(jobsHeight);
     jobsView_->jobsView()->setFrame(QRect(0, 0, w - 2, jobsHeight));
     // The home page: the gray title over the tiles, centred.
-    const int gridWidth = kTileColumns * kTileWidth;
+    // One point more than the tiles: a list view wraps a row that reaches its last pixel.
+    const int gridWidth = kTileColumns * kTileWidth + 1;
     const int x = std::max(kHomeMargin, (w - 2 - gridWidth) / 2);
     jobsView_->searchTypesTxt()->setFrame(QRect(x, kHomeMargin, gridWidth, kTitleHeight));
     jobsView_->jobsCollectionView()->setFrame(
-        QRect(x, kHomeMargin + kTitleHeight + 4, gridWidth, 5 * kTileHeight + 8));
+        QRect(x, kHomeMargin + kTitleHeight + 4, gridWidth, 5 * kTileHeight));
     // 6. The collections' views, hidden.
     jobsView_->addSubviews();
 }
