@@ -155,7 +155,7 @@ public:
     QStringList resultWindowTitles();
     void addResultWindowTitle(const QString& title);
     // The locations list (comes with the locations list itself).
-    QObject* scanListCntrl() const { return scanListCntrl_; }
+    Q_INVOKABLE QObject* scanListCntrl() const { return scanListCntrl_; }
     bool isSearching() const { return isSearching_; }
     void setIsSearching(bool on) { isSearching_ = on; }
     bool isStrategyVisible() const { return isStrategyVisible_; }

@@ -151,7 +151,8 @@ void QBZTSearchWindow::connectController()
     });
     connect(panel_, &QBZTSearchPanel::modeChanged, this, [this] { syncModeButtons(); });
     connect(panel_, &QBZTSearchPanel::basicPartCreated, this, [this] { attachBasicView(); });
-    connect(panel_, &QBZTSearchPanel::basicPanelInfo, infoField_, &QLabel::setText);
+    // The basic mode names the collection it shows in the title strip.
+    connect(panel_, &QBZTSearchPanel::basicPanelInfo, titleMode_, &QLabel::setText);
     connect(panel_, &QBZTSearchPanel::makeKeyRequested, this, [this] {
         SetKeyWindowController(panel_);
         panel_->windowDidBecomeKey();
