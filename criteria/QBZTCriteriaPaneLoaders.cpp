@@ -1,4 +1,6 @@
 #include "QBZTCriteriaPaneLoaders.h"
+#include "QBZTPhotoView.h"
+#include "QBZTSongView.h"
 
 #include "platform/Identifiers.h"
 #include "platform/NotificationCenter.h"
@@ -54,8 +56,18 @@ QBZTCriteriaSuperview* makePane(int tag, const char* titleKey, int width)
 QBZTCriteriaSuperview* QBZTCommonAttributesCntrl::initWithWidth(int width) { return makePane(0, "Common_Attributes", width); }
 QBZTCriteriaSuperview* QBZTFilesPackagesCntrl::initWithWidth(int width) { return makePane(1, "Files_Packages", width); }
 QBZTCriteriaSuperview* QBZTMiscellaneousCntrl::initWithWidth(int width) { return makePane(2, "Miscellaneous", width); }
-QBZTCriteriaSuperview* QBZTMusicCntrl::initWithWidth(int width) { return makePane(3, "Music", width); }
-QBZTCriteriaSuperview* QBZTPhotoCntrl::initWithWidth(int width) { return makePane(4, "Photo", width); }
+QBZTCriteriaSuperview* QBZTMusicCntrl::initWithWidth(int width)
+{
+    auto* pane = new QBZTSongView(width);
+    QBZTCriteriaSuperview::buildViewFor(pane);
+    return pane;
+}
+QBZTCriteriaSuperview* QBZTPhotoCntrl::initWithWidth(int width)
+{
+    auto* pane = new QBZTPhotoView(width);
+    QBZTCriteriaSuperview::buildViewFor(pane);
+    return pane;
+}
 QBZTCriteriaSuperview* QBZTSpecialCntrl::initWithWidth(int width) { return makePane(5, "Special", width); }
 
 } // namespace ferrow
