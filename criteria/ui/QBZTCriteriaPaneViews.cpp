@@ -1,4 +1,5 @@
 #include "QBZTCriteriaPaneViews.h"
+#include "QBZTMediaPaneViews.h"
 
 #include "criteria/QBZTCriteriaSuperview.h"
 #include "foundation/ui/QBTitleTextFieldGray.h"
@@ -58,6 +59,8 @@ public:
 void InstallCriteriaPaneViews()
 {
     QBZTCriteriaSuperview::setViewBuilder([](QBZTCriteriaSuperview* pane) {
+        if (BuildMediaPaneView(pane))
+            return;
         auto* view = new EmptyPaneView(pane);
         QObject::connect(pane, &QObject::destroyed, view, &QObject::deleteLater);
         bindViewState(pane, view);
