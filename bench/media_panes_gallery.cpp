@@ -9,11 +9,13 @@
 #include "criteria/QBZTPhotoView.h"
 #include "criteria/QBZTSongView.h"
 #include "criteria/ui/QBZTCriteriaPaneViews.h"
+#include "criteria/ui/QBZTKindChooserSheet.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QTextStream>
+#include <QThread>
 #include <QWidget>
 
 #include <functional>
@@ -112,6 +114,25 @@ int main(int argc, char** argv)
     openAll(photoOpen);
     add("photo_pane_open", photoOpen);
     add("photo_pane_values", photoWithValues());
+
+    // The choosers: types with the images set, extensions of a typed list,
+    // and extensions while every document kind is being gathered.
+    auto caches = std::make_shared<QBZTKindCaches>();
+    auto* types = QBZTKindChooserSheet::open(nullptr, QBZTKindChooser::TypeRow, {}, caches);
+    types->chooser()->filesSetPopupAction(2);
+    types->chooser()->setChecked(1, false);
+    shots.append({"type_chooser_images", types});
+    auto* exts = QBZTKindChooserSheet::open(nullptr, QBZTKindChooser::ExtensionRow,
+                                            "\"pdf\",\"jpg\",\"png\",\"mp3\",\"txt\"", caches);
+    shots.append({"extension_chooser_list", exts});
+    QBZTKindCaches::setKindSource([] {
+        QThread::sleep(3);
+        return QVariantMap();
+    });
+    auto* gathering = QBZTKindChooserSheet::open(nullptr, QBZTKindChooser::ExtensionRow, {},
+                                                 std::make_shared<QBZTKindCaches>());
+    gathering->chooser()->filesSetPopupAction(QBZTKindCaches::kAllKindsSlot);
+    shots.append({"extension_chooser_gathering", gathering});
 
     const qsizetype i = args.indexOf(QStringLiteral("--shots"));
     if (i >= 0) {

@@ -245,6 +245,8 @@ QHBoxLayout* line(QGridLayout* grid, int row, int col, int span = 1)
 void finish(PaneWidgets& w, QBZTMediaPane* pane)
 {
     QBZTCriteriaPaneView* view = w.view;
+    // The container finds its panes' widgets by this name.
+    view->setObjectName(QStringLiteral("pane%1").arg(pane->paneTag()));
     QObject::connect(view, &QBZTCriteriaPaneView::triangleClicked, pane,
                      [pane](int row) { pane->trianglesAction(row); });
     QObject::connect(pane, &QBZTMediaPane::boxVisibilityChanged, view, [pane, view](int row, bool open) {

@@ -225,7 +225,11 @@ TEST(KindChooser, AllKindsGatheredOnceForBothRows)
     const QByteArray oldData = qgetenv("XDG_DATA_HOME");
     const QByteArray oldDirs = qgetenv("XDG_DATA_DIRS");
     qputenv("XDG_DATA_HOME", t.path().toUtf8());
-    qputenv("XDG_DATA_DIRS", t.at("none").toUtf8());
+    // The system data folders give the MIME database only: no installed
+    // application takes part.
+    t.folder("system");
+    QFile::link("/usr/share/mime", t.at("system/mime"));
+    qputenv("XDG_DATA_DIRS", t.at("system").toUtf8());
     t.file("applications/viewer.desktop", "[Desktop Entry]\nType=Application\nName=Viewer\nExec=viewer %f\n"
                                           "MimeType=application/pdf;image/png;\n");
     t.file("applications/player.desktop", "[Desktop Entry]\nType=Application\nName=Player\nExec=player %f\n"
