@@ -198,8 +198,9 @@ void QBZTPhotoView::buildControls()
     o.add(S("pixelSizeHeightFld1"), Kind::TextField, 18);
     o.add(S("pixelSizeHeightAnd"), Kind::Label)->withText(T("Photo.and"));
     o.add(S("pixelSizeHeightFld2"), Kind::TextField, 19);
-    o.add(S("pixelSizeWidthSameCheck"), Kind::CheckBox)->withTitle(T("Photo.2.sameWidth"));
-    o.add(S("pixelSizeHeightSameCheck"), Kind::CheckBox)->withTitle(T("Photo.2.sameHeight"));
+    // The same and unique forms compare both dimensions unless told otherwise.
+    o.add(S("pixelSizeWidthSameCheck"), Kind::CheckBox)->withTitle(T("Photo.2.sameWidth")).withState(1);
+    o.add(S("pixelSizeHeightSameCheck"), Kind::CheckBox)->withTitle(T("Photo.2.sameHeight")).withState(1);
     // Camera model.
     o.add(S("cameraModelMakeMtx"), Kind::Matrix)
         ->withItems({{0, T("Photo.3.makeAndModel")}, {1, T("Photo.3.model")}, {2, T("Photo.3.make")}}, 0);

@@ -293,7 +293,6 @@ void layoutSongRow(PaneWidgets& w, int row, const QString& p)
 QBZTCriteriaPaneView* BuildSongPaneView(QBZTSongView* pane)
 {
     auto* view = new QBZTCriteriaPaneView(QBZTSongView::kPaneNumber, pane->name());
-    view->setFixedWidth(pane->frame().width());
     PaneWidgets w{pane, view, {}, {}};
     QSet<QString> rowControls;
     for (const auto& r : pane->rowNames())
@@ -348,7 +347,6 @@ QBZTCriteriaPaneView* BuildSongPaneView(QBZTSongView* pane)
 QBZTCriteriaPaneView* BuildPhotoPaneView(QBZTPhotoView* pane)
 {
     auto* view = new QBZTCriteriaPaneView(QBZTPhotoView::kPaneNumber, pane->name());
-    view->setFixedWidth(pane->frame().width());
     PaneWidgets w{pane, view, {}, {}};
     QSet<QString> rowControls;
     for (const auto& r : pane->rowNames())

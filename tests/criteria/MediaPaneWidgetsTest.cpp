@@ -142,3 +142,31 @@ TEST(KindChooserSheet, OpensOnItsOwnAndHandsTheListBack)
     EXPECT_TRUE(done);
     EXPECT_EQ(result, chosen);
 }
+
+TEST(MediaPaneWidgets, OpeningABoxMovesThePanesBelow)
+{
+    InstallCriteriaPaneViews();
+    QBZTCriteriaSuperview container;
+    container.setFrame(QRect(0, 0, 500, 0));
+    std::unique_ptr<QBZTCriteriaSuperview> music(QBZTMusicCntrl::initWithWidth(500));
+    std::unique_ptr<QBZTCriteriaSuperview> photo(QBZTPhotoCntrl::initWithWidth(500));
+    container.addSubview(music.get());
+    container.addSubview(photo.get());
+    const int m = music->frame().height();
+    const int p = photo->frame().height();
+    photo->setFrame(QRect(0, m, 500, p));
+    container.setFrame(QRect(0, 0, 500, m + p));
+
+    auto* view = qobject_cast<QBZTCriteriaPaneView*>(music->view());
+    ASSERT_NE(view, nullptr);
+    clickTriangle(view->rows()[5].triangle);
+    const int grown = music->frame().height() - m;
+    EXPECT_GT(grown, 0);
+    EXPECT_EQ(photo->frame().y(), m + grown);
+    EXPECT_EQ(container.frame().height(), m + p + grown);
+    // Closing it gives the room back.
+    clickTriangle(view->rows()[5].triangle);
+    EXPECT_EQ(music->frame().height(), m);
+    EXPECT_EQ(photo->frame().y(), m);
+    EXPECT_EQ(container.frame().height(), m + p);
+}
