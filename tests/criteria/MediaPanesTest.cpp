@@ -480,3 +480,54 @@ TEST(PhotoPane, RestoreSelectsReferencesByTitleAndBetweenControls)
     EXPECT_TRUE(all.value("isDateTaken").toBool());
     EXPECT_TRUE(QBZTSearchCriteria(all).isDateTakenAfter());
 }
+
+TEST(MusicPane, KindCriterionCannotReEnableWhatAPaneDisabled)
+{
+    QObject window;
+    QBZTSongView v;
+    v.setWindow(&window);
+    announce(&window);
+    const QString id = ObjectRegistry::idString(&window);
+    auto post = [&](bool enable, bool fromKind) {
+        NotificationCenter::distributed().post("notForImagesSongsWasTouched", id,
+                                               {{"enable", enable}, {"isFromKind", fromKind}});
+        QCoreApplication::processEvents();
+    };
+    struct Step {
+        bool enable, fromKind, enabledAfter, wasEnabledAfter;
+    };
+    const Step steps[] = {{false, false, false, false},  // photo criteria in force
+                          {true, true, false, false},    // the kind criterion cannot undo that
+                          {true, false, true, true},     // photo criteria off
+                          {false, true, false, true},    // the kind criterion disables
+                          {true, true, true, true}};     // and enables again
+    int i = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(i++);
+        post(s.enable, s.fromKind);
+        EXPECT_EQ(v.ctl("genreCheck")->isEnabled(), s.enabledAfter);
+        EXPECT_EQ(v.wasEnabled(), s.wasEnabledAfter);
+    }
+    v.setInititalizeVars();
+    EXPECT_TRUE(v.wasEnabled());
+}
+
+TEST(PhotoPane, TodayTakesTodaysDateAndReadsAsToday)
+{
+    QBZTPhotoView p;
+    p.ctl("dateTakenCheck")->setState(1);
+    p.ctl("dateTakenMtx")->selectTag(2);
+    p.checksAction(0);
+    p.ctl("dateTakenPopup")->selectTag(5);
+    p.popupsAction(1);
+    CriteriaControl* field = p.ctl("dateTakenFld1");
+    EXPECT_FALSE(field->text().isEmpty());
+    EXPECT_FALSE(field->isEnabled());
+    const QVariantMap all = p.criteriaValue(nullptr, true);
+    ASSERT_TRUE(all.value("isDateTaken").toBool());
+    EXPECT_TRUE(QBZTSearchCriteria(all).isDateTakenToday());
+    // Another operator gives the field back.
+    p.ctl("dateTakenPopup")->selectTag(2);
+    p.popupsAction(1);
+    EXPECT_TRUE(field->isEnabled());
+}
