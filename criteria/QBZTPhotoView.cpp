@@ -757,8 +757,10 @@ void QBZTPhotoView::setButtonsValues(const QVariantMap& criteria)
     };
     for (int row = 0; row < 4; ++row) {
         const QString p = kRowPrefixes[row];
-        ctl(p + "Check")->setState(criteria.value(kFlags[row]).toBool() ? 1 : 0);
-        if (!criteria.contains(kStructs[row]))
+        const bool on = criteria.value(kFlags[row]).toBool();
+        ctl(p + "Check")->setState(on ? 1 : 0);
+        // A row that is off keeps its other controls.
+        if (!on || !criteria.contains(kStructs[row]))
             continue;
         const QVariantMap sub = criteria.value(kStructs[row]).toMap();
         const int cell = cellOf(sub);

@@ -525,6 +525,11 @@ QBZTCriteriaPaneView* BuildPhotoPaneView(QBZTPhotoView* pane)
 
 bool BuildMediaPaneView(QBZTCriteriaSuperview* pane)
 {
+    static const bool soundInstalled = [] {
+        SetPaneBeepSound([] { QApplication::beep(); });
+        return true;
+    }();
+    Q_UNUSED(soundInstalled);
     if (auto* song = qobject_cast<QBZTSongView*>(pane)) {
         BuildSongPaneView(song);
         return true;
