@@ -24,7 +24,7 @@
 namespace ferrow::fileops {
 
 // The item's immutable or append-only flag made a change impossible.
-inline constexpr OSErr kFLckdErr = -45;
+using ferrow::kFLckdErr;
 // Numbered names tried before giving up with kDupFNErr.
 inline constexpr int kMaxNumberedNames = 10000;
 

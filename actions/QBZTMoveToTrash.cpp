@@ -135,18 +135,26 @@ bool QBZTMoveToTrash::isNetworkFileSystem(const QString& fsType)
 
 bool QBZTMoveToTrash::isSharedPath(const QString& path) const
 {
-    const QList<MountEntry> table = fixedMountTable_ ? mountTable_ : readMountTable();
     const QString p = fileops::withoutTrailingSlash(path);
     // The folder with its links resolved names the mount (the item itself
-    // may be a link).
+    // may be a link); the answer is kept for the folder during the job.
     const QFileInfo fi(p);
-    QString parent = fi.absolutePath();
-    const QString real = QFileInfo(parent).canonicalFilePath();
-    if (!real.isEmpty())
-        parent = real;
-    const int idx = mountIndexForPath(table, parent == QLatin1String("/") ? QLatin1Char('/') + fi.fileName()
-                                                                          : parent + QLatin1Char('/') + fi.fileName());
-    return idx >= 0 && isNetworkFileSystem(table.at(idx).fsType);
+    const QString parent = fi.absolutePath();
+    {
+        QMutexLocker lock(&cacheMutex_);
+        const auto it = sharedFolders_.constFind(parent);
+        if (it != sharedFolders_.constEnd())
+            return it.value();
+    }
+    const QList<MountEntry> table = fixedMountTable_ ? mountTable_ : (jobMounts_.isEmpty() ? readMountTable() : jobMounts_);
+    QString real = QFileInfo(parent).canonicalFilePath();
+    if (real.isEmpty())
+        real = parent;
+    const int idx = mountIndexForPath(table, real);
+    const bool shared = idx >= 0 && isNetworkFileSystem(table.at(idx).fsType);
+    QMutexLocker lock(&cacheMutex_);
+    sharedFolders_.insert(parent, shared);
+    return shared;
 }
 
 // ---- Starting a job ---------------------------------------------------------------------
@@ -188,6 +196,12 @@ void QBZTMoveToTrash::moveWithDict(const QVariantMap& request)
     badFileNameCount_ = 0;
     managedItems_.clear();
     lockedItems_.clear();
+    jobMounts_ = fixedMountTable_ ? mountTable_ : readMountTable();
+    {
+        QMutexLocker lock(&cacheMutex_);
+        sharedFolders_.clear();
+    }
+    trashOfFolder_.clear();
     mastersArray_.clear();
     {
         QMutexLocker lock(&permRestoreLock_);

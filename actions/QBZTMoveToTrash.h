@@ -35,6 +35,8 @@
 #include "results/QBZTFoundItem.h"
 
 #include <QElapsedTimer>
+#include <QHash>
+#include <QPair>
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
@@ -256,6 +258,12 @@ private:
     QPointer<QObject> delegate_;
     QList<MountEntry> mountTable_;
     bool fixedMountTable_ = false;
+    // Per job: the mount table, and what was learnt of each folder (its
+    // volume is shared; its Trash and the Trash's topdir).
+    QList<MountEntry> jobMounts_;
+    mutable QMutex cacheMutex_;
+    mutable QHash<QString, bool> sharedFolders_;
+    QHash<QString, QPair<QString, QString>> trashOfFolder_;
 
     // Job records (worker while it runs; main thread after).
     std::deque<UndoEntry> undoCArray_;

@@ -199,10 +199,18 @@ OSErr QBZTMoveToTrash::moveItem(const FoundItemPtr& item, const QString& destina
     if (whichJob == TrashJob) {
         // Step 1: the Trash of the item's volume; .trashinfo first.
         QString trash, topdir;
-        err = fileops::trashFolderFor(source, trash, topdir, fixedMountTable_ ? &mountTable_ : nullptr);
-        if (err != kNoErr) {
-            qWarning().noquote() << QStringLiteral("trashFSRefForItemRef error: %1").arg(err);
-            return err;
+        const QString folder = parentPath(source);
+        const auto known = trashOfFolder_.constFind(folder);
+        if (known != trashOfFolder_.constEnd()) {
+            trash = known->first;
+            topdir = known->second;
+        } else {
+            err = fileops::trashFolderFor(source, trash, topdir, &jobMounts_);
+            if (err != kNoErr) {
+                qWarning().noquote() << QStringLiteral("trashFSRefForItemRef error: %1").arg(err);
+                return err;
+            }
+            trashOfFolder_.insert(folder, {trash, topdir});
         }
         err = fileops::trashItemInto(source, trash, topdir, newPath);
     } else {
@@ -253,7 +261,7 @@ QString QBZTMoveToTrash::createDestinationRoot(const QString& destination, const
 {
     // The source's folders after "/" on the startup volume; on another
     // volume from the volume's name on.
-    const QList<MountEntry> table = fixedMountTable_ ? mountTable_ : readMountTable();
+    const QList<MountEntry>& table = jobMounts_;
     const QString parent = parentPath(source);
     QString real = QFileInfo(parent).canonicalFilePath();
     if (real.isEmpty())
