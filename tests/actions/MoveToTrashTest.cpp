@@ -6,9 +6,12 @@
 #include "actions/ItemFileOperations.h"
 #include "platform/MountTable.h"
 #include "platform/Plist.h"
+#include "platform/StandardPaths.h"
 #include "platform/StringTable.h"
 
 #include <QDir>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -485,4 +488,134 @@ TEST_F(MoveToTrash, AllButOneOfEachDuplicateGroupGoToTheTrashWithTheirRecords)
         EXPECT_FALSE(exists(e.value("oldPath").toString()));
     }
     EXPECT_EQ(list.removedItems().size(), 4u);
+}
+
+namespace {
+
+// Answers after turning the event loop for a while, as a person would.
+class SlowPresenter : public RecordingPresenter {
+public:
+    int present(const QBAlertRequest& request, QBZTErrorDelegate& controller) override
+    {
+        if (onPresent)
+            onPresent(request);
+        QEventLoop loop;
+        QTimer::singleShot(delayMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        return RecordingPresenter::present(request, controller);
+    }
+    int delayMs = 700;
+    std::function<void(const QBAlertRequest&)> onPresent;
+};
+
+} // namespace
+
+TEST(MoveToTrashJob, WithoutALogCancelTouchesNothingAndTheSheetShowsOnlyAfterHalfASecond)
+{
+    TempTree t;
+    const QString a = t.file("loc/a.txt", "a");
+    const FoundItemList items = itemsOfFiles({t.at("loc")});
+    ResultListStub list(items);
+    // The logs folder cannot be made: a file stands in its place.
+    const QString logs = paths::logsDir();
+    QDir(logs).removeRecursively();
+    QDir().mkpath(QFileInfo(logs).path());
+    { QFile f(logs); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); }
+
+    for (int answer : {kAlertAlternateReturn, kAlertDefaultReturn}) {
+        SCOPED_TRACE(answer);
+        SlowPresenter alerts;
+        alerts.answer = answer;
+        QBZTMoveToTrash engine;
+        QList<int> modes;
+        int ended = 0;
+        QObject::connect(&engine, &QBZTMoveToTrash::showPanelRequested, [&](int mode, QObject*) { modes << mode; });
+        QObject::connect(&engine, &QBZTMoveToTrash::endSheetRequested, [&](int) { ++ended; });
+        ASSERT_TRUE(runJob(engine, trashRequest(items, &list)));
+        ASSERT_EQ(alerts.requests.size(), 1);
+        EXPECT_EQ(alerts.requests[0].messageText, errorsText("No_Log_File"));
+        // The question kept the job running past half a second: the sheet
+        // came up, in its trash mode, and was ended with the job.
+        EXPECT_EQ(modes, QList<int>{QBZTMoveToTrash::TrashMode});
+        EXPECT_EQ(ended, 1);
+        if (answer == kAlertAlternateReturn) {
+            EXPECT_EQ(readAll(a), QByteArray("a"));
+            EXPECT_TRUE(list.removed.isEmpty());
+        } else {
+            EXPECT_FALSE(exists(a)); // went on without a log
+            EXPECT_EQ(list.removed.size(), 1);
+        }
+    }
+    QFile::remove(logs);
+}
+
+TEST(MoveToTrashJob, StopDuringTheExaminationProcessesAndReportsNothing)
+{
+    TempTree t;
+    t.file("srv/a.txt", "a");
+    t.file("srv/b.txt", "b");
+    auto mount = Mount::bind(t.at("srv"), t.folder("shared"));
+    if (!mount)
+        GTEST_SKIP() << "no bind mount can be made here: " << Mount::lastError().toStdString();
+    QBZTMoveToTrash engine;
+    QList<MountEntry> table = readMountTable();
+    for (MountEntry& e : table)
+        if (e.mountPoint == t.at("shared"))
+            e.fsType = QStringLiteral("cifs");
+    engine.setMountTable(table);
+    const FoundItemList items = itemsOfFiles({t.at("shared")});
+    ASSERT_EQ(items.size(), 2u);
+    ResultListStub list(items);
+    SlowPresenter alerts;
+    alerts.delayMs = 0;
+    // Stop is pressed while the shared-volume question is up.
+    alerts.onPresent = [&](const QBAlertRequest&) { engine.stopAction(); };
+    ASSERT_TRUE(runJob(engine, trashRequest(items, &list)));
+    EXPECT_EQ(alerts.requests.size(), 1); // the question only: no report
+    EXPECT_TRUE(exists(t.at("srv/a.txt")));
+    EXPECT_TRUE(exists(t.at("srv/b.txt")));
+    EXPECT_TRUE(list.removed.isEmpty());
+}
+
+TEST_F(MoveToTrash, TheEmptyFolderReportNamesEachParentFolderOnce)
+{
+    TempTree t;
+    t.file("loc/one/a.txt", "a");
+    t.file("loc/one/b.txt", "b");
+    t.file("loc/two/c.txt", "c");
+    const FoundItemList items = itemsOfFiles({t.at("loc")});
+    ASSERT_EQ(items.size(), 3u);
+    ResultListStub list(items);
+    QVariantMap request = trashRequest(items, &list);
+    request.insert("reportEmptyFolders", 1);
+    request.insert("neastedEmptied", 1);
+    ASSERT_TRUE(runJob(engine, request));
+    ASSERT_EQ(list.emptyFolders.size(), 1);
+    QStringList folders = list.emptyFolders[0].value("emptiesPath").toStringList();
+    folders.sort();
+    EXPECT_EQ(folders, (QStringList{t.at("loc/one"), t.at("loc/two")}));
+    EXPECT_TRUE(list.emptyFolders[0].value("neastedEmptied").toBool());
+    EXPECT_EQ(list.removedItems().size(), 3u);
+}
+
+TEST_F(MoveToTrash, AnItemUnderABindMountGoesToTheTrashByCopyVerifyAndRemove)
+{
+    TempTree t;
+    t.file("real/album/one.jpg", "one");
+    ASSERT_EQ(::symlink("one.jpg", QFile::encodeName(t.at("real/album/link.jpg")).constData()), 0);
+    auto mount = Mount::bind(t.at("real"), t.folder("bound"));
+    if (!mount)
+        GTEST_SKIP() << "no bind mount can be made here: " << Mount::lastError().toStdString();
+    const FoundItemList items = itemsOfFolders({t.at("bound")});
+    const FoundItemPtr album = itemAt(items, t.at("bound/album"));
+    ASSERT_TRUE(album);
+    ResultListStub list(items);
+    ASSERT_TRUE(runJob(engine, trashRequest({album}, &list, false, false)));
+    EXPECT_FALSE(exists(t.at("real/album")));
+    EXPECT_EQ(readAll(files() + "album/one.jpg"), QByteArray("one"));
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(files() + "album/link.jpg").constData(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_TRUE(exists(info() + "album.trashinfo"));
+    EXPECT_TRUE(alerts.requests.isEmpty()) << alerts.messages().join('\n').toStdString();
 }
