@@ -243,51 +243,71 @@ bool verifyTree(const QString& a, const QString& b)
     return true;
 }
 
-OSErr removeEntries(const QString& path, dev_t dev, const std::function<void(OSErr, const QString&)>& onFailure,
-                    const std::atomic<bool>* stop)
+// Removes the entry name of the folder parentFd (path names it for the
+// reports) and, for a folder, everything in it first: each folder is opened
+// relative to its parent without following links, and is entered only when
+// it is the very folder that was looked at and lies on the walk's device.
+void removeAt(int parentFd, const QByteArray& name, const QString& path, dev_t dev,
+              const std::function<void(OSErr, const QString&)>& fail, const std::atomic<bool>* stop, bool& stopped)
 {
-    OSErr first = kNoErr;
-    auto fail = [&](OSErr err, const QString& p) {
-        if (first == kNoErr)
-            first = err;
-        if (onFailure)
-            onFailure(err, p);
-    };
-    if (stop && stop->load())
-        return kUserCanceledErr;
+    if (stop && stop->load()) {
+        stopped = true;
+        return;
+    }
     struct stat st {};
-    if (::lstat(SystemPath(path).c_str(), &st) != 0) {
-        const OSErr err = failureStatus(errno, path);
-        fail(err, path);
-        return err;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        if (st.st_dev != dev) {
-            fail(kFBsyErr, path); // another mount: left alone
-            return kFBsyErr;
-        }
-        std::vector<QByteArray> names;
-        int e = 0;
-        if (!listNames(path, names, e)) {
-            fail(failureStatus(e, path), path);
-        } else {
-            for (const QByteArray& n : names) {
-                if (stop && stop->load())
-                    return kUserCanceledErr;
-                const OSErr err = removeEntries(child(path, decodePath(n)), dev, onFailure, stop);
-                if (err != kNoErr && first == kNoErr)
-                    first = err;
-            }
-        }
-        if (first != kNoErr)
-            return first; // the folder keeps what could not go
-        if (::rmdir(SystemPath(path).c_str()) != 0)
-            fail(failureStatus(errno, path), path);
-        return first;
-    }
-    if (::unlink(SystemPath(path).c_str()) != 0)
+    if (::fstatat(parentFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         fail(failureStatus(errno, path), path);
-    return first;
+        return;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        if (::unlinkat(parentFd, name.constData(), 0) != 0)
+            fail(failureStatus(errno, path), path);
+        return;
+    }
+    if (st.st_dev != dev) {
+        fail(kFBsyErr, path); // another mount: left alone
+        return;
+    }
+    const int fd = ::openat(parentFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        fail(failureStatus(errno, path), path);
+        return;
+    }
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) {
+        ::close(fd);
+        fail(kFBsyErr, path); // changed under the walk
+        return;
+    }
+    std::vector<QByteArray> names;
+    const int listFd = ::dup(fd);
+    DIR* d = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!d) {
+        if (listFd >= 0)
+            ::close(listFd);
+        ::close(fd);
+        fail(failureStatus(errno, path), path);
+        return;
+    }
+    while (dirent* e = ::readdir(d))
+        if (::strcmp(e->d_name, ".") != 0 && ::strcmp(e->d_name, "..") != 0)
+            names.emplace_back(e->d_name);
+    ::closedir(d);
+    bool failedInside = false;
+    auto failInside = [&](OSErr err, const QString& p) {
+        failedInside = true;
+        fail(err, p);
+    };
+    for (const QByteArray& n : names) {
+        removeAt(fd, n, child(path, decodePath(n)), dev, failInside, stop, stopped);
+        if (stopped)
+            break;
+    }
+    ::close(fd);
+    if (failedInside || stopped)
+        return; // the folder keeps what could not go
+    if (::unlinkat(parentFd, name.constData(), AT_REMOVEDIR) != 0)
+        fail(failureStatus(errno, path), path);
 }
 
 QByteArray percentEncoded(const QString& path)
@@ -406,14 +426,29 @@ OSErr removeTree(const QString& path, const std::function<void(OSErr, const QStr
                  const std::atomic<bool>* stop)
 {
     const QString p = withoutTrailingSlash(path);
+    OSErr first = kNoErr;
+    auto fail = [&](OSErr err, const QString& where) {
+        if (first == kNoErr)
+            first = err;
+        if (onFailure)
+            onFailure(err, where);
+    };
     struct stat st {};
     if (::lstat(SystemPath(p).c_str(), &st) != 0) {
-        const OSErr err = failureStatus(errno, p);
-        if (onFailure)
-            onFailure(err, p);
-        return err;
+        fail(failureStatus(errno, p), p);
+        return first;
     }
-    return removeEntries(p, st.st_dev, onFailure, stop);
+    const int parentFd = ::open(SystemPath(parentOf(p)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parentFd < 0) {
+        fail(failureStatus(errno, p), p);
+        return first;
+    }
+    bool stopped = false;
+    removeAt(parentFd, encodePath(lastComponent(p)), p, st.st_dev, fail, stop, stopped);
+    ::close(parentFd);
+    if (stopped && first == kNoErr)
+        return kUserCanceledErr;
+    return first;
 }
 
 OSErr checkRemovable(const QString& path)

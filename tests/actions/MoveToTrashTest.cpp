@@ -4,6 +4,7 @@
 #include "ActionsSupport.h"
 
 #include "actions/ItemFileOperations.h"
+#include "engine/SearchRecords.h"
 #include "platform/MountTable.h"
 #include "platform/Plist.h"
 #include "platform/StandardPaths.h"
@@ -618,4 +619,65 @@ TEST_F(MoveToTrash, AnItemUnderABindMountGoesToTheTrashByCopyVerifyAndRemove)
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_TRUE(exists(info() + "album.trashinfo"));
     EXPECT_TRUE(alerts.requests.isEmpty()) << alerts.messages().join('\n').toStdString();
+}
+
+TEST_F(MoveToTrash, ItemsInsideATrashedFolderAreDroppedAndLibraryItemsAreNeverTouched)
+{
+    TempTree t;
+    const QString inner = t.file("loc/box/inner.txt", "inner");
+    const QString library = t.file("lib/Masters/IMG_1.jpg", "image");
+    const FoundItemList folders = itemsOfFolders({t.at("loc")});
+    const FoundItemList fileItems = itemsOfFiles({t.at("loc")});
+    const FoundItemPtr box = itemAt(folders, t.at("loc/box"));
+    const FoundItemPtr innerItem = itemAt(fileItems, inner);
+    ASSERT_TRUE(box && innerItem);
+    // An Aperture version: tagged by a script, never moved on disk.
+    TreeToCheck node;
+    node.item.ref = FileRef::fromPath(library);
+    node.item.appSuppInfo = std::make_unique<AppSuppInfo>();
+    node.item.appSuppInfo->isAperture = true;
+    node.item.appSuppInfo->itemID = QStringLiteral("version-1");
+    const FoundItemPtr aperture = QBZTFoundItem::itemWithTreeNode(node, 99);
+    ASSERT_TRUE(aperture->isApertureItem());
+
+    ResultListStub list({innerItem, box, aperture});
+    ASSERT_TRUE(runJob(engine, trashRequest({innerItem, box, aperture}, &list, false, false)));
+
+    EXPECT_EQ(readAll(files() + "box/inner.txt"), QByteArray("inner"));
+    EXPECT_FALSE(exists(files() + "inner.txt"));
+    EXPECT_EQ(restoreEntries(homeTrash()).size(), 1);
+    EXPECT_EQ(readAll(library), QByteArray("image"));
+    // No scripting here: the library item stays listed and nothing can be
+    // undone for it.
+    const FoundItemList removed = list.removedItems();
+    EXPECT_EQ(removed.size(), 2u);
+    EXPECT_TRUE(std::find(removed.begin(), removed.end(), aperture) == removed.end());
+    EXPECT_FALSE(engine.undoIsAvailable());
+}
+
+TEST_F(MoveToTrash, AnItemOnAnotherFileSystemGoesToThatVolumesTrashWithARelativePath)
+{
+    TempTree t;
+    const QString mnt = t.folder("vol");
+    auto mount = Mount::tmpfs(mnt, QStringLiteral("size=1m"));
+    if (!mount)
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << Mount::lastError().toStdString();
+    QDir().mkpath(mnt + "/Docs");
+    {
+        QFile f(mnt + "/Docs/b.txt");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("b");
+    }
+    const FoundItemList items = itemsOfFiles({mnt + "/Docs"});
+    ASSERT_EQ(items.size(), 1u);
+    ResultListStub list(items);
+    ASSERT_TRUE(runJob(engine, trashRequest(items, &list)));
+    const QString trash = mnt + QStringLiteral("/.Trash-%1").arg(::getuid());
+    EXPECT_EQ(readAll(trash + "/files/b.txt"), QByteArray("b"));
+    EXPECT_TRUE(readAll(trash + "/info/b.txt.trashinfo").contains("\nPath=Docs/b.txt\n"));
+    // The restore record lies in the root of the Trash that received it.
+    const QVariantList entries = restoreEntries(trash);
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].toMap().value("newPath").toString(), trash + "/files/b.txt");
+    EXPECT_TRUE(restoreFiles(homeTrash()).isEmpty());
 }
