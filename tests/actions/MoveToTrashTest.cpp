@@ -681,3 +681,34 @@ TEST_F(MoveToTrash, AnItemOnAnotherFileSystemGoesToThatVolumesTrashWithARelative
     EXPECT_EQ(entries[0].toMap().value("newPath").toString(), trash + "/files/b.txt");
     EXPECT_TRUE(restoreFiles(homeTrash()).isEmpty());
 }
+
+TEST_F(MoveToTrash, OnASharedVolumeTheLinkIsMadeBeforeTheItemIsDeleted)
+{
+    TempTree t;
+    const QString master = t.file("local/master.txt", "same bytes");
+    t.file("srv/copy.txt", "same bytes");
+    auto mount = Mount::bind(t.at("srv"), t.folder("shared"));
+    if (!mount)
+        GTEST_SKIP() << "no bind mount can be made here: " << Mount::lastError().toStdString();
+    QList<MountEntry> table = readMountTable();
+    for (MountEntry& e : table)
+        if (e.mountPoint == t.at("shared"))
+            e.fsType = QStringLiteral("fuse.sshfs");
+    engine.setMountTable(table);
+    SearchRun run({t.at("local"), t.at("shared")}, sameContentCriteria());
+    ASSERT_EQ(run.items().size(), 2u);
+    const FoundItemPtr masterItem = itemAt(run.items(), master);
+    const FoundItemPtr copy = itemAt(run.items(), t.at("shared/copy.txt"));
+    ASSERT_TRUE(masterItem && copy);
+    ResultListStub list(run.items());
+    QVariantMap request = trashRequest({copy}, &list, true, true);
+    request.insert("aliasDict", QVariantMap{{"aliasType", 1}, {"items", variantItems({masterItem})}});
+    ASSERT_TRUE(runJob(engine, request));
+
+    EXPECT_EQ(alerts.countContaining(errorsText("Shared_Item")), 1);
+    EXPECT_EQ(QFileInfo(t.at("srv/copy.txt")).symLinkTarget(), master);
+    EXPECT_EQ(entriesOf(t.at("srv")), QStringList{"copy.txt"}); // no temporary name left
+    EXPECT_EQ(readAll(master), QByteArray("same bytes"));
+    EXPECT_TRUE(entriesOf(files()).isEmpty());
+    EXPECT_EQ(list.removedItems(), FoundItemList{copy});
+}
