@@ -312,7 +312,8 @@ void removeAt(int parentFd, const QByteArray& name, const QString& path, dev_t d
 
 QByteArray percentEncoded(const QString& path)
 {
-    return QUrl::toPercentEncoding(QString::fromLatin1(encodePath(path)), "/");
+    // The name's own bytes, whatever they are.
+    return encodePath(path).toPercentEncoding("/");
 }
 
 } // namespace

@@ -463,9 +463,20 @@ void QBZTMoveToTrash::showErrors()
 
 void QBZTMoveToTrash::manageError(OSErr status, bool showError)
 {
-    const QString text = QStringLiteral("The operation could not be completed (error %1: %2).")
-                             .arg(status)
-                             .arg(QString::fromLocal8Bit(::strerror(status == kFnfErr ? ENOENT : EIO)));
+    QString reason;
+    switch (status) {
+    case kFnfErr: reason = QStringLiteral("The item cannot be found."); break;
+    case kDskFulErr: reason = QStringLiteral("The disk is full."); break;
+    case kIoErr: reason = QStringLiteral("An input or output error occurred."); break;
+    case kMemFullErr: reason = QStringLiteral("There is not enough memory."); break;
+    case kParamErr: reason = QStringLiteral("The file system does not support the operation."); break;
+    case kDirNFErr: reason = QStringLiteral("A folder of the path is missing."); break;
+    case kLinkLoopErr: reason = QStringLiteral("Too many levels of symbolic links."); break;
+    case kTmfoErr: reason = QStringLiteral("Too many files are open."); break;
+    case kNsvErr: reason = QStringLiteral("The volume cannot be found."); break;
+    default: reason = QStringLiteral("The operation failed."); break;
+    }
+    const QString text = QStringLiteral("%1 (error %2)").arg(reason).arg(status);
     if (showError)
         showStopExecutionError(text);
     qWarning().noquote() << text;
@@ -483,10 +494,17 @@ void QBZTMoveToTrash::addItemToPermanentUndo(const UndoEntry& entry)
     const QString newPath = entry.newRef.path;
     if (newPath.isEmpty() || !FileRef::fromPath(newPath).device)
         return; // the item is not recorded
+    QVariantMap record{{QStringLiteral("newPath"), newPath},
+                       {QStringLiteral("oldPath"), entry.oldPath},
+                       {QStringLiteral("wasCreatedAlias"), entry.wasCreatedAlias}};
+    // A property-list string holds UTF-8 only: a path with other bytes is
+    // also kept as its exact bytes, which the restore uses.
+    if (holdsRawBytes(newPath))
+        record.insert(QStringLiteral("newPathBytes"), encodePath(newPath));
+    if (holdsRawBytes(entry.oldPath))
+        record.insert(QStringLiteral("oldPathBytes"), encodePath(entry.oldPath));
     QMutexLocker lock(&permRestoreLock_);
-    permanentUndo_ << QVariantMap{{QStringLiteral("newPath"), newPath},
-                                  {QStringLiteral("oldPath"), entry.oldPath},
-                                  {QStringLiteral("wasCreatedAlias"), entry.wasCreatedAlias}};
+    permanentUndo_ << record;
 }
 
 void QBZTMoveToTrash::createPermanentFile()

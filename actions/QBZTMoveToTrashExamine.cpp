@@ -369,7 +369,6 @@ OSErr QBZTMoveToTrash::proceedToMoveItems(const FoundItemList& items, bool copy,
         return kNoErr;
     setStopEnabled(true);
     totToManage_ = int(batch.size());
-    alreadyManagedCount_ = 0;
     setInfo(copy ? L("Copying") : L("Moving"));
     return moveItemsLoop(batch, false, copy ? CopyJob : MoveJob, destination);
 }

@@ -6,6 +6,7 @@
 #include "actions/ItemFileOperations.h"
 #include "engine/SearchRecords.h"
 #include "platform/MountTable.h"
+#include "platform/PathBytes.h"
 #include "platform/Plist.h"
 #include "platform/StandardPaths.h"
 #include "platform/StringTable.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -711,4 +713,43 @@ TEST_F(MoveToTrash, OnASharedVolumeTheLinkIsMadeBeforeTheItemIsDeleted)
     EXPECT_EQ(readAll(master), QByteArray("same bytes"));
     EXPECT_TRUE(entriesOf(files()).isEmpty());
     EXPECT_EQ(list.removedItems(), FoundItemList{copy});
+}
+
+TEST_F(MoveToTrash, NamesThatAreNotUtf8KeepTheirBytesInTheTrashAndItsRecords)
+{
+    TempTree t;
+    const QByteArray folder = QFile::encodeName(t.folder("loc"));
+    const QByteArray raw = folder + "/caf\xe9 d\xc3\xa9j\xc3\xa0.txt"; // Latin-1 byte, then UTF-8
+    {
+        const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "bytes", 5), 5);
+        ::close(fd);
+    }
+    const FoundItemList items = itemsOfFiles({t.at("loc")});
+    ASSERT_EQ(items.size(), 1u);
+    ResultListStub list(items);
+    ASSERT_TRUE(runJob(engine, trashRequest(items, &list)));
+    struct stat st {};
+    EXPECT_NE(::lstat(raw.constData(), &st), 0);
+    const QByteArray trashed = QFile::encodeName(files()) + "caf\xe9 d\xc3\xa9j\xc3\xa0.txt";
+    EXPECT_EQ(::lstat(trashed.constData(), &st), 0);
+    // QFile cannot name the file: read it by its bytes.
+    QByteArray infoText;
+    {
+        const QByteArray infoPath = QFile::encodeName(info()) + "caf\xe9 d\xc3\xa9j\xc3\xa0.txt.trashinfo";
+        const int fd = ::open(infoPath.constData(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        char buf[1024];
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        ::close(fd);
+        infoText = QByteArray(buf, int(qMax<ssize_t>(0, n)));
+    }
+    EXPECT_TRUE(infoText.contains("Path=" + raw.toPercentEncoding("/") + "\n")) << infoText.constData();
+    EXPECT_TRUE(infoText.contains("caf%E9%20d%C3%A9j%C3%A0.txt"));
+    const QVariantList entries = restoreEntries(homeTrash());
+    ASSERT_EQ(entries.size(), 1);
+    // The string keys cannot hold the byte; the exact bytes are kept beside.
+    EXPECT_EQ(entries[0].toMap().value("oldPathBytes").toByteArray(), raw);
+    EXPECT_EQ(entries[0].toMap().value("newPathBytes").toByteArray(), trashed);
 }
