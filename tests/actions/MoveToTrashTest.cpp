@@ -5,6 +5,7 @@
 
 #include "actions/ItemFileOperations.h"
 #include "engine/SearchRecords.h"
+#include "platform/AliasFile.h"
 #include "platform/MountTable.h"
 #include "platform/PathBytes.h"
 #include "platform/Plist.h"
@@ -752,4 +753,39 @@ TEST_F(MoveToTrash, NamesThatAreNotUtf8KeepTheirBytesInTheTrashAndItsRecords)
     // The string keys cannot hold the byte; the exact bytes are kept beside.
     EXPECT_EQ(entries[0].toMap().value("oldPathBytes").toByteArray(), raw);
     EXPECT_EQ(entries[0].toMap().value("newPathBytes").toByteArray(), trashed);
+}
+
+TEST_F(MoveToTrash, AMovedItemIsReplacedByAnAliasFileToItsGroupsMasterWhenTheGroupHasOne)
+{
+    TempTree t;
+    const QString master = t.file("loc/keep/report.pdf", "report bytes");
+    const QString copy = t.file("loc/old/report.pdf", "report bytes");
+    const QString lone1 = t.file("loc/x/photo.jpg", "photo bytes");
+    const QString lone2 = t.file("loc/y/photo.jpg", "photo bytes");
+    const QString dest = t.folder("dest");
+    SearchRun run({t.at("loc")}, sameContentCriteria());
+    ASSERT_EQ(run.items().size(), 4u);
+    ResultListStub list(run.items());
+    const FoundItemPtr masterItem = itemAt(run.items(), master);
+    QVariantMap request = moveRequest({itemAt(run.items(), copy), itemAt(run.items(), lone1)}, &list, dest, 1);
+    request.insert("isSameSearch", true);
+    request.insert("aliasDict", QVariantMap{{"aliasType", 0}, {"items", variantItems({masterItem})}});
+    ASSERT_TRUE(runJob(engine, request));
+
+    // The copy's group has a master: an alias file stands at its old place.
+    EXPECT_EQ(readAll(dest + "/report.pdf"), QByteArray("report bytes"));
+    QString target;
+    EXPECT_EQ(readAliasFile(copy, target), kNoErr);
+    EXPECT_EQ(target, master);
+    // The other group has none: the item is moved and nothing replaces it.
+    EXPECT_EQ(readAll(dest + "/photo.jpg"), QByteArray("photo bytes"));
+    EXPECT_FALSE(exists(lone1));
+    EXPECT_EQ(readAll(lone2), QByteArray("photo bytes"));
+    const auto record = engine.undoRecord();
+    ASSERT_TRUE(record);
+    int replaced = 0;
+    for (const UndoEntry& e : record->entries)
+        replaced += e.wasCreatedAlias ? 1 : 0;
+    EXPECT_EQ(replaced, 1);
+    EXPECT_EQ(list.removedItems().size(), 2u);
 }
