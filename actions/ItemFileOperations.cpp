@@ -511,7 +511,15 @@ QByteArray trashInfoText(const QString& itemPath, const QString& topdir)
     QByteArray text = "[Trash Info]\nPath=";
     text += percentEncoded(p);
     text += "\nDeletionDate=";
-    text += QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1();
+    // The local time to the second, formatted once a second.
+    thread_local qint64 cachedSecond = -1;
+    thread_local QByteArray cachedDate;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (now != cachedSecond) {
+        cachedSecond = now;
+        cachedDate = QDateTime::fromSecsSinceEpoch(now).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1();
+    }
+    text += cachedDate;
     text += "\n";
     return text;
 }
