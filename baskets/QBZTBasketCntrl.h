@@ -46,7 +46,7 @@ struct BasketMenuEntry {
     QString toolTip;
     QVariant representedObject;
 };
-using BasketMenu = QList<BasketMenuEntry>;
+using BasketMenuList = QList<BasketMenuEntry>;
 
 // One step of a size animation: a basket view (or the document, view null)
 // moving from one frame to another.
@@ -203,14 +203,14 @@ public:
     bool validateMenuItem() const { return segEnabled_.load(); }
     // The File menu's items -2 and -3 (enabled when the key window is a
     // result window).
-    BasketMenu updateFileMenuItems(const BasketMenu& menu, bool keyWindowIsResult) const;
-    BasketMenu setupMakeActiveMenuWithMenu(const BasketMenu& menu) const;
-    BasketMenu setupRemoveMenuWithMenu(const BasketMenu& menu) const;
-    BasketMenu setupModifyMenuWithMenu(const BasketMenu& menu) const;
-    BasketMenu setupDeleteMenuWithMenu(const BasketMenu& menu) const;
+    BasketMenuList updateFileMenuItems(const BasketMenuList& menu, bool keyWindowIsResult) const;
+    BasketMenuList setupMakeActiveMenuWithMenu(const BasketMenuList& menu) const;
+    BasketMenuList setupRemoveMenuWithMenu(const BasketMenuList& menu) const;
+    BasketMenuList setupModifyMenuWithMenu(const BasketMenuList& menu) const;
+    BasketMenuList setupDeleteMenuWithMenu(const BasketMenuList& menu) const;
     // The four lists of the application's Basket menu (items tagged 1 to 4),
     // built from the toolbar menus given (their title item is left out).
-    QList<BasketMenu> setupBasketMenus(const QList<BasketMenu>& toolbarMenus) const;
+    QList<BasketMenuList> setupBasketMenus(const QList<BasketMenuList>& toolbarMenus) const;
     void makeActiveAction(int tag);
     void removeAction(int tag);
     void modifyAction(const QString& title, const QVariant& representedObject);
@@ -301,7 +301,7 @@ private:
     void makeOnMain(QBZTBasketController* controller);
     void moveBasketViewUpGreaterThan(qreal y, qreal offset);
     QBZTSmartBasketController* smartAt(int index) const;
-    BasketMenu buildRecordsMenu(const BasketMenu& menu, int keep, const QString& action,
+    BasketMenuList buildRecordsMenu(const BasketMenuList& menu, int keep, const QString& action,
                                 const std::function<bool(int)>& listed, bool placeholder) const;
     void postSelection(QBZTBasketSuperview* view);
     void postLocal(const QString& name, QBZTBasketSuperview* view);

@@ -633,10 +633,10 @@ void QBZTBasketCntrl::contextualBasketMenuAction(const QString& sender, int tag)
 
 // ---- 4.202 menus ----------------------------------------------------------------------------------------------------
 
-BasketMenu QBZTBasketCntrl::buildRecordsMenu(const BasketMenu& menu, int keep, const QString& action,
+BasketMenuList QBZTBasketCntrl::buildRecordsMenu(const BasketMenuList& menu, int keep, const QString& action,
                                              const std::function<bool(int)>& listed, bool placeholder) const
 {
-    BasketMenu out = menu.mid(0, keep);
+    BasketMenuList out = menu.mid(0, keep);
     const bool enabled = segEnabled_.load();
     bool any = false;
     for (const QVariant& v : sortedByIdBasketsDictionary(savedBaskets())) {
@@ -669,7 +669,7 @@ BasketMenu QBZTBasketCntrl::buildRecordsMenu(const BasketMenu& menu, int keep, c
 
 namespace {
 
-int makeActiveKeep(const BasketMenu& menu)
+int makeActiveKeep(const BasketMenuList& menu)
 {
     int keep = menu.isEmpty() ? 0 : 1;
     for (int i = 0; i < menu.size(); ++i)
@@ -680,35 +680,35 @@ int makeActiveKeep(const BasketMenu& menu)
 
 } // namespace
 
-BasketMenu QBZTBasketCntrl::setupMakeActiveMenuWithMenu(const BasketMenu& menu) const
+BasketMenuList QBZTBasketCntrl::setupMakeActiveMenuWithMenu(const BasketMenuList& menu) const
 {
     return buildRecordsMenu(menu, makeActiveKeep(menu), QStringLiteral("makeActiveAction"),
                             [this](int id) { return basketWithId(id) == nullptr; }, true);
 }
 
-BasketMenu QBZTBasketCntrl::setupRemoveMenuWithMenu(const BasketMenu& menu) const
+BasketMenuList QBZTBasketCntrl::setupRemoveMenuWithMenu(const BasketMenuList& menu) const
 {
     return buildRecordsMenu(menu, qMin(1, int(menu.size())), QStringLiteral("removeAction"),
                             [this](int id) { return basketWithId(id) != nullptr; }, true);
 }
 
-BasketMenu QBZTBasketCntrl::setupModifyMenuWithMenu(const BasketMenu& menu) const
+BasketMenuList QBZTBasketCntrl::setupModifyMenuWithMenu(const BasketMenuList& menu) const
 {
     return buildRecordsMenu(menu, qMin(1, int(menu.size())), QStringLiteral("modifyAction"),
                             [](int id) { return id > 2 || id < basketid::kServiceBelow; }, true);
 }
 
-BasketMenu QBZTBasketCntrl::setupDeleteMenuWithMenu(const BasketMenu& menu) const
+BasketMenuList QBZTBasketCntrl::setupDeleteMenuWithMenu(const BasketMenuList& menu) const
 {
     return buildRecordsMenu(menu, qMin(1, int(menu.size())), QStringLiteral("deleteAction"),
                             [](int id) { return id > 2; }, true);
 }
 
-QList<BasketMenu> QBZTBasketCntrl::setupBasketMenus(const QList<BasketMenu>& toolbarMenus) const
+QList<BasketMenuList> QBZTBasketCntrl::setupBasketMenus(const QList<BasketMenuList>& toolbarMenus) const
 {
-    QList<BasketMenu> out;
+    QList<BasketMenuList> out;
     for (int i = 0; i < 4; ++i) {
-        BasketMenu copy = i < toolbarMenus.size() ? toolbarMenus.at(i) : BasketMenu();
+        BasketMenuList copy = i < toolbarMenus.size() ? toolbarMenus.at(i) : BasketMenuList();
         if (!copy.isEmpty())
             copy.removeFirst();   // the popup's title item
         if (i == 0) {
@@ -728,9 +728,9 @@ QList<BasketMenu> QBZTBasketCntrl::setupBasketMenus(const QList<BasketMenu>& too
     return out;
 }
 
-BasketMenu QBZTBasketCntrl::updateFileMenuItems(const BasketMenu& menu, bool keyWindowIsResult) const
+BasketMenuList QBZTBasketCntrl::updateFileMenuItems(const BasketMenuList& menu, bool keyWindowIsResult) const
 {
-    BasketMenu out = menu;
+    BasketMenuList out = menu;
     for (BasketMenuEntry& e : out)
         if (e.tag == -2 || e.tag == -3) {
             e.action = QStringLiteral("basketAction");

@@ -203,7 +203,7 @@ void QBZTBasketRow::drawBand(QPainter& p)
                                    : QColor(20, 20, 20);
     if (small) {
         const QFontMetrics vm(vf);
-        const int vw = qMin(vm.horizontalAdvance(values), qMax(0, (right - x) / 2));
+        const int vw = qMin(vm.horizontalAdvance(values) + 4, qMax(0, (right - x) * 3 / 5));
         const QRect tr(x, band.top(), qMax(0, right - x - vw - 6), band.height());
         const QFontMetrics tm(f);
         const QString cut = tm.elidedText(title, Qt::ElideRight, tr.width());
@@ -255,7 +255,9 @@ void QBZTBasketRow::drawValues(QPainter& p)
     const QFontMetrics fm(f);
     int y = band.bottom() + 4;
     const int x = 24;
-    const int captionWidth = 70;
+    int captionWidth = 0;
+    for (const auto& l : lines)
+        captionWidth = qMax(captionWidth, fm.horizontalAdvance(l.first) + 8);
     for (const auto& l : lines) {
         if (y + fm.height() > height())
             break;
@@ -436,7 +438,7 @@ void QBZTBasketColumnView::buildBar()
     row->addWidget(menuBtn_);
 }
 
-QMenu* QBZTBasketColumnView::buildMenu(const BasketMenu& entries, QWidget* parent, const QString& title)
+QMenu* QBZTBasketColumnView::buildMenu(const BasketMenuList& entries, QWidget* parent, const QString& title)
 {
     auto* menu = new QMenu(title, parent);
     for (const BasketMenuEntry& e : entries) {
@@ -471,7 +473,7 @@ void QBZTBasketColumnView::rebuildBasketMenu()
         BasketMenuEntry e;
         e.title = QCoreApplication::translate("baskets", t);
         e.tag = -1000;
-        return BasketMenu{e};
+        return BasketMenuList{e};
     };
     const QBZTBasketCntrl& c = *column_;
     menu->addMenu(buildMenu(c.setupMakeActiveMenuWithMenu(title("Make Active")).mid(1), menu,

@@ -94,7 +94,7 @@ private:
     void relayout();
     void animate(const QList<BasketFrameChange>& changes, int durationMs);
     void buildBar();
-    QMenu* buildMenu(const BasketMenu& entries, QWidget* parent, const QString& title);
+    QMenu* buildMenu(const BasketMenuList& entries, QWidget* parent, const QString& title);
     void rebuildBasketMenu();
 
     std::unique_ptr<QBZTBasketCntrl> column_;
