@@ -284,58 +284,53 @@ int QBZTBasketCntrl::initializeMultipleLabelBasketsWithDict(const QVariantMap& l
     return made;
 }
 
+namespace {
+
+// A library's container list as the engine labels it: the chosen containers,
+// or one entry named after the library when the whole library is searched
+// (or none is chosen).
+QVariantList containersOf(const QVariantMap& loc, const QString& listKey, const QString& allKey,
+                          const QString& nameKey)
+{
+    const QVariantList chosen = listOf(loc, listKey);
+    if (!flag(loc, allKey) && !chosen.isEmpty())
+        return chosen;
+    return {QVariantMap{{QStringLiteral("name"), loc.value(nameKey)},
+                        {QStringLiteral("path"), loc.value(listKey == QLatin1String("apProjects")
+                                                               ? QStringLiteral("aperturePath")
+                                                               : QString())},
+                        {QStringLiteral("imagePath"), QString()}}};
+}
+
+} // namespace
+
 void QBZTBasketCntrl::doAddLabelBaskets(const QVariantMap& info)
 {
     labelBasketIsWorking_ = true;
-    int label = 0;
-    for (const QVariant& v : listOf(info, QStringLiteral("locations"))) {
+    // The labels are counted exactly as the search engine hands them out, so
+    // the label basket with number k holds the items labelled k, and every
+    // found item lies in exactly one label basket.
+    const QVariantList locations = listOf(info, QStringLiteral("locations"));
+    const bool several = locations.size() > 1;
+    int label = -1;
+    int made = 0;
+    const auto firstLabel = [&label] {
+        if (label < 0)
+            label = 0;
+        return label;
+    };
+    for (const QVariant& v : locations) {
         if (closing_.load())
             break;
         QVariantMap loc = v.toMap();
-        if (!flag(loc, QStringLiteral("isAppSupport"))) {
+        if (several)
+            ++label;
+        const bool isApp = flag(loc, QStringLiteral("isAppSupport"));
+        if (!isApp) {
             loc.insert(QStringLiteral("isFolderCompareContent"), isFolderCompareContent_.load());
-            initializeLabelBasket(loc, label++);
+            initializeLabelBasket(loc, firstLabel());
+            ++made;
             continue;
-        }
-        // An application-library location: one label basket per location
-        // label the engine gives, in its order (iTunes playlists, the iPod,
-        // iPhoto albums, Aperture projects, Mail).
-        if (flag(loc, QStringLiteral("isiTunes"))) {
-            const QVariantList playlists = listOf(loc, QStringLiteral("itPlaylists"));
-            const bool all = flag(loc, QStringLiteral("isAlliTunesSongs")) || playlists.isEmpty();
-            if (all)
-                loc.insert(QStringLiteral("itPlaylists"),
-                           QVariantList{QVariantMap{{QStringLiteral("name"), loc.value(QStringLiteral("iTunesName"))},
-                                                    {QStringLiteral("path"), QString()},
-                                                    {QStringLiteral("imagePath"), QString()}}});
-            label += initializeMultipleLabelBasketsWithDict(loc, label, AppiTunes);
-        }
-        if (flag(loc, QStringLiteral("isiPod"))) {
-            QVariantMap d{{QStringLiteral("isAppSupport"), true},
-                          {QStringLiteral("isiPod"), true},
-                          {QStringLiteral("isFolderCompareContent"), isFolderCompareContent_.load()},
-                          {QStringLiteral("iPodName"), loc.value(QStringLiteral("iPodName"))},
-                          {QStringLiteral("iPodIconPath"), loc.value(QStringLiteral("iPodIconPath"))},
-                          {QStringLiteral("iPodPath"), loc.value(QStringLiteral("iPodPath"))}};
-            if (d.value(QStringLiteral("iPodName")).toString().isEmpty())
-                d.insert(QStringLiteral("iPodName"), QStringLiteral("iPod"));
-            initializeLabelBasket(d, label++);
-        }
-        if (flag(loc, QStringLiteral("isiPhoto"))) {
-            const QVariantList albums = listOf(loc, QStringLiteral("ipAlbums"));
-            if (flag(loc, QStringLiteral("isAlliPhotoImages")) || albums.isEmpty())
-                loc.insert(QStringLiteral("ipAlbums"),
-                           QVariantList{QVariantMap{{QStringLiteral("name"), loc.value(QStringLiteral("iPhotoName"))},
-                                                    {QStringLiteral("path"), QString()},
-                                                    {QStringLiteral("imagePath"), QString()}}});
-            label += initializeMultipleLabelBasketsWithDict(loc, label, AppiPhoto);
-        }
-        if (flag(loc, QStringLiteral("isAperture"))) {
-            if (flag(loc, QStringLiteral("isAllProjects")))
-                loc.insert(QStringLiteral("apProjects"),
-                           QVariantList{QVariantMap{{QStringLiteral("path"), loc.value(QStringLiteral("aperturePath"))},
-                                                    {QStringLiteral("name"), loc.value(QStringLiteral("apertureName"))}}});
-            label += initializeMultipleLabelBasketsWithDict(loc, label, AppAperture);
         }
         if (flag(loc, QStringLiteral("isMail"))) {
             const QVariantMap d{{QStringLiteral("isAppSupport"), true},
@@ -348,11 +343,65 @@ void QBZTBasketCntrl::doAddLabelBaskets(const QVariantMap& info)
                                 {QStringLiteral("isiPod"), false},
                                 {QStringLiteral("isiPhoto"), false},
                                 {QStringLiteral("isiTunes"), false}};
-            initializeLabelBasket(d, label++);
+            initializeLabelBasket(d, firstLabel());
+            ++made;
+            continue;
+        }
+        const bool iPhoto = flag(loc, QStringLiteral("isiPhoto"));
+        const bool aperture = flag(loc, QStringLiteral("isAperture"));
+        const bool iTunes = flag(loc, QStringLiteral("isiTunes"));
+        const bool iPod = flag(loc, QStringLiteral("isiPod"));
+        if (iPhoto || aperture) {
+            if (label == -1 && iPhoto && aperture)
+                ++label;
+            if (iPhoto) {
+                loc.insert(QStringLiteral("ipAlbums"), containersOf(loc, QStringLiteral("ipAlbums"),
+                                                                    QStringLiteral("isAlliPhotoImages"),
+                                                                    QStringLiteral("iPhotoName")));
+                const int n = initializeMultipleLabelBasketsWithDict(loc, firstLabel(), AppiPhoto);
+                made += n;
+                label += n - 1;
+            }
+            if (aperture) {
+                if (iPhoto || label == -1)
+                    ++label;
+                loc.insert(QStringLiteral("apProjects"), containersOf(loc, QStringLiteral("apProjects"),
+                                                                      QStringLiteral("isAllProjects"),
+                                                                      QStringLiteral("apertureName")));
+                const int n = initializeMultipleLabelBasketsWithDict(loc, firstLabel(), AppAperture);
+                made += n;
+                label += n - 1;
+            }
+        }
+        if (iTunes || iPod) {
+            if (label == -1 && iTunes && iPod)
+                ++label;
+            if (iTunes) {
+                loc.insert(QStringLiteral("itPlaylists"), containersOf(loc, QStringLiteral("itPlaylists"),
+                                                                       QStringLiteral("isAlliTunesSongs"),
+                                                                       QStringLiteral("iTunesName")));
+                const int n = initializeMultipleLabelBasketsWithDict(loc, firstLabel(), AppiTunes);
+                made += n;
+                label += n - 1;
+            }
+            if (iPod) {
+                if (iTunes || label == -1)
+                    ++label;
+                QVariantMap d{{QStringLiteral("isAppSupport"), true},
+                              {QStringLiteral("isiPod"), true},
+                              {QStringLiteral("isFolderCompareContent"), isFolderCompareContent_.load()},
+                              {QStringLiteral("iPodName"), loc.value(QStringLiteral("iPodName"))},
+                              {QStringLiteral("iPodIconPath"), loc.value(QStringLiteral("iPodIconPath"))},
+                              {QStringLiteral("iPodPath"), loc.value(QStringLiteral("iPodPath"))}};
+                if (d.value(QStringLiteral("iPodName")).toString().isEmpty())
+                    d.insert(QStringLiteral("iPodName"), QStringLiteral("iPod"));
+                initializeLabelBasket(d, firstLabel());
+                ++made;
+            }
         }
     }
     NotificationCenter::local().post(QStringLiteral("loadingLabelBasketsDidEnd"), idString(),
-                                     {{QStringLiteral("addedCount"), label}});
+                                     {{QStringLiteral("addedCount"), made}});
     labelBasketIsWorking_ = false;
 }
 

@@ -5,6 +5,8 @@
 #include "platform/StringTable.h"
 
 #include <QSignalSpy>
+#include <QTextCursor>
+#include <QUrl>
 #include <QTextDocument>
 
 using namespace ferrow;
@@ -151,11 +153,13 @@ TEST(BasketColumn, LabelBasketsFollowTheEngineLabels)
     std::thread t([&] { col.c.doAddLabelBaskets({{"locations", locations}}); });
     ASSERT_TRUE(waitUntil([&] { return added >= 0; }));
     t.join();
-    EXPECT_EQ(added, 5);
+    // The folder 0, the playlists 1 and 2, the iPod 3, Mail 4, and the
+    // Aperture location without a chosen project 5 (the engine labels it too).
+    EXPECT_EQ(added, 6);
     const QList<QBZTLabelBasketController*> labels = col.c.allBasketsLabel();
-    ASSERT_EQ(labels.size(), 5);
-    const QStringList names{"photos", "Road trip", "Jazz", "Pocket", "Mail"};
-    for (int i = 0; i < 5; ++i) {
+    ASSERT_EQ(labels.size(), 6);
+    const QStringList names{"photos", "Road trip", "Jazz", "Pocket", "Mail", "Aperture"};
+    for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(labels.at(i)->theFerrowLabel(), i);
         EXPECT_EQ(labels.at(i)->title(), names.at(i));
         EXPECT_EQ(col.c.labelIDAtIndex(i + 1), i);
@@ -488,4 +492,72 @@ TEST(BasketColumn, ViewStateRules)
     EXPECT_EQ(QBZTBasketCntrl::constrainSplitPosition(40), 100);
     EXPECT_EQ(QBZTBasketCntrl::constrainSplitPosition(900), 500);
     EXPECT_EQ(QBZTBasketCntrl::constrainSplitPosition(250), 250);
+}
+
+// Saved descriptions name location labels by image and name: the names are
+// refreshed from this window's label baskets, a missing one is marked.
+TEST(BasketColumn, SavedLabelNamesAreRefreshed)
+{
+    Preferences prefs;
+    Column col;
+    col.c.doAddLabelBaskets({{"locations", QVariantList{QVariantMap{{"path", "/x/Alpha"}}, QVariantMap{{"path", "/x/Beta"}}}}});
+    QTextDocument doc;
+    QTextCursor cursor(&doc);
+    QImage chip(8, 8, QImage::Format_ARGB32);
+    chip.fill(Qt::red);
+    doc.addResource(QTextDocument::ImageResource, QUrl("chip"), chip);
+    cursor.insertText("In ");
+    cursor.insertImage("chip");
+    cursor.insertText("\"old one\" or ");
+    cursor.insertImage("chip");
+    cursor.insertText("\"old two\" and ");
+    cursor.insertImage("chip");
+    cursor.insertText("\"old three\".");
+    int start = 0;
+    const QString html = col.c.changeSavedLabelNames(doc.toHtml(), {0, 5}, &start);
+    QTextDocument back;
+    back.setHtml(html);
+    const QString text = back.toPlainText();
+    EXPECT_TRUE(text.contains("\"Alpha\"")) << qPrintable(text);
+    EXPECT_TRUE(text.contains("\"" + tr_("Ferrow_Label_Not_Found") + "\"")) << qPrintable(text);
+    EXPECT_TRUE(text.contains("\"old three\"")) << qPrintable(text);
+    EXPECT_TRUE(html.contains("color:#ff0000"));
+    EXPECT_TRUE(html.contains("super"));
+    // The duplicate-in labels go on after the location labels.
+    const QString more = col.c.changeSavedLabelNames(html, {1}, &start);
+    back.setHtml(more);
+    EXPECT_TRUE(back.toPlainText().contains("\"Beta\"")) << qPrintable(back.toPlainText());
+    // A description without images comes back unchanged.
+    EXPECT_EQ(col.c.changeSavedLabelNames("<p>plain</p>", {0}, &start), QStringLiteral("<p>plain</p>"));
+}
+
+// The icon-size toggle reaches every column of the process; modifying a
+// shown smart basket's criteria clears its items and selects it again.
+TEST(BasketColumn, SizeToggleReachesEveryWindowAndModifyReselects)
+{
+    Preferences prefs;
+    Column one, two;
+    QBZTBasketSuperview* other = two.c.controllerAtIndex(0)->basketView();
+    one.c.basketAction(-8);
+    ASSERT_TRUE(waitUntil([&] { return other->frame().height() == kSmallBandHeight; }, 2000));
+    two.c.animationDidEnd();
+    one.c.basketAction(-8);
+    ASSERT_TRUE(waitUntil([&] { return other->frame().height() == kLargeBandHeight; }, 2000));
+
+    one.c.addSavedSmartBasket(savedRecord(4, "Four"), false);
+    auto* four = qobject_cast<QBZTSmartBasketController*>(one.c.basketWithId(4));
+    four->setItems(FoundItemList{});
+    EXPECT_TRUE(four->items().has_value());
+    one.c.modifySmartBasket({{"basketName", "Four"}, {"isName", true}}, QString(), {}, 4, false);
+    EXPECT_FALSE(four->items().has_value());
+    ASSERT_TRUE(waitUntil([&] { return one.c.currSelected() == 1; }));
+    // The context menu acts on saved baskets only.
+    const int before = one.c.basketsCount();
+    one.c.addSavedSmartBasket(QBZTBasketCntrl::builtInRecord(false), false);
+    QBZTBasketController* builtIn = one.c.basketWithId(1);
+    ASSERT_TRUE(builtIn);
+    one.c.contextualBasketMenuAction(builtIn->basketView()->idString(), 1);
+    EXPECT_EQ(one.c.basketsCount(), before + 1);
+    one.c.contextualBasketMenuAction(four->basketView()->idString(), 1);
+    EXPECT_EQ(one.c.basketsCount(), before);
 }
