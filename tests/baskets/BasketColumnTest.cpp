@@ -561,3 +561,62 @@ TEST(BasketColumn, SizeToggleReachesEveryWindowAndModifyReselects)
     one.c.contextualBasketMenuAction(four->basketView()->idString(), 1);
     EXPECT_EQ(one.c.basketsCount(), before);
 }
+
+// A folder, an iTunes library with two chosen playlists and an iPod: one
+// label basket per label the search gave, and their counts add up to the
+// all-items count.
+TEST(BasketColumn, LibraryLabelsAddUpToAllItems)
+{
+    Preferences prefs;
+    TempTree tree;
+    auto list = std::make_shared<ArrayCStyle>();
+    // (name, group, label): the folder 0, the playlists 1 and 2, the iPod 3.
+    const QList<std::tuple<QString, quint32, qint16>> entries{
+        {"f/a.mp3", 1, 0}, {"lib/a.mp3", 1, 1}, {"pod/a.mp3", 1, 3},
+        {"f/b.mp3", 2, 0}, {"lib/b.mp3", 2, 2}, {"lib/c.mp3", 3, 1}, {"pod/c.mp3", 3, 3}};
+    QMap<quint32, GroupCounter> counters;
+    for (const auto& [name, group, label] : entries) {
+        auto n = std::make_unique<TreeToCheck>();
+        n->item.ref = FileRef::fromPath(tree.file(name, name.toUtf8().repeated(20)));
+        n->item.originalName = QFileInfo(name).fileName();
+        n->item.dataSize = quint64(name.size() * 20);
+        n->item.ferrowLabel = label;
+        n->groupNumber = group;
+        if (!counters.contains(group))
+            counters[group] = makeGroupCounter(0);
+        ++*counters[group];
+        n->itemsInGroup = counters[group];
+        list->push_back(std::move(n));
+    }
+    const QVariantList locations{
+        QVariantMap{{"path", tree.at("f")}, {"name", "f"}},
+        QVariantMap{{"isAppSupport", true},
+                    {"isiTunes", true},
+                    {"iTunesName", "iTunes"},
+                    {"itPlaylists", QVariantList{QVariantMap{{"name", "Morning"}}, QVariantMap{{"name", "Evening"}}}},
+                    {"isiPod", true},
+                    {"iPodName", "Pod"}}};
+    const QVariantMap result{{searchkeys::kResult, QVariant::fromValue(SearchResultList(list))},
+                             {searchkeys::kIsSameSearch, true},
+                             {searchkeys::kLocations, locations},
+                             {searchkeys::kGroupCount, uint(counters.size())},
+                             {searchkeys::kResultCount, qulonglong(entries.size())}};
+    Window w(result);
+    ASSERT_TRUE(w.loaded());
+    QBZTBasketCntrl& c = w.baskets();
+    ASSERT_EQ(c.allBasketsLabel().size(), 4);
+    EXPECT_EQ(c.basketTitleAtIndex(2), QStringLiteral("Morning"));
+    EXPECT_EQ(c.basketTitleAtIndex(4), QStringLiteral("Pod"));
+    ASSERT_TRUE(waitUntil([&] { return c.basketsCurrJobs(); }));
+    qint32 sum = 0;
+    quint64 bytes = 0;
+    const QList<qint32> expected{2, 2, 1, 2};
+    for (int i = 1; i <= 4; ++i) {
+        EXPECT_EQ(c.itemsCountForBasketAtIndex(i), expected.at(i - 1)) << i;
+        sum += c.itemsCountForBasketAtIndex(i);
+        bytes += c.itemsSizeForBasketAtIndex(i);
+    }
+    EXPECT_EQ(sum, c.itemsCountForBasketAtIndex(0));
+    EXPECT_EQ(sum, 7);
+    EXPECT_EQ(bytes, c.itemsSizeForBasketAtIndex(0));
+}
