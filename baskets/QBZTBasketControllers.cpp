@@ -10,6 +10,7 @@
 #include <QMutexLocker>
 
 #include <atomic>
+#include <cmath>
 
 namespace ferrow {
 
@@ -270,6 +271,16 @@ void QBZTBasketSuperview::setiBrowserInfo(const QVariantMap& info)
 {
     QMutexLocker lock(&mutex_);
     iBrowserInfo_ = info;
+}
+
+qreal QBZTBasketSuperview::adjustSizeOfField(qreal x, qreal width, qreal viewWidth)
+{
+    const qreal cut = std::floor(width);
+    if (x >= std::floor(viewWidth))
+        return 0;
+    if (cut > viewWidth - x - 7)
+        return viewWidth - x - 7;
+    return width;
 }
 
 // ---- QBZTBasketController ----------------------------------------------------------------

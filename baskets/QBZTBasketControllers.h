@@ -140,6 +140,11 @@ public:
     QVariantMap iBrowserInfo() const;
     void setiBrowserInfo(const QVariantMap& info);
 
+    // `adjustSizeOfField:`: the width of a value field at x so that it ends
+    // 7 points inside a view of viewWidth; 0 when it starts beyond the view.
+    // A field is never widened.
+    static qreal adjustSizeOfField(qreal x, qreal width, qreal viewWidth);
+
     // A tool tip for the row.
     QString toolTip() const;
     void setToolTip(const QString& t);

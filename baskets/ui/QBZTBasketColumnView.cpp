@@ -264,7 +264,7 @@ void QBZTBasketRow::drawValues(QPainter& p)
         p.setPen(QColor(70, 70, 70));
         p.drawText(QRect(x, y, captionWidth, fm.height()), Qt::AlignLeft | Qt::AlignVCenter, l.first);
         p.setPen(QColor(20, 20, 20));
-        const int w = qMax(0, width() - x - captionWidth - 7);
+        const int w = int(QBZTBasketSuperview::adjustSizeOfField(x + captionWidth, width(), width()));
         p.drawText(QRect(x + captionWidth, y, w, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
                    fm.elidedText(l.second, Qt::ElideRight, w));
         y += fm.height() + 1;

@@ -488,6 +488,11 @@ TEST(BasketColumn, ViewStateRules)
     EXPECT_EQ(prefs.prefs().arrayForKey("All items basket triangle value"), (QVariantList{false, true}));
     EXPECT_TRUE(waitUntil([&] { return heard == 1; }, 1000));
 
+    // Value fields end 7 points inside the row and are never widened.
+    EXPECT_EQ(QBZTBasketSuperview::adjustSizeOfField(250, 40, 250), 0);
+    EXPECT_EQ(QBZTBasketSuperview::adjustSizeOfField(100, 200, 250), 143);
+    EXPECT_EQ(QBZTBasketSuperview::adjustSizeOfField(100, 60, 250), 60);
+
     // Split view limits.
     EXPECT_EQ(QBZTBasketCntrl::constrainSplitPosition(40), 100);
     EXPECT_EQ(QBZTBasketCntrl::constrainSplitPosition(900), 500);
