@@ -5,6 +5,7 @@
 #include "platform/StringTable.h"
 
 #include <QSignalSpy>
+#include <QTest>
 #include <QTextCursor>
 #include <QUrl>
 #include <QTextDocument>
@@ -624,4 +625,39 @@ TEST(BasketColumn, LibraryLabelsAddUpToAllItems)
     EXPECT_EQ(sum, c.itemsCountForBasketAtIndex(0));
     EXPECT_EQ(sum, 7);
     EXPECT_EQ(bytes, c.itemsSizeForBasketAtIndex(0));
+}
+
+// The widgets: a click on a row selects its basket; the size toggle animates
+// every row to 26 points and back.
+TEST(BasketColumnView, ClickSelectsAndTheRowsResize)
+{
+    Preferences prefs;
+    TempTree tree;
+    Search search(twoFolders(tree));
+    Window w(search.result);
+    ASSERT_TRUE(w.loaded());
+    w.window->resize(900, 500);
+    w.window->show();
+    QCoreApplication::processEvents();
+    QBZTBasketCntrl& c = w.baskets();
+    ASSERT_EQ(w.column->rows().size(), 5);
+    QBZTBasketRow* row = w.column->rowAt(3);
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(waitUntil([&] { return row->height() == int(kLargeBandHeight); }));
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, row->height() / 2));
+    ASSERT_TRUE(waitUntil([&] { return c.currSelected() == 3 && c.jobDidTerminate(); }));
+    EXPECT_TRUE(row->state()->isKey());
+
+    c.basketAction(-8);
+    ASSERT_TRUE(waitUntil([&] { return w.column->isAnimating(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return !w.column->isAnimating(); }, 3000));
+    for (QBZTBasketRow* r : w.column->rows())
+        EXPECT_EQ(r->height(), int(kSmallBandHeight));
+    EXPECT_EQ(w.column->rowAt(4)->y(), 4 * int(kSmallBandHeight));
+    EXPECT_FALSE(QBZTBasketSuperview::basketSizeIsAnimating());
+    c.basketAction(-8);
+    ASSERT_TRUE(waitUntil([&] { return !w.column->isAnimating() && w.column->rowAt(0)->height() == int(kLargeBandHeight); }, 3000));
+    // The split view keeps the column between 100 and 500 points.
+    EXPECT_EQ(w.column->minimumWidth(), 100);
+    EXPECT_EQ(w.column->maximumWidth(), 500);
 }
