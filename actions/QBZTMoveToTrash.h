@@ -33,6 +33,7 @@
 #include "platform/MountTable.h"
 #include "platform/OSStatus.h"
 #include "results/QBZTFoundItem.h"
+#include "results/QBZTFoundItemsController.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -98,16 +99,13 @@ public:
     virtual ~QBZTMoveDelegate() = default;
     // Every found item of the window (the members of each duplicate group).
     virtual FoundItemList allFoundItems() = 0;
+    // The window's found-items controller: it groups the items by location
+    // and tags Aperture items. Null: the engine groups without a window and
+    // leaves Aperture items untagged.
+    virtual QBZTFoundItemsController* foundItemsCntrl() const { return nullptr; }
 };
 
-// The items that do not lie inside another listed folder of the same device,
-// in their order; reports to the engine as a progress delegate.
-FoundItemList groupItemsByLocation(const FoundItemList& items, QBZTMoveToTrash* progress);
-// Tags Aperture items with the keyword; true when the keyword was added.
-// No scripting exists here, so this answers false ("not available").
-bool markApertureItems(const FoundItemList& items, bool trash, bool* masterImage, QString* keyword);
-
-class QBZTMoveToTrash : public QObject {
+class QBZTMoveToTrash : public QObject, public QBZTProgressDelegate {
     Q_OBJECT
 public:
     enum JobKind { TrashJob = 1, MoveJob = 2, CopyJob = 3 };
@@ -133,16 +131,16 @@ public:
     // ---- Job -------------------------------------------------------------------
     void moveWithDict(const QVariantMap& request);
     Q_INVOKABLE void stopAction();
-    bool wasStopped() const { return wasStopped_.load(); }
+    bool wasStopped() const override { return wasStopped_.load(); }
     // The worker or the follow-up runs.
     bool isRunning() const { return isDeleting_.load(); }
     // A job was started and its timer has not ended it yet.
     bool jobInProgress() const { return pTimer_ != nullptr; }
 
     // ---- Progress delegate ---------------------------------------------------
-    QString infoFld() const { return info_; }
-    void updateFieldInfoWithString(const QString& text);
-    void setAlreadyCheckedCount(int count) { alreadyCheckedCount_ = count; }
+    QString infoFld() const override { return info_; }
+    void updateFieldInfoWithString(const QString& text) override;
+    void setAlreadyCheckedCount(int count) override { alreadyCheckedCount_ = count; }
 
     // ---- What the sheet shows -------------------------------------------------
     bool panelAlreadyShown() const { return panelAlreadyShown_; }

@@ -42,62 +42,15 @@ bool isInside(const QString& path, const QString& folder)
 
 // ---- Services of the found items --------------------------------------------------------------
 
-FoundItemList groupItemsByLocation(const FoundItemList& items, QBZTMoveToTrash* progress)
+namespace {
+
+QBZTFoundItemsController* controllerOf(QObject* delegate)
 {
-    // A plain folder hides every listed item inside it on its device.
-    struct Folder {
-        QString path;
-        dev_t dev;
-    };
-    std::vector<Folder> folders;
-    for (const FoundItemPtr& item : items) {
-        if (!item->isPlainFolder())
-            continue;
-        struct stat st {};
-        const QString p = storedPathOf(item);
-        if (lstatPath(p, st) && S_ISDIR(st.st_mode))
-            folders.push_back({fileops::withoutTrailingSlash(p), st.st_dev});
-    }
-    FoundItemList out;
-    int checked = 0;
-    for (const FoundItemPtr& item : items) {
-        if (progress && progress->wasStopped())
-            return {};
-        if (progress)
-            progress->setAlreadyCheckedCount(++checked);
-        const QString p = fileops::withoutTrailingSlash(storedPathOf(item));
-        struct stat st {};
-        if (!lstatPath(p, st)) {
-            out.push_back(item); // kept: its examination reports it
-            continue;
-        }
-        bool hidden = false;
-        for (const Folder& f : folders) {
-            if (f.dev == st.st_dev && isInside(p, f.path)) {
-                hidden = true;
-                break;
-            }
-        }
-        if (!hidden)
-            out.push_back(item);
-    }
-    return out;
+    QBZTMoveDelegate* d = dynamic_cast<QBZTMoveDelegate*>(delegate);
+    return d ? d->foundItemsCntrl() : nullptr;
 }
 
-bool markApertureItems(const FoundItemList& items, bool trash, bool* masterImage, QString* keyword)
-{
-    if (masterImage)
-        *masterImage = false;
-    QString ids;
-    for (const FoundItemPtr& item : items)
-        ids += item->trackID().toString() + QLatin1Char('\n');
-    const QString key = trash ? QStringLiteral("Duplicate_Version_to_trash") : QStringLiteral("Duplicate_Version_to_move");
-    const QString word = StringTable::localized(key, QStringLiteral("Aperture"));
-    if (keyword)
-        *keyword = word;
-    QBZTApplescript script;
-    return script.markApertureItems(ids, word);
-}
+} // namespace
 
 // ---- The trash job -------------------------------------------------------------------------------
 
@@ -294,7 +247,9 @@ FoundItemList QBZTMoveToTrash::currItemsWithArray(const FoundItemList& items, bo
         return {};
     alreadyCheckedCount_ = 0;
     setInfo(isTrash ? L("Grouping") : L("Grouping_Move"), true);
-    return groupItemsByLocation(items, this);
+    if (QBZTFoundItemsController* c = controllerOf(delegate_.data()))
+        return c->groupItemsByLocation(items, this);
+    return QBZTFoundItemsController::groupByLocation(items, this);
 }
 
 // ---- The move job -----------------------------------------------------------------------------------
@@ -378,7 +333,8 @@ int QBZTMoveToTrash::proceedToMarkApertureItems(const FoundItemList& items, bool
     setInfo(QStringLiteral("%1...").arg(L("Sending_AppleEvent")), true);
     bool masters = false;
     QString keyword;
-    if (!markApertureItems(items, !move, &masters, &keyword))
+    QBZTFoundItemsController* c = controllerOf(delegate_.data());
+    if (!c || !c->markApertureItems(items, !move, &masters, &keyword))
         return 0; // untagged; they stay listed
     ApertureUndoRecord record;
     record.keyword = keyword;

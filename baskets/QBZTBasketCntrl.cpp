@@ -1161,3 +1161,15 @@ void QBZTBasketCntrl::animationDidEnd()
 }
 
 } // namespace ferrow
+
+namespace ferrow {
+
+void QBZTBasketCntrl::removeFoundItemFromBasket(QObject* basket, const FoundItemPtr& item, bool isTrashed)
+{
+    if (auto* s = qobject_cast<QBZTSmartBasketController*>(basket))
+        s->removeFoundItem(item, isTrashed);
+    else if (auto* m = qobject_cast<QBZTManualBasketController*>(basket))
+        m->basketView()->removeFoundItem(item, isTrashed);
+}
+
+} // namespace ferrow

@@ -158,9 +158,9 @@ public:
     quint64 itemsSizeForBasketAtIndex(int index) const;
     QString criteriaDescriptionOfMainBasket() const;
     QVariantList criteriaDescriptionInfosOfMainBasket() const;
-    void itemWillRemoveFromAllBasket(const FoundItemPtr& item, bool isTrashed);
-    void itemWillRemoveFromLabelBasket(const FoundItemPtr& item, int label, bool isTrashed);
-    void updateAllNeededBaskets();
+    void itemWillRemoveFromAllBasket(const FoundItemPtr& item, bool isTrashed) override;
+    void itemWillRemoveFromLabelBasket(const FoundItemPtr& item, int label, bool isTrashed) override;
+    void updateAllNeededBaskets() override;
     // The size unit changed: every size is shown again.
     void sizeScaleIsChanged();
     QList<QBZTLabelBasketController*> allBasketsLabel() const;
@@ -184,8 +184,9 @@ public:
     QVariantMap smartPanelSettings() const;
     // Shows the panel, empty (no record) or to modify the record.
     void initializeSmartBasket(const QVariantMap& record);
-    bool criteriaIsValid(const QVariantMap& criteria);
-    void criteriaAppSuppIsIn(const QVariantMap& criteria, QBZTFoundItemsController* sender);
+    bool criteriaIsValid(const QVariantMap& criteria) override;
+    bool criteriaAppSuppIsIn(const QVariantMap& criteria, QBZTFoundItemsController* sender) override;
+    void removeFoundItemFromBasket(QObject* basket, const FoundItemPtr& item, bool isTrashed) override;
 
     // ---- Selection, refused commands -------------------------------------------------------------
     void basketSelectionDidChanged(const QString& sender);

@@ -296,10 +296,13 @@ bool QBZTBasketCntrl::criteriaIsValid(const QVariantMap& criteria)
     return panel ? panel->criteriaIsValid(criteria) : false;
 }
 
-void QBZTBasketCntrl::criteriaAppSuppIsIn(const QVariantMap& criteria, QBZTFoundItemsController* sender)
+bool QBZTBasketCntrl::criteriaAppSuppIsIn(const QVariantMap& criteria, QBZTFoundItemsController* sender)
 {
-    if (QBZTSmartBasketPanel* panel = smartWindowCntrl())
-        panel->criteriaAppSuppIsIn(criteria, sender);
+    QBZTSmartBasketPanel* panel = smartWindowCntrl();
+    if (!panel)
+        return false;
+    panel->criteriaAppSuppIsIn(criteria, sender);
+    return true;
 }
 
 // ---- 1. The default pair --------------------------------------------------------------------------------------

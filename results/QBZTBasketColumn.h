@@ -115,6 +115,35 @@ public:
     virtual void setCriteriaDescriptionInfos(const QVariantList& infos) = 0;
     virtual void setiBrowserInfo(const QVariantMap& info, QObject* basketView) = 0;
     virtual QVariantMap savediBrowserInfOfBasketAtIndex(int index) const = 0;
+
+    // ---- Removal ------------------------------------------------------------------
+    // A removed item leaves one basket (a basket the item recorded), the
+    // all-items basket and its label basket; any thread.
+    virtual void removeFoundItemFromBasket(QObject* basket, const FoundItemPtr& item, bool isTrashed)
+    {
+        Q_UNUSED(basket); Q_UNUSED(item); Q_UNUSED(isTrashed);
+    }
+    virtual void itemWillRemoveFromAllBasket(const FoundItemPtr& item, bool isTrashed)
+    {
+        Q_UNUSED(item); Q_UNUSED(isTrashed);
+    }
+    virtual void itemWillRemoveFromLabelBasket(const FoundItemPtr& item, int label, bool isTrashed)
+    {
+        Q_UNUSED(item); Q_UNUSED(label); Q_UNUSED(isTrashed);
+    }
+    // The baskets not shown refresh their lists (main thread).
+    virtual void updateAllNeededBaskets() {}
+
+    // ---- The smart-basket panel ---------------------------------------------------
+    // At least one criterion other than the priority group is on.
+    virtual bool criteriaIsValid(const QVariantMap& criteria) { Q_UNUSED(criteria); return true; }
+    // Hands library criteria to the panel, which answers the sender once
+    // (updateAppSuppDictCriteria or appSuppCriteriaDidFail). False when no
+    // panel can answer. Main thread.
+    virtual bool criteriaAppSuppIsIn(const QVariantMap& criteria, QBZTFoundItemsController* sender)
+    {
+        Q_UNUSED(criteria); Q_UNUSED(sender); return false;
+    }
 };
 
 } // namespace ferrow

@@ -370,8 +370,8 @@ void QBZTFoundItemsController::doAddSavedSmartBaskets()
 {
     QVariantMap baskets = resultprefs::dictionary(QStringLiteral("Baskets"));
     loadSmartBasketTerminated_ = false;
-    if (isSameSearch_ && defaultBasketsMaker_) {
-        const QVariantMap defaults = defaultBasketsMaker_(*this);
+    if (isSameSearch_) {
+        const QVariantMap defaults = addDefaultBaskets();
         for (auto it = defaults.begin(); it != defaults.end(); ++it)
             baskets.insert(it.key(), it.value());
     }
@@ -478,11 +478,10 @@ void QBZTFoundItemsController::doCollectSavedSmartBaskets()
         }
         pause();
     }
-    // Dead records and playlists are carried out by the library actions.
-    if (isDeads_ && !deadItems_.isEmpty())
-        qInfo("%lld dead library records to show", qlonglong(deadItems_.size()));
-    if (isPlaylist_)
-        qInfo("playlist \"%s\" asked for", qUtf8Printable(playlistName_));
+    if (isDeads_ || isPlaylist_) {
+        QPointer<QBZTFoundItemsController> self(this);
+        onMainThread([self] { if (self) self->performLibraryActionsAfterLoading(); }, false);
+    }
 }
 
 void QBZTFoundItemsController::waitForUpdateBasketFromTimer()
@@ -511,6 +510,8 @@ void QBZTFoundItemsController::waitForUpdateBasketFromTimer()
 
 std::optional<FoundItemList> QBZTFoundItemsController::collectSmartItems(const FoundItemList& items, int index)
 {
+    if (searchRunner_)
+        return collectWithCriteria(items, index);
     if (smartItemsCollector_)
         return smartItemsCollector_(*this, items, index);
     // Without the smart-basket search the basket is reported busy and gets

@@ -55,7 +55,28 @@ public:
     virtual void updateList() {}
     virtual void restoreHeaderListIfNeeded() {}
     virtual void endToDisplayData() {}
+    // The outline view drops its selection (before a removal redraws).
+    virtual void deselectAll() {}
+    // The list is sorted with these descriptors (the automatic priority sort).
+    virtual void setSortDescriptors(const QBZTSortDescriptors& descriptors) { Q_UNUSED(descriptors); }
 };
+
+// The progress of a long walk (the move engine, the burner). Every operation
+// is optional; all are asked from the walking thread.
+class QBZTProgressDelegate {
+public:
+    virtual ~QBZTProgressDelegate() = default;
+    // The status text in front of every progress text.
+    virtual QString infoFld() const { return {}; }
+    virtual void updateFieldInfoWithString(const QString& text) { Q_UNUSED(text); }
+    virtual bool wasStopped() const { return false; }
+    virtual void setAlreadyCheckedCount(int count) { Q_UNUSED(count); }
+};
+
+// Shows dead library records ({"isReportDeadRecords", "isiPhoto"}); the
+// application registers the panel, tests a recorder.
+using DeadRecordsPresenter = std::function<void(const QVariantList& records, const QVariantMap& options)>;
+void SetDeadRecordsPresenter(DeadRecordsPresenter presenter);
 
 class QBZTFoundItemsController : public QObject {
     Q_OBJECT
@@ -166,6 +187,55 @@ public:
     QVariantList checkForPriority();
     void updatePriorityArray();
 
+    // ---- Removal, location grouping and library actions ------------------------------------
+    // Takes the items out of every basket and of the window; after a trash
+    // tells the libraries which of their records went. Answers whether the
+    // iPhoto library accepted its notice.
+    bool removeFromList(const FoundItemList& items, bool isTrashed);
+    // The localized keyword an Aperture image receives instead of a move
+    // (table "Aperture").
+    static QString apertureKeyword(bool trash, bool masters);
+    // Tags Aperture items with the keyword; on success they leave the window.
+    bool markApertureItems(const FoundItemList& items, bool trash, bool* masterImage, QString* keyword = nullptr);
+    // The items that do not lie inside another given plain folder of their
+    // device, newest first (the reverse of the given order); items that no
+    // longer exist are left out.
+    FoundItemList groupItemsByLocation(const FoundItemList& items, QBZTProgressDelegate* delegate);
+    // The same walk without a window (no paths to resolve first).
+    static FoundItemList groupByLocation(const FoundItemList& items, QBZTProgressDelegate* delegate);
+    // Distinct duplicate groups above 0 among the items.
+    static int groupCountWithArray(const FoundItemList& items);
+    // The library items of the window by name; nullopt for an empty window.
+    std::optional<FoundItemList> iTunesItems() const;
+    std::optional<FoundItemList> iPodItems() const;
+    std::optional<FoundItemList> iPhotoItems() const;
+    std::optional<FoundItemList> apertureItems() const;
+    std::optional<FoundItemList> mailItems() const;
+    void createPlaylistWithName(const QString& name);
+    void showDeads(const QVariantList& deadRecords);
+    // Dead records and playlist the result asked for (after loading).
+    void performLibraryActionsAfterLoading();
+
+    // ---- Smart-basket collection and priorities -------------------------------------------------
+    // The two default baskets of a duplicate search, keyed by name.
+    QVariantMap addDefaultBaskets();
+    // The one automatic sort of a priority result; main thread.
+    bool sortListForPriorityValue();
+    // Smart baskets collected so far in this priority search.
+    int basketTimes() const { return basketTimes_.load(); }
+    bool alreadySorted() const { return alreadySorted_; }
+    // The smart-basket panel's answer with the completed library criteria.
+    void updateAppSuppDictCriteria(const QVariantMap& criteria);
+    // The panel could not complete them: the waiting collection gives up.
+    void appSuppCriteriaDidFail();
+    // How long a collection waits for the panel (tests shorten it).
+    static void setAppSuppWaitLimitMs(int ms);
+    // The smart-basket search of step 7: the items chosen by the criteria.
+    using SmartBasketSearchRunner = std::function<FoundItemList(
+        QBZTFoundItemsController& controller, const QVariantMap& settings, const FoundItemList& items,
+        const QVariantMap& criteria)>;
+    void setSmartBasketSearchRunner(SmartBasketSearchRunner runner) { searchRunner_ = std::move(runner); }
+
     // ---- Jobs and closing ----------------------------------------------------------------------------
     void abortJob() { jobIsAborted_ = true; }
     bool jobIsAborted() const { return jobIsAborted_.load(); }
@@ -267,6 +337,15 @@ private:
 
     DefaultBasketsMaker defaultBasketsMaker_;
     SmartItemsCollector smartItemsCollector_;
+    SmartBasketSearchRunner searchRunner_;
+
+    std::optional<FoundItemList> collectWithCriteria(const FoundItemList& items, int index);
+    bool completeLibraryCriteria(QVariantMap& criteria, int index);
+    void showSuppportAppsAlert(const QString& libraryName);
+    std::optional<FoundItemList> libraryItems(const std::function<bool(const FoundItemPtr&)>& test) const;
+    std::atomic<int> basketTimes_{0};
+    bool alreadySorted_ = false;
+    std::atomic<bool> allPathsAreGot_{false};
 };
 
 } // namespace ferrow
