@@ -1,0 +1,189 @@
+#pragma once
+// The actions of a result window on its found items: the link between the
+// result list and the move and trash engine, the options, Finder-label and
+// burn sheets.
+//
+// It parks the items an action applies to (and a move's destination) on the
+// window's engine, opens the sheet with its request, takes the sheet's answer
+// ("continueToMove", "continueToAssigLabel" on the local centre, object: this
+// object's registry text; the burn answer through doContinueBurn), filters the
+// items by the chosen option, sends the engine its request, runs the label
+// and burn-preparation workers, removes the items the engine reports gone
+// ("itemsDidRemove") from the window and passes on "startFindEmptyFolders".
+//
+// For the engine this object is the request's "delegate": the notifications
+// carry its registry text, and it answers the window's found items.
+#include "actions/QBZTMoveToTrash.h"
+#include "results/QBZTBasketColumn.h"
+#include "results/QBZTFoundItemsController.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace ferrow {
+
+// What the actions ask of the result list and its window. Main thread.
+class ResultListHost {
+public:
+    virtual ~ResultListHost() = default;
+    virtual QBZTFoundItemsController* foundItemsCntrl() const = 0;
+    virtual QBZTBasketColumn* basketCntrl() const = 0;
+    // The result window (parent of the sheets).
+    virtual QObject* window() const = 0;
+    virtual FoundItemList selectedItems() const = 0;
+    virtual bool flagColumnIsInstalled() const = 0;
+    virtual bool aMarkColumnIsInstalled() const = 0;
+    virtual bool isASearchForEmptyFoldersAfterTrashed() const = 0;
+    // A job of the list runs (sort, removal, labels) when NO.
+    virtual bool jobDidTerminate() const = 0;
+    virtual bool isGatheringSize() const = 0;
+    // The list is visible (not the image browser).
+    virtual bool listIsVisible() const { return true; }
+    virtual void beep() = 0;
+    // The job fields the window's progress display reads.
+    virtual void setJobDidTerminated(bool on) = 0;
+    virtual void setStartTime(double secondsSince1970) = 0;
+    virtual void setIsRemoving(bool on) = 0;
+    virtual void setIsLabelling(bool on) = 0;
+    virtual void setNotShowStop(bool on) = 0;
+    virtual bool notShowStop() const = 0;
+    virtual void setLabelCounts(qint32 labelled, qint32 toLabel) = 0;
+    // The window's progress display with the message, following the list's job.
+    virtual void showProgress(const QString& message) = 0;
+    // A flag changed: re-sort or redraw (`updateMe`); the image browser's refresh.
+    virtual void updateMe() = 0;
+    virtual void updateiBrowser() {}
+    // After labels: reload and the selection's work (status line, path bar).
+    virtual void reloadAndPerformChangeSelectionWork() = 0;
+    // The image browser drops the tool tips of the items.
+    virtual void removeToolTipsForArray(const FoundItemList& items) { Q_UNUSED(items); }
+    // Asks for one folder (prompt key); answers through chooseLocationPanelWillEnd.
+    virtual void askForDirectory(const QString& promptKey) = 0;
+    // Shows a folder item in the file manager / opens items.
+    virtual void revealPath(const QString& path) { Q_UNUSED(path); }
+    virtual void openPaths(const QStringList& paths) { Q_UNUSED(paths); }
+    // Hands the folders an action left empty to a search window.
+    virtual void proceedToSearchEmptyFolders(const QVariantMap& info) { Q_UNUSED(info); }
+};
+
+// The burn sheet as the preparation worker sees it (`QBBurn`).
+class QBZTBurnTarget : public QBZTProgressDelegate {
+public:
+    // Hands over the items to burn and ends the preparation.
+    virtual void setBurnItems(const FoundItemList& items, quint64 totalSize, const QVariantMap& info) = 0;
+};
+
+class QBZTResultListActions : public QObject, public QBZTMoveDelegate {
+    Q_OBJECT
+public:
+    // The sheets of other parts: opened by name ("MovePanel", "ColorLabelPanel",
+    // "Burn", "ExportHtml", "SavedResult") with their request. Without an
+    // opener the options sheet is answered at once with the default options
+    // (every parked item, no aliases); the other requests are only kept.
+    using SheetOpener = std::function<void(const QString& sheet, const QVariantMap& request)>;
+    static void setSheetOpener(SheetOpener opener);
+
+    explicit QBZTResultListActions(ResultListHost* host, QObject* parent = nullptr);
+    ~QBZTResultListActions() override;
+
+    QString idString() const;
+    QBZTMoveToTrash* moveDel();
+    bool hasMoveDel() const { return moveDel_ != nullptr; }
+
+    // ---- QBZTMoveDelegate -----------------------------------------------------------
+    FoundItemList allFoundItems() override;
+    QBZTFoundItemsController* foundItemsCntrl() const override { return host_->foundItemsCntrl(); }
+
+    // ---- Actions -------------------------------------------------------------------------
+    void burnAction();
+    void moveAction();
+    void prepareToAskLocationWithItems(const FoundItemList& items);
+    void chooseLocationPanelWillEnd(int returnCode, const QStringList& folders);
+    void trashAction();
+    void sendMoveActionWithItems(const FoundItemList& items, const QString& info, int whichAction,
+                                 const QString& where = {});
+    void systemLabelAction(int tag);
+    void exportAction();
+    void saveResultMenuAction();
+    void markAsFlagged();
+    void removeFromList();
+    void revealInFinder();
+    void launchWithFinder();
+    // A drag of the window's items onto its Trash: the five keys only.
+    void trashDraggedItems(const FoundItemList& items);
+
+    // ---- Answers to the sheets ------------------------------------------------------------------
+    quint64 sizeOfParkedItemsWithFlagOption(int option, qint32* foundCount) const;
+    FoundItemList itemsToSubstituteWithOption(int option) const;
+    bool isASearchForEmptyFoldersAfterTrashed() const { return host_->isASearchForEmptyFoldersAfterTrashed(); }
+    void continueToMove(const QVariantMap& userInfo);
+    void continueToAssigLabel(const QVariantMap& userInfo);
+    // The burn sheet's answer, on a thread of the sheet's.
+    void doContinueBurn(const QVariantMap& answer, QBZTBurnTarget* burner);
+
+    static FoundItemList itemsWithFlagOption(const FoundItemList& items, int option);
+    // Items whose group has a master; both lists sorted by group, ascending.
+    static FoundItemList removeItemsWithoutMaster(const FoundItemList& masters, const FoundItemList& items);
+
+    // ---- Removal ---------------------------------------------------------------------------------
+    void itemsDidRemoved(const QVariantMap& userInfo);
+    void removeFromList(const FoundItemList& items, bool isTrashed, bool showStop);
+    void startFindEmptyFolders(const QVariantMap& userInfo);
+    // Waits (running events) until no worker of this object runs.
+    bool waitForJobs(int timeoutMs = 30000);
+    void windowWillClose();
+
+    // ---- Tests ---------------------------------------------------------------------------------------
+    // The last request of each sheet, by name.
+    QVariantMap lastSheetRequest(const QString& sheet) const { return sheetRequests_.value(sheet).toMap(); }
+    // The last request sent to the engine.
+    QVariantMap lastMoveRequest() const { return lastMoveRequest_; }
+    bool itemsAreParked() const { return parked_.has_value(); }
+    bool observesContinueToMove() const { return observingMove_; }
+    // Labels that could not be written by the last label job.
+    int labelFailures() const { return labelFailures_.load(); }
+
+signals:
+    // A removal or label job ended (main thread).
+    void jobDidEnd();
+
+private:
+    bool guard(const FoundItemList& items) const;
+    void park(const FoundItemList& items);
+    void unpark();
+    void openSheet(const QString& sheet, const QVariantMap& request);
+    void sendMoveRequest(const QVariantMap& request);
+    quint64 sizeOf(const FoundItemPtr& item) const;
+    void doContinueAssignLabel(int label, FoundItemList items);
+    void doRemoveTimer(FoundItemList items, bool isTrashed);
+    void startWorker(std::function<void()> body);
+    void stopObservingMove();
+    static QString L(const QString& key);
+
+    ResultListHost* host_ = nullptr;
+    QPointer<QBZTMoveToTrash> moveDel_;
+    std::optional<FoundItemList> parked_;
+    std::optional<QString> parkedDestination_;
+    bool isMoveBasket_ = false;
+    bool observingMove_ = false;
+    bool observingLabel_ = false;
+    QVariantMap sheetRequests_;
+    QVariantMap lastMoveRequest_;
+    std::atomic<int> workers_{0};
+    std::atomic<int> labelFailures_{0};
+    std::atomic<bool> windowWillClose_{false};
+    std::atomic<int> skippedSongs_{0};
+    std::atomic<int> notFound_{0};
+    std::vector<std::thread> threads_;
+};
+
+} // namespace ferrow
