@@ -1,0 +1,453 @@
+// The result list's actions over a real search: the options sheet's request
+// and answer, the move request, masters by group, labels, the burn
+// preparation, and the whole trash journey to "itemsDidRemove".
+#include "ActionsSupport.h"
+
+#include "actions/QBZTResultListActions.h"
+#include "baskets/QBZTSmartBasketPanel.h"
+#include "foundation/GlobalState.h"
+#include "foundation/QBFerrowAppPreferences.h"
+#include "foundation/QBZTPreferences.h"
+#include "engine/LocationEntry.h"
+#include "engine/SearchKeys.h"
+#include "platform/FinderInfo.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ObjectRegistry.h"
+#include "platform/Plist.h"
+#include "platform/StringTable.h"
+#include "results/ResultPreferences.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+using namespace ferrow;
+using namespace ferrow::searchkeys;
+using namespace ferrow::test;
+using namespace ferrow::test::actions;
+
+namespace {
+
+// The result dictionary of a real search, as the search posts it.
+QVariantMap searchResult(const QStringList& folders, const QVariantMap& criteria)
+{
+    struct Delegate : QObject, QBZTSearchProgressDelegate {
+        void prepareToSearch() override {}
+        bool wasStopped() override { return false; }
+        void setFoundCount(quint32) override {}
+        void setCheckedCount(quint32) override {}
+        void setItemsToCheckCount(quint32) override {}
+        void setLocationName(const QVariantMap&) override {}
+        void setMainInfoName(const QString&) override {}
+        void setIsSearching(bool) override {}
+        void stopAction() override {}
+    };
+    static Delegate* d = new Delegate; // the engine hands nodes back to it until the list is built
+    static std::vector<std::unique_ptr<QBZTSearchController>> engines;
+    QVariantMap dict = criteria;
+    QVariantList list;
+    for (const QString& f : folders) {
+        LocationEntry e;
+        e.path = f;
+        e.name = QFileInfo(f).fileName();
+        list << e.toMap();
+    }
+    dict.insert(kListToScan, list);
+    QVariantMap result;
+    bool heard = false;
+    NotificationCenter::distributed().addObserver(d, kSearchDidTerminate, ObjectRegistry::idString(d),
+                                                  [&](const Notification& n) {
+                                                      result = n.userInfo;
+                                                      heard = true;
+                                                  });
+    engines.push_back(QBZTSearchController::initWithObject(d, d));
+    engines.back()->setFolderSearcher({});
+    engines.back()->prepareToSearchWithDict(dict);
+    waitUntil([&] { return heard; }, 60000);
+    engines.back()->waitForSearchThread();
+    NotificationCenter::distributed().removeObservers(d);
+    return result;
+}
+
+// The list and window as the actions see them.
+class FakeHost : public ResultListHost {
+public:
+    QBZTFoundItemsController* controller = nullptr;
+    FoundItemList selection;
+    QObject windowObject;
+    bool terminated = true;
+    bool gathering = false;
+    bool flagColumn = false;
+    bool emptyFoldersWindow = false;
+    bool removing = false, labelling = false, noStop = false;
+    int beeps = 0;
+    QStringList progress;
+    QStringList askedFolders;
+    QList<QVariantMap> emptyFolderSearches;
+
+    QBZTFoundItemsController* foundItemsCntrl() const override { return controller; }
+    QBZTBasketColumn* basketCntrl() const override { return nullptr; }
+    QObject* window() const override { return const_cast<QObject*>(&windowObject); }
+    FoundItemList selectedItems() const override { return selection; }
+    bool flagColumnIsInstalled() const override { return flagColumn; }
+    bool aMarkColumnIsInstalled() const override { return false; }
+    bool isASearchForEmptyFoldersAfterTrashed() const override { return emptyFoldersWindow; }
+    bool jobDidTerminate() const override { return terminated; }
+    bool isGatheringSize() const override { return gathering; }
+    void beep() override { ++beeps; }
+    void setJobDidTerminated(bool on) override { terminated = on; }
+    void setStartTime(double) override {}
+    void setIsRemoving(bool on) override { removing = on; }
+    void setIsLabelling(bool on) override { labelling = on; }
+    void setNotShowStop(bool on) override { noStop = on; }
+    bool notShowStop() const override { return noStop; }
+    void setLabelCounts(qint32, qint32) override {}
+    void showProgress(const QString& message) override { progress << message; }
+    void updateMe() override {}
+    void reloadAndPerformChangeSelectionWork() override {}
+    void askForDirectory(const QString& prompt) override { askedFolders << prompt; }
+    void proceedToSearchEmptyFolders(const QVariantMap& info) override { emptyFolderSearches << info; }
+};
+
+// Preferences the result windows read, published for one test.
+class Preferences {
+public:
+    Preferences()
+        : prefs_(QBZTPreferences::initWithApplication({QStringLiteral("org.ferrow.actionstest")}, &delegate_))
+    {
+        SetGlobalPrefs(prefs_.get());
+    }
+    ~Preferences()
+    {
+        SetGlobalPrefs(nullptr);
+        QFile::remove(prefs_->cfPreferences().filePath());
+    }
+
+private:
+    QBFerrowAppPreferences delegate_;
+    std::unique_ptr<QBZTPreferences> prefs_;
+};
+
+// Records the sheets' requests instead of opening them.
+class SheetRecorder {
+public:
+    SheetRecorder()
+    {
+        QBZTResultListActions::setSheetOpener([this](const QString& sheet, const QVariantMap& r) {
+            opened << sheet;
+            last = r;
+        });
+    }
+    ~SheetRecorder() { QBZTResultListActions::setSheetOpener({}); }
+    QStringList opened;
+    QVariantMap last;
+};
+
+// Stands in for the move engine: keeps each request.
+class ResultListActionsTest : public ::testing::Test {
+protected:
+    void SetUp() override { emptyHomeTrash(); }
+
+    // A same-content search over a tree with three groups (3, 2 and 2 members).
+    void buildDuplicates(const QVariantMap& extra = {})
+    {
+        t.file("loc/a/report.txt", "the quarterly report\n");
+        t.file("loc/b/report copy.txt", "the quarterly report\n");
+        t.file("loc/c/report.txt", "the quarterly report\n");
+        t.file("loc/a/notes.md", "notes, notes, notes\n");
+        t.file("loc/c/notes.md", "notes, notes, notes\n");
+        t.file("loc/a/photo.raw", QByteArray(3000, 'p'));
+        t.file("loc/b/photo copy.raw", QByteArray(3000, 'p'));
+        t.file("loc/alone.txt", "only one of me\n");
+        controller = std::make_unique<QBZTFoundItemsController>(nullptr, nullptr);
+        QVariantMap result = searchResult({t.at("loc")}, sameContentCriteria());
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            result.insert(it.key(), it.value());
+        controller->createListWithResult(result);
+        ASSERT_TRUE(waitUntil([&] { return controller->listIsBuilt(); }, 20000));
+        controller->displayCurrentList(0);
+        host.controller = controller.get();
+    }
+
+    Preferences prefs;
+    TempTree t;
+    RecordingPresenter alerts;
+    FakeHost host;
+    std::unique_ptr<QBZTFoundItemsController> controller;
+};
+
+FoundItemPtr withGroup(qint32 g, quint32 serial)
+{
+    TreeToCheck node;
+    node.item.originalName = QStringLiteral("g%1").arg(g);
+    node.groupNumber = quint32(g);
+    node.itemsInGroup = makeGroupCounter(2);
+    return QBZTFoundItem::itemWithTreeNode(node, serial);
+}
+
+} // namespace
+
+TEST_F(ResultListActionsTest, TheOptionsSheetOffersSecureTrashOnlyForATrashOfADuplicateSearch)
+{
+    buildDuplicates({{kExcludeFolder, false}});
+    ASSERT_FALSE(controller->excludeFolder());
+    SheetRecorder sheets;
+    QBZTResultListActions actions(&host);
+    const FoundItemList items = controller->items();
+    struct Case {
+        qint64 security;
+        int action;
+        bool available;
+    };
+    for (const Case& k : {Case{0, 1, false}, Case{1, 1, true}, Case{2, 1, true}, Case{3, 1, false}, Case{2, 0, false}}) {
+        resultprefs::setObject(k.security, "Security Trash");
+        actions.sendMoveActionWithItems(items, "info", k.action, k.action == 0 ? t.at("loc") : QString());
+        EXPECT_EQ(sheets.last.value("sAvailable").toBool(), k.available) << k.security << " " << k.action;
+        EXPECT_EQ(sheets.last.value("count").toInt(), int(items.size()));
+        EXPECT_EQ(sheets.last.value("changeName").toString(),
+                  StringTable::localized(k.action == 1 ? "Trash_Move" : "Move_Move"));
+        EXPECT_TRUE(actions.observesContinueToMove());
+        NotificationCenter::local().post("continueToMove", actions.idString(), {{"cancel", true}, {"isTrash", k.action == 1}});
+        EXPECT_FALSE(actions.itemsAreParked());
+        EXPECT_FALSE(actions.observesContinueToMove());
+    }
+    resultprefs::setObject(qint64(2), "Security Trash");
+
+    // The sheet's questions: sizes and counts of the parked items by option.
+    items.front()->setUserFlag();
+    actions.sendMoveActionWithItems(items, "info", 1);
+    qint32 count = 0;
+    const quint64 size = actions.sizeOfParkedItemsWithFlagOption(2, &count);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(size, items.front()->noFolderSize());
+    EXPECT_EQ(actions.itemsToSubstituteWithOption(1).size(), items.size() - 1);
+
+    // Option 2 with no flagged item: nothing to move, nothing stays parked.
+    items.front()->setUserFlag();
+    NotificationCenter::local().post("continueToMove", actions.idString(),
+                                     {{"option", 2}, {"isTrash", true}, {"aliasDict", QVariantMap()}});
+    ASSERT_EQ(alerts.requests.size(), 1);
+    EXPECT_TRUE(alerts.messages().first().contains(StringTable::localized("Trash_Descr")))
+        << alerts.messages().first().toStdString();
+    EXPECT_FALSE(actions.itemsAreParked());
+    EXPECT_FALSE(actions.hasMoveDel() && actions.moveDel()->jobInProgress());
+
+    // The guard: a job running beeps and opens nothing.
+    host.terminated = false;
+    const int opened = sheets.opened.size();
+    actions.trashAction();
+    EXPECT_EQ(host.beeps, 1);
+    EXPECT_EQ(sheets.opened.size(), opened);
+}
+
+TEST_F(ResultListActionsTest, OnlyItemsWhoseGroupHasAMasterAreSentAndAMoveKeepsItsDestination)
+{
+    FoundItemList masters, items;
+    quint32 serial = 1;
+    for (qint32 g : {1, 3, 7})
+        masters.push_back(withGroup(g, serial++));
+    for (qint32 g : {7, 2, 3, 5})
+        items.push_back(withGroup(g, serial++));
+    FoundItemList sorted = items;
+    std::stable_sort(sorted.begin(), sorted.end(), [](auto& a, auto& b) { return a->groupCount() < b->groupCount(); });
+    QList<qint32> kept;
+    for (const FoundItemPtr& i : QBZTResultListActions::removeItemsWithoutMaster(masters, sorted))
+        kept << i->groupCount();
+    EXPECT_EQ(kept, (QList<qint32>{3, 7}));
+
+    // A move answered without aliases still carries its destination.
+    buildDuplicates();
+    SheetRecorder sheets;
+    QBZTResultListActions actions(&host);
+    const QString dest = t.folder("dest");
+    const FoundItemList some{controller->items().front()};
+    actions.prepareToAskLocationWithItems(some);
+    EXPECT_EQ(host.askedFolders, QStringList{"ask_move_Location"});
+    actions.chooseLocationPanelWillEnd(1, {dest});
+    EXPECT_EQ(sheets.opened.last(), "MovePanel");
+    NotificationCenter::local().post("continueToMove", actions.idString(),
+                                     {{"option", 0}, {"isTrash", false}, {"reportEmptyFolders", 1}, {"neastedEmptied", 0}});
+    const QVariantMap request = actions.lastMoveRequest();
+    EXPECT_EQ(request.value("destination").toString(), dest);
+    EXPECT_TRUE(request.contains("aliasDict"));
+    EXPECT_TRUE(request.contains("renameOption"));
+    EXPECT_TRUE(request.contains("preserveDirOption"));
+    EXPECT_EQ(request.value("reportEmptyFolders").toInt(), 1);
+    ASSERT_TRUE(actions.waitForJobs());
+    EXPECT_TRUE(QFileInfo::exists(QDir(dest).filePath(some.front()->name())));
+
+    // In a window of emptied folders the request never asks for the report.
+    host.emptyFoldersWindow = true;
+    actions.sendMoveActionWithItems({controller->items().front()}, "info", 1);
+    NotificationCenter::local().post("continueToMove", actions.idString(),
+                                     {{"option", 0}, {"isTrash", true}, {"reportEmptyFolders", 1}});
+    EXPECT_EQ(actions.lastMoveRequest().value("reportEmptyFolders").toInt(), 0);
+    EXPECT_FALSE(actions.lastMoveRequest().contains("destination"));
+    ASSERT_TRUE(actions.waitForJobs());
+}
+
+TEST_F(ResultListActionsTest, LabelsSetTheColourBitsOfTheFinderInformation)
+{
+    buildDuplicates();
+    const FoundItemPtr item = controller->items().front();
+    const QString path = storedPathOf(item);
+    if (!supportsUserAttributes(path))
+        GTEST_SKIP() << "the file system of the test tree keeps no user attributes";
+    FinderInfo before;
+    before.setFinderFlags(0x4001); // invisible and another bit: both kept
+    ASSERT_EQ(writeFinderInfo(path, before), kNoErr);
+    SheetRecorder sheets;
+    QBZTResultListActions actions(&host);
+    host.selection = {item};
+    for (const auto& [label, bits] : {std::pair{3, 0x06}, std::pair{0, 0x00}, std::pair{7, 0x0E}}) {
+        actions.systemLabelAction(1);
+        ASSERT_EQ(sheets.opened.last(), "ColorLabelPanel");
+        EXPECT_EQ(sheets.last.value("count").toInt(), 1);
+        NotificationCenter::local().post("continueToAssigLabel", actions.idString(), {{"label", label}, {"option", 0}});
+        ASSERT_TRUE(actions.waitForJobs());
+        FinderInfo after;
+        ASSERT_EQ(readFinderInfo(path, after), kNoErr);
+        EXPECT_EQ(after.finderFlags() & 0x0E, bits) << label;
+        EXPECT_EQ(after.finderFlags() & 0x4001, 0x4001);
+        EXPECT_EQ(item->finderFlags() & 0x0E, bits);
+        EXPECT_TRUE(host.terminated);
+        EXPECT_FALSE(host.labelling);
+    }
+    // A vanished item is skipped without a message.
+    QFile::remove(path);
+    actions.systemLabelAction(1);
+    NotificationCenter::local().post("continueToAssigLabel", actions.idString(), {{"label", 2}, {"option", 0}});
+    ASSERT_TRUE(actions.waitForJobs());
+    EXPECT_EQ(actions.labelFailures(), 0);
+    EXPECT_TRUE(alerts.requests.isEmpty());
+}
+
+namespace {
+
+class RecordingBurner : public QBZTBurnTarget {
+public:
+    bool stop = false;
+    bool handed = false;
+    FoundItemList items;
+    quint64 total = 0;
+    QVariantMap info;
+    bool wasStopped() const override { return stop; }
+    void setBurnItems(const FoundItemList& i, quint64 t, const QVariantMap& o) override
+    {
+        handed = true;
+        items = i;
+        total = t;
+        info = o;
+    }
+};
+
+FoundItemPtr syncSong(const QString& path, quint32 serial)
+{
+    TreeToCheck node;
+    node.item.ref = FileRef::fromPath(path);
+    node.item.originalName = QFileInfo(path).fileName();
+    node.item.dataSize = 10;
+    node.item.songInfo = std::make_unique<SongInfo>();
+    node.item.songInfo->isSyncSong = 1;
+    node.item.songInfo->trackID = "1";
+    return QBZTFoundItem::itemWithTreeNode(node, serial);
+}
+
+} // namespace
+
+TEST_F(ResultListActionsTest, BurningSkipsSyncedSongsAsksOnceAndACancelHandsOverNothing)
+{
+    buildDuplicates();
+    SheetRecorder sheets;
+    QBZTResultListActions actions(&host);
+    const FoundItemList shown = controller->items();
+    FoundItemList three(shown.begin(), shown.begin() + 3);
+    FoundItemList five = three;
+    five.push_back(syncSong(t.file("s1.mp3", "1"), 901));
+    five.push_back(syncSong(t.file("s2.mp3", "2"), 902));
+    quint64 expected = 0;
+    for (const FoundItemPtr& i : three)
+        expected += i->noFolderSize();
+
+    struct Case {
+        int answer;
+        size_t handed;
+    };
+    for (const Case& k : {Case{kAlertDefaultReturn, 3}, Case{kAlertAlternateReturn, 0}}) {
+        alerts.requests.clear();
+        alerts.answer = k.answer;
+        controller->setIsChanged(false);
+        host.selection.clear();
+        // Park the five as the burn action does with a displayed basket.
+        actions.sendMoveActionWithItems(five, "burn", 1);
+        RecordingBurner burner;
+        actions.doContinueBurn({{"discName", "Duplicate"}, {"option", 0}, {"preserveDirOption", 0}}, &burner);
+        ASSERT_TRUE(burner.handed);
+        EXPECT_EQ(burner.items.size(), k.handed);
+        EXPECT_EQ(burner.total, k.handed ? expected : 0u);
+        ASSERT_GE(alerts.requests.size(), 1);
+        EXPECT_TRUE(alerts.messages().first().contains("2 songs")) << alerts.messages().first().toStdString();
+        EXPECT_FALSE(actions.itemsAreParked());
+        NotificationCenter::local().post("continueToMove", actions.idString(), {{"cancel", true}, {"isTrash", true}});
+    }
+    // Largest first.
+    alerts.answer = kAlertDefaultReturn;
+    actions.sendMoveActionWithItems(three, "burn", 1);
+    RecordingBurner burner;
+    actions.doContinueBurn({{"option", 0}}, &burner);
+    ASSERT_EQ(burner.items.size(), 3u);
+    EXPECT_EQ(burner.info.value("containsFolders").toBool(), !controller->excludeFolder());
+    NotificationCenter::local().post("continueToMove", actions.idString(), {{"cancel", true}, {"isTrash", true}});
+}
+
+TEST_F(ResultListActionsTest, TrashingAllButOneOfEachGroupLeavesOneMemberAndTheWindowDropsTheRest)
+{
+    buildDuplicates();
+    QBZTResultListActions actions(&host);
+    const FoundItemList all = controller->allItems();
+    ASSERT_EQ(all.size(), 7u);
+    const std::optional<FoundItemList> basket = ReportGroupSelection(
+        {{"isReportGroup", true}, {"reportGroupStruct", QVariantMap{{"whichItem", 1}}}}, all);
+    ASSERT_TRUE(basket.has_value());
+    ASSERT_EQ(basket->size(), 4u);
+    // The selection also holds the first member of one group: the engine
+    // refuses it, since it would be that group's last member on disk.
+    FoundItemList selection = *basket;
+    for (const FoundItemPtr& i : all)
+        if (std::find(basket->begin(), basket->end(), i) == basket->end() && i->groupCount() == (*basket)[0]->groupCount())
+            selection.push_back(i);
+    ASSERT_EQ(selection.size(), 5u);
+
+    // No options sheet: the engine gets the default options.
+    actions.sendMoveActionWithItems(selection, "Trash_Selection", 1);
+    ASSERT_TRUE(actions.waitForJobs(60000));
+
+    QMap<qint32, int> onDisk;
+    for (const FoundItemPtr& i : all)
+        onDisk[i->groupCount() == -1 ? 0 : i->groupCount()] += QFileInfo::exists(storedPathOf(i)) ? 1 : 0;
+    QSet<QString> groupsLeft;
+    int left = 0;
+    for (const FoundItemPtr& i : all)
+        if (QFileInfo::exists(storedPathOf(i)))
+            ++left;
+    EXPECT_EQ(left, 3); // one member of each of the three groups
+    EXPECT_GE(alerts.requests.size(), 1)
+        << alerts.messages().join('\n').toStdString();
+    const QStringList trashed = QDir(homeTrash() + "/files").entryList(QDir::Files | QDir::NoDotAndDotDot);
+    EXPECT_EQ(trashed.size(), 4);
+    for (const QString& name : trashed)
+        EXPECT_TRUE(QFileInfo::exists(homeTrash() + "/info/" + name + ".trashinfo")) << name.toStdString();
+    EXPECT_FALSE(QDir(homeTrash()).entryList({".Ferrow_*"}, QDir::Files | QDir::Hidden).isEmpty());
+
+    // "itemsDidRemove" took the four out of the window; the removal job ended.
+    EXPECT_EQ(controller->numberOfItems(), 3);
+    EXPECT_EQ(controller->allItems().size(), 3u);
+    EXPECT_TRUE(host.terminated);
+    EXPECT_FALSE(host.removing);
+    EXPECT_FALSE(host.progress.isEmpty());
+    EXPECT_TRUE(host.progress.last().contains("4")) << host.progress.last().toStdString();
+    EXPECT_TRUE(host.noStop == false);
+    EXPECT_TRUE(actions.moveDel()->dArray().empty());
+}
