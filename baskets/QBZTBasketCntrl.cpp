@@ -181,6 +181,13 @@ void QBZTBasketCntrl::setFoundItemsCntrl(QBZTFoundItemsController* controller)
             self->jobDidStartForBaketAtIndex(index);
             return ReportGroupSelection(self->searchCriteriaAtIndex(index), items);
         });
+    // The controller's collection (library criteria, priorities, the items'
+    // baskets) around the selection of the items.
+    if (!GetSmartBasketSelection())
+        controller->setSmartBasketSearchRunner(
+            [](QBZTFoundItemsController&, const QVariantMap&, const FoundItemList& items, const QVariantMap& criteria) {
+                return ReportGroupSelection(criteria, items).value_or(FoundItemList());
+            });
 }
 
 // ---- 2. Baskets of a fixed kind ----------------------------------------------------------------
