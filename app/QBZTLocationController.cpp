@@ -1,0 +1,249 @@
+#include "app/QBZTLocationController.h"
+
+#include "app/QBZTScanListCntrl.h"
+#include "app/QBZTScanLocation.h"
+#include "engine/LocationEntry.h"
+#include "foundation/QBFilesUtilities.h"
+#include "foundation/QBNumberUtilities.h"
+#include "foundation/QBVolumeUtilities.h"
+#include "platform/PathBytes.h"
+#include "platform/StandardPaths.h"
+#include "platform/StringTable.h"
+
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+namespace ferrow {
+
+namespace {
+
+bool existsNoFollow(const QString& path)
+{
+    SystemPath sp(path);
+    struct stat st {};
+    return ::lstat(sp.c_str(), &st) == 0;
+}
+
+bool isFolder(const QString& path)
+{
+    SystemPath sp(path);
+    struct stat st {};
+    return ::stat(sp.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+QString AbsoluteLocationPath(const QString& path)
+{
+    return QBFilesUtilities::sharedControl().setAbsolutePath(paths::expandTilde(path));
+}
+
+QBZTLocationController::QBZTLocationController(QBZTScanListCntrl* delegate, QObject* parent)
+    : LocationRowController(parent), delegate_(delegate)
+{
+}
+
+QBZTLocationController::~QBZTLocationController() = default;
+
+QBZTLocationController* QBZTLocationController::initWithDict(const QVariantMap& info, QBZTScanListCntrl* delegate,
+                                                             QObject* parent)
+{
+    if (info.isEmpty() || info.value(QStringLiteral("path")).toString().isEmpty())
+        return nullptr;
+    auto* c = new QBZTLocationController(delegate, parent);
+    if (!c->ScanLocation()) {
+        delete c;
+        return nullptr;
+    }
+    c->setUpWithInfo(info);
+    return c;
+}
+
+bool QBZTLocationController::ScanLocation()
+{
+    locationView_ = new QBZTScanLocation(this);
+    locationView_->setObjectName(QStringLiteral("scanLocation"));
+    locationView_->awakeFromNib();
+    return true;
+}
+
+void QBZTLocationController::setUpWithInfo(const QVariantMap& info)
+{
+    const QString expanded = paths::expandTilde(info.value(QStringLiteral("path")).toString());
+    path_ = QBFilesUtilities::sharedControl().setAbsolutePath(expanded);
+    // The system items of a location are looked for under its own path.
+    falsePath_ = path_;
+    name_ = info.value(QStringLiteral("name")).toString();
+    isSmartFolder_ = info.value(QStringLiteral("isSmartFolder")).toBool();
+    if (isSmartFolder_ && name_.endsWith(QStringLiteral(".savedSearch"), Qt::CaseInsensitive))
+        name_.chop(int(QStringLiteral(".savedSearch").size()));
+    if (name_.isEmpty())
+        name_ = displayFileName(QFileInfo(path_).fileName().isEmpty() ? path_ : QFileInfo(path_).fileName());
+    isDisk_ = info.value(QStringLiteral("isDisk")).toBool();
+    isLocked_ = info.value(QStringLiteral("isLocked")).toBool();
+    filesCount_ = info.value(QStringLiteral("filesCount")).toUInt();
+    foldersCount_ = info.value(QStringLiteral("foldersCount")).toUInt();
+    totSize_ = info.value(QStringLiteral("totSize")).toULongLong();
+    totFreeSize_ = info.value(QStringLiteral("freeSize")).toULongLong();
+    decideSystemItems();
+
+    QBZTScanLocation* v = locationView_;
+    v->setIsDisk(isDisk_);
+    v->isSmartFolder(isSmartFolder_);
+    v->setName(name_);
+    v->setPath(path_);
+    v->setIsLocked(isLocked_);
+    if (isDisk_) {
+        const QBNumberUtilities& n = QBNumberUtilities::sharedControl();
+        v->setVolumeTexts(n.sizeToFormatString(totSize_), n.sizeToFormatString(totFreeSize_));
+    }
+    v->setLocCheck(false);
+}
+
+// A location holds system items when it holds a folder "System", or both
+// "usr" and "etc" (the root of a Linux system).
+void QBZTLocationController::decideSystemItems()
+{
+    const QString base = path_.endsWith(QLatin1Char('/')) ? path_ : path_ + QLatin1Char('/');
+    hasSystemItems_ = !isSmartFolder_ && (isFolder(base + QStringLiteral("System")) ||
+                                          (isFolder(base + QStringLiteral("usr")) && isFolder(base + QStringLiteral("etc"))));
+    if (!hasSystemItems_)
+        return;
+    invisibleSystemItems_ = QBVolumeUtilities::invisibleSystemItems() + QBVolumeUtilities::linuxSystemItems();
+    invisibleSystemItems_.removeDuplicates();
+    visibleSystemItems_ = QBVolumeUtilities::visibleSystemItems();
+}
+
+QBZTScanListSuperview* QBZTLocationController::locationView() const { return locationView_; }
+
+QVariantMap QBZTLocationController::locationToSearch(bool)
+{
+    if (!locationView_->locCheck())
+        return {};
+    LocationEntry e;
+    e.path = path_;
+    e.name = name_;
+    e.isLocked = isLocked_;
+    e.totSize = isSmartFolder_ ? 0 : qint64(totSize_);
+    e.freeSize = isSmartFolder_ ? 0 : qint64(totFreeSize_);
+    e.excluded = excludedItems_;
+    e.isDisk = isDisk_;
+    e.isSmartFolder = isSmartFolder_;
+    QVariantMap m = e.toMap();
+    m.insert(QStringLiteral("priority"), int(locationView_->priorityValue()));
+    return m;
+}
+
+void QBZTLocationController::setTriangleEnabled(bool on) { locationView_->setTriangleEnabled(on); }
+bool QBZTLocationController::isSelected() const { return locationView_->isSelected(); }
+void QBZTLocationController::setIsSelected(bool on) { locationView_->setIsSelected(on); }
+
+int QBZTLocationController::changeViewInSmallSize(bool small, bool)
+{
+    locationView_->setIsSmall(small);
+    const int h = locationView_->closedHeight() + (locationView_->triangleOpen() ? locationView_->boxHeight() : 0);
+    return h;
+}
+
+void QBZTLocationController::setLocation(const QVariantMap& entry, bool excludeSystemItems)
+{
+    // 1. The system items.
+    if (excludeSystemItems && excludeSystemCheckEnabled())
+        setExcludeSysItems();
+    // 2. The row is ticked.
+    locationView_->setLocCheck(true);
+    // 3. Its priority.
+    if (entry.contains(QStringLiteral("priority")))
+        if (QBZTPriorityView* pv = locationView_->priorityView())
+            pv->setValue(entry.value(QStringLiteral("priority")).toInt());
+    // 4, 5. The exclusions.
+    if (!entry.contains(QStringLiteral("excluded")) && !excludeSystemItems)
+        return;
+    QStringList stored;
+    for (const QVariant& v : entry.value(QStringLiteral("excluded")).toList())
+        stored << v.toString();
+    if (!excludeSystemItems)
+        excludedItems_ = stored;
+    else
+        excludePathsFromArray(stored);
+    // 6.
+    afterExclusionsChanged();
+}
+
+void QBZTLocationController::setLocationCheckValue(bool on, bool needsUpdate)
+{
+    locationView_->setLocCheck(on);
+    if (!on) {
+        excludedItems_.clear();
+        excludeSystemCheck_ = false;
+        afterExclusionsChanged();
+    }
+    if (needsUpdate)
+        locationView_->checkAction();
+}
+
+void QBZTLocationController::excludePathsFromArray(const QStringList& paths)
+{
+    for (const QString& p : paths) {
+        const QString expanded = paths::expandTilde(p);
+        if (existsNoFollow(expanded) && !excludedItems_.contains(expanded))
+            excludedItems_.append(expanded);
+    }
+}
+
+void QBZTLocationController::setExcludeSysItems()
+{
+    addSystemItems(true);
+    excludeSystemCheck_ = true;
+}
+
+void QBZTLocationController::addSystemItems(bool add)
+{
+    if (!hasSystemItems_)
+        return;
+    const QString base = falsePath_.endsWith(QLatin1Char('/')) ? falsePath_ : falsePath_ + QLatin1Char('/');
+    auto apply = [&](const QStringList& names, bool catalogCheck) {
+        for (const QString& n : names) {
+            const QString p = base + n;
+            if (!existsNoFollow(p))
+                continue;
+            if (add) {
+                if (excludedItems_.contains(p))
+                    continue;
+                if (catalogCheck) {
+                    OSErr err = kNoErr;
+                    QBFilesUtilities::sharedControl().fsRefFromPath(p, &err);
+                    if (err != kNoErr)
+                        continue;
+                }
+                excludedItems_.append(p);
+            } else {
+                excludedItems_.removeAll(p);
+            }
+        }
+    };
+    apply(invisibleSystemItems_, true);
+    apply(visibleSystemItems_, false);
+}
+
+void QBZTLocationController::checksAction(int tag, bool on)
+{
+    if (tag == 2) {
+        if (!hasSystemItems_)
+            return;
+        addSystemItems(on);
+        excludeSystemCheck_ = on;
+    } else if (tag == 1) {
+        showInvisiblesCheck_ = on;
+    }
+    afterExclusionsChanged();
+}
+
+void QBZTLocationController::afterExclusionsChanged()
+{
+    locationView_->adjustPopupView();
+    emit exclusionsChanged();
+}
+
+} // namespace ferrow

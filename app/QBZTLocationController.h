@@ -1,0 +1,111 @@
+#pragma once
+// The controller of one folder, volume or smart-folder row of the locations
+// list: it keeps the location's facts and exclusions, gives the row's entry
+// of the list to scan (a LocationEntry dictionary of exactly ten keys),
+// takes a stored entry back, and knows the location's system items.
+//
+// Runs without a display; its row view is a QBZTScanLocation.
+#include "app/LocationRowController.h"
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace ferrow {
+
+class QBZTScanListCntrl;
+class QBZTScanLocation;
+
+class QBZTLocationController : public LocationRowController {
+    Q_OBJECT
+public:
+    // A controller for a LocationInfo dictionary; null for an empty one.
+    static QBZTLocationController* initWithDict(const QVariantMap& info, QBZTScanListCntrl* delegate,
+                                                QObject* parent = nullptr);
+    ~QBZTLocationController() override;
+
+    // The list's questions.
+    QBZTScanListSuperview* locationView() const override;
+    QBZTScanLocation* scanLocation() const { return locationView_; }
+    QVariantMap locationToSearch(bool showFeedback) override;
+    bool isDisk() const override { return isDisk_; }
+    QString path() const override { return path_; }
+    void setTriangleEnabled(bool on) override;
+    bool isSelected() const override;
+    void setIsSelected(bool on) override;
+    int changeViewInSmallSize(bool small, bool animate) override;
+
+    // Applies a stored entry to the row (ticks it, its priority, its
+    // exclusions; with excludeSystemItems also the system items).
+    void setLocation(const QVariantMap& entry, bool excludeSystemItems);
+    // Ticks or unticks the row; unticking clears every exclusion. With
+    // needsUpdate the row announces the change.
+    void setLocationCheckValue(bool on, bool needsUpdate) override;
+
+    // Exclusions.
+    QStringList excludedItems() const { return excludedItems_; }
+    // Adds the paths of the array that exist on disk (tilde expanded).
+    void excludePathsFromArray(const QStringList& paths);
+    // Excludes the system items and ticks the exclude-system box.
+    void setExcludeSysItems();
+    // Adds (or removes) the system items that exist under falsePath.
+    void addSystemItems(bool add);
+    bool hasSystemItems() const { return hasSystemItems_; }
+    bool excludeSystemCheck() const { return excludeSystemCheck_; }
+    bool excludeSystemCheckEnabled() const { return hasSystemItems_; }
+    bool showInvisiblesCheck() const { return showInvisiblesCheck_; }
+    void setShowInvisiblesCheck(bool on) { showInvisiblesCheck_ = on; emit exclusionsChanged(); }
+    bool excludedPopupHidden() const { return excludedItems_.isEmpty(); }
+    // The check boxes' action: tag 2 excludes the system items, tag 1 shows
+    // invisible items in the browser.
+    void checksAction(int tag, bool on);
+
+    QString falsePath() const { return falsePath_; }
+    QString name() const { return name_; }
+    bool isSmartFolder() const { return isSmartFolder_; }
+    bool isLocked() const { return isLocked_; }
+    quint64 totSize() const { return totSize_; }
+    quint64 totFreeSize() const { return totFreeSize_; }
+    quint32 filesCount() const { return filesCount_; }
+    quint32 foldersCount() const { return foldersCount_; }
+    QStringList invisibleSystemItems() const { return invisibleSystemItems_; }
+    QStringList visibleSystemItems() const { return visibleSystemItems_; }
+    QBZTScanListCntrl* delegate() const { return delegate_; }
+
+signals:
+    // The exclusions or the check boxes changed (the row redraws its box).
+    void exclusionsChanged();
+
+private:
+    QBZTLocationController(QBZTScanListCntrl* delegate, QObject* parent);
+    // The row as built ("ScanLocation").
+    bool ScanLocation();
+    void setUpWithInfo(const QVariantMap& info);
+    void decideSystemItems();
+    void afterExclusionsChanged();
+
+    QBZTScanLocation* locationView_ = nullptr;
+    QPointer<QBZTScanListCntrl> delegate_;
+    QString path_;
+    QString falsePath_;
+    QString name_;
+    bool isLocked_ = false;
+    bool isDisk_ = false;
+    bool isSmartFolder_ = false;
+    quint32 filesCount_ = 0;
+    quint32 foldersCount_ = 0;
+    quint64 totSize_ = 0;
+    quint64 totFreeSize_ = 0;
+    QStringList excludedItems_;
+    QStringList invisibleSystemItems_;
+    QStringList visibleSystemItems_;
+    bool hasSystemItems_ = false;
+    bool excludeSystemCheck_ = false;
+    bool showInvisiblesCheck_ = false;
+};
+
+// Whether a path (tilde expanded, absolute) is a location's path.
+QString AbsoluteLocationPath(const QString& path);
+
+} // namespace ferrow

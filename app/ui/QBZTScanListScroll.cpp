@@ -1,0 +1,226 @@
+#include "QBZTScanListScroll.h"
+
+#include "app/LocationRowController.h"
+#include "app/QBZTScanListCntrl.h"
+#include "app/QBZTScanLocation.h"
+#include "foundation/ui/ViewStateBinding.h"
+#include "platform/StringTable.h"
+
+#include <QCheckBox>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QToolButton>
+
+namespace ferrow {
+
+namespace {
+QIcon iconForRow(const QBZTScanLocation* row)
+{
+    static QFileIconProvider provider;
+    if (row->isDisk())
+        return provider.icon(QFileIconProvider::Drive);
+    const QIcon icon = provider.icon(QFileInfo(row->path()));
+    return icon.isNull() ? provider.icon(QFileIconProvider::Folder) : icon;
+}
+} // namespace
+
+QBZTScanLocationWidget::QBZTScanLocationWidget(QBZTScanLocation* row, QWidget* parent) : QWidget(parent), row_(row)
+{
+    setObjectName(QStringLiteral("scanLocation"));
+    setAttribute(Qt::WA_StyledBackground, false);
+    check_ = new QCheckBox(this);
+    check_->setObjectName(QStringLiteral("locCheck"));
+    connect(check_, &QCheckBox::clicked, this, [this](bool on) {
+        if (!row_)
+            return;
+        row_->setLocCheck(on);
+        row_->checkAction();
+    });
+    triangle_ = new QToolButton(this);
+    triangle_->setObjectName(QStringLiteral("triangle"));
+    triangle_->setAutoRaise(true);
+    triangle_->setCheckable(true);
+    triangle_->setArrowType(Qt::RightArrow);
+    connect(triangle_, &QToolButton::clicked, this, [this](bool on) {
+        if (row_)
+            row_->triangleAction(on);
+    });
+    priority_ = new QWidget(this);
+    priority_->setObjectName(QStringLiteral("priorityView"));
+    priorityLabel_ = new QLabel(tr_(QStringLiteral("Priority")), priority_);
+    QFont small = priorityLabel_->font();
+    small.setPointSize(9);
+    priorityLabel_->setFont(small);
+    stepper_ = new QSpinBox(priority_);
+    stepper_->setObjectName(QStringLiteral("priorityStepper"));
+    stepper_->setRange(QBZTPriorityView::kMinimum, QBZTPriorityView::kMaximum);
+    stepper_->setFont(small);
+    connect(stepper_, &QSpinBox::valueChanged, this, [this](int v) {
+        if (row_ && row_->priorityView() && row_->priorityView()->stepperValue() != v)
+            row_->priorityView()->stepperAction(v);
+    });
+    bindViewState(row, this);
+    row->setIcon(iconForRow(row));
+    connect(row, &QBZTScanListSuperview::changed, this, &QBZTScanLocationWidget::sync);
+    if (QBZTPriorityView* pv = row->priorityView()) {
+        connect(pv, &QBZTScanListSuperview::changed, this, &QBZTScanLocationWidget::sync);
+        connect(pv, &ViewState::frameChanged, this, &QBZTScanLocationWidget::sync);
+        connect(pv, &ViewState::hiddenChanged, this, &QBZTScanLocationWidget::sync);
+    }
+    connect(row, &ViewState::frameChanged, this, &QBZTScanLocationWidget::sync);
+    sync();
+}
+
+void QBZTScanLocationWidget::sync()
+{
+    if (!row_)
+        return;
+    check_->setChecked(row_->locCheck());
+    check_->setEnabled(row_->locCheckEnabled());
+    const QRect cf = row_->locCheckFrame();
+    QFont f = check_->font();
+    f.setPointSize(row_->isSmall() ? 10 : 11);
+    f.setBold(!row_->isSmall());
+    check_->setFont(f);
+    // The title ends before a shown priority stepper.
+    int titleRight = cf.right();
+    if (QBZTPriorityView* pv = row_->priorityView(); pv && !pv->isHidden())
+        titleRight = std::min(titleRight, pv->frame().x() - 2);
+    const int cw = std::max(20, titleRight - cf.x() + 1);
+    check_->setText(check_->fontMetrics().elidedText(row_->name(), Qt::ElideMiddle, std::max(10, cw - 24)));
+    check_->setGeometry(cf.x(), cf.y(), cw, cf.height() + 2);
+    check_->setToolTip(row_->path());
+    triangle_->setVisible(row_->hasTriangle());
+    triangle_->setEnabled(row_->triangleEnabled());
+    triangle_->setChecked(row_->triangleOpen());
+    triangle_->setArrowType(row_->triangleOpen() ? Qt::DownArrow : Qt::RightArrow);
+    triangle_->setGeometry(row_->triangleFrame().adjusted(-1, -1, 1, 1));
+    if (QBZTPriorityView* pv = row_->priorityView()) {
+        priority_->setGeometry(pv->frame().x(), pv->frame().y(), pv->frame().width(), 22);
+        priority_->setVisible(!pv->isHidden());
+        priorityLabel_->setGeometry(pv->priorityTxtFrame());
+        stepper_->setGeometry(pv->priorityStepperFrame().united(pv->priorityValueFldFrame()).adjusted(0, 2, 0, 0));
+        if (stepper_->value() != pv->stepperValue())
+            stepper_->setValue(pv->stepperValue());
+    }
+    setToolTip(row_->path());
+    update();
+}
+
+void QBZTScanLocationWidget::paintEvent(QPaintEvent*)
+{
+    if (!row_)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect bounds = rect();
+    // The open box's background.
+    if (row_->triangleOpen()) {
+        const QRect head(0, 0, width(), row_->closedHeight());
+        p.fillRect(bounds, QColor(222, 227, 233));
+        p.fillRect(QBZTScanListSuperview::closedRectWithRect(head, row_->isSmall()).intersected(head),
+                   QColor(200, 207, 216));
+    }
+    // The selection highlight.
+    const QRect hl = row_->selectionHighlightRect();
+    if (!hl.isEmpty()) {
+        QColor c = palette().color(QPalette::Highlight);
+        QPainterPath path;
+        path.addRoundedRect(QBZTScanListSuperview::hilitedRect(hl), 3, 3);
+        QColor fill = c;
+        fill.setAlphaF(0.2f);
+        p.fillPath(path, fill);
+        p.setPen(QPen(c, 1.5));
+        p.drawPath(path);
+    }
+    // The icon.
+    row_->icon().paint(&p, row_->locImageFrame());
+    // The separator.
+    const double fraction = row_->separatorFraction();
+    if (fraction > 0) {
+        p.setPen(QPen(QBZTScanListSuperview::horizontalLineColor(fraction), 0.5));
+        p.drawLine(QPointF(0, height() - 0.5), QPointF(width(), height() - 0.5));
+    }
+    if (row_->isSmall())
+        return;
+    QFont small = font();
+    small.setPointSize(9);
+    p.setFont(small);
+    p.setPen(QColor(80, 80, 80));
+    if (row_->isDisk()) {
+        if (!row_->volumeFieldsHidden()) {
+            p.drawText(row_->locInfoFrame(), Qt::AlignLeft | Qt::AlignVCenter, tr_(QStringLiteral("Capacity_Label")));
+            p.drawText(row_->locInfoFrame2(), Qt::AlignLeft | Qt::AlignVCenter, tr_(QStringLiteral("Free_Label")));
+            p.drawText(row_->locCapacityFrame(), Qt::AlignLeft | Qt::AlignVCenter, row_->capacityText());
+            p.drawText(row_->locFreeSizeFrame(), Qt::AlignLeft | Qt::AlignVCenter, row_->freeSizeText());
+        }
+        if (row_->isLocked())
+            p.drawText(row_->lockedImgFrame(), Qt::AlignCenter, QStringLiteral("🔒"));
+        return;
+    }
+    // A folder's path below its check box.
+    QRect pr = row_->pathFrame();
+    if (QBZTPriorityView* pv = row_->priorityView(); pv && pv->priorityViewIsVisible())
+        pr.setRight(std::min(pr.right(), pv->frame().x() + 15));
+    const QString text = p.fontMetrics().elidedText(row_->displayedPath(), Qt::ElideMiddle, pr.width());
+    if (!text.isEmpty())
+        p.drawText(pr, Qt::AlignLeft | Qt::AlignVCenter, text);
+}
+
+void QBZTScanLocationWidget::mousePressEvent(QMouseEvent* event)
+{
+    if (row_ && row_->locImageFrame().contains(event->position().toPoint())) {
+        row_->locImageAction();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+QBZTScanListScroll::QBZTScanListScroll(QBZTScanListCntrl* list, QWidget* parent) : QScrollArea(parent), list_(list)
+{
+    setObjectName(QStringLiteral("locationsList"));
+    setWidgetResizable(false);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setBackgroundRole(QPalette::Base);
+    document_ = new QWidget;
+    document_->setObjectName(QStringLiteral("scanListView"));
+    document_->setAutoFillBackground(true);
+    document_->setBackgroundRole(QPalette::Base);
+    setWidget(document_);
+    if (!list)
+        return;
+    auto follow = [this](const QRect& f) { document_->resize(f.width(), std::max(f.height(), 1)); };
+    connect(list->scanListView(), &ViewState::frameChanged, this, follow);
+    follow(list->scanListView()->frame());
+    for (LocationRowController* row : list->locationViewsArray())
+        addRowWidget(row);
+    connect(list, &QBZTScanListCntrl::rowAdded, this, &QBZTScanListScroll::addRowWidget);
+}
+
+void QBZTScanListScroll::addRowWidget(LocationRowController* row)
+{
+    if (auto* s = qobject_cast<QBZTScanLocation*>(row->locationView())) {
+        auto* w = new QBZTScanLocationWidget(s, document_);
+        w->show();
+        w->setVisible(!s->isHidden());
+        // The row's widget goes with its logic.
+        connect(s, &QObject::destroyed, w, &QObject::deleteLater);
+    }
+}
+
+QBZTScanLocationWidget* QBZTScanListScroll::widgetForRow(const LocationRowController* row) const
+{
+    for (auto* w : document_->findChildren<QBZTScanLocationWidget*>(Qt::FindDirectChildrenOnly))
+        if (w->row() == row->locationView())
+            return w;
+    return nullptr;
+}
+
+} // namespace ferrow
