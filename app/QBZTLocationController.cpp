@@ -11,6 +11,12 @@
 #include "platform/StringTable.h"
 
 #include <QFileInfo>
+#include <QUrl>
+
+#include "platform/Plist.h"
+#include "app/QBZTLocationFileSystem.h"
+
+#include <algorithm>
 
 #include <sys/stat.h>
 
@@ -116,6 +122,7 @@ void QBZTLocationController::decideSystemItems()
 }
 
 QBZTScanListSuperview* QBZTLocationController::locationView() const { return locationView_; }
+QBZTScanListCntrl* QBZTLocationController::delegate() const { return delegate_.data(); }
 
 QVariantMap QBZTLocationController::locationToSearch(bool)
 {
@@ -244,6 +251,84 @@ void QBZTLocationController::afterExclusionsChanged()
 {
     locationView_->adjustPopupView();
     emit exclusionsChanged();
+}
+
+QList<QBZTLocationController::PopupItem> QBZTLocationController::excludedPopupItems() const
+{
+    QList<PopupItem> items;
+    items.append({PopupItem::Title, name_, true, false});
+    items.append({PopupItem::Heading, tr_(QStringLiteral("Restore_Excluded")), false, false});
+    QStringList sorted = excludedItems_;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
+    const QBFilesUtilities& files = QBFilesUtilities::sharedControl();
+    for (const QString& p : sorted) {
+        const bool invisible = files.itemIsInvisible(paths::expandTilde(p));
+        if (invisible && !showInvisiblesCheck_)
+            continue;
+        items.append({PopupItem::Exclusion, p, AbsoluteLocationPath(p) != path_, invisible});
+    }
+    items.append({PopupItem::Separator, QString(), false, false});
+    items.append({PopupItem::RestoreAll, tr_(QStringLiteral("Restore_All_Excluded")), true, false});
+    return items;
+}
+
+void QBZTLocationController::restoreExcludedAction(const QString& title, bool isLastItem)
+{
+    if (isLastItem)
+        excludedItems_.clear();
+    else if (AbsoluteLocationPath(title) != path_)
+        excludedItems_.removeAll(title);
+    excludeSystemCheck_ = false;
+    afterExclusionsChanged();
+}
+
+void QBZTLocationController::excludePath(const QString& path)
+{
+    if (path.isEmpty() || excludedItems_.contains(path))
+        return;
+    excludedItems_.append(path);
+    afterExclusionsChanged();
+}
+
+QList<int> QBZTLocationController::rowsToExclude(int pressedRow, const QList<int>& selectedRows)
+{
+    QList<int> rows = selectedRows.contains(pressedRow) ? selectedRows : QList<int>{pressedRow};
+    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+QMimeData* QBZTLocationController::sublocationMimeData(const QStringList& paths)
+{
+    QList<QUrl> urls;
+    QVariantList folders;
+    for (const QString& p : paths) {
+        if (!isFolder(p) || QBFilesUtilities::hasPackageExtension(QFileInfo(p).fileName()))
+            continue;
+        urls << QUrl::fromLocalFile(p);
+        folders << p;
+    }
+    if (folders.isEmpty())
+        return nullptr;
+    auto* data = new QMimeData;
+    data->setUrls(urls);
+    data->setData(sublocationPboardType(), plist::toData(folders));
+    return data;
+}
+
+bool QBZTLocationController::validateBrowserMenuItem(int tag, const QList<bool>& rowsAreFolders)
+{
+    if (rowsAreFolders.isEmpty())
+        return false;
+    switch (tag) {
+    case 2:
+        return rowsAreFolders.size() == 1 && rowsAreFolders.first();
+    case 3:
+        return rowsAreFolders.size() == 1;
+    default:
+        return true;
+    }
 }
 
 } // namespace ferrow

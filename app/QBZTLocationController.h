@@ -7,6 +7,8 @@
 // Runs without a display; its row view is a QBZTScanLocation.
 #include "app/LocationRowController.h"
 
+#include <QList>
+#include <QMimeData>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -71,7 +73,35 @@ public:
     quint32 foldersCount() const { return foldersCount_; }
     QStringList invisibleSystemItems() const { return invisibleSystemItems_; }
     QStringList visibleSystemItems() const { return visibleSystemItems_; }
-    QBZTScanListCntrl* delegate() const { return delegate_; }
+    QBZTScanListCntrl* delegate() const;
+
+    // The exclusion pop-up, rebuilt before it opens: the title, the
+    // "Restore_Excluded" heading (disabled), the exclusions ascending without
+    // regard to case (invisible ones only with show-invisibles; the
+    // location's own path disabled), a separator and restore-all.
+    struct PopupItem {
+        enum Kind { Title, Heading, Exclusion, Separator, RestoreAll };
+        Kind kind = Exclusion;
+        QString title;
+        bool enabled = true;
+        bool dimmed = false;    // an invisible item
+    };
+    QList<PopupItem> excludedPopupItems() const;
+    // A pop-up item was chosen (restore-all for the last item).
+    void restoreExcludedAction(const QString& title, bool isLastItem);
+    // Excludes one item of the browser.
+    void excludePath(const QString& path);
+    // The rows an Exclude button acts on: the selection when the pressed
+    // row is in it, otherwise the pressed row alone; highest row first.
+    static QList<int> rowsToExclude(int pressedRow, const QList<int>& selectedRows);
+    // The drag of sub-locations: the folders among the paths, as file URLs
+    // and as the private type (a property-list array of absolute paths);
+    // null when there is no folder.
+    static QMimeData* sublocationMimeData(const QStringList& paths);
+    static QString sublocationPboardType() { return QStringLiteral("QBZTSublocationItemsPboardType"); }
+    // The browser's menu: which tags apply to the rows (1 exclude, 2 add as
+    // location, 3 reveal, 4 open).
+    static bool validateBrowserMenuItem(int tag, const QList<bool>& rowsAreFolders);
 
 signals:
     // The exclusions or the check boxes changed (the row redraws its box).

@@ -6,7 +6,16 @@
 #include "foundation/ui/ViewStateBinding.h"
 #include "platform/StringTable.h"
 
+#include "foundation/ui/QBOpenPanel.h"
+#include "platform/Identifiers.h"
+#include "platform/NotificationCenter.h"
+
 #include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QRubberBand>
+#include <QTimer>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QLabel>
@@ -194,6 +203,24 @@ QBZTScanListScroll::QBZTScanListScroll(QBZTScanListCntrl* list, QWidget* parent)
     document_->setAutoFillBackground(true);
     document_->setBackgroundRole(QPalette::Base);
     setWidget(document_);
+    setAcceptDrops(true);
+    viewport()->installEventFilter(this);
+    document_->installEventFilter(this);
+    dashTimer_ = new QTimer(this);
+    dashTimer_->setInterval(50);
+    connect(dashTimer_, &QTimer::timeout, this, [this] {
+        drop_.advance();
+        viewport()->update();
+    });
+    autoscroll_ = new QTimer(this);
+    autoscroll_->setInterval(100);
+    connect(autoscroll_, &QTimer::timeout, this, [this] {
+        if (!dragLayer_)
+            return;
+        QScrollBar* bar = verticalScrollBar();
+        bar->setValue(dragLayer_->autoscrollTarget(lastMouse_, bar->value(), bar->maximum()));
+        band_->setGeometry(dragLayer_->mouseDragged(lastMouse_, bar->value()));
+    });
     if (!list)
         return;
     auto follow = [this](const QRect& f) { document_->resize(f.width(), std::max(f.height(), 1)); };
@@ -221,6 +248,133 @@ QBZTScanLocationWidget* QBZTScanListScroll::widgetForRow(const LocationRowContro
         if (w->row() == row->locationView())
             return w;
     return nullptr;
+}
+
+} // namespace ferrow
+
+namespace ferrow {
+
+void QBZTScanListScroll::addFoldersWithPanel()
+{
+    QBOpenPanel panel(this);
+    panel.setChoosesDirectories(true, {QStringLiteral("savedSearch")});
+    panel.setMessage(tr_(QStringLiteral("Add_Location")));
+    if (panel.exec() != QDialog::Accepted)
+        return;
+    NotificationCenter::distributed().post(QStringLiteral("addNewLocationItems"), ids::kApplication,
+                                           {{QStringLiteral("itemsArray"), panel.filenames()}});
+}
+
+void QBZTScanListScroll::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!event->mimeData()->hasUrls() || !QBZTScanListDrop::acceptsDrag(event->mimeData()->urls())) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    drop_.setHighlighted(true);
+    dashTimer_->start();
+    viewport()->update();
+}
+
+void QBZTScanListScroll::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (drop_.highlighted())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void QBZTScanListScroll::dragLeaveEvent(QDragLeaveEvent*)
+{
+    drop_.setHighlighted(false);
+    dashTimer_->stop();
+    viewport()->update();
+}
+
+void QBZTScanListScroll::dropEvent(QDropEvent* event)
+{
+    drop_.setHighlighted(false);
+    dashTimer_->stop();
+    viewport()->update();
+    if (event->mimeData()->hasUrls() && QBZTScanListDrop::performDrop(event->mimeData()->urls()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void QBZTScanListScroll::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    menu.addAction(tr_(QStringLiteral("Add_Location")), this, &QBZTScanListScroll::addFoldersWithPanel);
+    QAction* remove = menu.addAction(tr_(QStringLiteral("Remove_Location")), this, [this] {
+        if (list_)
+            list_->removeAction();
+    });
+    remove->setEnabled(list_ && list_->thereAreSelected());
+    menu.exec(event->globalPos());
+}
+
+void QBZTScanListScroll::paintDropOutline()
+{
+    QPainter p(viewport());
+    const QRect r = viewport()->rect().adjusted(1, 1, -2, -2);
+    QColor tint = palette().color(QPalette::Highlight);
+    tint.setAlphaF(0.12f);
+    p.fillRect(r, tint);
+    QPen pen(palette().color(QPalette::Highlight), 2);
+    pen.setDashPattern({QBZTScanListDrop::kDash / 2, QBZTScanListDrop::kGap / 2});
+    pen.setDashOffset(drop_.phase());
+    p.setPen(pen);
+    p.drawRect(r);
+}
+
+bool QBZTScanListScroll::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == viewport() && event->type() == QEvent::Paint && drop_.highlighted()) {
+        QScrollArea::viewportEvent(event);
+        paintDropOutline();
+        return true;
+    }
+    if (watched != document_ || !list_)
+        return QScrollArea::eventFilter(watched, event);
+    auto* me = dynamic_cast<QMouseEvent*>(event);
+    if (!me)
+        return QScrollArea::eventFilter(watched, event);
+    const QPoint inViewport = viewport()->mapFrom(document_, me->position().toPoint());
+    const int scrollY = verticalScrollBar()->value();
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (me->button() != Qt::LeftButton)
+            break;
+        dragLayer_ = std::make_unique<QBZTDragLayerView>(viewport()->size(), 0);
+        dragLayer_->mouseDown(inViewport, scrollY);
+        if (!band_)
+            band_ = new QRubberBand(QRubberBand::Rectangle, viewport());
+        return true;
+    case QEvent::MouseMove:
+        if (!dragLayer_)
+            break;
+        lastMouse_ = inViewport;
+        band_->setGeometry(dragLayer_->mouseDragged(inViewport, scrollY));
+        band_->show();
+        if (inViewport.y() < 0 || inViewport.y() > viewport()->height())
+            autoscroll_->start();
+        else
+            autoscroll_->stop();
+        return true;
+    case QEvent::MouseButtonRelease:
+        if (!dragLayer_)
+            break;
+        autoscroll_->stop();
+        band_->hide();
+        dragLayer_->mouseUp(list_->windowIdString(), scrollY);
+        dragLayer_.reset();
+        return true;
+    default:
+        break;
+    }
+    return QScrollArea::eventFilter(watched, event);
 }
 
 } // namespace ferrow

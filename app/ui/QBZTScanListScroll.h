@@ -2,6 +2,7 @@
 // The locations list of a search window as widgets: a scroll view whose
 // document view holds one row widget per location row. The rows follow their
 // logic (app/QBZTScanLocation.h); clicks go back to it.
+#include "app/QBZTDragLayer.h"
 #include "app/QBZTScanListCntrl.h"
 #include "app/QBZTScanLocation.h"
 
@@ -9,10 +10,14 @@
 #include <QScrollArea>
 #include <QWidget>
 
+#include <memory>
+
 class QCheckBox;
 class QSpinBox;
 class QToolButton;
 class QLabel;
+class QRubberBand;
+class QTimer;
 
 namespace ferrow {
 
@@ -49,10 +54,29 @@ public:
     QWidget* documentView() const { return document_; }
     QBZTScanLocationWidget* widgetForRow(const LocationRowController* row) const;
 
+    const QBZTScanListDrop& drop() const { return drop_; }
+    // Asks for folders with the open panel and adds them to every list.
+    void addFoldersWithPanel();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void addRowWidget(LocationRowController* row);
+    void paintDropOutline();
     QPointer<QBZTScanListCntrl> list_;
     QWidget* document_ = nullptr;
+    QBZTScanListDrop drop_;
+    QTimer* dashTimer_ = nullptr;
+    QTimer* autoscroll_ = nullptr;
+    QRubberBand* band_ = nullptr;
+    std::unique_ptr<QBZTDragLayerView> dragLayer_;
+    QPoint lastMouse_;
 };
 
 } // namespace ferrow
