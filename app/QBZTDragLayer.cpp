@@ -34,51 +34,25 @@ bool QBZTScanListDrop::performDrop(const QList<QUrl>& urls)
     return true;
 }
 
-QBZTDragLayerView::QBZTDragLayerView(const QSize& viewport, int scrollerWidth)
-    : viewport_(viewport), scrollerWidth_(scrollerWidth)
+QBZTDragLayerView::QBZTDragLayerView(const QSize& scrollView, int scrollerWidth, const QString& windowIdString)
+    : scrollView_(scrollView), scrollerWidth_(scrollerWidth), windowIdString_(windowIdString)
 {
 }
 
-// Within 2 points of the top and left edges, and of the bottom and of the
-// right less the scroller.
-QPoint QBZTDragLayerView::clamp(const QPoint& p) const
+QRect QBZTDragLayerView::rubberRectFor(QPoint p, const QPoint& a, const QSize& s, int ws)
 {
-    return QPoint(std::clamp(p.x(), kInset, std::max(kInset, viewport_.width() - scrollerWidth_ - kInset)),
-                  std::clamp(p.y(), kInset, std::max(kInset, viewport_.height() - kInset)));
-}
-
-void QBZTDragLayerView::mouseDown(const QPoint& p, int scrollY)
-{
-    const QPoint c = clamp(p);
-    anchor_ = QPoint(c.x(), c.y() + scrollY);
-    current_ = c;
-    moved_ = false;
-}
-
-QRect QBZTDragLayerView::mouseDragged(const QPoint& p, int scrollY)
-{
-    current_ = clamp(p);
-    moved_ = true;
-    return rubberRectInList(scrollY).translated(0, -scrollY);
-}
-
-int QBZTDragLayerView::autoscrollTarget(const QPoint& p, int scrollY, int maxScroll) const
-{
-    int y = scrollY;
-    if (p.y() < 0)
-        y += p.y();
-    else if (p.y() > viewport_.height())
-        y += p.y() - viewport_.height();
-    return std::clamp(y, 0, std::max(0, maxScroll));
-}
-
-QRect QBZTDragLayerView::rubberRectInList(int scrollY) const
-{
-    if (!moved_)
-        return {};
-    const QPoint now(current_.x(), current_.y() + scrollY);
-    return QRect(QPoint(std::min(anchor_.x(), now.x()), std::min(anchor_.y(), now.y())),
-                 QPoint(std::max(anchor_.x(), now.x()), std::max(anchor_.y(), now.y())));
+    // 1. At least 2 points from the left and top edges.
+    p.setX(std::max(p.x(), kInset));
+    p.setY(std::max(p.y(), kInset));
+    // 2.
+    int x = std::min(p.x(), a.x()), y = std::min(p.y(), a.y());
+    int w = std::abs(p.x() - a.x()), h = std::abs(p.y() - a.y());
+    // 3, 4. Short of the bottom, and of the right less the scroller.
+    if (p.y() >= s.height())
+        h -= (p.y() - s.height()) + kInset;
+    if (p.x() >= s.width() - ws)
+        w -= (p.x() - s.width()) + kInset + ws;
+    return QRect(x, y, std::max(0, w), std::max(0, h));
 }
 
 QString QBZTDragLayerView::rectString(const QRect& r)
@@ -86,14 +60,37 @@ QString QBZTDragLayerView::rectString(const QRect& r)
     return QStringLiteral("{{%1, %2}, {%3, %4}}").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
-bool QBZTDragLayerView::mouseUp(const QString& windowIdString, int scrollY)
+void QBZTDragLayerView::mouseDown(const QPoint& p)
 {
-    if (!moved_)
-        return false;
-    NotificationCenter::local().post(QStringLiteral("SelectByRect"), windowIdString,
-                                     {{QStringLiteral("rubberRect"), rectString(rubberRectInList(scrollY))}});
-    moved_ = false;
-    return true;
+    anchor_ = p;
+    rubberRect_ = QRect();
+}
+
+QRect QBZTDragLayerView::mouseDragged(const QPoint& p)
+{
+    rubberRect_ = rubberRectFor(p, anchor_, scrollView_, scrollerWidth_);
+    NotificationCenter::local().post(QStringLiteral("SelectByRect"), windowIdString_,
+                                     {{QStringLiteral("rubberRect"), rectString(rubberRect_)}});
+    return rubberRect_;
+}
+
+bool QBZTDragLayerView::isOutside(const QPoint& p) const
+{
+    return !QRect(QPoint(0, 0), scrollView_).contains(p);
+}
+
+QRect QBZTDragLayerView::autoscrolled(const QPoint& p, int deltaY)
+{
+    anchor_.ry() -= deltaY;
+    return mouseDragged(p);
+}
+
+void QBZTDragLayerView::mouseUp()
+{
+    if (!rubberRect_.isNull()) {
+        cleanRubberRect_ = rubberRect_;
+        rubberRect_ = QRect();
+    }
 }
 
 } // namespace ferrow

@@ -36,37 +36,43 @@ private:
     bool highlighted_ = false;
 };
 
+// The rubber band over the list. Points are in the layer's coordinates,
+// which start at the scroll view's top left corner and do not scroll.
 class QBZTDragLayerView {
 public:
-    // viewport: the visible area of the list; content: its document size;
-    // scrollerWidth: the width of the vertical scroller.
-    QBZTDragLayerView(const QSize& viewport, int scrollerWidth);
+    // scrollView: the scroll view's size; scrollerWidth: its vertical
+    // scroller's width; windowIdString: the window "SelectByRect" goes to.
+    QBZTDragLayerView(const QSize& scrollView, int scrollerWidth, const QString& windowIdString);
 
-    // A press in the list's empty area (viewport coordinates) and the
-    // scroll offset at that moment.
-    void mouseDown(const QPoint& p, int scrollY);
-    // The mouse moved; answers the rubber rectangle in viewport coordinates.
-    QRect mouseDragged(const QPoint& p, int scrollY);
-    // The scroll offset to move to while the mouse is outside (every 0.1 s),
-    // within 0 .. maxScroll.
-    int autoscrollTarget(const QPoint& p, int scrollY, int maxScroll) const;
-    // The rectangle in the list's coordinates, and its text form
-    // "{{x, y}, {w, h}}"; empty when the mouse never moved.
-    QRect rubberRectInList(int scrollY) const;
+    // The press: the anchor.
+    void mouseDown(const QPoint& p);
+    // The mouse dragged to p: the rectangle moves and "SelectByRect" is
+    // posted with it. Answers the rectangle.
+    QRect mouseDragged(const QPoint& p);
+    // Whether p lies outside the scroll view (autoscroll every 0.1 s then).
+    bool isOutside(const QPoint& p) const;
+    // An autoscroll step moved the visible rows by deltaY: the anchor moves
+    // with them and the rectangle follows p.
+    QRect autoscrolled(const QPoint& p, int deltaY);
+    // The release: the rectangle becomes the one to clean.
+    void mouseUp();
+
+    QRect rubberRect() const { return rubberRect_; }
+    QRect cleanRubberRect() const { return cleanRubberRect_; }
+    QPoint anchor() const { return anchor_; }
+    // The rectangle for point p and anchor a in a scroll view of size s.
+    static QRect rubberRectFor(QPoint p, const QPoint& a, const QSize& s, int scrollerWidth);
     static QString rectString(const QRect& r);
-    bool moved() const { return moved_; }
-    // Posts "SelectByRect" for the window (nothing for a click alone).
-    bool mouseUp(const QString& windowIdString, int scrollY);
 
     static constexpr int kInset = 2;
 
 private:
-    QPoint clamp(const QPoint& p) const;
-    QSize viewport_;
+    QSize scrollView_;
     int scrollerWidth_ = 0;
-    QPoint anchor_;       // in list coordinates
-    QPoint current_;      // in viewport coordinates
-    bool moved_ = false;
+    QString windowIdString_;
+    QPoint anchor_;
+    QRect rubberRect_;
+    QRect cleanRubberRect_;
 };
 
 } // namespace ferrow

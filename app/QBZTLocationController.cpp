@@ -7,6 +7,13 @@
 #include "foundation/QBNumberUtilities.h"
 #include "foundation/QBVolumeUtilities.h"
 #include "platform/PathBytes.h"
+#include "app/LocationFinderRequests.h"
+#include "engine/QBMDQuery.h"
+#include "foundation/GlobalState.h"
+#include "foundation/QBZTPreferences.h"
+#include "platform/Identifiers.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ObjectRegistry.h"
 #include "platform/StandardPaths.h"
 #include "platform/StringTable.h"
 
@@ -50,7 +57,11 @@ QBZTLocationController::QBZTLocationController(QBZTScanListCntrl* delegate, QObj
 {
 }
 
-QBZTLocationController::~QBZTLocationController() = default;
+QBZTLocationController::~QBZTLocationController()
+{
+    ++queryGeneration_;
+    NotificationCenter::local().removeObservers(this);
+}
 
 QBZTLocationController* QBZTLocationController::initWithDict(const QVariantMap& info, QBZTScanListCntrl* delegate,
                                                              QObject* parent)
@@ -71,6 +82,7 @@ bool QBZTLocationController::ScanLocation()
     locationView_ = new QBZTScanLocation(this);
     locationView_->setObjectName(QStringLiteral("scanLocation"));
     locationView_->awakeFromNib();
+    connect(locationView_, &QBZTScanLocation::triangleDidOpen, this, &QBZTLocationController::triangleDidOpen);
     return true;
 }
 
@@ -105,6 +117,10 @@ void QBZTLocationController::setUpWithInfo(const QVariantMap& info)
         v->setVolumeTexts(n.sizeToFormatString(totSize_), n.sizeToFormatString(totFreeSize_));
     }
     v->setLocCheck(false);
+    v->setBoxHeight(kBoxHeight);
+    // Small rows from the start when the preference asks for them.
+    if (QBZTPreferences* prefs = GetGlobalPrefs(); prefs && prefs->boolForKey(QStringLiteral("Location Size")))
+        changeViewInSmallSize(true, false);
 }
 
 // A location holds system items when it holds a folder "System", or both
@@ -146,10 +162,15 @@ void QBZTLocationController::setTriangleEnabled(bool on) { locationView_->setTri
 bool QBZTLocationController::isSelected() const { return locationView_->isSelected(); }
 void QBZTLocationController::setIsSelected(bool on) { locationView_->setIsSelected(on); }
 
-int QBZTLocationController::changeViewInSmallSize(bool small, bool)
+int QBZTLocationController::changeViewInSmallSize(bool small, bool animate)
 {
     locationView_->setIsSmall(small);
     const int h = locationView_->closedHeight() + (locationView_->triangleOpen() ? locationView_->boxHeight() : 0);
+    if (!animate) {
+        // At once: the row takes its new height.
+        locationView_->setFrameSize(QSize(locationView_->frame().width(), h));
+        setOldMasks();
+    }
     return h;
 }
 
@@ -247,10 +268,151 @@ void QBZTLocationController::checksAction(int tag, bool on)
     afterExclusionsChanged();
 }
 
-void QBZTLocationController::afterExclusionsChanged()
+void QBZTLocationController::afterExclusionsChanged(bool rebuildBrowser)
 {
     locationView_->adjustPopupView();
     emit exclusionsChanged();
+    if (rebuildBrowser && rootItem_)
+        reloadList();
+}
+
+void QBZTLocationController::postProgress(bool start)
+{
+    NotificationCenter::local().post(QStringLiteral("progressForGenericJob"), locationView_->windowIdString(),
+                                     {{QStringLiteral("start"), start}});
+}
+
+void QBZTLocationController::reloadList()
+{
+    if (isSmartFolder_) {
+        startSmartFolderQuery();
+        return;
+    }
+    emit browserWillReset();
+    QBZTLocationFileSystem data;
+    data.name = name_;
+    data.path = path_;
+    data.isFolder = true;
+    rootItem_ = std::make_unique<QBZTLocationTreeNode>(data, nullptr);
+    rootItem_->numberOfChildren(excludedItems_, showInvisiblesCheck_);
+    postProgress(false);
+    emit browserDidReset();
+}
+
+// A smart folder's items come from its query, on the query's thread; the
+// result is taken on the main thread, and only from the latest query.
+void QBZTLocationController::startSmartFolderQuery()
+{
+    const quint64 generation = ++queryGeneration_;
+    QPointer<QBZTLocationController> self(this);
+    auto take = [self, generation](const QVariantList& results) {
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, generation, results] {
+                if (!self || self->queryGeneration_ != generation)
+                    return;
+                emit self->browserWillReset();
+                QBZTLocationFileSystem data;
+                data.name = self->name_;
+                data.path = self->path_;
+                data.isFolder = false;
+                self->rootItem_ = std::make_unique<QBZTLocationTreeNode>(data, nullptr);
+                for (const QVariant& v : results)
+                    self->rootItem_->appendItem(v.toString());
+                NotificationCenter::local().post(QStringLiteral("updateQueryResult"), ObjectRegistry::idString(self),
+                                                 {{QStringLiteral("root"), ObjectRegistry::idOf(self)}});
+                self->postProgress(false);
+                emit self->browserDidReset();
+            },
+            Qt::QueuedConnection);
+    };
+    QBMDQuery::Delegate d;
+    d.updateData = take;
+    d.queryDone = take;
+    d.queryFailed = [take](const QString&, QBMDQuery*) { take({}); };
+    QBMDQuery::sharedControl().queryWithSmartFolderPath(path_, d);
+}
+
+void QBZTLocationController::triangleDidOpen()
+{
+    postProgress(true);
+    reloadList();
+}
+
+void QBZTLocationController::triangleDidClose()
+{
+    emit browserWillReset();
+    rootItem_.reset();
+    ++queryGeneration_;
+    emit browserDidReset();
+}
+
+void QBZTLocationController::boxAnimationDidEnd()
+{
+    if (locationView_->triangleOpen())
+        return;
+    NotificationCenter::local().post(QStringLiteral("TriangleDidCloseNotification"),
+                                     ObjectRegistry::idString(locationView_));
+    triangleDidClose();
+}
+
+void QBZTLocationController::outlineViewItemDidCollapse(QBZTLocationTreeNode* node)
+{
+    if (node)
+        node->removeAllChildren();
+}
+
+bool QBZTLocationController::itemIsExcluded(const QString& path) const
+{
+    return PathOrParentIsExcluded(path, excludedItems_);
+}
+
+void QBZTLocationController::excludeNode(QBZTLocationTreeNode* node)
+{
+    if (!node || !node->nodeParent())
+        return;
+    const QString p = node->nodeData().path;
+    if (!excludedItems_.contains(p))
+        excludedItems_.append(p);
+    QBZTLocationTreeNode* parent = node->nodeParent();
+    emit nodeWillBeRemoved(parent, parent->indexOfChild(node));
+    parent->removeChild(node);
+    emit nodeRemoved();
+    afterExclusionsChanged(false);
+}
+
+void QBZTLocationController::contextualMenuAction(int tag)
+{
+    if (tag == 1) {
+        LocationFinderRequests::aeSendRevealRequestForPath(path_);
+    } else if (tag == 2) {
+        locationView_->setIsSelected(true);
+        QStringList removed;
+        if (delegate_)
+            removed = delegate_->removeLocationItems(true);
+        NotificationCenter::distributed().post(QStringLiteral("removeLocationItemsNotification"), ids::kApplication,
+                                               {{QStringLiteral("pathsArray"), removed}});
+    }
+}
+
+void QBZTLocationController::listContextualMenuAction(int tag, const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return;
+    switch (tag) {
+    case 2:
+        NotificationCenter::distributed().post(QStringLiteral("addNewLocationItems"), ids::kApplication,
+                                               {{QStringLiteral("itemsArray"), paths}});
+        break;
+    case 3:
+        LocationFinderRequests::aeSendRevealRequestForPath(paths.first());
+        break;
+    case 4:
+        LocationFinderRequests::finderLaunchItems(paths);
+        break;
+    default:
+        break;
+    }
 }
 
 QList<QBZTLocationController::PopupItem> QBZTLocationController::excludedPopupItems() const

@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <memory>
+
 namespace ferrow {
 
 class QBZTScanListCntrl;
@@ -103,9 +105,42 @@ public:
     // location, 3 reveal, 4 open).
     static bool validateBrowserMenuItem(int tag, const QList<bool>& rowsAreFolders);
 
+    // ---- The sub-location browser ----
+    // The root of the tree while the browser is open; null otherwise.
+    class QBZTLocationTreeNode* rootItem() const { return rootItem_.get(); }
+    // Lists the location afresh (folders and volumes at once; a smart folder
+    // when its query answers).
+    void reloadList();
+    // The row's box opened / finished closing.
+    void triangleDidOpen();
+    void triangleDidClose();
+    // The box's animation ended (the row's triangle says open or closed).
+    void boxAnimationDidEnd();
+    // A folder of the browser collapsed: its children are forgotten.
+    void outlineViewItemDidCollapse(class QBZTLocationTreeNode* node);
+    // Whether an item, or the folder holding it, is excluded.
+    bool itemIsExcluded(const QString& path) const;
+    // Excludes a node of the browser: its path joins the exclusions and the
+    // node leaves its parent. The browser's model calls it.
+    void excludeNode(class QBZTLocationTreeNode* node);
+    // The row's menu: 1 reveals the location, 2 removes the selected rows.
+    void contextualMenuAction(int tag);
+    // The browser's menu on its rows' paths, highest row first: 2 adds them
+    // as locations, 3 reveals the first, 4 opens them (1, exclude, is the
+    // model's).
+    void listContextualMenuAction(int tag, const QStringList& paths);
+    // The open box's height.
+    static constexpr int kBoxHeight = 210;
+
 signals:
     // The exclusions or the check boxes changed (the row redraws its box).
     void exclusionsChanged();
+    // The browser's tree is replaced (or dropped).
+    void browserWillReset();
+    void browserDidReset();
+    // A node is about to leave / left its parent.
+    void nodeWillBeRemoved(class QBZTLocationTreeNode* parent, int row);
+    void nodeRemoved();
 
 private:
     QBZTLocationController(QBZTScanListCntrl* delegate, QObject* parent);
@@ -113,7 +148,9 @@ private:
     bool ScanLocation();
     void setUpWithInfo(const QVariantMap& info);
     void decideSystemItems();
-    void afterExclusionsChanged();
+    void afterExclusionsChanged(bool rebuildBrowser = true);
+    void postProgress(bool start);
+    void startSmartFolderQuery();
 
     QBZTScanLocation* locationView_ = nullptr;
     QPointer<QBZTScanListCntrl> delegate_;
@@ -133,6 +170,8 @@ private:
     bool hasSystemItems_ = false;
     bool excludeSystemCheck_ = false;
     bool showInvisiblesCheck_ = false;
+    std::unique_ptr<class QBZTLocationTreeNode> rootItem_;
+    quint64 queryGeneration_ = 0;
 };
 
 // Whether a path (tilde expanded, absolute) is a location's path.

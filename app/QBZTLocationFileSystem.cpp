@@ -91,6 +91,16 @@ int QBZTLocationTreeNode::indexOfChild(const QBZTLocationTreeNode* child) const
     return -1;
 }
 
+void QBZTLocationTreeNode::adoptChildren(QBZTLocationTreeNode& other)
+{
+    for (auto& c : other.children_) {
+        c->parent_ = this;
+        children_.push_back(std::move(c));
+    }
+    other.children_.clear();
+    listed_ = true;
+}
+
 void QBZTLocationTreeNode::removeAllChildren()
 {
     children_.clear();
@@ -104,6 +114,24 @@ bool QBZTLocationTreeNode::removeChild(const QBZTLocationTreeNode* child)
         return false;
     children_.erase(children_.begin() + i);
     return true;
+}
+
+void QBZTLocationTreeNode::appendItem(const QString& path)
+{
+    SearchCatalogEntry e;
+    if (SearchFolderListing::describe(path, e) != kNoErr)
+        return;
+    QBZTLocationFileSystem item;
+    item.path = path;
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    item.isInvisible = name.startsWith(QLatin1Char('.')) || (e.finderInfo.finderFlags() & 0x4000) != 0;
+    const bool package = QBFilesUtilities::hasPackageExtension(name);
+    item.isFolder = e.isFolder() && !package;
+    item.name = displayFileName(name);
+    if (package && e.isFolder() && item.name.endsWith(QStringLiteral(".app"), Qt::CaseInsensitive))
+        item.name.chop(4);
+    children_.push_back(std::make_unique<QBZTLocationTreeNode>(std::move(item), this));
+    listed_ = true;
 }
 
 } // namespace ferrow

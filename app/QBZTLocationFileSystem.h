@@ -40,11 +40,22 @@ public:
     // Lists the folder when its children were not listed yet.
     int numberOfChildren(const QStringList& excluded, bool showInvisibles);
     QBZTLocationTreeNode* childAtIndex(int i) const;
+    // The children listed so far (no listing).
+    int childCount() const { return int(children_.size()); }
     int indexOfChild(const QBZTLocationTreeNode* child) const;
     bool isListed() const { return listed_; }
     // Forgets the children (a collapse), so the next request lists anew.
     void removeAllChildren();
+    // The two halves of it: the children go; the next request lists anew.
+    void clearChildren() { children_.clear(); }
+    void markUnlisted() { listed_ = false; }
+    void markListed() { listed_ = true; }
+    // Takes the children of another node (listed apart), appended.
+    void adoptChildren(QBZTLocationTreeNode& other);
     bool removeChild(const QBZTLocationTreeNode* child);
+    // Appends one item (a smart folder's result), described from the disk;
+    // an item that vanished is skipped.
+    void appendItem(const QString& path);
 
 private:
     QBZTLocationFileSystem data_;

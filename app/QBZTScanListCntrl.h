@@ -139,7 +139,8 @@ public:
     // Selection.
     void checkUncheckSelection();
     bool thereAreSelected() const;
-    // rect: in the list's coordinates.
+    // rect: in the coordinates of the scroll view (the list view's frame
+    // origin is where the scroll view shows it: minus the scroll offset).
     void selectByRect(const QRect& rect);
     // The band of a row that a rubber band selects it by, in list coordinates.
     QRect hitRectOfRow(const LocationRowController* row) const;
@@ -181,6 +182,7 @@ private:
     QBZTScanListSuperview* viewOf(const LocationRowController* row) const;
     void relayout();
     void animationDidEnd(RowAnimation* anim);
+    void rowBoxToggled(LocationRowController* row);
     void fadeInAnimatingView();
     void savePrefs();
     void setPref(const QString& key, const QVariant& value);

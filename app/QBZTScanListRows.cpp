@@ -397,6 +397,10 @@ void QBZTScanListCntrl::addLocationViewWithDict(const QVariantMap& info)
     }
     if (auto* s = qobject_cast<QBZTScanLocation*>(view))
         s->layoutControls();
+    if (auto* s = qobject_cast<QBZTScanLocation*>(view)) {
+        connect(s, &QBZTScanLocation::triangleDidOpen, this, [this, row] { rowBoxToggled(row); });
+        connect(s, &QBZTScanLocation::triangleDidClose, this, [this, row] { rowBoxToggled(row); });
+    }
     // 5.
     row->setTriangleEnabled(true);
     if (auto* s = qobject_cast<QBZTScanLocation*>(view))
@@ -438,6 +442,39 @@ void QBZTScanListCntrl::fadeInAnimatingView()
         fade->deleteLater();
     };
     fade->start();
+}
+
+// The box of a row opened or closed: the row grows or shrinks and the rows
+// below move with it.
+void QBZTScanListCntrl::rowBoxToggled(LocationRowController* row)
+{
+    auto* v = qobject_cast<QBZTScanLocation*>(row->locationView());
+    if (!v || !rows_.contains(row))
+        return;
+    const QRect old = v->frame();
+    const int h = v->closedHeight() + (v->triangleOpen() ? v->boxHeight() : 0);
+    const int delta = h - old.height();
+    QList<RowAnimation::Move> moves;
+    moves.append({v, old, QRect(old.topLeft(), QSize(old.width(), h))});
+    for (LocationRowController* r : rows_) {
+        QBZTScanListSuperview* o = r->locationView();
+        if (o != v && o->frame().y() > old.y())
+            moves.append({o, o->frame(), o->frame().translated(0, delta)});
+    }
+    const QRect lf = scanListView_->frame();
+    moves.append({scanListView_, lf, QRect(lf.topLeft(), QSize(lf.width(), lf.height() + delta))});
+    auto* anim = new RowAnimation(this);
+    anim->moves = moves;
+    anim->curve = QEasingCurve::InOutQuad;
+    anim->durationMs = shiftHeld() ? RowAnimation::kShiftMs : RowAnimation::kDefaultMs;
+    QPointer<LocationRowController> target(row);
+    anim->onEnd = [this, anim, target] {
+        anim->deleteLater();
+        relayout();
+        if (auto* c = qobject_cast<QBZTLocationController*>(target.data()))
+            c->boxAnimationDidEnd();
+    };
+    anim->start();
 }
 
 // ---- Removing ----
@@ -741,8 +778,11 @@ QRect QBZTScanListCntrl::hitRectOfRow(const LocationRowController* row) const
 
 void QBZTScanListCntrl::selectByRect(const QRect& rect)
 {
+    // The rows' bands in the scroll view's coordinates: the list view's
+    // origin is its scroll offset.
+    const QPoint offset = scanListView_->frame().topLeft();
     for (LocationRowController* r : rows_)
-        r->setIsSelected(hitRectOfRow(r).intersects(rect));
+        r->setIsSelected(hitRectOfRow(r).translated(offset).intersects(rect));
     NotificationCenter::distributed().post(QStringLiteral("locationItemDidTouched"), windowIdString_);
 }
 

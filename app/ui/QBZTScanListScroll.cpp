@@ -1,6 +1,9 @@
 #include "QBZTScanListScroll.h"
 
+#include "QBZTLocationOutlineView.h"
 #include "app/LocationRowController.h"
+#include "app/QBZTLocationController.h"
+#include "app/QBZTLocationTreeModel.h"
 #include "app/QBZTScanListCntrl.h"
 #include "app/QBZTScanLocation.h"
 #include "foundation/ui/ViewStateBinding.h"
@@ -76,6 +79,8 @@ QBZTScanLocationWidget::QBZTScanLocationWidget(QBZTScanLocation* row, QWidget* p
     });
     bindViewState(row, this);
     row->setIcon(iconForRow(row));
+    controller_ = qobject_cast<QBZTLocationController*>(row->parent());
+    buildBox();
     connect(row, &QBZTScanListSuperview::changed, this, &QBZTScanLocationWidget::sync);
     if (QBZTPriorityView* pv = row->priorityView()) {
         connect(pv, &QBZTScanListSuperview::changed, this, &QBZTScanLocationWidget::sync);
@@ -119,7 +124,144 @@ void QBZTScanLocationWidget::sync()
             stepper_->setValue(pv->stepperValue());
     }
     setToolTip(row_->path());
+    syncBox();
     update();
+}
+
+void QBZTScanLocationWidget::buildBox()
+{
+    popup_ = new QToolButton(this);
+    popup_->setObjectName(QStringLiteral("excludedPopup"));
+    popup_->setText(tr_(QStringLiteral("Excluded_Popup")));
+    popup_->setPopupMode(QToolButton::InstantPopup);
+    popup_->setAutoRaise(true);
+    QFont small = popup_->font();
+    small.setPointSize(8);
+    popup_->setFont(small);
+    auto* menu = new QMenu(popup_);
+    popup_->setMenu(menu);
+    connect(menu, &QMenu::aboutToShow, this, &QBZTScanLocationWidget::rebuildPopupMenu);
+    if (!controller_)
+        return;
+    box_ = new QWidget(this);
+    box_->setObjectName(QStringLiteral("invisibleBox"));
+    excludeSystem_ = new QCheckBox(tr_(QStringLiteral("Exclude_System_Items")), box_);
+    excludeSystem_->setObjectName(QStringLiteral("excludeSystemCheck"));
+    excludeSystem_->setFont(small);
+    connect(excludeSystem_, &QCheckBox::clicked, this, [this](bool on) {
+        if (controller_)
+            controller_->checksAction(2, on);
+    });
+    showInvisibles_ = new QCheckBox(tr_(QStringLiteral("Show_Invisible_Items")), box_);
+    showInvisibles_->setObjectName(QStringLiteral("showInvisiblesCheck"));
+    showInvisibles_->setFont(small);
+    showInvisibles_->hide();
+    connect(showInvisibles_, &QCheckBox::clicked, this, [this](bool on) {
+        if (controller_)
+            controller_->checksAction(1, on);
+    });
+    outline_ = new QBZTLocationOutlineView(box_);
+    outline_->setLocationModel(new QBZTLocationTreeModel(controller_, outline_));
+    outline_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(outline_, &QWidget::customContextMenuRequested, this, &QBZTScanLocationWidget::browserMenu);
+    connect(controller_, &QBZTLocationController::exclusionsChanged, this, &QBZTScanLocationWidget::syncBox);
+}
+
+void QBZTScanLocationWidget::syncBox()
+{
+    if (!row_)
+        return;
+    const bool hasExclusions = controller_ && !controller_->excludedItems().isEmpty();
+    // The pop-up at the right of the header, left of the priority stepper
+    // when it shows; hidden in a small row when it would run into it.
+    QRect pf(width() - 74, row_->isSmall() ? 3 : row_->closedHeight() - 22, 66, 18);
+    if (QBZTPriorityView* pv = row_->priorityView(); pv && !pv->isHidden() && row_->isSmall())
+        pf.moveRight(pv->frame().x() - 4);
+    popup_->setGeometry(pf);
+    const bool collides = row_->isSmall() && pf.left() < row_->locCheckFrame().x() + 30;
+    popup_->setVisible(hasExclusions && !collides);
+    if (!box_)
+        return;
+    box_->setVisible(row_->triangleOpen());
+    box_->setGeometry(4, row_->closedHeight(), width() - 8, row_->boxHeight() - 6);
+    excludeSystem_->setEnabled(controller_->excludeSystemCheckEnabled());
+    excludeSystem_->setChecked(controller_->excludeSystemCheck());
+    excludeSystem_->setGeometry(4, 2, box_->width() - 8, 18);
+    showInvisibles_->setChecked(controller_->showInvisiblesCheck());
+    showInvisibles_->setGeometry(4, 20, box_->width() - 8, 18);
+    const int top = showInvisibles_->isVisible() ? 40 : 22;
+    outline_->setGeometry(0, top, box_->width(), box_->height() - top);
+}
+
+void QBZTScanLocationWidget::rebuildPopupMenu()
+{
+    QMenu* menu = popup_->menu();
+    menu->clear();
+    if (!controller_)
+        return;
+    const auto items = controller_->excludedPopupItems();
+    for (qsizetype i = 1; i < items.size(); ++i) {    // the title is the button's
+        const auto& item = items.at(i);
+        if (item.kind == QBZTLocationController::PopupItem::Separator) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* a = menu->addAction(item.title);
+        a->setEnabled(item.enabled);
+        QFont f = a->font();
+        f.setPointSize(11);
+        f.setItalic(item.dimmed);
+        a->setFont(f);
+        const bool last = item.kind == QBZTLocationController::PopupItem::RestoreAll;
+        if (item.kind == QBZTLocationController::PopupItem::Exclusion || last)
+            connect(a, &QAction::triggered, this, [this, title = item.title, last] {
+                if (controller_)
+                    controller_->restoreExcludedAction(title, last);
+            });
+    }
+}
+
+void QBZTScanLocationWidget::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!controller_)
+        return;
+    QMenu menu(this);
+    menu.addAction(tr_(QStringLiteral("Reveal_In_File_Manager")), this, [this] { controller_->contextualMenuAction(1); });
+    menu.addAction(tr_(QStringLiteral("Remove_Location")), this, [this] { controller_->contextualMenuAction(2); });
+    menu.exec(event->globalPos());
+}
+
+void QBZTScanLocationWidget::browserMenu(const QPoint& pos)
+{
+    if (!controller_ || !outline_)
+        return;
+    auto* model = static_cast<QBZTLocationTreeModel*>(outline_->model());
+    const QModelIndex clicked = outline_->indexAt(pos);
+    QModelIndexList rows = outline_->selectionModel()->selectedIndexes();
+    if (clicked.isValid() && !rows.contains(clicked))
+        rows << clicked;
+    QList<bool> folders;
+    for (const QModelIndex& i : rows)
+        folders << i.data(QBZTLocationTreeModel::IsFolderRole).toBool();
+    const QStringList paths = model->pathsOf(rows);
+    QMenu menu(this);
+    const struct { int tag; const char* key; } items[] = {
+        {1, "Exclude_Items"}, {2, "Add_As_Location"}, {3, "Reveal_In_File_Manager"}, {4, "Open_Items"}};
+    for (const auto& it : items) {
+        QAction* a = menu.addAction(tr_(QString::fromLatin1(it.key)));
+        a->setEnabled(QBZTLocationController::validateBrowserMenuItem(it.tag, folders));
+        const int tag = it.tag;
+        connect(a, &QAction::triggered, this, [this, model, rows, paths, tag] {
+            if (tag == 1) {
+                outline_->clearSelection();
+                QModelIndexList all = rows;
+                model->excludeRows(QModelIndex(), all);
+            } else if (controller_) {
+                controller_->listContextualMenuAction(tag, paths);
+            }
+        });
+    }
+    menu.exec(outline_->viewport()->mapToGlobal(pos));
 }
 
 void QBZTScanLocationWidget::paintEvent(QPaintEvent*)
@@ -218,8 +360,15 @@ QBZTScanListScroll::QBZTScanListScroll(QBZTScanListCntrl* list, QWidget* parent)
         if (!dragLayer_)
             return;
         QScrollBar* bar = verticalScrollBar();
-        bar->setValue(dragLayer_->autoscrollTarget(lastMouse_, bar->value(), bar->maximum()));
-        band_->setGeometry(dragLayer_->mouseDragged(lastMouse_, bar->value()));
+        const int before = bar->value();
+        const int step = lastMouse_.y() < 0 ? lastMouse_.y() : lastMouse_.y() - viewport()->height();
+        bar->setValue(std::clamp(before + step, 0, bar->maximum()));
+        band_->setGeometry(dragLayer_->autoscrolled(lastMouse_, bar->value() - before));
+    });
+    // The list view's origin is the scroll offset.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
+        if (list_)
+            list_->scanListView()->setFrameOrigin(QPoint(0, -v));
     });
     if (!list)
         return;
@@ -342,13 +491,12 @@ bool QBZTScanListScroll::eventFilter(QObject* watched, QEvent* event)
     if (!me)
         return QScrollArea::eventFilter(watched, event);
     const QPoint inViewport = viewport()->mapFrom(document_, me->position().toPoint());
-    const int scrollY = verticalScrollBar()->value();
     switch (event->type()) {
     case QEvent::MouseButtonPress:
         if (me->button() != Qt::LeftButton)
             break;
-        dragLayer_ = std::make_unique<QBZTDragLayerView>(viewport()->size(), 0);
-        dragLayer_->mouseDown(inViewport, scrollY);
+        dragLayer_ = std::make_unique<QBZTDragLayerView>(viewport()->size(), 0, list_->windowIdString());
+        dragLayer_->mouseDown(inViewport);
         if (!band_)
             band_ = new QRubberBand(QRubberBand::Rectangle, viewport());
         return true;
@@ -356,9 +504,9 @@ bool QBZTScanListScroll::eventFilter(QObject* watched, QEvent* event)
         if (!dragLayer_)
             break;
         lastMouse_ = inViewport;
-        band_->setGeometry(dragLayer_->mouseDragged(inViewport, scrollY));
+        band_->setGeometry(dragLayer_->mouseDragged(inViewport));
         band_->show();
-        if (inViewport.y() < 0 || inViewport.y() > viewport()->height())
+        if (dragLayer_->isOutside(inViewport))
             autoscroll_->start();
         else
             autoscroll_->stop();
@@ -368,7 +516,7 @@ bool QBZTScanListScroll::eventFilter(QObject* watched, QEvent* event)
             break;
         autoscroll_->stop();
         band_->hide();
-        dragLayer_->mouseUp(list_->windowIdString(), scrollY);
+        dragLayer_->mouseUp();
         dragLayer_.reset();
         return true;
     default:

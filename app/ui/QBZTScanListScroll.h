@@ -32,13 +32,27 @@ public:
     QBZTScanLocationWidget(QBZTScanLocation* row, QWidget* parent);
     QBZTScanLocation* row() const { return row_; }
 
+    class QBZTLocationOutlineView* outline() const { return outline_; }
+    QToolButton* excludedPopup() const { return popup_; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void sync();
+    void buildBox();
+    void syncBox();
+    void rebuildPopupMenu();
+    void browserMenu(const QPoint& pos);
     QPointer<QBZTScanLocation> row_;
+    QPointer<class QBZTLocationController> controller_;
+    QWidget* box_ = nullptr;
+    QCheckBox* excludeSystem_ = nullptr;
+    QCheckBox* showInvisibles_ = nullptr;
+    class QBZTLocationOutlineView* outline_ = nullptr;
+    QToolButton* popup_ = nullptr;
     QCheckBox* check_ = nullptr;
     QToolButton* triangle_ = nullptr;
     QWidget* priority_ = nullptr;

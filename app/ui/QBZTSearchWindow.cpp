@@ -136,6 +136,9 @@ void QBZTSearchWindow::buildContent()
     search->setObjectName(QStringLiteral("searchBtn"));
     search->setDefault(true);
     bindViewState(panel_->searchBtn(), search);
+    // Search waits for the locations list's first listing.
+    search->setEnabled(panel_->startUpTerminated());
+    connect(panel_, &QBZTSearchPanel::jobDidTerminate, search, [search] { search->setEnabled(true); });
     auto* reset = new QPushButton(text("Reset_Button"), content_);
     reset->setObjectName(QStringLiteral("resetBtn"));
     bindViewState(panel_->resetBtn(), reset);

@@ -228,30 +228,32 @@ TEST(FolderRows, DropTargetAcceptsLocalFoldersOnly)
 
 TEST(FolderRows, RubberBand)
 {
-    QBZTDragLayerView layer(QSize(260, 300), 15);
-    // A click alone posts nothing.
-    int posted = 0;
-    QString rect;
+    QBZTDragLayerView layer(QSize(260, 300), 15, "77");
+    QStringList rects;
     QObject ctx;
     NotificationCenter::local().addObserver(&ctx, "SelectByRect", "77", [&](const Notification& n) {
-        ++posted;
-        rect = n.userInfo.value("rubberRect").toString();
+        rects << n.userInfo.value("rubberRect").toString();
     });
-    layer.mouseDown(QPoint(50, 50), 0);
-    EXPECT_FALSE(layer.mouseUp("77", 0));
-    EXPECT_EQ(posted, 0);
-    // Clamped 2 points inside the top and left, and the right less the scroller.
-    layer.mouseDown(QPoint(100, 100), 0);
-    EXPECT_EQ(layer.mouseDragged(QPoint(-40, -40), 0), QRect(QPoint(2, 2), QPoint(100, 100)));
-    EXPECT_EQ(layer.mouseDragged(QPoint(900, 120), 0).right(), 260 - 15 - 2);
-    // Scrolled by 40: the anchor stays on the same rows.
-    const QRect r = layer.mouseDragged(QPoint(120, 120), 40);
-    EXPECT_EQ(r, QRect(QPoint(100, 60), QPoint(120, 120)));
-    EXPECT_EQ(layer.autoscrollTarget(QPoint(10, 320), 40, 100), 60);
-    EXPECT_EQ(layer.autoscrollTarget(QPoint(10, -80), 40, 100), 0);
-    EXPECT_TRUE(layer.mouseUp("77", 40));
-    EXPECT_EQ(posted, 1);
-    EXPECT_EQ(rect, QStringLiteral("{{100, 100}, {21, 61}}"));
+    // A click alone posts nothing.
+    layer.mouseDown(QPoint(50, 50));
+    layer.mouseUp();
+    EXPECT_TRUE(rects.isEmpty());
+    EXPECT_TRUE(layer.cleanRubberRect().isNull());
+    // 2 points from the top and left edges.
+    layer.mouseDown(QPoint(100, 100));
+    EXPECT_EQ(layer.mouseDragged(QPoint(-40, -40)), QRect(2, 2, 98, 98));
+    EXPECT_EQ(rects.last(), QStringLiteral("{{2, 2}, {98, 98}}"));
+    // Short of the bottom, and of the right less the scroller.
+    const QRect r = layer.mouseDragged(QPoint(400, 350));
+    EXPECT_EQ(r.x() + r.width(), 260 - 15 - 2);
+    EXPECT_EQ(r.y() + r.height(), 300 - 2);
+    EXPECT_TRUE(layer.isOutside(QPoint(10, 350)));
+    EXPECT_FALSE(layer.isOutside(QPoint(10, 150)));
+    // An autoscroll of 40 keeps the anchor on the same rows.
+    EXPECT_EQ(layer.autoscrolled(QPoint(120, 290), 40), QRect(100, 60, 20, 230));
+    layer.mouseUp();
+    EXPECT_EQ(layer.cleanRubberRect(), QRect(100, 60, 20, 230));
+    EXPECT_TRUE(layer.rubberRect().isNull());
 }
 
 } // namespace
