@@ -62,9 +62,9 @@ signals:
     void changed();
 
 protected:
-    QRect priorityTxtFrame_{0, 0, 44, 16};
+    QRect priorityTxtFrame_{0, 0, 38, 16};
     QRect priorityStepperFrame_{0, 0, 16, 22};
-    QRect priorityValueFldFrame_{0, 0, 30, 20};
+    QRect priorityValueFldFrame_{0, 0, 28, 20};
     QRect priorityDivideTxtFrame_{0, 0, 8, 16};
 
 private:

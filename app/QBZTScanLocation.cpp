@@ -73,7 +73,7 @@ void QBZTScanLocation::layoutControls()
     if (isSmall_) {
         triangleFrame_ = QRect(kTriangleX, (kSmallHeight - kTriangleSize) / 2, kTriangleSize, kTriangleSize);
         locImageFrame_ = QRect(kIconX, 3, kSmallIcon, kSmallIcon);
-        locCheckFrame_ = QRect(locImageFrame_.right() + 5, 3, titleWidth(name_, 10) + 20, 18);
+        locCheckFrame_ = QRect(locImageFrame_.right() + 5, 3, titleWidth(name_, 10) + 28, 18);
     } else {
         triangleFrame_ = QRect(kTriangleX, 8, kTriangleSize, kTriangleSize);
         locImageFrame_ = QRect(kIconX, 10, kBigIcon, kBigIcon);
@@ -99,7 +99,7 @@ void QBZTScanLocation::adjustPriorityView()
     double x = frame().width() - 5 - pv->frame().width();
     x = std::min(x, pv->priorityViewMaxLeft());
     x = std::max(x, pv->priorityViewMinLeft());
-    pv->setFrameOrigin(QPoint(int(x), pv->frame().y()));
+    pv->setFrameOrigin(QPoint(int(x), isSmall_ ? 1 : 4));
     if (pv->priorityViewIsVisible()) {
         pv->setDivideTxtHidden(true);
         adjustOtherViews();
@@ -119,7 +119,7 @@ void QBZTScanLocation::adjustOtherViews()
     } else if (visible) {
         setCheckButtonWidthMaxRigthX(x);
     } else {
-        locCheckFrame_.setWidth(titleWidth(name_, 10) + 20);
+        locCheckFrame_.setWidth(titleWidth(name_, 10) + 28);
     }
     if (pv && visible)
         pv->setDivideTxtHidden(titleWidth(name_, 10) + 20 <= x - locCheckFrame_.x());

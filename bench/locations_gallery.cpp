@@ -20,6 +20,12 @@
 #include "platform/MountTable.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QMenu>
+#include <QMimeData>
+#include <QToolButton>
+#include <QUrl>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -104,6 +110,72 @@ int main(int argc, char** argv)
     list.changeAllLocationsSize();
     settle(300);
     out << shot(&scroll, dir, QStringLiteral("locations_list_small")) << '\n';
+
+    // Big again; the Documents row's box open on its items, invisible ones
+    // shown and dimmed, a few excluded.
+    GetGlobalPrefs()->setObject(false, QStringLiteral("Location Size"));
+    list.changeAllLocationsSize();
+    settle(300);
+    const QString docs = home.path() + QStringLiteral("/Documents");
+    for (const char* d : {"Invoices", "Letters", "Photos", "Music", ".cache", "Mail.app/Contents"})
+        QDir().mkpath(docs + QLatin1Char('/') + QLatin1String(d));
+    for (const char* f : {"notes.txt", "Report 2024.pdf", ".hidden-settings"}) {
+        QFile file(docs + QLatin1Char('/') + QLatin1String(f));
+        file.open(QIODevice::WriteOnly);
+    }
+    QBZTLocationController* docRow = rows[2];
+    docRow->checksAction(1, true);
+    docRow->excludePath(docs + QStringLiteral("/Music"));
+    docRow->excludePath(docs + QStringLiteral("/Letters"));
+    docRow->scanLocation()->triangleAction(true);
+    settle(400);
+    scroll.resize(260, list.scanListView()->frame().height() + 10);
+    settle(100);
+    out << shot(&scroll, dir, QStringLiteral("locations_browser_open")) << '\n';
+    if (auto* w = scroll.widgetForRow(docRow)) {
+        QMenu* menu = w->excludedPopup()->menu();
+        emit menu->aboutToShow();
+        menu->popup(QPoint(0, 0));
+        settle(200);
+        out << shot(menu, dir, QStringLiteral("locations_excluded_popup")) << '\n';
+        menu->hide();
+    }
+    docRow->scanLocation()->triangleAction(false);
+    settle(400);
+    scroll.resize(260, 330);
+    settle(100);
+
+    // A drag of a folder over the list.
+    {
+        auto* data = new QMimeData;
+        data->setUrls({QUrl::fromLocalFile(docs + QStringLiteral("/Photos"))});
+        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, data, Qt::LeftButton, {});
+        QApplication::sendEvent(scroll.viewport(), &enter);
+        for (int k = 0; k < 3; ++k) {
+            QDragMoveEvent move(QPoint(60, 60 + k), Qt::CopyAction, data, Qt::LeftButton, {});
+            QApplication::sendEvent(scroll.viewport(), &move);
+        }
+        settle(100);
+        out << shot(&scroll, dir, QStringLiteral("locations_drop_highlight")) << '\n';
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(scroll.viewport(), &leave);
+        delete data;
+    }
+    // A rubber band from the empty part below the rows up over two rows.
+    for (auto* r : list.locationViewsArray())
+        r->setIsSelected(false);
+    {
+        QWidget* vp = scroll.viewport();
+        const QPoint from(230, 300), to(40, 100);
+        QMouseEvent press(QEvent::MouseButtonPress, from, vp->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, {});
+        QApplication::sendEvent(vp, &press);
+        QMouseEvent move(QEvent::MouseMove, to, vp->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(vp, &move);
+        settle(150);
+        out << shot(&scroll, dir, QStringLiteral("locations_rubber_band")) << '\n';
+        QMouseEvent release(QEvent::MouseButtonRelease, to, vp->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, {});
+        QApplication::sendEvent(vp, &release);
+    }
 
     // The search window as a person sees it, with this machine's volumes.
     QBZTSearchPanel* panel = DocumentController::shared().newDocument()->searchPanel();

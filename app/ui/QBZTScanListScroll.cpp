@@ -67,7 +67,7 @@ QBZTScanLocationWidget::QBZTScanLocationWidget(QBZTScanLocation* row, QWidget* p
     priority_->setObjectName(QStringLiteral("priorityView"));
     priorityLabel_ = new QLabel(tr_(QStringLiteral("Priority")), priority_);
     QFont small = priorityLabel_->font();
-    small.setPointSize(9);
+    small.setPointSize(8);
     priorityLabel_->setFont(small);
     stepper_ = new QSpinBox(priority_);
     stepper_->setObjectName(QStringLiteral("priorityStepper"));
@@ -99,7 +99,7 @@ void QBZTScanLocationWidget::sync()
     check_->setEnabled(row_->locCheckEnabled());
     const QRect cf = row_->locCheckFrame();
     QFont f = check_->font();
-    f.setPointSize(row_->isSmall() ? 10 : 11);
+    f.setPointSize(10);
     f.setBold(!row_->isSmall());
     check_->setFont(f);
     // The title ends before a shown priority stepper.
@@ -107,7 +107,7 @@ void QBZTScanLocationWidget::sync()
     if (QBZTPriorityView* pv = row_->priorityView(); pv && !pv->isHidden())
         titleRight = std::min(titleRight, pv->frame().x() - 2);
     const int cw = std::max(20, titleRight - cf.x() + 1);
-    check_->setText(check_->fontMetrics().elidedText(row_->name(), Qt::ElideMiddle, std::max(10, cw - 24)));
+    check_->setText(check_->fontMetrics().elidedText(row_->name(), Qt::ElideMiddle, std::max(10, cw - 22)));
     check_->setGeometry(cf.x(), cf.y(), cw, cf.height() + 2);
     check_->setToolTip(row_->path());
     triangle_->setVisible(row_->hasTriangle());
@@ -348,12 +348,6 @@ QBZTScanListScroll::QBZTScanListScroll(QBZTScanListCntrl* list, QWidget* parent)
     setAcceptDrops(true);
     viewport()->installEventFilter(this);
     document_->installEventFilter(this);
-    dashTimer_ = new QTimer(this);
-    dashTimer_->setInterval(50);
-    connect(dashTimer_, &QTimer::timeout, this, [this] {
-        drop_.advance();
-        viewport()->update();
-    });
     autoscroll_ = new QTimer(this);
     autoscroll_->setInterval(100);
     connect(autoscroll_, &QTimer::timeout, this, [this] {
@@ -422,30 +416,30 @@ void QBZTScanListScroll::dragEnterEvent(QDragEnterEvent* event)
     }
     event->acceptProposedAction();
     drop_.setHighlighted(true);
-    dashTimer_->start();
-    viewport()->update();
+    paintDropOutline();
 }
 
 void QBZTScanListScroll::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (drop_.highlighted())
-        event->acceptProposedAction();
-    else
+    if (!drop_.highlighted()) {
         event->ignore();
+        return;
+    }
+    drop_.advance();
+    paintDropOutline();
+    event->acceptProposedAction();
 }
 
 void QBZTScanListScroll::dragLeaveEvent(QDragLeaveEvent*)
 {
     drop_.setHighlighted(false);
-    dashTimer_->stop();
-    viewport()->update();
+    paintDropOutline();
 }
 
 void QBZTScanListScroll::dropEvent(QDropEvent* event)
 {
     drop_.setHighlighted(false);
-    dashTimer_->stop();
-    viewport()->update();
+    paintDropOutline();
     if (event->mimeData()->hasUrls() && QBZTScanListDrop::performDrop(event->mimeData()->urls()))
         event->acceptProposedAction();
     else
@@ -464,33 +458,58 @@ void QBZTScanListScroll::contextMenuEvent(QContextMenuEvent* event)
     menu.exec(event->globalPos());
 }
 
+namespace {
+// Drawn over the rows while a drop is possible.
+class DropOverlay : public QWidget {
+public:
+    DropOverlay(const QBZTScanListDrop& drop, QWidget* parent) : QWidget(parent), drop_(drop)
+    {
+        setObjectName(QStringLiteral("dropHighlight"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillRect(rect(), QColor::fromRgbF(0, 0.384f, 0.808f, 0.1f));
+        // The bounds less the scroller's width, inset by 5 points.
+        const QRectF outline = QRectF(rect().adjusted(0, 0, -15, 0)).adjusted(5, 5, -5, -5);
+        QPen pen(QColor::fromRgbF(0, 0.384f, 0.808f, 0.9f), 3);
+        pen.setDashPattern({QBZTScanListDrop::kDash / 3, QBZTScanListDrop::kGap / 3});
+        pen.setDashOffset(drop_.phase() / 3);
+        p.setPen(pen);
+        p.drawRoundedRect(outline, 6, 6);
+    }
+
+private:
+    const QBZTScanListDrop& drop_;
+};
+} // namespace
+
 void QBZTScanListScroll::paintDropOutline()
 {
-    QPainter p(viewport());
-    const QRect r = viewport()->rect().adjusted(1, 1, -2, -2);
-    QColor tint = palette().color(QPalette::Highlight);
-    tint.setAlphaF(0.12f);
-    p.fillRect(r, tint);
-    QPen pen(palette().color(QPalette::Highlight), 2);
-    pen.setDashPattern({QBZTScanListDrop::kDash / 2, QBZTScanListDrop::kGap / 2});
-    pen.setDashOffset(drop_.phase());
-    p.setPen(pen);
-    p.drawRect(r);
+    if (!overlay_)
+        overlay_ = new DropOverlay(drop_, viewport());
+    overlay_->setGeometry(viewport()->rect());
+    overlay_->setVisible(drop_.highlighted());
+    overlay_->raise();
+    overlay_->update();
 }
 
 bool QBZTScanListScroll::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == viewport() && event->type() == QEvent::Paint && drop_.highlighted()) {
-        QScrollArea::viewportEvent(event);
-        paintDropOutline();
-        return true;
-    }
-    if (watched != document_ || !list_)
+
+    if ((watched != document_ && watched != viewport()) || !list_)
         return QScrollArea::eventFilter(watched, event);
     auto* me = dynamic_cast<QMouseEvent*>(event);
     if (!me)
         return QScrollArea::eventFilter(watched, event);
-    const QPoint inViewport = viewport()->mapFrom(document_, me->position().toPoint());
+    const QPoint inViewport = watched == viewport() ? me->position().toPoint()
+                                                    : viewport()->mapFrom(document_, me->position().toPoint());
     switch (event->type()) {
     case QEvent::MouseButtonPress:
         if (me->button() != Qt::LeftButton)

@@ -86,9 +86,9 @@ private:
     QPointer<QBZTScanListCntrl> list_;
     QWidget* document_ = nullptr;
     QBZTScanListDrop drop_;
-    QTimer* dashTimer_ = nullptr;
     QTimer* autoscroll_ = nullptr;
     QRubberBand* band_ = nullptr;
+    QWidget* overlay_ = nullptr;
     std::unique_ptr<QBZTDragLayerView> dragLayer_;
     QPoint lastMouse_;
 };
