@@ -7,6 +7,7 @@
 #include "app/QBZTScanListCntrl.h"
 #include "app/QBZTScanLocation.h"
 #include "foundation/ui/ViewStateBinding.h"
+#include "platform/StandardPaths.h"
 #include "platform/StringTable.h"
 
 #include "foundation/ui/QBOpenPanel.h"
@@ -39,6 +40,19 @@ QIcon iconForRow(const QBZTScanLocation* row)
         return provider.icon(QFileIconProvider::Drive);
     const QIcon icon = provider.icon(QFileInfo(row->path()));
     return icon.isNull() ? provider.icon(QFileIconProvider::Folder) : icon;
+}
+// The icon at 16 points, at half opacity for an invisible item.
+QIcon ghostIfDimmed(const QIcon& icon, bool dimmed)
+{
+    if (!dimmed)
+        return icon;
+    QPixmap ghost(16, 16);
+    ghost.fill(Qt::transparent);
+    QPainter p(&ghost);
+    p.setOpacity(0.5);
+    icon.paint(&p, ghost.rect());
+    p.end();
+    return QIcon(ghost);
 }
 } // namespace
 
@@ -210,8 +224,9 @@ void QBZTScanLocationWidget::rebuildPopupMenu()
         a->setEnabled(item.enabled);
         QFont f = a->font();
         f.setPointSize(11);
-        f.setItalic(item.dimmed);
         a->setFont(f);
+        if (item.kind == QBZTLocationController::PopupItem::Exclusion)
+            a->setIcon(ghostIfDimmed(QFileIconProvider().icon(QFileInfo(paths::expandTilde(item.title))), item.dimmed));
         const bool last = item.kind == QBZTLocationController::PopupItem::RestoreAll;
         if (item.kind == QBZTLocationController::PopupItem::Exclusion || last)
             connect(a, &QAction::triggered, this, [this, title = item.title, last] {

@@ -1,3 +1,4 @@
+#include "app/LocationFinderRequests.h"
 #include "app/QBFerrowApp.h"
 #include "app/QBZTLocationController.h"
 #include "app/QBZTLocationFileSystem.h"
@@ -13,6 +14,7 @@
 #include "platform/MountTable.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ObjectRegistry.h"
+#include "platform/Plist.h"
 #include "platform/StandardPaths.h"
 
 #include "TestSupport.h"
@@ -281,3 +283,128 @@ TEST_F(DropOnList, FoldersAmongFilesBecomeRowsInEveryList)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FolderRowsWidget, SmartFolderBrowserComesFromItsQuery)
+{
+    TempTree t;
+    t.file("scope/a.txt", "x");
+    t.file("scope/b.jpg", "x");
+    t.file("scope/c.txt", "x");
+    const QString saved = t.at("Texts.savedSearch");
+    ASSERT_TRUE(plist::writeFile(saved, QVariantMap{{"RawQueryDict",
+                                                     QVariantMap{{"RawQuery", "kMDItemFSName == \"*.txt\""},
+                                                                 {"SearchScopes", QVariantList{t.at("scope")}}}}}));
+    QObject owner;
+    auto* row = QBZTLocationController::initWithDict(
+        {{"path", saved}, {"name", "Texts.savedSearch"}, {"isSmartFolder", true}}, nullptr, &owner);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->name(), QStringLiteral("Texts"));
+    EXPECT_FALSE(row->scanLocation()->hasTriangle());
+    int updates = 0;
+    QObject ctx;
+    NotificationCenter::local().addObserver(&ctx, "updateQueryResult", ObjectRegistry::idString(row),
+                                            [&](const Notification& n) {
+                                                EXPECT_EQ(n.userInfo.value("root").toInt(), ObjectRegistry::idOf(row));
+                                                ++updates;
+                                            });
+    row->reloadList();
+    ASSERT_TRUE(waitUntil([&] { return row->rootItem() && row->rootItem()->childCount() == 2 && updates > 0; }));
+    QStringList names;
+    for (int i = 0; i < row->rootItem()->childCount(); ++i)
+        names << row->rootItem()->childAtIndex(i)->nodeData().name;
+    EXPECT_EQ(names, (QStringList{"a.txt", "c.txt"}));
+    // The entry of a smart folder: no sizes.
+    row->setLocationCheckValue(true, false);
+    const QVariantMap e = row->locationToSearch(true);
+    EXPECT_TRUE(e.value("isSmartFolder").toBool());
+    EXPECT_EQ(e.value("totSize").toLongLong(), 0);
+}
+
+TEST(FolderRowsWidget, MenusOpenRevealAndAddThroughTheirServices)
+{
+    TempTree t;
+    const QString loc = t.folder("loc");
+    QList<QStringList> launched;
+    QList<QStringList> revealed;
+    LocationFinderRequests::setLauncher([&](const QString& program, const QStringList& args) {
+        launched << (QStringList{program} + args);
+        return true;
+    });
+    LocationFinderRequests::setRevealer([&](const QStringList& uris) {
+        revealed << uris;
+        return true;
+    });
+    QObject owner;
+    auto* row = QBZTLocationController::initWithDict({{"path", loc}}, nullptr, &owner);
+    row->contextualMenuAction(1);
+    ASSERT_EQ(revealed.size(), 1);
+    EXPECT_EQ(revealed.at(0), QStringList{QUrl::fromLocalFile(loc).toString()});
+    const QString odd = loc + "/a b; rm -rf x";
+    row->listContextualMenuAction(4, {odd, loc + "/c"});
+    ASSERT_EQ(launched.size(), 2);
+    EXPECT_EQ(launched.at(0), (QStringList{"xdg-open", odd}));
+    QStringList added;
+    QObject ctx;
+    NotificationCenter::distributed().addObserver(&ctx, "addNewLocationItems", ids::kApplication,
+                                                  [&](const Notification& n) {
+                                                      added = n.userInfo.value("itemsArray").toStringList();
+                                                  });
+    row->listContextualMenuAction(2, {loc + "/c"});
+    drain();
+    EXPECT_EQ(added, QStringList{loc + "/c"});
+    // No file manager: the folder holding the item is opened.
+    LocationFinderRequests::setRevealer([](const QStringList&) { return false; });
+    row->listContextualMenuAction(3, {loc + "/c"});
+    EXPECT_EQ(launched.last(), (QStringList{"xdg-open", loc}));
+    LocationFinderRequests::setLauncher({});
+    LocationFinderRequests::setRevealer({});
+}
+
+} // namespace
+
+TEST_F(DropOnList, RubberBandFromTheEmptyAreaSelectsRows)
+{
+    TempTree t;
+    const QString vol = t.folder("vol");
+    const QList<MountEntry> table =
+        parseMountInfo("1 0 8:97 / / rw - ext4 /dev/sdz1 rw\n2 1 8:98 / " + vol.toUtf8() + " rw - ext4 /dev/sdz2 rw\n");
+    QBVolumeUtilities volumes(table, t.at("none"), t.at("none"));
+    QBZTScanListCntrl list("6101");
+    list.setVolumeUtilities(&volumes);
+    list.setListWidth(245);
+    list.awakeFromNib();
+    list.installSummaryNotification();
+    ASSERT_TRUE(waitUntil([&] { return !list.isWorking() && list.locationViewsArray().size() >= 2; }));
+    drain();
+    QBZTScanListScroll scroll(&list);
+    scroll.resize(260, 400);
+    scroll.show();
+    drain();
+    QStringList rects;
+    int touched = 0;
+    QObject ctx;
+    NotificationCenter::local().addObserver(&ctx, "SelectByRect", "6101", [&](const Notification& n) {
+        rects << n.userInfo.value("rubberRect").toString();
+    });
+    NotificationCenter::distributed().addObserver(&ctx, "locationItemDidTouched", "6101",
+                                                  [&](const Notification&) { ++touched; });
+    QWidget* vp = scroll.viewport();
+    const QPoint from(200, 380);
+    QTest::mousePress(vp, Qt::LeftButton, {}, from);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, from);
+    drain();
+    EXPECT_TRUE(rects.isEmpty());    // a click alone
+    QTest::mousePress(vp, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(-20, -20), vp->mapToGlobal(QPointF(-20, -20)), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QApplication::sendEvent(vp, &move);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(-20, -20));
+    drain();
+    ASSERT_FALSE(rects.isEmpty());
+    EXPECT_TRUE(rects.last().startsWith("{{2, 2}"));
+    EXPECT_TRUE(list.locationViewsArray().at(0)->isSelected());
+    EXPECT_TRUE(list.locationViewsArray().at(1)->isSelected());
+    EXPECT_GE(touched, 1);
+}

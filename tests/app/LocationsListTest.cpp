@@ -15,6 +15,7 @@
 #include "platform/MountTable.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ObjectRegistry.h"
+#include "platform/PathBytes.h"
 #include "platform/StandardPaths.h"
 
 #include "TestSupport.h"
@@ -23,6 +24,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
 
 using namespace ferrow;
 using ferrow::test::TempTree;
@@ -670,6 +674,39 @@ TEST(LocationRowViews, GeometryAndPriorityView)
     // The path with the home folder as "~".
     row.setPath(QDir::homePath() + "/Pictures");
     EXPECT_EQ(row.displayedPath(), QStringLiteral("~/Pictures"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LocationsList, OnlyFoldersAreAdded)
+{
+    QBZTScanListCntrl* list = openList();
+    const QStringList before = rowPaths(list);
+    const QByteArray rawName = QByteArray("caf\xe9-folder");
+    const QString rawDir = tree.path() + "/" + decodePath(rawName);
+    ASSERT_EQ(::mkdir((QFile::encodeName(tree.path()) + "/" + rawName).constData(), 0755), 0);
+    const QString notFolders[] = {
+        tree.file("plain.txt", "x"),
+        tree.folder("Tool.app"),
+        tree.at("vanished"),
+        tree.at("line\nbreak; rm -rf ~"),
+        QString(),
+        QStringLiteral("relative/path"),
+        tree.file(decodePath(QByteArray("raw\xff.txt")), "x"),
+    };
+    for (const QString& p : notFolders) {
+        EXPECT_FALSE(list->addChosenLocation(p)) << p.toStdString();
+        list->waitUntilAnimationIsTerminated();
+    }
+    EXPECT_EQ(rowPaths(list), before);
+    EXPECT_EQ(prefs().objectForKey("Added Folders").toStringList(), QStringList{QDir::homePath() + "/Documents"});
+    // A folder whose name is not UTF-8 is a folder like any other.
+    ASSERT_TRUE(list->addChosenLocation(rawDir));
+    list->waitUntilAnimationIsTerminated();
+    EXPECT_EQ(rowPaths(list).last(), rawDir);
+    EXPECT_EQ(encodePath(rowPaths(list).last()), QFile::encodeName(tree.path()) + "/" + rawName);
 }
 
 } // namespace
