@@ -128,12 +128,17 @@ void QBZTLocationController::setUpWithInfo(const QVariantMap& info)
 void QBZTLocationController::decideSystemItems()
 {
     const QString base = path_.endsWith(QLatin1Char('/')) ? path_ : path_ + QLatin1Char('/');
-    hasSystemItems_ = !isSmartFolder_ && (isFolder(base + QStringLiteral("System")) ||
-                                          (isFolder(base + QStringLiteral("usr")) && isFolder(base + QStringLiteral("etc"))));
+    const bool macSystem = isFolder(base + QStringLiteral("System"));
+    const bool linuxRoot = isFolder(base + QStringLiteral("usr")) && isFolder(base + QStringLiteral("etc"));
+    hasSystemItems_ = !isSmartFolder_ && (macSystem || linuxRoot);
     if (!hasSystemItems_)
         return;
     invisibleSystemItems_ = QBVolumeUtilities::invisibleSystemItems() + QBVolumeUtilities::linuxSystemItems();
     invisibleSystemItems_.removeDuplicates();
+    // On a Linux system "home" holds the users' own folders: never a
+    // system item there.
+    if (linuxRoot && !macSystem)
+        invisibleSystemItems_.removeAll(QStringLiteral("home"));
     visibleSystemItems_ = QBVolumeUtilities::visibleSystemItems();
 }
 

@@ -152,6 +152,7 @@ public:
     void waitUntilAnimationIsTerminated();
     bool addItemIsAnimating() const { return addItemIsAnimating_; }
     bool removeItemIsAnimating() const { return removeItemIsAnimating_; }
+    bool boxIsAnimating() const { return boxIsAnimating_; }
     // The last animation started (for tests): duration and curve.
     int lastAnimationMs() const { return lastAnimationMs_; }
     int lastFadeInMs() const { return lastFadeInMs_; }
@@ -207,6 +208,7 @@ private:
     QPointer<ViewState> animatingView_;
     QList<int> indexesToRemove_;
     bool shiftKeyDown_ = false;
+    bool boxIsAnimating_ = false;
     int lastAnimationMs_ = 0;
     int lastFadeInMs_ = 0;
     int lastAnimationCurve_ = 0;

@@ -400,6 +400,7 @@ void QBZTScanListCntrl::addLocationViewWithDict(const QVariantMap& info)
     if (auto* s = qobject_cast<QBZTScanLocation*>(view)) {
         connect(s, &QBZTScanLocation::triangleDidOpen, this, [this, row] { rowBoxToggled(row); });
         connect(s, &QBZTScanLocation::triangleDidClose, this, [this, row] { rowBoxToggled(row); });
+        s->setToggleGate([this] { return !boxIsAnimating_; });
     }
     // 5.
     row->setTriangleEnabled(true);
@@ -468,7 +469,9 @@ void QBZTScanListCntrl::rowBoxToggled(LocationRowController* row)
     anim->curve = QEasingCurve::InOutQuad;
     anim->durationMs = shiftHeld() ? RowAnimation::kShiftMs : RowAnimation::kDefaultMs;
     QPointer<LocationRowController> target(row);
+    boxIsAnimating_ = true;
     anim->onEnd = [this, anim, target] {
+        boxIsAnimating_ = false;
         anim->deleteLater();
         relayout();
         if (auto* c = qobject_cast<QBZTLocationController*>(target.data()))

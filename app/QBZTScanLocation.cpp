@@ -1,5 +1,6 @@
 #include "app/QBZTScanLocation.h"
 
+#include "app/AppBeep.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ObjectRegistry.h"
 
@@ -204,6 +205,11 @@ void QBZTScanLocation::triangleAction(bool open)
 {
     if (!hasTriangle() || !triangleEnabled_ || open == triangleOpen_)
         return;
+    if (toggleGate_ && !toggleGate_()) {
+        Beep();
+        emit changed();    // the triangle shows its state again
+        return;
+    }
     triangleOpen_ = open;
     emit changed();
     if (open) {

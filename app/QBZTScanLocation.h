@@ -14,6 +14,7 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace ferrow {
@@ -55,6 +56,9 @@ public:
     void checkAction();
     void locImageAction();
     void triangleAction(bool open);
+    // Asked before the box opens or closes: a request refused (an animation
+    // of the list runs) beeps and leaves the triangle as it was.
+    void setToggleGate(std::function<bool()> gate) { toggleGate_ = std::move(gate); }
 
     // The check box.
     bool locCheck() const { return checked_; }
@@ -130,6 +134,7 @@ signals:
 
 private:
     QString windowIdString_;
+    std::function<bool()> toggleGate_;
     std::unique_ptr<class QBZTPriorityCntrl> priorityViewCntrl_;
     QString name_;
     QString path_;

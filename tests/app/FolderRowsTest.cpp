@@ -58,8 +58,12 @@ TEST(FolderRows, SystemItemsBox)
     QBZTLocationController* lin = rowFor(linux_, &owner);
     ASSERT_TRUE(lin->excludeSystemCheckEnabled());
     EXPECT_EQ(lin->falsePath(), linux_);
+    t.folder("linux/home/user");
     lin->checksAction(2, true);
     EXPECT_TRUE(lin->excludedItems().contains(linux_ + "/proc"));
+    EXPECT_TRUE(lin->excludedItems().contains(linux_ + "/usr"));
+    // The users' folders are no system items on a Linux system.
+    EXPECT_FALSE(lin->excludedItems().contains(linux_ + "/home"));
 
     QBZTLocationController* row = rowFor(mac, &owner);
     ASSERT_TRUE(row->excludeSystemCheckEnabled());

@@ -1,6 +1,7 @@
 #include "app/AppBeep.h"
 #include "app/LocationRowController.h"
 #include "app/QBFerrowApp.h"
+#include "app/QBZTController.h"
 #include "app/QBZTLocationController.h"
 #include "app/QBZTScanListCntrl.h"
 #include "app/QBZTScanListSuperview.h"
@@ -707,6 +708,75 @@ TEST_F(LocationsList, OnlyFoldersAreAdded)
     list->waitUntilAnimationIsTerminated();
     EXPECT_EQ(rowPaths(list).last(), rawDir);
     EXPECT_EQ(encodePath(rowPaths(list).last()), QFile::encodeName(tree.path()) + "/" + rawName);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LocationsList, OpeningABoxMovesTheRowsBelow)
+{
+    QBZTScanListCntrl* list = openList();
+    auto rows = list->folderRows();
+    QBZTScanLocation* first = rows[0]->scanLocation();
+    const int belowTop = rows[1]->scanLocation()->frame().y();
+    const int listHeight = list->scanListView()->frame().height();
+    int closed = 0;
+    QObject ctx;
+    NotificationCenter::local().addObserver(&ctx, "TriangleDidCloseNotification", ObjectRegistry::idString(first),
+                                            [&](const Notification&) { ++closed; });
+    ASSERT_TRUE(first->triangleEnabled());
+    first->triangleAction(true);
+    EXPECT_TRUE(list->boxIsAnimating());
+    // A request while the box moves beeps and changes nothing.
+    const int beeps = BeepCount();
+    rows[1]->scanLocation()->triangleAction(true);
+    EXPECT_EQ(BeepCount(), beeps + 1);
+    EXPECT_FALSE(rows[1]->scanLocation()->triangleOpen());
+    ASSERT_TRUE(waitUntil([&] { return !list->boxIsAnimating(); }));
+    const int box = QBZTLocationController::kBoxHeight;
+    EXPECT_EQ(first->frame().height(), QBZTScanLocation::kBigHeight + box);
+    EXPECT_EQ(rows[1]->scanLocation()->frame().y(), belowTop + box);
+    EXPECT_EQ(list->scanListView()->frame().height(), listHeight + box);
+    EXPECT_NE(rows[0]->rootItem(), nullptr);
+    // Closing: back, and the tree is dropped at the end.
+    first->triangleAction(false);
+    ASSERT_TRUE(waitUntil([&] { return !list->boxIsAnimating(); }));
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(rows[0]->rootItem(), nullptr);
+    EXPECT_EQ(rows[1]->scanLocation()->frame().y(), belowTop);
+    EXPECT_EQ(list->scanListView()->frame().height(), listHeight);
+}
+
+} // namespace
+
+namespace {
+
+// The search window's own list: this machine's volumes, then Documents; the
+// window learns that the list is ready; a ticked row's system items are
+// excluded and the priorities follow the ticks.
+TEST_F(LocationsList, SearchWindowListsAndAnswersTicks)
+{
+    QBZTController* doc = DocumentController::shared().newDocument();
+    QBZTSearchPanel* panel = doc->searchPanel();
+    QBZTScanListCntrl* list = panel->scanList();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(waitUntil([&] { return panel->startUpTerminated(); }));
+    EXPECT_EQ(list->locationViewsArray().first()->path(), QStringLiteral("/"));
+    EXPECT_EQ(list->locationViewsArray().last()->path(), QDir::homePath() + "/Documents");
+    auto rows = list->folderRows();
+    QBZTLocationController* root = rows.first();
+    QBZTLocationController* docs = rows.last();
+    root->setLocationCheckValue(true, true);
+    EXPECT_TRUE(root->excludeSystemCheck());
+    EXPECT_TRUE(root->excludedItems().contains("/proc"));
+    EXPECT_FALSE(root->excludedItems().contains("/home"));
+    docs->setLocationCheckValue(true, true);
+    EXPECT_FALSE(root->scanLocation()->priorityView()->isHidden());
+    EXPECT_FALSE(docs->scanLocation()->priorityView()->isHidden());
+    docs->setLocationCheckValue(false, true);
+    EXPECT_TRUE(root->scanLocation()->priorityView()->isHidden());
+    DocumentController::shared().closeAll();
 }
 
 } // namespace
