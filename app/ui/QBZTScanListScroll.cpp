@@ -6,6 +6,7 @@
 #include "app/QBZTLocationTreeModel.h"
 #include "app/QBZTScanListCntrl.h"
 #include "app/QBZTScanLocation.h"
+#include "foundation/DrawingHelpers.h"
 #include "foundation/ui/ViewStateBinding.h"
 #include "platform/StandardPaths.h"
 #include "platform/StringTable.h"
@@ -162,6 +163,10 @@ void QBZTScanLocationWidget::buildBox()
     excludeSystem_ = new QCheckBox(tr_(QStringLiteral("Exclude_System_Items")), box_);
     excludeSystem_->setObjectName(QStringLiteral("excludeSystemCheck"));
     excludeSystem_->setFont(small);
+    QPalette pal = excludeSystem_->palette();
+    pal.setColor(QPalette::Disabled, QPalette::WindowText, QColor(88, 92, 98));
+    pal.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(88, 92, 98));
+    excludeSystem_->setPalette(pal);
     connect(excludeSystem_, &QCheckBox::clicked, this, [this](bool on) {
         if (controller_)
             controller_->checksAction(2, on);
@@ -288,10 +293,13 @@ void QBZTScanLocationWidget::paintEvent(QPaintEvent*)
     const QRect bounds = rect();
     // The open box's background.
     if (row_->triangleOpen()) {
+        // The open rectangle as the background, the location's band over it
+        // in the window's colours.
+        const bool active = !window() || window()->isActiveWindow() || !isVisible();
         const QRect head(0, 0, width(), row_->closedHeight());
-        p.fillRect(bounds, QColor(222, 227, 233));
+        p.fillRect(bounds, locationBackgroundColor(active));
         p.fillRect(QBZTScanListSuperview::closedRectWithRect(head, row_->isSmall()).intersected(head),
-                   QColor(200, 207, 216));
+                   locationForegroundColor(active));
     }
     // The selection highlight.
     const QRect hl = row_->selectionHighlightRect();
