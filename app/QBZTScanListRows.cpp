@@ -209,18 +209,23 @@ void QBZTScanListCntrl::initializeLocationViews()
 {
     // 1.
     isWorking_ = true;
-    runOnMainAndWait([this] {
+    // The lists are the main thread's; this thread works on copies.
+    QStringList added, removed;
+    runOnMainAndWait([this, &added, &removed] {
         showApplSupport_ = pref(QStringLiteral("Show Applications Support"), true).toBool();
         removedDisks_ = pref(QStringLiteral("Removed Disks")).toStringList();
         addedFolders_ = pref(QStringLiteral("Added Folders")).toStringList();
         adjustPathFolders();
+        added = addedFolders_;
+        removed = removedDisks_;
     });
-    const QStringList added = addedFolders_;
+    if (stopWorker_)
+        return;
     // 2. The volumes not removed by the user.
     const QVariantList vols = volumes().volumesLocationArray();
     for (const QVariant& v : vols) {
         QVariantMap info = v.toMap();
-        if (isDiskRemoved(info.value(QStringLiteral("path")).toString(), nullptr))
+        if (removed.contains(info.value(QStringLiteral("path")).toString()))
             continue;
         info.insert(QStringLiteral("useAnimation"), false);
         info.insert(QStringLiteral("index"), -1);
