@@ -31,6 +31,7 @@ class QBZTBasicModeContrl;
 class QBZTController;
 class QBZTCriteriaSuperview;
 class QBZTSearchDrawer;
+class QBZTScanListCntrl;
 class QBZTSearchProgress;
 class MenuModel;
 struct Notification;
@@ -156,6 +157,7 @@ public:
     void addResultWindowTitle(const QString& title);
     // The locations list (comes with the locations list itself).
     Q_INVOKABLE QObject* scanListCntrl() const { return scanListCntrl_; }
+    QBZTScanListCntrl* scanList() const;
     bool isSearching() const { return isSearching_; }
     void setIsSearching(bool on) { isSearching_ = on; }
     bool isStrategyVisible() const { return isStrategyVisible_; }

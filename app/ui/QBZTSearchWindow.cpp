@@ -1,4 +1,7 @@
 #include "QBZTSearchWindow.h"
+#include "QBZTScanListScroll.h"
+#include "app/QBZTScanListCntrl.h"
+#include <QScrollBar>
 
 #include "MenuMirror.h"
 #include "app/QBFerrowApp.h"
@@ -84,9 +87,10 @@ void QBZTSearchWindow::buildContent()
     listTitle_->setStyleSheet(QStringLiteral("background:#d9dce2; color:#333; font-weight:bold;"));
     bindViewState(panel_->listToScanFld(), listTitle_);
 
-    auto* locations = new QListView(content_);
-    locations->setObjectName(QStringLiteral("locationsList"));
+    auto* locations = new QBZTScanListScroll(panel_->scanList(), content_);
     bindViewState(panel_->locationsScrollView(), locations);
+    if (QBZTScanListCntrl* list = panel_->scanList())
+        list->setListWidth(panel_->locationsScrollView()->frame().width() - locations->verticalScrollBar()->sizeHint().width());
 
     titleMode_ = new QBTitleTextFieldBlack(content_);
     titleMode_->setObjectName(QStringLiteral("titleModeFld"));
@@ -132,6 +136,9 @@ void QBZTSearchWindow::buildContent()
     search->setObjectName(QStringLiteral("searchBtn"));
     search->setDefault(true);
     bindViewState(panel_->searchBtn(), search);
+    // Search waits for the locations list's first listing.
+    search->setEnabled(panel_->startUpTerminated());
+    connect(panel_, &QBZTSearchPanel::jobDidTerminate, search, [search] { search->setEnabled(true); });
     auto* reset = new QPushButton(text("Reset_Button"), content_);
     reset->setObjectName(QStringLiteral("resetBtn"));
     bindViewState(panel_->resetBtn(), reset);
