@@ -12,6 +12,7 @@
 // Runs without a display: the rows' geometry lives in ViewStates that the
 // widget (app/ui/QBZTScanListScroll.h) follows.
 #include "foundation/ViewState.h"
+#include "guided/QBZTBasicLocationsList.h"
 
 #include <QList>
 #include <QObject>
@@ -38,8 +39,9 @@ class QBZTScanListSuperview;
 class RowAnimation;
 struct Notification;
 
-class QBZTScanListCntrl : public QObject {
+class QBZTScanListCntrl : public QObject, public QBZTBasicLocationsList {
     Q_OBJECT
+    Q_INTERFACES(ferrow::QBZTBasicLocationsList)
 public:
     // windowIdString: the bus identity of the list's window.
     explicit QBZTScanListCntrl(const QString& windowIdString, QObject* parent = nullptr);
@@ -71,11 +73,16 @@ public:
     static int labelUnitsOfEntry(const QVariantMap& entry);
 
     // Applies a stored list to the rows.
-    void setListToScan(const QVariantMap& dict, bool isBasicJob);
-    void setExcludedApps(const QVariantList&) {}
+    void setListToScan(const QVariantMap& dict, bool isBasicJob) override;
+    // Application libraries have no rows yet: nothing to exclude, none available.
+    void setExcludedApps(const QVariantList&) override {}
+    bool apertureIsAvailable() const override { return false; }
+    bool iPhotoIsAvailable() const override { return false; }
+    bool iTunesIsAvailable() const override { return false; }
+    bool mailIsAvailable() const override { return false; }
     // Unticks the given rows (all for null).
     void uncheckAll(const QList<LocationRowController*>* rows, bool needsUpdate);
-    void unchecklocations(const QVariantList& entries);
+    void unchecklocations(const QVariantList& entries) override;
 
     // The strategy wizard's locations.
     int checkForLocations(QVariantList* array);
@@ -89,12 +96,6 @@ public:
     void managePriorityVisibility(const QVariantMap* userInfo);
     void hideAllPriorityViews();
     void setExcludedSystemFolderForLocationWithTag(int tag);
-
-    // Applications: none until the application-library row exists.
-    bool iTunesIsAvailable() const { return false; }
-    bool iPhotoIsAvailable() const { return false; }
-    bool apertureIsAvailable() const { return false; }
-    bool mailIsAvailable() const { return false; }
 
     // ---- Rows ----
     const QList<LocationRowController*>& locationViewsArray() const { return rows_; }
