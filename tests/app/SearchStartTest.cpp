@@ -388,3 +388,114 @@ TEST_F(SearchStartTest, DeadRecordsGoToTheirPanelAndStrayNotificationsAreIgnored
     p->loadFoundItemsDidTerminate({{"object", 999999}, {"wObject", 999998}});
     EXPECT_EQ(p->attentionRequests(), 0);
 }
+
+TEST_F(SearchStartTest, StatusMessagesLastTwentySecondsFromTheLatestAndBlink)
+{
+    QBZTSearchPanel* p = open(false);
+    double t = 1000;
+    p->setClock([&] { return t; });
+    QStringList shown;
+    QObject::connect(p, &QBZTSearchPanel::statusTextChanged, p, [&](const QString& s) { shown << s; });
+    p->installInfoTimer("No_Criteria");
+    EXPECT_EQ(p->statusText(), tr_("No_Criteria"));
+    EXPECT_TRUE(p->statusIsBlinking());
+    p->updateInfoTextFieldColorTimer();
+    EXPECT_TRUE(p->statusTextIsBlack());
+    p->updateInfoTextFieldColorTimer();
+    EXPECT_FALSE(p->statusTextIsBlack());
+    t += 5;
+    p->installInfoTimer("No_Location");
+    EXPECT_EQ(p->statusText(), tr_("No_Location"));
+    t += 19.9;
+    p->updateInfoTextFieldColorTimer();
+    EXPECT_EQ(p->statusText(), tr_("No_Location"));
+    t += 0.1;
+    p->updateInfoTextFieldColorTimer();
+    EXPECT_EQ(p->statusText(), "");
+    // The blink has stopped and the colour is the status line's own.
+    EXPECT_FALSE(p->statusIsBlinking());
+    EXPECT_FALSE(p->statusTextIsBlack());
+    EXPECT_EQ(shown, (QStringList{tr_("No_Criteria"), "", tr_("No_Location"), ""}));
+}
+
+TEST_F(SearchStartTest, StartUpProgressShowsOnlyWhenTheListIsLate)
+{
+    QBZTSearchPanel* p = open(false);
+    QStringList shown;
+    QObject::connect(p, &QBZTSearchPanel::statusTextChanged, p, [&](const QString& s) { shown << s; });
+    // The list reports at once: the loading text never shows.
+    p->jobWillStartupAction();
+    p->jobDidTerminateAction();
+    waitUntil([] { return false; }, 50);
+    EXPECT_FALSE(shown.contains(tr_("Loading_Volumes")));
+    EXPECT_TRUE(p->searchEnabled());
+    EXPECT_FALSE(p->isSpinning());
+}
+
+TEST_F(SearchStartTest, DrawerAssemblesOnTheSixthRecordKeepsTheNoteApartAndSharesItsSize)
+{
+    QBZTSearchPanel* p = open(false);
+    QBZTSearchDrawer* d = p->drawer();
+    const QString id = p->windowIdString();
+    auto cycle = [&](const QList<QVariantMap>& records) {
+        NotificationCenter::distributed().post("startUpdateSummaryField", id);
+        for (const QVariantMap& r : records)
+            NotificationCenter::distributed().post("justUpdateSummaryField", id, r);
+        drain();
+    };
+    auto record = [](int tag, const QString& text, const QString& runs) {
+        return QVariantMap{{"senderViewTag", tag}, {"criteriaString", text}, {"attributes", runs}};
+    };
+    QList<QVariantMap> none;
+    for (int tag = 0; tag < 6; ++tag)
+        none << record(tag, "", "0,0,0#_#");
+    cycle(none);
+    EXPECT_TRUE(d->showsNoCriteria());
+    EXPECT_EQ(d->description(), "");
+
+    // One character: kept, with its full stop.
+    QList<QVariantMap> one = none;
+    one[2] = record(2, "x", "0,0,0#_#");
+    cycle(one);
+    EXPECT_EQ(d->summaryText(), "x.\n");
+
+    // Five records do not assemble.
+    QList<QVariantMap> header = none;
+    header[1] = record(1, "Files\n\nsame content,\n", "0,5,1#_#");
+    cycle(header.mid(0, 5));
+    EXPECT_EQ(d->summaryText(), "x.\n");
+    NotificationCenter::distributed().post("justUpdateSummaryField", id, header[5]);
+    drain();
+    EXPECT_EQ(d->summaryText(), "Files\n\nSame content.\n");
+    // The paragraph's range as joined, before its closing became a full stop.
+    EXPECT_EQ(d->infos().value(1).toMap().value("end").toInt(), d->summaryText().size() + 1);
+    EXPECT_TRUE(d->description().contains("font-weight:700") || d->description().contains("font-weight:600"));
+
+    d->addNote("my own note");
+    EXPECT_EQ(d->noteText(), "my own note");
+    EXPECT_FALSE(d->description().contains("my own note"));
+
+    d->drawerWillResizeContents(QSize(333, 200));
+    EXPECT_EQ(prefs().objectForKey("Search Drawer Settings").toMap().value("Drawer Size"), QVariant("333, 200"));
+    QBZTSearchPanel* second = open(false);
+    EXPECT_EQ(second->drawer()->contentSize(), QSize(333, 200));
+}
+
+TEST_F(SearchStartTest, ResetClearsTheJobInBasicModeAndThePanesInAdvancedMode)
+{
+    QBZTSearchPanel* basic = open(false);
+    QVariantMap given;
+    QObject observer;
+    NotificationCenter::local().addObserver(&observer, "setControlsValueFromDictionary", basic->windowIdString(),
+                                            [&](const Notification& n) { given = n.userInfo; });
+    basic->resetAction();
+    EXPECT_TRUE(given.isEmpty());
+    EXPECT_FALSE(basic->mainBasicCntrl()->basicModeChosenJobCriteria());
+
+    QBZTSearchPanel* advanced = open(true);
+    NotificationCenter::local().addObserver(&observer, "setControlsValueFromDictionary", advanced->windowIdString(),
+                                            [&](const Notification& n) { given = n.userInfo; });
+    advanced->resetAction();
+    EXPECT_EQ(given, QBZTSearchPanel::emptyCriteria());
+    EXPECT_TRUE(advanced->pollTimerActive());
+}
