@@ -499,3 +499,40 @@ TEST_F(SearchStartTest, ResetClearsTheJobInBasicModeAndThePanesInAdvancedMode)
     EXPECT_EQ(given, QBZTSearchPanel::emptyCriteria());
     EXPECT_TRUE(advanced->pollTimerActive());
 }
+
+TEST_F(SearchStartTest, LocationCommandsReachEveryWindowAndTheDrawerStoresItsState)
+{
+    QBZTSearchPanel* a = open(false);
+    QBZTSearchPanel* b = open(false);
+    // The row size: stored, and every window's size segment comes back.
+    a->locationsAction(5);
+    EXPECT_FALSE(a->locationsSegmentEnabled(4));
+    EXPECT_TRUE(prefs().objectForKey("Location Size").toBool());
+    b->setLocationsSegmentEnabled(false, 5);
+    drain();
+    EXPECT_TRUE(a->locationsSegmentEnabled(4));
+    EXPECT_TRUE(b->locationsSegmentEnabled(4));
+
+    // Folders chosen in the panel go to every locations list.
+    QString asked;
+    QBZTSearchPanel::setFolderChooser([&](QBZTSearchPanel*, const QString& prompt) { asked = prompt; });
+    QVariantMap added;
+    QObject observer;
+    NotificationCenter::distributed().addObserver(&observer, "addNewLocationItems", ids::kApplication,
+                                                  [&](const Notification& n) { added = n.userInfo; });
+    a->locationsAction(1);
+    EXPECT_EQ(asked, "ask_add_Location");
+    a->addLocationPanelWillEnd(0, {"/tmp"});
+    drain();
+    EXPECT_TRUE(added.isEmpty());
+    a->addLocationPanelWillEnd(1, {"/tmp"});
+    drain();
+    EXPECT_EQ(added.value("itemsArray").toStringList(), QStringList{"/tmp"});
+    QBZTSearchPanel::setFolderChooser({});
+
+    // The summary command toggles the drawer and stores whether it is open.
+    const bool open = a->drawer()->isOpen();
+    a->drawer()->toolbarSummaryAction();
+    EXPECT_EQ(a->drawer()->isOpen(), !open);
+    EXPECT_EQ(prefs().objectForKey("Search Drawer Settings").toMap().value("Is Open"), QVariant(!open));
+}
