@@ -4,6 +4,7 @@
 #include "MenuModel.h"
 #include "QBZTController.h"
 #include "QBZTSearchDrawer.h"
+#include "QBZTScanListCntrl.h"
 #include "criteria/QBZTCriteriaPaneLoaders.h"
 #include "criteria/QBZTCriteriaSuperview.h"
 #include "engine/QBZTSearchController.h"
@@ -122,6 +123,11 @@ void QBZTSearchPanel::buildViews()
     strategyNavView_ = make("strategyNavView", QRect(kWindowWidth - 200, kWindowHeight - kStatusHeight, 200, 30));
     searchBtn_ = make("searchBtn", QRect(kWindowWidth - 110, kWindowHeight - 44, 96, 30));
     resetBtn_ = make("resetBtn", QRect(kWindowWidth - 214, kWindowHeight - 44, 96, 30));
+    // The locations list, named by the window's bus identity.
+    auto* list = new QBZTScanListCntrl(ObjectRegistry::idString(window_), this);
+    list->setObjectName(QStringLiteral("scanListCntrl"));
+    list->setListWidth(kListWidth);
+    scanListCntrl_ = list;
     mainCriteriaView_ = new QBZTCriteriaSuperview(this);
     mainCriteriaView_->setObjectName(QStringLiteral("mainCriteriaView"));
     mainCriteriaView_->setWindow(window_);
@@ -153,6 +159,11 @@ void QBZTSearchPanel::awakeFromNib()
     observeCheckLocation();
     // 9. The panes and the locations list learn the window's identity; the
     // locations list starts building its rows.
+    if (QBZTScanListCntrl* list = scanList()) {
+        // The list's messages go to the status line.
+        connect(list, &QBZTScanListCntrl::infoMessage, this, &QBZTSearchPanel::installInfoTimer);
+        list->awakeFromNib();
+    }
     postInstallSummary();
     // 10, 11.
     observeLocationIcons();
@@ -199,8 +210,17 @@ void QBZTSearchPanel::observeWindowBus()
 
 void QBZTSearchPanel::observeCheckLocation()
 {
+    // A ticked folder row excludes its system items; the priorities follow.
     NotificationCenter::local().addObserver(this, QStringLiteral("checkLocationWasTouched"), windowIdString_,
-                                            [](const Notification&) {});
+                                            [this](const Notification& n) {
+                                                QBZTScanListCntrl* list = scanList();
+                                                if (!list)
+                                                    return;
+                                                if (n.userInfo.value(QStringLiteral("isChecked")).toBool())
+                                                    list->setExcludedSystemFolderForLocationWithTag(
+                                                        n.userInfo.value(QStringLiteral("tag")).toInt());
+                                                list->managePriorityVisibility(&n.userInfo);
+                                            });
 }
 
 void QBZTSearchPanel::observeLocationIcons()
@@ -224,7 +244,10 @@ void QBZTSearchPanel::observeBasicInfoAndAppsSupport()
     local.addObserver(this, QStringLiteral("showBasicPanelInfo"), windowIdString_, [this](const Notification& n) {
         emit basicPanelInfo(n.userInfo.value(QStringLiteral("string")).toString());
     });
-    local.addObserver(this, QStringLiteral("appsSupportWasTouched"), windowIdString_, [](const Notification&) {});
+    local.addObserver(this, QStringLiteral("appsSupportWasTouched"), windowIdString_, [this](const Notification& n) {
+        if (QBZTScanListCntrl* list = scanList())
+            list->managePriorityVisibility(&n.userInfo);
+    });
 }
 
 void QBZTSearchPanel::postInstallSummary()
@@ -266,6 +289,7 @@ bool QBZTSearchPanel::windowIsActive() const { return searchWindowIsActive; }
 
 void QBZTSearchPanel::setDocument(QBZTController* document) { document_ = document; }
 QBZTController* QBZTSearchPanel::document() const { return qobject_cast<QBZTController*>(document_.data()); }
+QBZTScanListCntrl* QBZTSearchPanel::scanList() const { return qobject_cast<QBZTScanListCntrl*>(scanListCntrl_.data()); }
 
 void QBZTSearchPanel::setupNewListToScanMenu()
 {

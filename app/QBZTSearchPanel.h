@@ -34,6 +34,7 @@ class QBZTBasicModeContrl;
 class QBZTController;
 class QBZTCriteriaSuperview;
 class QBZTSearchDrawer;
+class QBZTScanListCntrl;
 class QBZTSearchProgress;
 class QBZTSearchController;
 class QBZTResultPanel;
@@ -265,7 +266,8 @@ public:
     QStringList resultWindowTitles();
     void addResultWindowTitle(const QString& title);
     // The locations list (comes with the locations list itself).
-    QObject* scanListCntrl() const { return scanListCntrl_; }
+    Q_INVOKABLE QObject* scanListCntrl() const { return scanListCntrl_; }
+    QBZTScanListCntrl* scanList() const;
     bool isSearching() const { return isSearching_; }
     void setIsSearching(bool on) { isSearching_ = on; }
     bool isStrategyVisible() const { return isStrategyVisible_; }

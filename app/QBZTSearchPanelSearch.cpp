@@ -3,6 +3,7 @@
 // emptied folders, the result windows and the messages of a search that
 // found nothing.
 #include "AppBeep.h"
+#include "QBZTScanListCntrl.h"
 #include "QBZTSearchDrawer.h"
 #include "QBZTSearchPanel.h"
 #include "criteria/QBZTCriteriaSuperview.h"
@@ -166,7 +167,8 @@ bool QBZTSearchPanel::takeListToScan(QVariantMap& dict)
 {
     if (listToScanSource_)
         return listToScanSource_(dict, true);
-    return false;
+    QBZTScanListCntrl* list = scanList();
+    return list && list->listToScan(dict, true);
 }
 
 std::optional<QVariantMap> QBZTSearchPanel::collectCriteria(bool updateViews)

@@ -1,5 +1,6 @@
-// Shots of the search window: the basic mode, the default advanced column,
-// a column of all six panes, and each pane alone.
+// Shots of the search window: the basic mode (home page, a highlighted tile,
+// collections with a chosen job, the inactive look), the default advanced
+// column, a column of all six panes, and each pane alone.
 //   bench_app_gallery --shots DIR   (use QT_QPA_PLATFORM=offscreen)
 // Runs in a temporary home, so the user's preferences are not touched.
 #include "app/QBFerrowApp.h"
@@ -10,6 +11,13 @@
 #include "criteria/QBZTCriteriaSuperview.h"
 #include "foundation/QBFerrowAppPreferences.h"
 #include "foundation/QBZTPreferences.h"
+#include "guided/QBZTBasicJobsView.h"
+#include "guided/QBZTBasicModeContrl.h"
+#include "guided/ui/QBCollectionView.h"
+
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QRadioButton>
 
 #include <QApplication>
 #include <QDir>
@@ -39,8 +47,64 @@ void loadPanes(QBZTSearchPanel* p)
 
 QString shot(QWidget* w, const QString& dir, const QString& name)
 {
+    if (!w)
+        return QString();
     const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
     return w->grab().save(path) ? path : QString();
+}
+
+void wait(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// The basic mode's shots: a tile under the mouse, then collections with
+// their jobs, one chosen by a click on its button, active and inactive.
+void basicModeShots(QBZTSearchPanel* panel, const QString& dir, QStringList& written)
+{
+    QBZTSearchWindow* window = windowOf(panel);
+    QBZTBasicJobsView* jobs = panel->mainBasicCntrl()->jobsBasicView();
+    auto* mainView = window->findChild<QWidget*>(QStringLiteral("mainBasicView"));
+    auto* tiles = window->findChild<QBCollectionView*>(QStringLiteral("jobsCollectionView"));
+    if (tiles && tiles->model()) {
+        const QPoint at = tiles->trackingRect(tiles->model()->index(4, 0)).center();
+        QMouseEvent move(QEvent::MouseMove, at, tiles->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(tiles->viewport(), &move);
+        wait(QBCViewTracker::kHighlightDelayMs + 100);
+        written << shot(mainView, dir, QStringLiteral("basic_tile_highlighted"));
+        QMouseEvent leave(QEvent::MouseMove, QPoint(1, 1), tiles->viewport()->mapToGlobal(QPoint(1, 1)),
+                          Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(tiles->viewport(), &leave);
+    }
+
+    // Images: the second duplicate job chosen.
+    jobs->showJobCollectionWithIndex(1, false);
+    settle();
+    if (auto* job = window->findChild<QRadioButton*>(QStringLiteral("job2")))
+        job->click();
+    settle();
+    written << shot(window, dir, QStringLiteral("search_basic_job_chosen"));
+    written << shot(mainView, dir, QStringLiteral("basic_collection_images"));
+    panel->windowDidResignKey();
+    mainView->update();
+    for (QWidget* w : mainView->findChildren<QWidget*>())
+        w->update();
+    settle();
+    written << shot(mainView, dir, QStringLiteral("basic_collection_images_inactive"));
+    panel->windowDidBecomeKey();
+
+    // The iPhoto library (absent here: its jobs and box disabled), music tags, Misc.
+    for (int tag : {4, 6, 10}) {
+        jobs->showJobCollectionWithIndex(tag, false);
+        settle();
+        written << shot(mainView, dir, QStringLiteral("basic_collection_%1").arg(tag));
+    }
+    jobs->showJobCollectionWithIndex(QBZTBasicJobsView::kHomeTag, false);
+    settle();
 }
 } // namespace
 
@@ -69,6 +133,7 @@ int main(int argc, char** argv)
     QBZTSearchPanel* basic = DocumentController::shared().newDocument()->searchPanel();
     settle();
     written << shot(windowOf(basic), dir, QStringLiteral("search_basic_mode"));
+    basicModeShots(basic, dir, written);
 
     // The first switch: the default column (common above files) and the drawer.
     basic->toggleModeAction(kAdvancedModeTag, false, true);

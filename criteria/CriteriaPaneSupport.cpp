@@ -5,24 +5,6 @@
 
 namespace ferrow {
 
-namespace {
-int g_beeps = 0;
-std::function<void()>& beepSound()
-{
-    static std::function<void()> sound;
-    return sound;
-}
-} // namespace
-
-void PaneBeep()
-{
-    ++g_beeps;
-    if (beepSound())
-        beepSound()();
-}
-int PaneBeepCount() { return g_beeps; }
-void SetPaneBeepSound(std::function<void()> sound) { beepSound() = std::move(sound); }
-
 QString paneText(const QString& key)
 {
     return StringTable::localized(key, QStringLiteral("CriteriaPanes"));

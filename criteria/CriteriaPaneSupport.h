@@ -6,6 +6,7 @@
 //  - opening and closing a criterion's box, with the pane growing or
 //    shrinking and the panes below it in the container moving with it;
 //  - the pane's texts from the string table "CriteriaPanes".
+#include "PaneOutlets.h"
 #include "CriteriaControl.h"
 #include "platform/StringTable.h"
 #include "QBZTCriteriaSuperview.h"
@@ -34,11 +35,7 @@ QList<CriteriaControl::Item> sizeUnits();         // 1 KB, 2 MB
 QList<CriteriaControl::Item> labels();
 } // namespace paneitems
 
-// A refused click: the panes beep through this (the widget library installs
-// the real sound; without a display it only counts).
-void PaneBeep();
-int PaneBeepCount();
-void SetPaneBeepSound(std::function<void()> sound);
+// A refused click beeps through PaneBeep() (PaneOutlets.h).
 
 class QBZTBuiltInPane : public QBZTCriteriaSuperview {
     Q_OBJECT

@@ -1,4 +1,6 @@
 #include "QBZTCriteriaPaneLoaders.h"
+#include "QBZTPhotoView.h"
+#include "QBZTSongView.h"
 
 #include "QBZTCommonView.h"
 #include "QBZTFileView.h"
@@ -71,8 +73,18 @@ QBZTCriteriaSuperview* makeBuiltInPane(int width)
 QBZTCriteriaSuperview* QBZTCommonAttributesCntrl::initWithWidth(int width) { return makeBuiltInPane<QBZTCommonView>(width); }
 QBZTCriteriaSuperview* QBZTFilesPackagesCntrl::initWithWidth(int width) { return makeBuiltInPane<QBZTFileView>(width); }
 QBZTCriteriaSuperview* QBZTMiscellaneousCntrl::initWithWidth(int width) { return makeBuiltInPane<QBZTOtherCommonView>(width); }
-QBZTCriteriaSuperview* QBZTMusicCntrl::initWithWidth(int width) { return makePane(3, "Music", width); }
-QBZTCriteriaSuperview* QBZTPhotoCntrl::initWithWidth(int width) { return makePane(4, "Photo", width); }
+QBZTCriteriaSuperview* QBZTMusicCntrl::initWithWidth(int width)
+{
+    auto* pane = new QBZTSongView(width);
+    QBZTCriteriaSuperview::buildViewFor(pane);
+    return pane;
+}
+QBZTCriteriaSuperview* QBZTPhotoCntrl::initWithWidth(int width)
+{
+    auto* pane = new QBZTPhotoView(width);
+    QBZTCriteriaSuperview::buildViewFor(pane);
+    return pane;
+}
 QBZTCriteriaSuperview* QBZTSpecialCntrl::initWithWidth(int width) { return makeBuiltInPane<QBZTSpecialCriteriaView>(width); }
 
 } // namespace ferrow

@@ -167,8 +167,27 @@ QByteArray toData(const QVariant& value, Format format, QString* error)
     return r;
 }
 
+// A file compiled into the program (":/name"): our own data, read through Qt's
+// resource system, with the same size limit.
+static QByteArray readResourceFile(const QString& path, QString* error, qint64 limit)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error) *error = QStringLiteral("%1: no such file").arg(path);
+        return {};
+    }
+    if (f.size() > limit) {
+        if (error) *error = QStringLiteral("%1: too large (%2 bytes; the limit is %3)")
+                                .arg(path).arg(f.size()).arg(limit);
+        return {};
+    }
+    return f.readAll();
+}
+
 QByteArray readRegularFile(const QString& path, QString* error, qint64 limit)
 {
+    if (path.startsWith(QLatin1String(":/")))
+        return readResourceFile(path, error, limit);
     const SystemPath native(path);
     // O_NONBLOCK: opening a FIFO must not wait for a writer.
     const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);

@@ -1,4 +1,7 @@
 #include "QBZTSearchWindow.h"
+#include "QBZTScanListScroll.h"
+#include "app/QBZTScanListCntrl.h"
+#include <QScrollBar>
 
 #include "MenuMirror.h"
 #include "app/QBFerrowApp.h"
@@ -142,9 +145,10 @@ void QBZTSearchWindow::buildContent()
     listTitle_->setStyleSheet(QStringLiteral("background:#d9dce2; color:#333; font-weight:bold;"));
     bindViewState(panel_->listToScanFld(), listTitle_);
 
-    auto* locations = new QListView(content_);
-    locations->setObjectName(QStringLiteral("locationsList"));
+    auto* locations = new QBZTScanListScroll(panel_->scanList(), content_);
     bindViewState(panel_->locationsScrollView(), locations);
+    if (QBZTScanListCntrl* list = panel_->scanList())
+        list->setListWidth(panel_->locationsScrollView()->frame().width() - locations->verticalScrollBar()->sizeHint().width());
 
     titleMode_ = new QBTitleTextFieldBlack(content_);
     titleMode_->setObjectName(QStringLiteral("titleModeFld"));
@@ -198,6 +202,7 @@ void QBZTSearchWindow::buildContent()
     search->setDefault(true);
     search->setEnabled(panel_->searchEnabled());
     bindViewState(panel_->searchBtn(), search);
+    // Search waits for the locations list's first listing.
     connect(search, &QPushButton::clicked, this, [this] {
         if (panel_)
             panel_->searchAction();
@@ -226,7 +231,8 @@ void QBZTSearchWindow::connectController()
     });
     connect(panel_, &QBZTSearchPanel::modeChanged, this, [this] { syncModeButtons(); });
     connect(panel_, &QBZTSearchPanel::basicPartCreated, this, [this] { attachBasicView(); });
-    connect(panel_, &QBZTSearchPanel::basicPanelInfo, infoField_, &QLabel::setText);
+    // The basic mode names the collection it shows in the title strip.
+    connect(panel_, &QBZTSearchPanel::basicPanelInfo, titleMode_, &QLabel::setText);
     connect(panel_, &QBZTSearchPanel::statusTextChanged, infoField_, &QLabel::setText);
     connect(panel_, &QBZTSearchPanel::statusColorChanged, infoField_, [this](bool black) {
         infoField_->setStyleSheet(black ? QStringLiteral("color:#000;") : QStringLiteral("color:#555;"));

@@ -1,4 +1,5 @@
 #include "QBZTCriteriaPaneViews.h"
+#include "QBZTMediaPaneViews.h"
 
 #include "QBZTBuiltInPaneViews.h"
 #include "criteria/CriteriaPaneSupport.h"
@@ -63,7 +64,7 @@ void InstallCriteriaPaneViews()
 {
     SetPaneBeepSound([] { QApplication::beep(); });
     QBZTCriteriaSuperview::setViewBuilder([](QBZTCriteriaSuperview* pane) {
-        if (BuildBuiltInPaneView(pane))
+        if (BuildBuiltInPaneView(pane) || BuildMediaPaneView(pane))
             return;
         auto* view = new EmptyPaneView(pane);
         QObject::connect(pane, &QObject::destroyed, view, &QObject::deleteLater);

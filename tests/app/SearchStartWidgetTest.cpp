@@ -3,6 +3,8 @@
 // window with its list, the drawer's text.
 #include "app/QBFerrowApp.h"
 #include "app/QBZTController.h"
+#include "app/QBZTLocationController.h"
+#include "app/QBZTScanListCntrl.h"
 #include "app/QBZTSearchDrawer.h"
 #include "app/QBZTSearchPanel.h"
 #include "app/ui/QBFerrowApp.h"
@@ -102,17 +104,26 @@ TEST_F(SearchStartWidgetTest, SearchButtonOpensAResultWindowWithTheDuplicates)
     ASSERT_TRUE(waitUntil([&] { return !p->drawer()->summaryText().isEmpty(); }));
     EXPECT_EQ(w->summaryView()->toPlainText(), p->drawer()->summaryText());
 
-    // The list reports: the loading text goes and Search is enabled.
-    EXPECT_FALSE(w->searchButton()->isEnabled());
-    NotificationCenter::distributed().post("jobDidTerminate", p->windowIdString());
+    // The locations list has listed its rows: Search is enabled.
     ASSERT_TRUE(waitUntil([&] { return w->searchButton()->isEnabled(); }));
-    EXPECT_EQ(w->infoField()->text(), "");
+    EXPECT_NE(w->infoField()->text(), tr_("Loading_Volumes"));
+    // Only the tree is searched: the volumes unticked, the folder added.
+    QBZTScanListCntrl* list = p->scanList();
+    ASSERT_TRUE(list);
+    list->uncheckAll(nullptr, true);
+    ASSERT_TRUE(list->addChosenLocation(tree.path()));
+    list->waitUntilAnimationIsTerminated();
+    for (QBZTLocationController* row : list->folderRows())
+        if (QDir(row->path()) == QDir(tree.path()))
+            row->setLocationCheckValue(true, false);
+    QVariantList scanned;
+    ASSERT_TRUE(waitUntil([&] {
+        QVariantMap dict;
+        scanned = list->listToScan(dict, false) ? dict.value(kListToScan).toList() : QVariantList();
+        return scanned.size() == 1;
+    }));
+    EXPECT_EQ(QDir(scanned[0].toMap().value(kPath).toString()), QDir(tree.path()));
 
-    p->setListToScanSource([&](QVariantMap& dict, bool) {
-        dict.insert(kListToScan, QVariantList{QVariantMap{{kPath, tree.path()}, {kName, "tree"},
-                                                          {kExcluded, QVariantList()}}});
-        return true;
-    });
     w->searchButton()->click();
     EXPECT_TRUE(p->isSearching());
     EXPECT_TRUE(w->progressSheet());
