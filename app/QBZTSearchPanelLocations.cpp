@@ -12,6 +12,8 @@ void QBZTSearchPanel::locationsListCommand(int tag)
     switch (tag) {
     case 2:
         list->removeAction();
+        // Nothing is selected after a removal.
+        locationItemDidTouchedAction();
         break;
     case 3:
         list->checkUncheckSelection();

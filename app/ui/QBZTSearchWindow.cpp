@@ -144,6 +144,7 @@ void QBZTSearchWindow::buildContent()
     listTitle_->setIndent(8);
     listTitle_->setStyleSheet(QStringLiteral("background:#d9dce2; color:#333; font-weight:bold;"));
     bindViewState(panel_->listToScanFld(), listTitle_);
+    buildLocationsSegments();
 
     auto* locations = new QBZTScanListScroll(panel_->scanList(), content_);
     bindViewState(panel_->locationsScrollView(), locations);
@@ -218,6 +219,37 @@ void QBZTSearchWindow::buildContent()
     auto* nav = new QWidget(content_);
     nav->setObjectName(QStringLiteral("strategyNavView"));
     bindViewState(panel_->strategyNavView(), nav);
+}
+
+// The locations commands, at the right end of the list's title strip:
+// add, remove, check or uncheck, uncheck all, row size (tags 1 to 5).
+void QBZTSearchWindow::buildLocationsSegments()
+{
+    static const char* const labels[] = {"+", "\u2212", "\u2713", "\u2610", "\u21D5"};
+    static const char* const tips[] = {"Locations_Add", "Locations_Remove", "Locations_Check",
+                                       "Locations_Uncheck_All", "Locations_Size"};
+    const QRect strip = panel_->listToScanFld()->frame();
+    constexpr int kButton = 22;
+    int x = strip.right() - 5 * kButton - 4;
+    for (int index = 0; index < 5; ++index) {
+        auto* b = new QToolButton(content_);
+        b->setObjectName(QStringLiteral("locationsSeg%1").arg(index));
+        b->setText(QString::fromUtf8(labels[index]));
+        b->setToolTip(text(tips[index]));
+        b->setAutoRaise(true);
+        b->setGeometry(x + index * kButton, strip.y() + (strip.height() - kButton) / 2, kButton, kButton);
+        b->setEnabled(panel_->locationsSegmentEnabled(index));
+        const int tag = index + 1;
+        connect(b, &QToolButton::clicked, this, [this, tag] {
+            if (panel_)
+                panel_->locationsAction(tag);
+        });
+        locationsSegBtn_[index] = b;
+    }
+    connect(panel_, &QBZTSearchPanel::locationsSegmentChanged, this, [this](int index, bool enabled) {
+        if (index >= 0 && index < 5 && locationsSegBtn_[index])
+            locationsSegBtn_[index]->setEnabled(enabled);
+    });
 }
 
 void QBZTSearchWindow::connectController()

@@ -8,6 +8,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <array>
+
 class QAbstractButton;
 class QDockWidget;
 class QLabel;
@@ -50,6 +52,7 @@ private:
     void syncModeButtons();
     void attachBasicView();
     void connectDrawer();
+    void buildLocationsSegments();
     void showDrawerText();
 
     QPointer<QBZTSearchPanel> panel_;
@@ -64,6 +67,7 @@ private:
     QBZTSearchTextView* summaryFld_ = nullptr;
     QProgressBar* spinning_ = nullptr;
     QPushButton* searchBtn_ = nullptr;
+    std::array<QAbstractButton*, 5> locationsSegBtn_{};
     QPointer<QBZTSearchProgressSheet> progressSheet_;
 };
 
