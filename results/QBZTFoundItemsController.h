@@ -111,6 +111,8 @@ public:
     bool currentIsRightBasketForDrag() const;
     void setSearchCriteriaString(const QString& text);
     void setSearchCriteriaStringInfos(const QVariantList& infos);
+    // The description of the search as last given.
+    QString searchCriteriaString() const { return searchCriteriaString_; }
     void saveiBrowserInfo(const QVariantMap& info, QObject* basketView);
     QVariantMap savediBrowserInfo() const;
     // The priority column added or removed (in place), positions renumbered.
@@ -267,6 +269,7 @@ private:
 
     DefaultBasketsMaker defaultBasketsMaker_;
     SmartItemsCollector smartItemsCollector_;
+    QString searchCriteriaString_;
 };
 
 } // namespace ferrow

@@ -132,6 +132,7 @@ bool QBZTFoundItemsController::currentIsRightBasketForDrag() const
 
 void QBZTFoundItemsController::setSearchCriteriaString(const QString& text)
 {
+    searchCriteriaString_ = text;
     if (basketCntrl_)
         basketCntrl_->setCriteriaDescription(text, 0);
 }
