@@ -12,7 +12,8 @@
 #include "platform/NotificationCenter.h"
 #include "platform/ObjectRegistry.h"
 #include "results/QBZTFoundItemsModel.h"
-#include "results/QBZTResultListLoader.h"
+#include "results/QBZTResultList.h"
+#include "results/ui/QBZTFoundListOutlineView.h"
 #include "results/ui/QBZTResultWindow.h"
 
 #include <QApplication>

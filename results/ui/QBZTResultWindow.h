@@ -20,6 +20,7 @@ class QTreeView;
 namespace ferrow {
 
 class QBZTFoundItemsModel;
+class QBZTFoundListOutlineView;
 
 class QBZTResultWindow : public QMainWindow, public QBZTResultWindowView {
     Q_OBJECT
@@ -28,7 +29,9 @@ public:
     ~QBZTResultWindow() override;
 
     QBZTResultPanel& panel() { return *panel_; }
-    QTreeView* listView() const { return view_; }
+    QBZTFoundListOutlineView* listView() const { return view_; }
+    QMenu* contextMenu() const { return cMenu_; }
+    QLabel* infoField() const { return infoFld_; }
     QBZTFoundItemsModel* model() const { return model_; }
     QToolBar* toolbar() const { return toolbar_; }
     QLineEdit* searchField() const { return searchField_; }
@@ -45,6 +48,7 @@ public:
     QObject* windowObject() override { return this; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -52,7 +56,12 @@ private:
     void buildToolbar();
     void buildList();
     void buildStatusLine();
-    void listDidChange();
+    void buildContextMenu();
+    void showContextMenu(const QPoint& pos);
+public:
+    // Sets the context menu up as it is about to open (titles, enabling).
+    void prepareContextMenu();
+private:
     void searchEntered();
     void updateToolbarEnabled();
     QMenu* buildSearchMenu();
@@ -61,7 +70,9 @@ private:
     QToolBar* toolbar_ = nullptr;
     QLineEdit* searchField_ = nullptr;
     QMenu* searchMenu_ = nullptr;
-    QTreeView* view_ = nullptr;
+    QBZTFoundListOutlineView* view_ = nullptr;
+    QMenu* cMenu_ = nullptr;
+    QWidget* trashButton_ = nullptr;
     QBZTFoundItemsModel* model_ = nullptr;
     QProgressBar* spinner_ = nullptr;
     QLabel* infoFld_ = nullptr;
