@@ -679,8 +679,11 @@ void QBZTFoundItem::imageExif()
     std::lock_guard fill(fillLockFor(this));
     {
         std::lock_guard lock(lockFor(this));
-        if (photo_ && (photo_->width || photo_->height))
+        if ((photo_ && (photo_->width || photo_->height)) || exifAsked_)
             return;
+        // One reading per item: a file without metadata is not read again
+        // at every sort.
+        exifAsked_ = true;
     }
     if (!isImage())
         return;

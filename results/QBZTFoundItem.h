@@ -282,6 +282,7 @@ private:
     bool isMailItem_ = false;
     bool isApertureItem_ = false;
     bool packageTypeAsked_ = false;
+    bool exifAsked_ = false;
     bool contentSizeDone_ = false;
 };
 

@@ -157,8 +157,8 @@ void QBZTResultList::loadFoundItemsDidTerminate()
 
 void QBZTResultList::itemsDidChange()
 {
-    // A sort installs its order itself when it ends.
-    if (isSort_.load() || windowWillClose_)
+    // A sort of this list installs its order itself when it ends.
+    if (isSort_.load() || windowWillClose_ || !controller_ || controller_->items() == model_->rows())
         return;
     model_->reload();
     if (controller_)

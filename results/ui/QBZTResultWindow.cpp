@@ -61,9 +61,10 @@ QBZTResultWindow::QBZTResultWindow(QWidget* parent)
     buildList();
     buildStatusLine();
     connect(view_, &QBZTFoundListOutlineView::statusLineChanged, this, [this](const QString& text) {
-        // The window's own messages (jobs, timers) take the line while shown.
-        if (!panel_->progressTimerActive() && !panel_->messageTimerActive())
-            infoFld_->setText(text);
+        // Cut to the field's width, at the end.
+        itemsInfoFld_->setToolTip(text);
+        itemsInfoFld_->setText(
+            itemsInfoFld_->fontMetrics().elidedText(text, Qt::ElideRight, qMax(80, itemsInfoFld_->width())));
     });
     updateToolbarEnabled();
 }
@@ -283,6 +284,12 @@ void QBZTResultWindow::buildStatusLine()
     connect(abortJobBtn_, &QPushButton::clicked, this, [this] { panel_->abortJobAction(); });
     row->addWidget(spinner_);
     row->addWidget(infoFld_, 1);
+    itemsInfoFld_ = new QLabel(line);
+    itemsInfoFld_->setObjectName(QStringLiteral("itemsInfoFld"));
+    itemsInfoFld_->setTextFormat(Qt::PlainText);
+    itemsInfoFld_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    itemsInfoFld_->setMinimumWidth(220);
+    row->addWidget(itemsInfoFld_);
     row->addWidget(abortJobBtn_);
     statusBar()->addWidget(line, 1);
     statusBar()->setSizeGripEnabled(true);

@@ -32,6 +32,7 @@ public:
     QBZTFoundListOutlineView* listView() const { return view_; }
     QMenu* contextMenu() const { return cMenu_; }
     QLabel* infoField() const { return infoFld_; }
+    QLabel* itemsInfoField() const { return itemsInfoFld_; }
     QBZTFoundItemsModel* model() const { return model_; }
     QToolBar* toolbar() const { return toolbar_; }
     QLineEdit* searchField() const { return searchField_; }
@@ -76,6 +77,7 @@ private:
     QBZTFoundItemsModel* model_ = nullptr;
     QProgressBar* spinner_ = nullptr;
     QLabel* infoFld_ = nullptr;
+    QLabel* itemsInfoFld_ = nullptr;
     QPushButton* abortJobBtn_ = nullptr;
     bool closing_ = false;
 };
