@@ -2,6 +2,7 @@
 
 #include "QBZTFoundItemsController.h"
 
+#include "foundation/FinderLabels.h"
 #include "platform/StringTable.h"
 
 #include <QCoreApplication>
@@ -10,7 +11,9 @@
 #include <QIcon>
 #include <QImage>
 #include <QMimeDatabase>
+#include <QPainter>
 #include <QPixmap>
+#include <QPolygonF>
 #include <QThread>
 
 #include <thread>
@@ -34,6 +37,31 @@ QStringList iconNamesOfItem(QBZTFoundItem& item)
             item.isPlainFolder() ? QStringLiteral("folder") : QStringLiteral("text-x-generic")};
 }
 
+// A plain page or folder, where the desktop has no icon theme.
+QImage drawnIcon(bool folder)
+{
+    QImage image(QSize(16, 16), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (folder) {
+        p.setPen(QColor(90, 120, 170));
+        p.setBrush(QColor(150, 185, 230));
+        p.drawRoundedRect(QRectF(1.5, 4.5, 13, 9), 1.5, 1.5);
+        p.drawRect(QRectF(1.5, 2.5, 5, 2));
+    } else {
+        p.setPen(QColor(120, 120, 120));
+        p.setBrush(Qt::white);
+        QPolygonF page;
+        page << QPointF(3.5, 1.5) << QPointF(9.5, 1.5) << QPointF(12.5, 4.5) << QPointF(12.5, 14.5)
+             << QPointF(3.5, 14.5);
+        p.drawPolygon(page);
+        p.drawLine(QPointF(9.5, 1.5), QPointF(9.5, 4.5));
+        p.drawLine(QPointF(9.5, 4.5), QPointF(12.5, 4.5));
+    }
+    return image;
+}
+
 QImage iconForNames(const QStringList& names)
 {
     static QHash<QString, QImage> cache;
@@ -51,6 +79,8 @@ QImage iconForNames(const QStringList& names)
             break;
         }
     }
+    if (image.isNull())
+        image = drawnIcon(names.last() == QLatin1String("folder"));
     cache.insert(key, image);
     return image;
 }
@@ -303,6 +333,17 @@ QVariant QBZTFoundItemsModel::headerData(int section, Qt::Orientation orientatio
         return setup->toolTipKey.isEmpty() ? QVariant() : QVariant(tr_(setup->toolTipKey));
     case Qt::TextAlignmentRole:
         return int(setup->headerAlignment | Qt::AlignVCenter);
+    case Qt::DecorationRole:
+        // The image headers: the flag, the system labels, the location labels.
+        if (id == QLatin1String("Flag"))
+            return FlagImage();
+        if (id == QLatin1String("SystemLabel"))
+            return SystemLabelImageWithKey(2);
+        if (id == QLatin1String("FerrowLabel")) {
+            const QList<QImage> labels = Labelmages_Small();
+            return labels.isEmpty() ? QVariant() : QVariant(labels.value(1, labels.first()));
+        }
+        return {};
     case IdentifierRole:
         return id;
     default:

@@ -237,6 +237,8 @@ QBZTSortDescriptors QBZTResultList::defaultListSortDescriptors()
 void QBZTResultList::setListColumnsWithArray(const QVariantList& descriptors)
 {
     columnsChanging_ = true;
+    // The selection stays across a change of columns.
+    const FoundItemList kept = view_ ? view_->selectedRows() : FoundItemList();
     const QBZTSortDescriptors current = controller_ ? controller_->currentSortDescriptors() : QBZTSortDescriptors();
     currColumnsArray_ = descriptors;
     const QList<InstalledColumn> columns = InstalledColumnsForSession(descriptors);
@@ -257,6 +259,11 @@ void QBZTResultList::setListColumnsWithArray(const QVariantList& descriptors)
         view_->setFlagColumnIsInstalled(flagColumnIsInstalled_);
     }
     columnsChanging_ = false;
+    if (!kept.empty()) {
+        const qint32 group = currSelectedGroup_;
+        selectItems(kept);
+        currSelectedGroup_ = group;
+    }
 }
 
 bool QBZTResultList::sessionSource(QString* session, bool* isUserBasket, QVariantList* source) const

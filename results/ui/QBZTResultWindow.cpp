@@ -61,10 +61,8 @@ QBZTResultWindow::QBZTResultWindow(QWidget* parent)
     buildList();
     buildStatusLine();
     connect(view_, &QBZTFoundListOutlineView::statusLineChanged, this, [this](const QString& text) {
-        // Cut to the field's width, at the end.
         itemsInfoFld_->setToolTip(text);
-        itemsInfoFld_->setText(
-            itemsInfoFld_->fontMetrics().elidedText(text, Qt::ElideRight, qMax(80, itemsInfoFld_->width())));
+        fitItemsInfo();
     });
     updateToolbarEnabled();
 }
@@ -233,8 +231,17 @@ void QBZTResultWindow::showContextMenu(const QPoint& pos)
     cMenu_->popup(view_->viewport()->mapToGlobal(pos));
 }
 
+void QBZTResultWindow::fitItemsInfo()
+{
+    // Cut to the field's width, at the end.
+    const QString text = itemsInfoFld_->toolTip();
+    itemsInfoFld_->setText(itemsInfoFld_->fontMetrics().elidedText(text, Qt::ElideRight, itemsInfoFld_->width()));
+}
+
 bool QBZTResultWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == itemsInfoFld_ && event->type() == QEvent::Resize)
+        fitItemsInfo();
     // The toolbar's Trash item takes a drop of this window's own found items.
     if (watched == trashButton_) {
         QBZTResultList* list = panel_->resultList();
@@ -288,8 +295,10 @@ void QBZTResultWindow::buildStatusLine()
     itemsInfoFld_->setObjectName(QStringLiteral("itemsInfoFld"));
     itemsInfoFld_->setTextFormat(Qt::PlainText);
     itemsInfoFld_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    itemsInfoFld_->setMinimumWidth(220);
-    row->addWidget(itemsInfoFld_);
+    itemsInfoFld_->setMinimumWidth(120);
+    itemsInfoFld_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    itemsInfoFld_->installEventFilter(this);
+    row->addWidget(itemsInfoFld_, 2);
     row->addWidget(abortJobBtn_);
     statusBar()->addWidget(line, 1);
     statusBar()->setSizeGripEnabled(true);

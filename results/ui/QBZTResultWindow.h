@@ -58,6 +58,7 @@ private:
     void buildList();
     void buildStatusLine();
     void buildContextMenu();
+    void fitItemsInfo();
     void showContextMenu(const QPoint& pos);
 public:
     // Sets the context menu up as it is about to open (titles, enabling).

@@ -402,7 +402,7 @@ TEST_F(ResultListTest, StatusLineReadsTheGroupAndTheSelection)
     auto w = openWindow();
     QBZTResultList* list = w->panel().resultList();
     EXPECT_EQ(list->statusLine(), tr_("Items_in_list").replace("%@", "7"));
-    EXPECT_EQ(w->itemsInfoField()->text(), list->statusLine());
+    EXPECT_EQ(w->itemsInfoField()->toolTip(), list->statusLine());
     Heard selection("selectionDidChange", w->panel().windowIdString());
     w->listView()->selectRows({0});
     ASSERT_TRUE(waitUntil([&] { return selection.count >= 1; }));
