@@ -3,9 +3,11 @@
 // engine builds them, loads them into a result window (model and view),
 // then sorts by each column both ways through the header, selects
 // everything and writes the drag of all items. For each step it prints the
-// time and the longest stretch the main thread did not answer (a 5 ms timer
-// measures it), so a freeze shows.
-//   bench_result_list [N]        (default 200000; QT_QPA_PLATFORM=offscreen)
+// time and the longest the main thread took to answer an event posted to it
+// (every 5 ms, from another thread), so a freeze shows; each sort also prints
+// its first two rows.
+//   bench_result_list_bench [N] [COLUMN,...]   (default 200000 items, every
+//                                               column; QT_QPA_PLATFORM=offscreen)
 #include "engine/SearchKeys.h"
 #include "engine/SearchRecords.h"
 #include "results/QBZTFoundItemsModel.h"
@@ -23,6 +25,10 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
+
+#include <atomic>
+#include <memory>
+#include <thread>
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -43,32 +49,38 @@ long residentKiB()
     return 0;
 }
 
-// The longest gap between two ticks of a 5 ms timer on the main thread.
-class Stall : public QObject {
+// How long the main thread takes to answer: a thread posts an event to it
+// every 5 ms and the longest wait between a post and its handling is kept.
+class Stall {
 public:
-    Stall()
-    {
-        timer_.setInterval(5);
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            worst_ = qMax(worst_, clock_.restart());
-        });
-    }
     void start()
     {
         worst_ = 0;
-        clock_.start();
-        timer_.start();
+        running_ = true;
+        pinger_ = std::thread([this] {
+            while (running_.load()) {
+                QElapsedTimer posted;
+                posted.start();
+                auto handled = std::make_shared<std::atomic<bool>>(false);
+                QMetaObject::invokeMethod(qApp, [handled] { *handled = true; }, Qt::QueuedConnection);
+                while (!handled->load() && running_.load())
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                worst_ = qMax(worst_.load(), posted.elapsed());
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
     }
     qint64 stop()
     {
-        timer_.stop();
-        return qMax(worst_, clock_.elapsed());
+        running_ = false;
+        if (pinger_.joinable())
+            pinger_.join();
+        return worst_.load();
     }
-
 private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 worst_ = 0;
+    std::thread pinger_;
+    std::atomic<bool> running_{false};
+    std::atomic<qint64> worst_{0};
 };
 
 // Counts paints of the list's viewport.
@@ -83,12 +95,23 @@ public:
     int paints = 0;
 };
 
+// Runs the event loop as the application does (waiting for events) until
+// done() holds.
 void waitFor(const std::function<bool()>& done, int timeoutMs = 600000)
 {
+    QEventLoop loop;
+    QTimer check;
+    check.setTimerType(Qt::PreciseTimer);
+    check.setInterval(1);
     QElapsedTimer t;
     t.start();
-    while (!done() && t.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done() || t.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    check.start();
+    if (!done())
+        loop.exec();
 }
 
 SearchResultList makeFiles(const QString& root, int count)
@@ -129,6 +152,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 200000;
+    const QStringList only = argc > 2 ? QString::fromUtf8(argv[2]).split(QLatin1Char(',')) : QStringList();
     QTextStream out(stdout);
     QTemporaryDir dir;
 
@@ -173,7 +197,8 @@ int main(int argc, char** argv)
     auto* view = window->listView();
     const QStringList ids = window->model()->columnIdentifiers();
     for (const QString& id : ids) {
-        if (id == QLatin1String("FerrowLabel") || id == QLatin1String("SystemLabel"))
+        if (id == QLatin1String("FerrowLabel") || id == QLatin1String("SystemLabel")
+            || (!only.isEmpty() && !only.contains(id)))
             continue;
         for (int pass = 0; pass < 2; ++pass) {
             const QBZTSortDescriptors previous = view->sortDescriptors();
@@ -182,11 +207,9 @@ int main(int argc, char** argv)
                 d.ascending = !d.ascending;
             stall.start();
             t.restart();
-            if (!list->jobDidTerminate())
-                out << "(a job runs) ";
             view->setSortDescriptors({d});
             list->sortDescriptorsDidChange(previous);
-            list->waitForSort(600000);
+            waitFor([&] { return !list->isSort(); });
             const qint64 ms = t.elapsed();
             const int c = window->model()->columnOf(id);
             out << "sort " << id << (d.ascending ? " ascending" : " descending") << ": " << ms
@@ -215,7 +238,7 @@ int main(int argc, char** argv)
     const QBZTSortDescriptors previous = view->sortDescriptors();
     view->setSortDescriptors({ResultColumnSetupFor(QStringLiteral("Name"))->prototype});
     list->sortDescriptorsDidChange(previous);
-    list->waitForSort(600000);
+    waitFor([&] { return !list->isSort(); });
     out << "sort by Name keeping " << list->selectionCount() << " selected: " << t.elapsed() << " ms (stall "
         << stall.stop() << " ms)\n";
     window->panel().setShowWindowTerminated(true);

@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <cmath>
+
 namespace ferrow {
 
 namespace {
@@ -78,6 +80,11 @@ QBZTResultList::QBZTResultList(QBZTResultPanel* panel)
             calculateFoldersSize();
         else
             calcSizeWasStopped_ = true;
+    });
+    bus.addObserver(this, QStringLiteral("columnsMenuItemChosen"), kBundleIdentifier, [this](const Notification&) {
+        if (isKeyWindow_ && controller_ && !windowWillClose_)
+            emit columnsPanelRequested({{QStringLiteral("columns"), controller_->currentColumns()},
+                                        {QStringLiteral("isPriority"), controller_->isPriority()}});
     });
     bus.addObserver(this, QStringLiteral("sizeScaleDidChange"), kBundleIdentifier, [this](const Notification&) {
         model_->refreshAll();
@@ -617,6 +624,28 @@ QString QBZTResultList::path() const
     return item ? item->path() : QString();
 }
 
+FoundItemPtr QBZTResultList::visibleItemWithPath(const QString& path) const
+{
+    for (const FoundItemPtr& item : model_->rows())
+        if (item->storedRef().path == path && item->path() == path)
+            return item;
+    return nullptr;
+}
+
+QRectF QBZTResultList::rectOfNameColumn() const
+{
+    if (!view_)
+        return {};
+    const int name = view_->visualIndexOfColumn(QStringLiteral("Name"));
+    double x = 0;
+    for (const QString& id : model_->columnIdentifiers()) {
+        const int at = view_->visualIndexOfColumn(id);
+        if (at >= 0 && at < name)
+            x = std::trunc(x + view_->columnWidth(id));
+    }
+    return QRectF(x, 0, view_->columnWidth(QStringLiteral("Name")), 0);
+}
+
 QString QBZTResultList::typeSelectString(const FoundItemPtr& item, const QString& identifier) const
 {
     if (!item || identifier != QLatin1String("Name"))
@@ -730,6 +759,7 @@ void QBZTResultList::abortJobAction()
 
 void QBZTResultList::windowDidBecomeKey()
 {
+    isKeyWindow_ = true;
     const QList<FlagMenuRecord>& records = ResultMenuFlagRecords();
     resultMenuAlreadyRemoved_ = !records.isEmpty() && records.first().alreadyRemoved;
 }
@@ -894,6 +924,16 @@ void QBZTResultList::resultMenuAction(int tag)
     case 10: actions_->markAsFlagged(); break;
     default: break;
     }
+}
+
+void QBZTResultList::labelMenuAction(int tag)
+{
+    if (!validateMenuItem(MenuKind::Label, tag))
+        return;
+    if (actions_)
+        actions_->systemLabelAction(tag);
+    else
+        beep();
 }
 
 QBZTResultList::FileMenuState QBZTResultList::updateFileMenuItems(bool focusInList) const

@@ -149,6 +149,11 @@ public:
     QString path() const;
     // Type-select: the name for "Name", nothing for other columns.
     QString typeSelectString(const FoundItemPtr& item, const QString& identifier) const;
+    // The first listed item with that path, or null.
+    FoundItemPtr visibleItemWithPath(const QString& path) const;
+    // x: the widths of the columns left of "Name", summed in column order
+    // (cut to whole points after each addition); width: that of "Name".
+    QRectF rectOfNameColumn() const;
     // The path shown in the path bar (empty for none).
     QString pathBarPath() const { return pathBarPath_; }
 
@@ -176,6 +181,8 @@ public:
     bool validateMenuItem(MenuKind menu, int tag, bool keyWindowIsResultWindow = true) const;
     void contextualMenuAction(int tag);
     void resultMenuAction(int tag);
+    // Label menu: 1 labels the selection, 2 the displayed basket's items.
+    void labelMenuAction(int tag);
     // File menu set-up: what each entry shows.
     struct FileMenuState {
         bool revealEnabled = false;
@@ -196,6 +203,7 @@ public:
     void newLocationBasketWithParent(bool parent, short option);
     void quickLookAction();
     void windowDidBecomeKey();
+    void windowDidResignKey() { isKeyWindow_ = false; }
 
     // ---- Search field --------------------------------------------------------------------------------------
     // Tags 1, 2, 4, 100, 101: the choices; 9: Return with the text. Answers
@@ -208,6 +216,9 @@ signals:
     // The displayed list was replaced.
     void listDidChange();
     void statusLineChanged(const QString& text);
+    // "columnsMenuItemChosen" reached the key window: the columns chooser
+    // is to be shown with {"columns", "isPriority"}.
+    void columnsPanelRequested(const QVariantMap& info);
 
 private:
     void loadFoundItemsDidTerminate();
@@ -237,6 +248,7 @@ private:
     std::atomic<bool> basketIsChanged_{false};
     bool emptyFoldersSearch_ = false;
     bool windowWillClose_ = false;
+    bool isKeyWindow_ = false;
     bool isLiveSort_ = false;
     bool flagColumnIsInstalled_ = false;
     bool resultMenuAlreadyRemoved_ = false;

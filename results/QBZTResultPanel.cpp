@@ -268,11 +268,15 @@ QString QBZTResultPanel::setWindowName(bool sameSearch, bool uniqueSearch, bool 
 void QBZTResultPanel::windowDidBecomeKey()
 {
     windowIsActive_ = true;
+    if (resultList_)
+        resultList_->windowDidBecomeKey();
 }
 
 void QBZTResultPanel::windowDidResignKey()
 {
     windowIsActive_ = false;
+    if (resultList_)
+        resultList_->windowDidResignKey();
 }
 
 // ---- Status line ----------------------------------------------------------------------------------

@@ -25,7 +25,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace ferrow;
@@ -417,6 +419,15 @@ TEST_F(ResultListTest, StatusLineReadsTheGroupAndTheSelection)
     EXPECT_TRUE(parts.at(0).contains(QString::number(inGroup)));
     EXPECT_TRUE(parts.at(1).endsWith("of 7 items"));
     EXPECT_EQ(list->pathBarPath(), first->storedRef().path);
+    EXPECT_EQ(list->path(), first->storedRef().path);
+    EXPECT_EQ(list->visibleItemWithPath(first->storedRef().path), first);
+    EXPECT_FALSE(list->visibleItemWithPath("/no/such/item"));
+    // The drawer's zoom rectangle: the columns left of "Name", then its width.
+    QBZTFoundListOutlineView* view = w->listView();
+    double left = 0;
+    for (int v = 0; v < view->header()->visualIndex(w->model()->columnOf("Name")); ++v)
+        left += view->header()->sectionSize(view->header()->logicalIndex(v));
+    EXPECT_EQ(list->rectOfNameColumn(), QRectF(left, 0, view->columnWidth("Name"), 0));
     // Two selected: no group part.
     w->listView()->selectRows({1});
     EXPECT_FALSE(list->statusLine().contains(" - "));
@@ -521,6 +532,24 @@ TEST_F(ResultListTest, DragsAreTrashedOnlyFromTheirOwnWindow)
     EXPECT_TRUE(r.value("isTrash").toBool());
     EXPECT_TRUE(r.value("isSameSearch").toBool());
     EXPECT_EQ(r.value("window").toInt(), ObjectRegistry::idOf(w.get()));
+
+    // The toolbar's Trash item takes the drop of its own window only.
+    auto* trash = w->findChild<QWidget*>("toolbarItem7");
+    ASSERT_TRUE(trash);
+    EXPECT_TRUE(trash->acceptDrops());
+    const auto drop = [&](const QMimeData* mime) {
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(trash, &enter);
+        QDropEvent dropped(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(trash, &dropped);
+        return enter.isAccepted() && dropped.isAccepted();
+    };
+    const auto foreign = other->panel().resultList()->writeItems({});
+    EXPECT_FALSE(drop(foreign.get()));
+    EXPECT_EQ(actions.requests.size(), 1);
+    EXPECT_TRUE(drop(data.get()));
+    ASSERT_EQ(actions.requests.size(), 2);
+    EXPECT_EQ(actions.requests.last().value("items").value<FoundItemList>(), items);
     other->panel().setShowWindowTerminated(true);
     close(*w);
 }
@@ -610,6 +639,18 @@ TEST_F(ResultListTest, FlagEntriesFollowTheColumnsAndTheSearchFieldIsRemembered)
     EXPECT_EQ(list->updateFileMenuItems(true).quickLookTitle, tr_("Quick Look"));
     SetIsQuickLookAvailable(false);
     EXPECT_FALSE(list->updateFileMenuItems(true).quickLookShown);
+
+    // The columns chooser is asked for in the key window only.
+    QSignalSpy chooser(list, &QBZTResultList::columnsPanelRequested);
+    w->panel().windowDidResignKey();
+    NotificationCenter::distributed().post("columnsMenuItemChosen", "org.ferrow.karvelplus", {});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(chooser.count(), 0);
+    w->panel().windowDidBecomeKey();
+    NotificationCenter::distributed().post("columnsMenuItemChosen", "org.ferrow.karvelplus", {});
+    EXPECT_TRUE(waitUntil([&] { return chooser.count() == 1; }));
+    EXPECT_EQ(chooser.first().first().toMap().value("columns").toList(), w->panel().foundItemsController()->currentColumns());
+    w->panel().windowDidResignKey();
 
     // Tag 101: "Create Search Basket" stored, placeholder changed.
     list->toolBarSearchAction(101);
