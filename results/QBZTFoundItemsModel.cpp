@@ -6,6 +6,7 @@
 #include "platform/StringTable.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QIcon>
@@ -99,11 +100,8 @@ QBZTFoundItemsModel::QBZTFoundItemsModel(QObject* parent)
 
 QBZTFoundItemsModel::~QBZTFoundItemsModel()
 {
+    // A reader still at work answers nobody.
     *alive_ = false;
-    // A worker still reading answers nobody; wait for it so that it never
-    // outlives the items it reads.
-    while (workers_.load() > 0)
-        QThread::msleep(2);
 }
 
 void QBZTFoundItemsModel::setController(QBZTFoundItemsController* controller)
@@ -143,9 +141,9 @@ bool QBZTFoundItemsModel::waitForDiskValues(int timeoutMs)
 {
     QElapsedTimer t;
     t.start();
-    while ((!queue_.isEmpty() || workers_.load() > 0 || fetchTimer_->isActive()) && t.elapsed() < timeoutMs)
+    while ((!queue_.isEmpty() || workers_ > 0 || fetchTimer_->isActive()) && t.elapsed() < timeoutMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return queue_.isEmpty() && workers_.load() == 0;
+    return queue_.isEmpty() && workers_ == 0;
 }
 
 FoundItemPtr QBZTFoundItemsModel::itemAtRow(int row) const
@@ -199,7 +197,7 @@ void QBZTFoundItemsModel::fetchPending()
 {
     if (queue_.isEmpty())
         return;
-    if (workers_.load() > 0) {
+    if (workers_ > 0) {
         fetchTimer_->start();   // one reader at a time
         return;
     }
@@ -208,39 +206,43 @@ void QBZTFoundItemsModel::fetchPending()
     const ResultDisplayContext context = context_;
     auto alive = alive_;
     ++workers_;
+    // The reader knows the model only by a guarded pointer: the answer goes
+    // through the application object and is dropped when the model is gone,
+    // so closing a window never waits for a slow disk.
     QPointer<QBZTFoundItemsModel> self(this);
-    std::thread([this, self, batch, context, alive] {
+    std::thread([self, batch, context, alive] {
         QList<QPair<QPair<quint32, QString>, QVariant>> values;
         for (const auto& [item, id] : batch) {
             if (!alive->load())
-                break;
+                return;
             if (item)
                 values.append({{item->serial(), id}, id == kIconKey ? QVariant(iconNamesOfItem(*item))
                                                                     : ResultDisplayValue(*item, id, context)});
         }
-        if (alive->load())
-            QMetaObject::invokeMethod(
-                this,
-                [this, self, values] {
-                    if (!self)
-                        return;
-                    QSet<QString> columns;
-                    for (const auto& [key, value] : values) {
-                        diskValues_.insert(key, value);
-                        pending_.remove(key);
-                        columns.insert(key.second);
-                    }
-                    for (const QString& id : columns) {
-                        const int c = columnOf(id == kIconKey ? QStringLiteral("Name") : id);
-                        if (c >= 0 && !rows_.empty())
-                            emit dataChanged(index(0, c), index(rowCount() - 1, c), {Qt::DisplayRole});
-                    }
-                    --workers_;
-                },
-                Qt::QueuedConnection);
-        else
-            --workers_;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [self, values, alive] {
+                if (!self || !alive->load())
+                    return;
+                self->applyDiskValues(values);
+            },
+            Qt::QueuedConnection);
     }).detach();
+}
+
+void QBZTFoundItemsModel::applyDiskValues(const QList<QPair<QPair<quint32, QString>, QVariant>>& values)
+{
+    --workers_;
+    QSet<QString> columns;
+    for (const auto& [key, value] : values) {
+        diskValues_.insert(key, value);
+        pending_.remove(key);
+        columns.insert(key.second);
+    }
+    for (const QString& id : columns) {
+        const int c = columnOf(id == kIconKey ? QStringLiteral("Name") : id);
+        if (c >= 0 && !rows_.empty())
+            emit dataChanged(index(0, c), index(rowCount() - 1, c), {Qt::DisplayRole, Qt::DecorationRole});
+    }
 }
 
 QVariant QBZTFoundItemsModel::data(const QModelIndex& index, int role) const

@@ -75,6 +75,7 @@ signals:
 private:
     QVariant displayValue(QBZTFoundItem& item, const QString& id) const;
     void fetchPending();
+    void applyDiskValues(const QList<QPair<QPair<quint32, QString>, QVariant>>& values);
 
     QPointer<QBZTFoundItemsController> controller_;
     FoundItemList rows_;
@@ -85,7 +86,7 @@ private:
     mutable QSet<QPair<quint32, QString>> pending_;
     mutable QList<QPair<FoundItemPtr, QString>> queue_;
     QTimer* fetchTimer_ = nullptr;
-    std::atomic<int> workers_{0};
+    int workers_ = 0;   // readers whose answer has not arrived (main thread)
     std::shared_ptr<std::atomic<bool>> alive_;
 };
 
