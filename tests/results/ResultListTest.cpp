@@ -607,7 +607,25 @@ TEST_F(ResultListTest, FlagEntriesFollowTheColumnsAndTheSearchFieldIsRemembered)
     EXPECT_EQ(w->contextMenu()->actions().first()->text(), tr_("Check/Uncheck"));
     EXPECT_TRUE(w->contextMenu()->actions().at(1)->isSeparator());
 
+    // The space bar asks Quick Look only with "Flag" installed and the list
+    // active; a double click on a row opens.
+    w->show();
+    QBZTFoundListOutlineView* view = w->listView();
+    view->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return view->isActive(); }));
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_FALSE(actions.calls.contains("quicklook"));
     list->setListColumnsWithArray({column("Flag", 0, 20), column("Name", 1, 200)});
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_EQ(actions.calls.count("quicklook"), 1);
+    const QRect row0 = view->visualRect(w->model()->index(0, 1));
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, row0.center());
+    EXPECT_EQ(actions.calls.count("open"), 1);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, QPoint(row0.center().x(), view->viewport()->height() - 3));
+    EXPECT_EQ(actions.calls.count("open"), 1);   // below the rows
+    actions.calls.clear();
+    view->deselectAll();
     list->setupResultMenu();
     EXPECT_EQ(titles, QStringList({tr_("Flag/Unflag"), "-", tr_("Flag/Unflag")}));
     w->prepareContextMenu();
