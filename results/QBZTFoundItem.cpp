@@ -184,6 +184,12 @@ void QBZTFoundItem::reportVanished(const QString& oldPath)
         QStringLiteral("Warning, volume(s) not found"));
 }
 
+bool QBZTFoundItem::isKnownGone() const
+{
+    std::lock_guard lock(lockFor(this));
+    return !path_.isNull() && path_.isEmpty();
+}
+
 QString QBZTFoundItem::storedPath() const
 {
     std::lock_guard lock(lockFor(this));

@@ -45,12 +45,17 @@ std::optional<FoundItemsDragPayload> DecodeFoundItemsPayload(const QByteArray& b
 
 QList<QUrl> DraggedFileUrls(const FoundItemList& items)
 {
+    // The paths as known (an item found gone has none); they are not checked
+    // on the disk again here, so a drag of many items starts at once. A file
+    // that went away since is reported by the program it is dropped on.
     QList<QUrl> urls;
+    urls.reserve(qsizetype(items.size()));
     for (const FoundItemPtr& item : items) {
         if (!item || item->isSyncSong())
             continue;
-        const QString path = item->path();
-        if (!path.isEmpty())
+        const QString known = item->storedPath();
+        const QString path = known.isNull() ? item->storedRef().path : known;
+        if (!path.isEmpty() && !item->isKnownGone())
             urls << QUrl::fromLocalFile(path);
     }
     return urls;

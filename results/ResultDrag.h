@@ -30,7 +30,8 @@ QByteArray EncodeFoundItemsPayload(const FoundItemsDragPayload& payload);
 std::optional<FoundItemsDragPayload> DecodeFoundItemsPayload(const QByteArray& bytes);
 
 // The file URLs of the dragged items: those with a path that are not songs
-// synchronised from a device, in drag order.
+// synchronised from a device, in drag order. Paths are taken as known (no disk
+// check); an item already found gone has none.
 QList<QUrl> DraggedFileUrls(const FoundItemList& items);
 
 // `writeItems:toPasteboard:`: the file URLs (only when there is at least one)
