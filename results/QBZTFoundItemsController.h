@@ -224,6 +224,7 @@ private:
     FoundItemList allItems_;
     FoundItemList items_;
     bool hasItems_ = false;   // a displayed list exists
+    QBZTSortDescriptors ownSortDescriptors_;   // the order kept without a basket column
     std::optional<std::deque<int>> smartBasketsAddedAtStartup_;
 
     QVariantList locsArray_;
