@@ -160,7 +160,19 @@ void takeTreeApartPostOrder(std::unique_ptr<Node> root, Visit visit)
         }
         std::unique_ptr<Node> node = std::move(f.node);
         stack.pop_back();
-        visit(std::move(node));
+        if constexpr (requires { node->nextUnordered; }) {
+            // The node's list of unordered twins follows it, in the order
+            // they joined the list.
+            std::unique_ptr<Node> chain = std::move(node->nextUnordered);
+            visit(std::move(node));
+            while (chain) {
+                std::unique_ptr<Node> next = std::move(chain->nextUnordered);
+                visit(std::move(chain));
+                chain = std::move(next);
+            }
+        } else {
+            visit(std::move(node));
+        }
     }
 }
 
@@ -173,6 +185,11 @@ struct TreeToCheck {
     std::unique_ptr<CRCCache> crcCache;    // block sums or image digest; null when none
     std::unique_ptr<TreeToCheck> left;     // nodes that sort after this one (result 1)
     std::unique_ptr<TreeToCheck> right;    // the others (before, equal, not comparable)
+    // Nodes that the comparison found different from this one without
+    // being able to order them against it (packages of one size whose
+    // contents differ): a list, searched in turn, outside the balanced tree.
+    std::unique_ptr<TreeToCheck> nextUnordered;
+    qint8 height = 1;                      // of the subtree rooted here, in a balanced tree
 
     TreeToCheck() = default;
     TreeToCheck(const TreeToCheck&) = delete;
@@ -183,6 +200,8 @@ struct TreeToCheck {
             dismantleTree(left);
         if (right)
             dismantleTree(right);
+        while (nextUnordered)
+            nextUnordered = std::move(nextUnordered->nextUnordered);
     }
 };
 
