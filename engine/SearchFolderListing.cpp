@@ -7,10 +7,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 
 namespace ferrow {
 
@@ -24,11 +27,36 @@ QString childPath(const QString& folder, const QString& name)
     return folder == QLatin1String("/") ? folder + name : folder + QLatin1Char('/') + name;
 }
 
-void fillExtras(SearchCatalogEntry& e)
+// Whether the entry name of the folder open as dirFd surely has no extended
+// attributes (so neither Finder information nor a resource fork): one
+// look-up relative to the folder (listxattrat, Linux 6.13) in place of two
+// look-ups of the whole path. Answers false whenever it cannot tell.
+bool surelyWithoutAttributes(int dirFd, const char* name)
+{
+#if defined(__x86_64__) || defined(__aarch64__)
+    // The same number on both: the table every architecture shares since 6.13.
+    constexpr long kListxattrat = 465;
+    static std::atomic<bool> unsupported{false};
+    if (dirFd < 0 || unsupported.load(std::memory_order_relaxed))
+        return false;
+    const long n = ::syscall(kListxattrat, dirFd, name, AT_SYMLINK_NOFOLLOW, nullptr, 0UL);
+    if (n < 0 && (errno == ENOSYS || errno == EINVAL))
+        unsupported.store(true, std::memory_order_relaxed);
+    return n == 0;
+#else
+    (void)dirFd;
+    (void)name;
+    return false;
+#endif
+}
+
+void fillExtras(SearchCatalogEntry& e, int dirFd = -1, const char* name = nullptr)
 {
     e.ref.device = makedev(e.st.stx_dev_major, e.st.stx_dev_minor);
     e.ref.inode = e.st.stx_ino;
     if (S_ISLNK(e.st.stx_mode))
+        return;
+    if (name && surelyWithoutAttributes(dirFd, name))
         return;
     readFinderInfo(e.ref.path, e.finderInfo, true);
     std::uint64_t rsrc = 0;
@@ -97,7 +125,7 @@ OSErr SearchFolderListing::nextBatch(std::vector<SearchCatalogEntry>& out)
         if (::statx(fd_, raw.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &e.st) != 0)
             continue;
         e.ref.path = childPath(path_, e.name);
-        fillExtras(e);
+        fillExtras(e, fd_, raw.constData());
         out.push_back(std::move(e));
     }
     return pos_ < names_.size() ? kNoErr : kErrFSNoMoreItems;
