@@ -366,6 +366,21 @@ qint16 QBCrc32::compareContentOfFile(const FileRef& one, const FileRef& two, boo
     if (!compareData && !compareResource)
         return -2;
 
+    // Two files whose data sums are both cached to their ends and differ at
+    // some block are ordered by the caches alone: a difference needs neither
+    // file to be looked at again. Only an answer of "the same" checks that
+    // both are still there as they were read.
+    const bool messageWindows = messageSizeOne && messageSizeTwo;
+    if (compareData && !compareResource && !messageWindows && cacheIsComplete(crc32One.get())
+        && cacheIsComplete(crc32Two.get()) && crc32One->size() == crc32Two->size()) {
+        const CRCCache& a = *crc32One;
+        const CRCCache& b = *crc32Two;
+        for (std::size_t i = 1; i < a.size(); ++i) {
+            if (a[i] != b[i])
+                return b[i] < a[i] ? -1 : 1;
+        }
+    }
+
     Fd fdOne, fdTwo;
     ForkReader dataOne, dataTwo, rsrcOne, rsrcTwo;
     QByteArray forkOne, forkTwo;
@@ -521,6 +536,19 @@ qint16 QBCrc32::compareContentOfFile(const FileRef& one, const FileRef& two, boo
                 break;
             if (rsrcOne.pos >= rsrcOne.length || rsrcTwo.pos >= rsrcTwo.length)
                 rsrcDone = true;
+        }
+    }
+
+    // A cache that now holds the sums of its file to the end is trimmed to
+    // them, which marks it complete.
+    if (compareData && !messageWindows) {
+        for (int k = 0; k < 2; ++k) {
+            std::unique_ptr<CRCCache>& slot = *cacheSlots[k];
+            if (slot && slot->size() >= 2 && dataReaders[k]->pos >= dataReaders[k]->length
+                && std::size_t((*slot)[0]) + 2 <= slot->size()) {
+                slot->resize(std::size_t((*slot)[0]) + 2);
+                slot->shrink_to_fit();
+            }
         }
     }
 

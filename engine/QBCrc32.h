@@ -55,6 +55,14 @@ public:
                                 qint16 messageCharsCountTwo, std::unique_ptr<CRCCache>& crc32One,
                                 std::unique_ptr<CRCCache>& crc32Two);
 
+    // Whether a block-sum cache holds the sums of its file to the end (such
+    // a cache is trimmed to exactly its sums: entry 0, the last block, is
+    // two less than its size).
+    static bool cacheIsComplete(const CRCCache* cache)
+    {
+        return cache && cache->size() >= 2 && cache->size() == std::size_t((*cache)[0]) + 2;
+    }
+
     // Compares two images by their digests, computing those missing into the
     // slots (kept there even when the comparison then fails).
     static qint16 compareContentOfPhoto(const FileRef& one, const FileRef& two, std::unique_ptr<ImageDigest>& crc32One,

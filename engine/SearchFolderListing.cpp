@@ -22,9 +22,32 @@ namespace {
 constexpr unsigned kStatxMask = STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_UID | STATX_GID | STATX_MTIME
                                 | STATX_INO | STATX_SIZE | STATX_BTIME;
 
+// The path of an entry, in a string of exactly its length (a path is kept by
+// every record of the search: no spare capacity).
 QString childPath(const QString& folder, const QString& name)
 {
-    return folder == QLatin1String("/") ? folder + name : folder + QLatin1Char('/') + name;
+    const bool root = folder == QLatin1String("/");
+    const qsizetype length = folder.size() + (root ? 0 : 1) + name.size();
+    QString path(length, Qt::Uninitialized);
+    QChar* out = path.data();
+    std::copy(folder.cbegin(), folder.cend(), out);
+    out += folder.size();
+    if (!root)
+        *out++ = QLatin1Char('/');
+    std::copy(name.cbegin(), name.cend(), out);
+    return path;
+}
+
+// The last n characters of path as a string that shares path's storage: an
+// entry's name is the end of its path, so one allocation holds both. (A
+// change to either copies it first, as for any shared string.)
+QString endOf(QString& path, qsizetype n)
+{
+    QString::DataPointer& d = path.data_ptr();
+    if (!d.d_ptr() || n > path.size())
+        return path.right(n);
+    d.ref();
+    return QString(QString::DataPointer(d.d_ptr(), d.data() + (path.size() - n), n));
 }
 
 // Whether the entry name of the folder open as dirFd surely has no extended
@@ -125,6 +148,7 @@ OSErr SearchFolderListing::nextBatch(std::vector<SearchCatalogEntry>& out)
         if (::statx(fd_, raw.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &e.st) != 0)
             continue;
         e.ref.path = childPath(path_, e.name);
+        e.name = endOf(e.ref.path, e.name.size());
         fillExtras(e, fd_, raw.constData());
         out.push_back(std::move(e));
     }

@@ -180,6 +180,7 @@ void takeTreeApartPostOrder(std::unique_ptr<Node> root, Visit visit)
 struct TreeToCheck {
     SearchItemInfo item;
     bool inGroup = false;
+    qint8 height = 1;                      // of the subtree rooted here, in a balanced tree
     quint32 groupNumber = 0;
     GroupCounter itemsInGroup;             // shared by the group; null when none
     std::unique_ptr<CRCCache> crcCache;    // block sums or image digest; null when none
@@ -189,7 +190,6 @@ struct TreeToCheck {
     // being able to order them against it (packages of one size whose
     // contents differ): a list, searched in turn, outside the balanced tree.
     std::unique_ptr<TreeToCheck> nextUnordered;
-    qint8 height = 1;                      // of the subtree rooted here, in a balanced tree
 
     TreeToCheck() = default;
     TreeToCheck(const TreeToCheck&) = delete;
