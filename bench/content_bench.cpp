@@ -31,7 +31,6 @@
 
 #include "engine/CriteriaKeys.h"
 #include "engine/QBZTSearchController.h"
-#include "engine/SearchMemory.h"
 #include "engine/SearchKeys.h"
 
 #include <QCoreApplication>
@@ -527,7 +526,6 @@ int runOrders(const std::string& dir, int files)
 
 int main(int argc, char** argv)
 {
-    useFewAllocatorArenas();
     QCoreApplication app(argc, argv);
     if (argc < 3) {
         std::fprintf(stderr,

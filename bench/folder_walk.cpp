@@ -2,7 +2,6 @@
 // Usage: bench_folder_walk FOLDER [RUNS]
 #include "engine/LocationEntry.h"
 #include "engine/QBZTSearchController.h"
-#include "engine/SearchMemory.h"
 #include "engine/SearchKeys.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ObjectRegistry.h"
@@ -18,7 +17,6 @@ using namespace ferrow;
 
 int main(int argc, char** argv)
 {
-    useFewAllocatorArenas();
     QCoreApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s FOLDER [RUNS]\n", argv[0]);

@@ -22,7 +22,6 @@
 // and hands each file to the first-pass filter and the second pass, as the
 // walk does.
 #include "engine/QBZTSearchController.h"
-#include "engine/SearchMemory.h"
 #include "engine/SearchKeys.h"
 #include "engine/LocationEntry.h"
 #include "platform/NotificationCenter.h"
@@ -179,7 +178,6 @@ constexpr bool hasOwnWalk()
 
 int main(int argc, char** argv)
 {
-    useFewAllocatorArenas();
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const QString criteriaFile = takeOption(args, QStringLiteral("--criteria"));
