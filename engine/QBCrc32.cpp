@@ -277,6 +277,33 @@ quint32 QBCrc32::calculate_buffer_crc(std::size_t count, quint32 crc, const unsi
     return crcUpdate(crc, data, count);
 }
 
+std::unique_ptr<CRCCache> QBCrc32::blockSumsOfSmallFile(const FileRef& ref, quint64 size)
+{
+    if (size == 0 || size > kBlockSize)
+        return nullptr;
+    Fd file;
+    file.fd = openForReading(ref);
+    struct stat st;
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || quint64(st.st_size) != size)
+        return nullptr;
+    unsigned char block[kBlockSize];
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(file.fd, block + got, std::size_t(size) - got, off_t(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return nullptr;
+        got += std::size_t(n);
+    }
+    // Entry 0: the last block read (block 0); entry 1: the running sum
+    // after it. Two entries: complete.
+    auto cache = std::unique_ptr<CRCCache>(new (std::nothrow) CRCCache(2, 0u));
+    if (cache)
+        (*cache)[1] = crc32Of(block, got);
+    return cache;
+}
+
 quint32 QBCrc32::crc32Of(const void* data, std::size_t count)
 {
     return ~crcUpdate(0xFFFFFFFFu, static_cast<const unsigned char*>(data), count);

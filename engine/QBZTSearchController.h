@@ -161,6 +161,9 @@ public:
     void joinGroup(TreeToCheck* at, std::unique_ptr<TreeToCheck> node);
     // The node is dropped as not comparable.
     void dropNode(std::unique_ptr<TreeToCheck> node);
+    // Whether the comparison chain of the criteria has no step but size and
+    // content.
+    bool comparesSizeAndContentOnly() const;
     // Comparisons made by insertions into the comparison trees so far.
     quint64 treeComparisonCount() const { return treeComparisons.load(std::memory_order_relaxed); }
 

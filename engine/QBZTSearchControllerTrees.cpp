@@ -125,6 +125,8 @@ void QBZTSearchController::secondTestForItem(SearchItemInfo item)
         return;
     }
     node->item = std::move(item);
+    if (node->item.blockSums && !node->crcCache)
+        node->crcCache = std::move(node->item.blockSums);
 
     // 4. Duplicate or unique search.
     if (isSameSearch || isUniqueSearch) {

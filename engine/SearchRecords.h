@@ -92,6 +92,9 @@ struct SearchItemInfo {
     // of an item compared by pixels (null while none is computed).
     qint32 itemCount = 0;
     std::unique_ptr<ImageDigest> imageDigest;
+    // The block sums of a small file, read by the walk in a search by
+    // content alone (null otherwise); they become its node's cache.
+    std::unique_ptr<CRCCache> blockSums;
     qint64 modDate = 0;        // classic seconds
     qint64 createDate = 0;     // classic seconds
     QString originalName;      // "" for an empty name; null when not set

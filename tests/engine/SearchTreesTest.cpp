@@ -596,3 +596,51 @@ TEST_F(TreesTest, PackagesOfOneSizeFindTheirTwinsWhateverTheTreeShape)
         EXPECT_EQ(groups[quint32(4 - k)], pair);
     }
 }
+
+TEST_F(TreesTest, TheWalkReadsSmallFilesOnlyWhenSizeAndContentAloneAreCompared)
+{
+    ferrow::test::TempTree tree;
+    const QByteArray same(100, 'x');
+    QByteArray other = same;
+    other[99] = 'y';
+    struct File {
+        const char* name;
+        QByteArray bytes;
+    };
+    const std::vector<File> files{{"a", same}, {"b", same}, {"c", other}, {"big", QByteArray(5000, 'z')}};
+    auto walkInto = [&](QBZTSearchController& c) {
+        for (const File& f : files) {
+            SearchItemInfo i = makeItem(f.name, quint64(f.bytes.size()));
+            i.ref = FileRef::fromPath(tree.file(f.name, f.bytes));
+            c.processFileItem(std::move(i));
+        }
+    };
+    const QVariantMap content = merged(kSameSize, {{"isContent", true}, {"contentStruct", QVariantMap{{"isData", true}}}});
+
+    auto c = make(content);
+    walkInto(*c);
+    {
+        QMutexLocker lock(&c->notificationLock);
+        ASSERT_EQ(c->itemInfoCStyle.size(), files.size());
+        for (const SearchItemInfo& i : c->itemInfoCStyle) {
+            if (i.dataSize <= QBCrc32::kBlockSize) {
+                ASSERT_TRUE(i.blockSums) << qPrintable(i.originalName);
+                EXPECT_TRUE(QBCrc32::cacheIsComplete(i.blockSums.get()));
+            } else {
+                EXPECT_FALSE(i.blockSums) << qPrintable(i.originalName);
+            }
+        }
+    }
+    finish(*c);
+    std::set<QString> grouped;
+    for (const Result& r : results(*c))
+        grouped.insert(r.name);
+    EXPECT_EQ(grouped, (std::set<QString>{"a", "b"}));
+
+    // With the name compared too, nothing is read before the comparison.
+    auto named = make(merged(content, {{"isName", true}, {"nameStruct", QVariantMap{{"isSame", true}}}}));
+    walkInto(*named);
+    QMutexLocker lock(&named->notificationLock);
+    for (const SearchItemInfo& i : named->itemInfoCStyle)
+        EXPECT_FALSE(i.blockSums) << qPrintable(i.originalName);
+}
