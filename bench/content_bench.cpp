@@ -45,6 +45,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cinttypes>
 #include <cmath>
@@ -391,6 +392,7 @@ int runBench(const std::string& root, int repeat, bool withJdupes)
 
     OurRun best;
     double bestOurs = 1e30;
+    std::vector<double> oursTimes, jdupesTimes;
     const long rssStart = maxRssKiB();
     for (int i = 0; i < repeat; ++i) {
         QObject window;
@@ -401,6 +403,7 @@ int runBench(const std::string& root, int repeat, bool withJdupes)
         c->contentChecker();
         OurRun run = runOurs(*c, root);
         const double total = run.walkSeconds + run.compareSeconds;
+        oursTimes.push_back(total);
         std::printf("ours  #%d: %.3f s (walk %.3f s, comparison %.3f s), %zu files, %zu groups, %.3f GB read, "
                     "%.2f comparisons per file\n",
                     i + 1, total, run.walkSeconds, run.compareSeconds, run.files, run.groups.size(),
@@ -427,11 +430,21 @@ int runBench(const std::string& root, int repeat, bool withJdupes)
             return 2;
         }
         std::printf("jdupes #%d: %.3f s, %zu groups\n", i + 1, j.seconds, j.groups.size());
+        jdupesTimes.push_back(j.seconds);
         if (jbest.seconds < 0 || j.seconds < jbest.seconds)
             jbest = std::move(j);
     }
     std::printf("best: ours %.3f s, jdupes %.3f s, ratio ours/jdupes %.3f\n", bestOurs, jbest.seconds,
                 bestOurs / jbest.seconds);
+    auto spread = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        const double median = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+        return std::array<double, 3>{v.front(), median, v.back()};
+    };
+    const auto o = spread(oursTimes);
+    const auto j = spread(jdupesTimes);
+    std::printf("min/median/max: ours %.3f/%.3f/%.3f s, jdupes %.3f/%.3f/%.3f s, ratio of medians %.3f\n", o[0], o[1],
+                o[2], j[0], j[1], j[2], o[1] / j[1]);
     size_t onlyOurs = 0, onlyJdupes = 0;
     for (const Group& g : best.groups)
         onlyOurs += jbest.groups.count(g) ? 0 : 1;
