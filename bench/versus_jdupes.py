@@ -110,9 +110,12 @@ def main(argv):
         print(f'run {i + 1}: ours {ours_w[-1]:.3f} s ({group_counts[-1]} groups, {per_item} comparisons per item), '
               f'jdupes {jd_w[-1]:.3f} s' + (f', find {find_w[-1]:.3f} s' if with_find else ''))
         if groups_dir and i > 0:
-            a = compare_groups.read_groups(os.path.join(groups_dir, 'ours.1'), False, False)
-            b = compare_groups.read_groups(ours_groups, False, False)
-            same_as_first.append(a == b)
+            first = os.path.join(groups_dir, 'ours.1')
+            by_path = compare_groups.read_groups(first, False, False) == \
+                compare_groups.read_groups(ours_groups, False, False)
+            by_inode = compare_groups.read_groups(first, True, False) == \
+                compare_groups.read_groups(ours_groups, True, False)
+            same_as_first.append((by_path, by_inode))
 
     print(f'files walked by ours: {files}')
     ours_med = summary('ours', ours_w, ours_p, files)
@@ -126,8 +129,13 @@ def main(argv):
         jd_file = [p * 1024 / files for p in jd_p]
         print(f'jdupes: {min(jd_file):.0f}-{max(jd_file):.0f} bytes per file (whole peak RSS)')
     if groups_dir:
-        print('ours: the same groups in every run' if all(same_as_first)
-              else f'ours: GROUPS CHANGE between runs: {same_as_first}')
+        if all(p for p, _ in same_as_first):
+            print('ours: the same groups in every run')
+        elif all(i for _, i in same_as_first):
+            print('ours: the same groups of files (inodes) in every run; the name taken for a file with several '
+                  'hard links varies')
+        else:
+            print(f'ours: GROUPS CHANGE between runs (by path, by inode): {same_as_first}')
         a = compare_groups.read_groups(os.path.join(groups_dir, 'ours.1'), True, True)
         b = compare_groups.read_groups(os.path.join(groups_dir, 'jdupes.1'), True, True)
         print(f'ours vs jdupes (as inodes, without empty files): {len(a)} vs {len(b)} groups, '
