@@ -22,6 +22,7 @@
 // and hands each file to the first-pass filter and the second pass, as the
 // walk does.
 #include "engine/QBZTSearchController.h"
+#include "platform/PathBytes.h"
 #include "engine/SearchKeys.h"
 #include "engine/LocationEntry.h"
 #include "platform/NotificationCenter.h"
@@ -128,7 +129,7 @@ void plainSearch(QBZTSearchController& c, const QString& root, Figures& f)
     while (it.hasNext()) {
         const QString path = it.next();
         struct stat st;
-        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        if (::lstat(SystemPath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
             continue;
         ++f.walked;
         SearchItemInfo item;

@@ -6,10 +6,16 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+#include <ctime>
+
 namespace ferrow {
 
 QString criteriaNormalizeName(const QString& text)
 {
+    // Plain ASCII is its own form; most names are.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return text;
     return QBFilesUtilities::sharedControl().normalizeString(text);
 }
 
@@ -24,9 +30,25 @@ qint64 criteriaDateToSeconds(const QString& text, bool* ok)
     return secs ? dates.convertDateOfCurrFile(*secs) : 0;
 }
 
-quint32 criteriaTypeCode(const QString& quoted)
+qint64 criteriaRelativeDay(int daysBack)
 {
-    return QBFileKinds::typeCodeFromQuotedString(quoted);
+    QBDateUtilities& dates = QBDateUtilities::sharedControl();
+    qint64 day = dates.convertDateOfCurrFile(QBDateUtilities::classicSecondsFromUnix(::time(nullptr)));
+    // Classic seconds are wall-clock seconds: the last second before a
+    // midnight lies in the day before it.
+    for (int i = 0; i < daysBack; ++i)
+        day = dates.convertDateOfCurrFile(day - 1);
+    return day;
+}
+
+quint32 criteriaTypeCode(const QString& quoted, bool* ok)
+{
+    return QBFileKinds::typeCodeFromQuotedString(quoted.trimmed(), ok);
+}
+
+std::vector<quint32> criteriaTypes(const QString& list, QStringList* malformed)
+{
+    return QBFileKinds::typesFromString(list, malformed);
 }
 
 std::vector<quint32> criteriaBuiltInTypes(const QString& word)

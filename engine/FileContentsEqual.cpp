@@ -1,4 +1,5 @@
 #include "engine/FileContentsEqual.h"
+#include "platform/PathBytes.h"
 
 #include "platform/CatalogInfo.h"
 
@@ -67,8 +68,10 @@ bool equalAt(const QString& one, const QString& two, int depth)
 {
     if (depth > 4096)
         return false;
-    const QByteArray a = QFile::encodeName(one);
-    const QByteArray b = QFile::encodeName(two);
+    const SystemPath pathA(one);
+    const SystemPath pathB(two);
+    const QByteArray& a = pathA.bytes();
+    const QByteArray& b = pathB.bytes();
     struct stat sa, sb;
     if (::lstat(a.constData(), &sa) != 0 || ::lstat(b.constData(), &sb) != 0)
         return false;

@@ -207,6 +207,19 @@ QVariantList QBApertureSupport::arrayDataFromSQLDatabase() const
         return {};
     const QBSQLite& sql = QBSQLite::sharedControl();
 
+    // A damaged or cut-off database reads as fewer rows without an error
+    // from the statement itself: its pages are checked first.
+    QString why;
+    const QVariantList check = sql.dataFromSQLDatabase(db, QStringLiteral("pragma quick_check"),
+                                                       QStringLiteral("quick_check"), {}, &why);
+    if (check.size() != 1 || check.first().toMap().value(QStringLiteral("quick_check")).toString() != QLatin1String("ok")) {
+        qWarning().noquote() << "Aperture library: the database" << db << "is damaged and is not read:"
+                             << (why.isEmpty() && !check.isEmpty()
+                                     ? check.first().toMap().value(QStringLiteral("quick_check")).toString()
+                                     : why);
+        return {};
+    }
+
     const QString masterFields = QStringLiteral("%1, %2, %3, %4")
                                      .arg(QStringLiteral("uuid"), QStringLiteral("projectUuid"),
                                           QStringLiteral("imagePath"), QStringLiteral("fileVolumeUuid"));

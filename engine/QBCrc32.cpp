@@ -1,6 +1,6 @@
 #include "engine/QBCrc32.h"
+#include "platform/PathBytes.h"
 
-#include "engine/BaselineTiff.h"
 #include "platform/FinderInfo.h"
 
 #include <QFile>
@@ -220,12 +220,12 @@ int openForReading(const FileRef& ref)
 {
     if (ref.isNull())
         return -1;
-    const QByteArray path = QFile::encodeName(ref.path);
+    const SystemPath path(ref.path);
     int fd;
     do {
         // A symbolic link is never read through: its target is another item,
         // and a link must not stand in a group for the file it points to.
-        fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -385,10 +385,30 @@ bool QBCrc32::readNextBlock(ForkReader& r, quint32& blockCrc)
     return true;
 }
 
+bool QBCrc32::stillAsWalked(const struct stat& st, const FileRef& ref, const SearchWalkFacts& expected,
+                            ContentFileCheck* check, int k)
+{
+    if (!check)
+        return true;
+    bool same = !ref.inode || (quint64(st.st_ino) == ref.inode && quint64(st.st_dev) == ref.device);
+    if (expected.known()) {
+        same = same && quint32(st.st_mode & S_IFMT) == expected.kind && quint64(st.st_size) == expected.size;
+        if (expected.hasTime)
+            same = same && qint64(st.st_mtim.tv_sec) == expected.mtimeSec
+                   && quint32(st.st_mtim.tv_nsec) == expected.mtimeNsec;
+    }
+    if (!same) {
+        check->failedFile = k;
+        check->failure = ContentFileCheck::Failure::Changed;
+        check->reason = QStringLiteral("changed since it was listed");
+    }
+    return same;
+}
+
 qint16 QBCrc32::compareContentOfFile(const FileRef& one, const FileRef& two, bool compareData, bool compareResource,
                                      quint32 messageSizeOne, quint32 messageSizeTwo, qint16 messageCharsCountOne,
                                      qint16 messageCharsCountTwo, std::unique_ptr<CRCCache>& crc32One,
-                                     std::unique_ptr<CRCCache>& crc32Two)
+                                     std::unique_ptr<CRCCache>& crc32Two, ContentFileCheck* check)
 {
     if (!compareData && !compareResource)
         return -2;
@@ -408,6 +428,30 @@ qint16 QBCrc32::compareContentOfFile(const FileRef& one, const FileRef& two, boo
         }
     }
 
+    // File one read from its cached sums only: nothing else is known of it.
+    const bool cacheOnly[2] = {check && check->oneFromCacheOnly, false};
+    if (cacheOnly[0] && (compareResource || !crc32One || crc32One->size() < 2))
+        return -1;
+
+    // A file that cannot be compared is named, with the reason.
+    auto failed = [check](int k, ContentFileCheck::Failure f, const QString& why) -> qint16 {
+        if (check) {
+            check->failedFile = k + 1;
+            check->failure = f;
+            check->reason = why;
+        }
+        return -2;
+    };
+    auto openFailed = [&](int k, int err) -> qint16 {
+        if (err == ELOOP)
+            return failed(k, ContentFileCheck::Failure::Changed, QStringLiteral("changed since it was listed"));
+        return failed(k, err == ENOENT ? ContentFileCheck::Failure::Changed : ContentFileCheck::Failure::Unreadable,
+                      err == ENOENT ? QStringLiteral("changed since it was listed")
+                                    : QStringLiteral("cannot be read: %1").arg(QString::fromLocal8Bit(std::strerror(err))));
+    };
+    const SearchWalkFacts noFacts;
+    const SearchWalkFacts* expected[2] = {check ? &check->expectedOne : &noFacts, check ? &check->expectedTwo : &noFacts};
+
     Fd fdOne, fdTwo;
     ForkReader dataOne, dataTwo, rsrcOne, rsrcTwo;
     QByteArray forkOne, forkTwo;
@@ -424,6 +468,8 @@ qint16 QBCrc32::compareContentOfFile(const FileRef& one, const FileRef& two, boo
         for (int k = 0; k < 2; ++k) {
             if (refs[k]->isNull())
                 return -2;
+            if (cacheOnly[k])
+                continue;
             struct stat st;
             const std::unique_ptr<CRCCache>& cache = *given[k];
             // (A message file is always opened: its window is found in it.)
@@ -432,8 +478,12 @@ qint16 QBCrc32::compareContentOfFile(const FileRef& one, const FileRef& two, boo
                 // opened: the comparison will not read it.
                 // (lstat: a path that has become a symbolic link is not
                 // followed to whatever it now points to.)
-                if (::lstat(QFile::encodeName(refs[k]->path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+                if (::lstat(SystemPath(refs[k]->path).c_str(), &st) != 0)
+                    return openFailed(k, errno);
+                if (!stillAsWalked(st, *refs[k], *expected[k], check, k + 1))
                     return -2;
+                if (!S_ISREG(st.st_mode))
+                    return failed(k, ContentFileCheck::Failure::Changed, QStringLiteral("changed since it was listed"));
                 lengths[k] = messages ? messageSizes[k] : quint64(st.st_size);
                 const quint64 blocks =
                     lengths[k] > skips[k] ? (lengths[k] - skips[k] + kBlockSize - 1) / kBlockSize : 1;
@@ -441,14 +491,24 @@ qint16 QBCrc32::compareContentOfFile(const FileRef& one, const FileRef& two, boo
                     continue;
             }
             fds[k]->fd = openForReading(*refs[k]);
-            if (fds[k]->fd < 0 || ::fstat(fds[k]->fd, &st) != 0 || !S_ISREG(st.st_mode))
+            if (fds[k]->fd < 0)
+                return openFailed(k, errno);
+            if (::fstat(fds[k]->fd, &st) != 0)
+                return openFailed(k, errno);
+            if (!stillAsWalked(st, *refs[k], *expected[k], check, k + 1))
                 return -2;
+            if (!S_ISREG(st.st_mode))
+                return failed(k, ContentFileCheck::Failure::Unreadable, QStringLiteral("not a regular file"));
             // A message is compared to its own end (the message size counts
             // from the line after the byte count), so two messages that differ
             // only in their last bytes never compare as the same; the property
             // list after it is never read.
             lengths[k] = messages ? messageSizes[k] + messageBodyOffset(fds[k]->fd) : quint64(st.st_size);
         }
+        // File one, known by its sums only, has the length it had when they
+        // were taken: its size was found equal to file two's before.
+        if (cacheOnly[0])
+            lengths[0] = lengths[1];
         if (lengths[0] != lengths[1])
             return -2;
         dataOne.fd = fdOne.fd;
@@ -463,7 +523,7 @@ qint16 QBCrc32::compareContentOfFile(const FileRef& one, const FileRef& two, boo
         // is not read through to its target, any more than its data is.
         for (const FileRef* r : {&one, &two}) {
             struct stat st;
-            if (r->isNull() || ::lstat(QFile::encodeName(r->path).constData(), &st) != 0 || S_ISLNK(st.st_mode))
+            if (r->isNull() || ::lstat(SystemPath(r->path).c_str(), &st) != 0 || S_ISLNK(st.st_mode))
                 return -2;
         }
         if (readResourceFork(one.path, forkOne, true) != kNoErr || readResourceFork(two.path, forkTwo, true) != kNoErr)
@@ -538,9 +598,20 @@ qint16 QBCrc32::compareContentOfFile(const FileRef& one, const FileRef& two, boo
                     }
                     continue;
                 }
+                if (cacheOnly[k]) {
+                    // Every cached sum agreed: the items that agree with
+                    // them all go one way.
+                    return -1;
+                }
                 quint32 blockCrc = 0;
-                if (!readNextBlock(reader, blockCrc))
-                    return cannotCompare();
+                if (!readNextBlock(reader, blockCrc)) {
+                    struct stat st;
+                    const bool shorter = ::fstat(reader.fd, &st) == 0 && quint64(st.st_size) < reader.length;
+                    cannotCompare();
+                    return failed(k, shorter ? ContentFileCheck::Failure::Changed : ContentFileCheck::Failure::Unreadable,
+                                  shorter ? QStringLiteral("changed since it was listed")
+                                          : QStringLiteral("cannot be read to its end"));
+                }
                 *dataSums[k] += blockCrc;
                 if (cache.size() <= std::size_t(i) + 1)
                     cache.resize(std::size_t(i) + 9, 0u);
@@ -593,19 +664,14 @@ QImage CreateCGImageFromFileRef(const FileRef& ref)
     if (ref.isNull())
         return {};
     const QString url = QUrl::fromLocalFile(ref.path).toString(QUrl::FullyEncoded);
-    QFile file(ref.path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!ferrow::openForReading(file, ref.path)) {
         qWarning().noquote() << "Image source is NULL:" << url;
         return {};
     }
+    // Qt's image plugins read every format, TIFF included.
     QImageReader reader(&file);
     QImage image = reader.read();
-    if (image.isNull() && file.seek(0)) {
-        // Without the system's TIFF plugin our own reader takes baseline TIFF.
-        const QByteArray head = file.peek(4);
-        if (looksLikeTiff(head))
-            image = readBaselineTiff(file.readAll());
-    }
     if (image.isNull())
         qWarning().noquote() << "Image not created from image source:" << url;
     return image;

@@ -23,12 +23,39 @@
 #include "platform/FileRef.h"
 
 #include <QImage>
+#include <QString>
+
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
 namespace ferrow {
+
+// What a file comparison is to check of its two files, and what it found.
+// When it opens a file it checks that the file is still the regular file the
+// walk saw, with the same size and modification time; a file that changed
+// or cannot be read ends the comparison with -2 and is named here.
+struct ContentFileCheck {
+    enum class Failure { None, Changed, Unreadable };
+
+    // In: what the walk saw of each file (nothing is checked for facts that
+    // are not known).
+    SearchWalkFacts expectedOne;
+    SearchWalkFacts expectedTwo;
+    // In: file one is not read any more; the block sums cached for it stand
+    // for it. The comparison then orders file two by those sums; when file
+    // two agrees with every one of them it answers 0 if they cover the whole
+    // of file one, else -1 (so every file that agrees with them goes the
+    // same way).
+    bool oneFromCacheOnly = false;
+
+    // Out: which file (1 or 2) made the answer -2, 0 when neither did.
+    int failedFile = 0;
+    Failure failure = Failure::None;
+    QString reason;
+};
 
 class QBCrc32 {
 public:
@@ -53,7 +80,7 @@ public:
     qint16 compareContentOfFile(const FileRef& one, const FileRef& two, bool compareData, bool compareResource,
                                 quint32 messageSizeOne, quint32 messageSizeTwo, qint16 messageCharsCountOne,
                                 qint16 messageCharsCountTwo, std::unique_ptr<CRCCache>& crc32One,
-                                std::unique_ptr<CRCCache>& crc32Two);
+                                std::unique_ptr<CRCCache>& crc32Two, ContentFileCheck* check = nullptr);
 
     // The complete block-sum cache of a file of one block at most (size
     // bytes, 0 < size <= kBlockSize), read now; null when the file is not a
@@ -104,6 +131,10 @@ public:
 private:
     struct ForkReader;
     bool readNextBlock(ForkReader& r, quint32& blockCrc);
+    // Whether the file as found (st) is still what the walk saw (expected);
+    // fills check for file number k (1 or 2) when it is not.
+    static bool stillAsWalked(const struct stat& st, const FileRef& ref, const SearchWalkFacts& expected,
+                              ContentFileCheck* check, int k);
 
     quint32 crcTable_[256];
     // Read buffers of the two data forks (kReadChunk bytes each). Resource

@@ -1,4 +1,5 @@
 #include "engine/QBExifImage.h"
+#include "platform/PathBytes.h"
 
 #include <QDate>
 #include <QFile>
@@ -57,9 +58,18 @@ QString textOf(const Exiv2::ExifData& data, const char* key)
     return s.isEmpty() ? QString() : s;
 }
 
+// A pixel size: a count of 1 to 2^31 - 1; anything else (EXIF stores an
+// unsigned 32-bit number) reads as unknown, 0.
+std::int32_t pixelSizeOf(const Exiv2::ExifData& data, const char* key)
+{
+    const long v = integerOf(data, key);
+    return v >= 1 && v <= INT32_MAX ? static_cast<std::int32_t>(v) : 0;
+}
+
 // Degrees from the three rationals degrees, minutes, seconds; 0 when the
-// value is missing or unreadable (a zero denominator, say).
-double degreesOf(const Exiv2::ExifData& data, const char* key)
+// value is missing or unreadable (a zero denominator, say) or lies beyond
+// maxDegrees (90 for a latitude, 180 for a longitude).
+double degreesOf(const Exiv2::ExifData& data, const char* key, double maxDegrees)
 {
     const Exiv2::Exifdatum* d = find(data, key);
     if (!d)
@@ -73,7 +83,8 @@ double degreesOf(const Exiv2::ExifData& data, const char* key)
             return 0.0;
         total += double(r.first) / double(r.second) / scale[i];
     }
-    return std::isfinite(total) ? std::fabs(total) : 0.0;
+    total = std::fabs(total);
+    return std::isfinite(total) && total <= maxDegrees ? total : 0.0;
 }
 
 bool hasGroup(const Exiv2::ExifData& data, const char* group)
@@ -137,7 +148,8 @@ std::unique_ptr<ExifTagData> QBExifImage::exifInfoWithFSRef(const FileRef& ref, 
     Exiv2::ExifData exif;
     bool readable = false;
     try {
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(QFile::encodeName(ref.path).toStdString());
+        const SystemPath path(ref.path);
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path.bytes().toStdString());
         if (image.get()) {
             image->readMetadata();
             exif = image->exifData();
@@ -151,7 +163,10 @@ std::unique_ptr<ExifTagData> QBExifImage::exifInfoWithFSRef(const FileRef& ref, 
     if (info->width <= 0 || info->height <= 0) {
         // Formats whose pixel size Exiv2 does not give: read it from the
         // image header (no pixels are decoded).
-        QImageReader reader(ref.path);
+        QFile file;
+        QImageReader reader;
+        if (openForReading(file, ref.path))
+            reader.setDevice(&file);
         const QSize size = reader.size();
         if (size.isValid()) {
             info->width = size.width();
@@ -177,9 +192,9 @@ std::unique_ptr<ExifTagData> QBExifImage::exifInfoWithFSRef(const FileRef& ref, 
         if (!taken.isEmpty())
             info->dateTaken = classicSecondsFromExifDate(taken);
         if (info->height == 0)
-            info->height = static_cast<std::int32_t>(std::max<long>(0, integerOf(exif, "Exif.Photo.PixelYDimension")));
+            info->height = pixelSizeOf(exif, "Exif.Photo.PixelYDimension");
         if (info->width == 0)
-            info->width = static_cast<std::int32_t>(std::max<long>(0, integerOf(exif, "Exif.Photo.PixelXDimension")));
+            info->width = pixelSizeOf(exif, "Exif.Photo.PixelXDimension");
     }
 
     if (hasGroup(exif, "Image")) {
@@ -211,9 +226,9 @@ std::unique_ptr<ExifTagData> QBExifImage::exifInfoWithFSRef(const FileRef& ref, 
         std::swap(info->width, info->height);
 
     if (hasGroup(exif, "GPSInfo")) {
-        info->latitude = degreesOf(exif, "Exif.GPSInfo.GPSLatitude");
+        info->latitude = degreesOf(exif, "Exif.GPSInfo.GPSLatitude", 90.0);
         info->latitudeRef = textOf(exif, "Exif.GPSInfo.GPSLatitudeRef");
-        info->longitude = degreesOf(exif, "Exif.GPSInfo.GPSLongitude");
+        info->longitude = degreesOf(exif, "Exif.GPSInfo.GPSLongitude", 180.0);
         info->longitudeRef = textOf(exif, "Exif.GPSInfo.GPSLongitudeRef");
     }
 

@@ -128,11 +128,26 @@ bool QBMDQuery::readSavedSearch(const QString& path, QString* rawQuery, QVariant
         return false;
     }
     *rawQuery = query.toString();
+    // The scopes are a list of texts (or one text). Anything else, data
+    // above all, is refused: converted, it would name places nobody chose.
     const QVariant scopeValue = dict.value(QStringLiteral("SearchScopes"));
-    if (scopeValue.typeId() == QMetaType::QString)
+    scopes->clear();
+    if (scopeValue.typeId() == QMetaType::QString) {
         *scopes = QVariantList{scopeValue};
-    else
-        *scopes = scopeValue.toList();
+    } else if (scopeValue.typeId() == QMetaType::QVariantList) {
+        for (const QVariant& v : scopeValue.toList()) {
+            if (v.typeId() != QMetaType::QString) {
+                if (error)
+                    *error = QStringLiteral("the saved search has a search scope that is not a text (SearchScopes)");
+                return false;
+            }
+            scopes->append(v);
+        }
+    } else if (scopeValue.isValid()) {
+        if (error)
+            *error = QStringLiteral("the saved search's places to search are not a list (SearchScopes)");
+        return false;
+    }
     return true;
 }
 

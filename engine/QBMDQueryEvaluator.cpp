@@ -1,4 +1,7 @@
 #include "engine/QBMDQueryEvaluator.h"
+#include "platform/PathBytes.h"
+
+#include <algorithm>
 
 #include <QHash>
 #include <QLocale>
@@ -156,7 +159,7 @@ struct ItemFacts {
             if (item.info.isFolder())
                 mime = db.mimeTypeForName(QStringLiteral("inode/directory"));
             else
-                mime = db.mimeTypeForFile(item.path);
+                mime = mimeTypeForItem(db, item.path);
         }
         return *mime;
     }
@@ -226,36 +229,37 @@ private:
         return pos_ < s_.size() ? s_.at(pos_) : QChar();
     }
 
-    std::unique_ptr<Node> parseOr()
+    // A chain of && or || becomes one node with a child per term, so a long
+    // chain is no deeper than a short one.
+    std::unique_ptr<Node> parseChain(Node::Kind kind, const QString& token)
     {
-        auto left = parseAnd();
-        while (left && take(QStringLiteral("||"))) {
-            auto right = parseAnd();
-            if (!right)
+        auto first = kind == Node::Or ? parseChain(Node::And, QStringLiteral("&&")) : parseUnary();
+        if (!first || !take(token))
+            return first;
+        auto n = std::make_unique<Node>();
+        n->kind = kind;
+        n->children.push_back(std::move(first));
+        do {
+            auto next = kind == Node::Or ? parseChain(Node::And, QStringLiteral("&&")) : parseUnary();
+            if (!next)
                 return nullptr;
-            auto n = std::make_unique<Node>();
-            n->kind = Node::Or;
-            n->children.push_back(std::move(left));
-            n->children.push_back(std::move(right));
-            left = std::move(n);
-        }
-        return left;
+            n->children.push_back(std::move(next));
+        } while (take(token));
+        return n;
     }
 
-    std::unique_ptr<Node> parseAnd()
+    std::unique_ptr<Node> parseOr() { return parseChain(Node::Or, QStringLiteral("||")); }
+
+    // Parentheses and ! nest; each level is a level of recursion here and in
+    // the evaluation, so the nesting is limited.
+    bool enter()
     {
-        auto left = parseUnary();
-        while (left && take(QStringLiteral("&&"))) {
-            auto right = parseUnary();
-            if (!right)
-                return nullptr;
-            auto n = std::make_unique<Node>();
-            n->kind = Node::And;
-            n->children.push_back(std::move(left));
-            n->children.push_back(std::move(right));
-            left = std::move(n);
+        if (++depth_ > QBMDQueryEvaluator::kMaxNesting) {
+            fail(QStringLiteral("the query is nested too deeply (more than %1 levels of parentheses and !)")
+                     .arg(QBMDQueryEvaluator::kMaxNesting));
+            return false;
         }
-        return left;
+        return true;
     }
 
     std::unique_ptr<Node> parseUnary()
@@ -263,7 +267,10 @@ private:
         skipSpace();
         if (pos_ < s_.size() && s_.at(pos_) == QLatin1Char('!') && s_.mid(pos_, 2) != QLatin1String("!=")) {
             ++pos_;
+            if (!enter())
+                return nullptr;
             auto inner = parseUnary();
+            --depth_;
             if (!inner)
                 return nullptr;
             auto n = std::make_unique<Node>();
@@ -304,13 +311,18 @@ private:
     {
         skipSpace();
         if (take(QStringLiteral("("))) {
+            if (!enter())
+                return nullptr;
             auto inner = parseOr();
+            --depth_;
             if (!inner)
                 return nullptr;
             if (!take(QStringLiteral(")")))
                 return fail(QStringLiteral("a closing parenthesis is missing"));
             return inner;
         }
+        if (++terms_ > QBMDQueryEvaluator::kMaxTerms)
+            return fail(QStringLiteral("the query has too many terms (more than %1)").arg(QBMDQueryEvaluator::kMaxTerms));
         const qsizetype start = pos_;
         const QString name = identifier();
         if (name == QLatin1String("true") || name == QLatin1String("false")) {
@@ -584,6 +596,19 @@ private:
             if (!ok)
                 return bad(QStringLiteral("the argument \"%1\" of %2 cannot be read").arg(arg, name));
         }
+        // Ten thousand years either way at most: beyond that no file has a
+        // date, and the arithmetic below stays far from overflow.
+        static const QHash<QChar, qint64> kMostPerUnit{{QLatin1Char('s'), 315'576'000'000LL},
+                                                       {QLatin1Char('h'), 87'660'000LL},
+                                                       {QLatin1Char('d'), 3'652'500LL},
+                                                       {QLatin1Char('w'), 521'786LL},
+                                                       {QLatin1Char('M'), 120'000LL},
+                                                       {QLatin1Char('y'), 10'000LL}};
+        const auto most = kMostPerUnit.constFind(unit);
+        if (most == kMostPerUnit.constEnd())
+            return bad(QStringLiteral("the unit \"%1\" of %2 is not supported").arg(unit).arg(name));
+        if (count > *most || count < -*most)
+            return bad(QStringLiteral("the argument \"%1\" of %2 is out of range").arg(arg, name));
         QDateTime t;
         switch (unit.unicode()) {
         case 's': t = base.addSecs(count); break;
@@ -592,9 +617,9 @@ private:
         case 'w': t = base.addDays(count * 7); break;
         case 'M': t = base.addMonths(int(count)); break;
         case 'y': t = base.addYears(int(count)); break;
-        default:
-            return bad(QStringLiteral("the unit \"%1\" of %2 is not supported").arg(unit).arg(name));
         }
+        if (!t.isValid())
+            return bad(QStringLiteral("the argument \"%1\" of %2 is out of range").arg(arg, name));
         v.number = double(t.toSecsSinceEpoch());
         return v;
     }
@@ -602,6 +627,8 @@ private:
     const QString s_;
     const QDateTime now_;
     qsizetype pos_ = 0;
+    int depth_ = 0;
+    int terms_ = 0;
 };
 
 template <typename T>
@@ -692,8 +719,10 @@ bool evaluate(const Node& n, const ItemFacts& f)
 {
     switch (n.kind) {
     case Node::Const: return n.constant;
-    case Node::And: return evaluate(*n.children[0], f) && evaluate(*n.children[1], f);
-    case Node::Or: return evaluate(*n.children[0], f) || evaluate(*n.children[1], f);
+    case Node::And:
+        return std::all_of(n.children.begin(), n.children.end(), [&f](const auto& c) { return evaluate(*c, f); });
+    case Node::Or:
+        return std::any_of(n.children.begin(), n.children.end(), [&f](const auto& c) { return evaluate(*c, f); });
     case Node::Not: return !evaluate(*n.children[0], f);
     case Node::Range: {
         const auto v = numberOf(f, n.attr.field);

@@ -36,6 +36,11 @@ public:
     QBMDQueryEvaluator(QBMDQueryEvaluator&&) noexcept;
     QBMDQueryEvaluator& operator=(QBMDQueryEvaluator&&) noexcept;
 
+    // Limits of a query: levels of parentheses and ! together, and terms
+    // (comparisons and constants). A query beyond them is refused.
+    static constexpr int kMaxNesting = 256;
+    static constexpr int kMaxTerms = 10000;
+
     // The moment $time values are taken from (default: now, when parsed).
     void setReferenceTime(const QDateTime& now) { now_ = now; }
     // Parses the query; false with a message when it cannot be read.

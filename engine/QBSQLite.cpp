@@ -1,4 +1,5 @@
 #include "engine/QBSQLite.h"
+#include "platform/PathBytes.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -33,7 +34,7 @@ QVariantList QBSQLite::dataFromSQLDatabase(const QString& path, const QString& s
 
     sqlite3* db = nullptr;
     // Always an absolute path: never read as a URI.
-    const QByteArray file = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    const QByteArray file = encodePath(QFileInfo(path).absoluteFilePath());
     int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString why = QStringLiteral("cannot open \"%1\": %2")

@@ -295,6 +295,11 @@ QVariantMap QBZTSearchController::resultDictionary(bool stopped)
     d[kIsFolderCompareContent] = s.isFolderCompareContent;
     if (!deadItems.isEmpty())
         d[kDeadItems] = deadItems;
+    QVariantList skipped;
+    for (const SkippedItem& s : skippedItems())
+        skipped << QVariantMap{{kPath, s.path}, {kReason, s.reason}};
+    if (!skipped.isEmpty())
+        d[kSkippedItems] = skipped;
     return d;
 }
 

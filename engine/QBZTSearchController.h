@@ -175,6 +175,25 @@ public:
     // While set on the calling thread, the size-and-content step stops
     // before any content is read.
     static thread_local bool sizeStepOnly;
+    // Why an item may not enter a tree ordered by content (a symbolic link,
+    // a special file, a file that cannot be read); empty when it may, or
+    // when the search compares no content.
+    QString contentSkipReason(const SearchItemInfo& item) const;
+    // The same as a decision: false (the item reported as skipped, unless it
+    // is a symbolic link) when the item may not enter such a tree.
+    bool mayEnterContentTree(const SearchItemInfo& item);
+    // Whether the criteria can say anything of the item when it is a
+    // symbolic link: its name, dates, kind and the length of its target text,
+    // never the song tags or picture data of the file it points to.
+    bool linkTakesPart(const SearchItemInfo& item) const;
+    // A node whose file changed or cannot be read any more after it entered
+    // its tree: it is marked, reported, and never a result.
+    void withdrawNode(TreeToCheck* node, const QString& reason);
+    // At the end of a search: withdrawn nodes leave the result list, a
+    // member of a group compared by content whose file is no longer what the
+    // walk saw leaves its group, and a group left with one member is no
+    // group any more.
+    void withdrawChangedResults();
     // Sets or clears the item's isImageContent.
     void isImageContent(SearchItemInfo* item);
 
@@ -216,6 +235,24 @@ public:
     static void runEventLoopOnce();
     // Locations skipped because they could not be resolved, in list order.
     QStringList skippedLocations() const;
+    // Items met by the search but left out of its comparisons, in the order
+    // they were left out: a file that cannot be read, an item that is not a
+    // regular file in a search by content, a file that changed after it was
+    // listed. Each is reported on the log with its reason too.
+    struct SkippedItem {
+        QString path;
+        QString reason;
+    };
+    QList<SkippedItem> skippedItems() const;
+    void reportSkippedItem(const QString& path, const QString& reason);
+    // Items met by the walk that it could not describe or enter (a folder it
+    // may not read, a name the system refuses), each with the status of the
+    // failure, in the order they were met. Each is also written to the log.
+    struct UnwalkedItem {
+        QString path;
+        OSErr status = kNoErr;
+    };
+    QList<UnwalkedItem> unwalkedItems() const;
     // The computation of song durations that a worker runs once the first
     // pass of the end phase is over (the duration stage).
     virtual void collectDurationsOnWorker() { collectSongsTime(); }
@@ -415,6 +452,22 @@ public:
     std::atomic<quint64> treeComparisons{0};
     std::unique_ptr<TreeToCheck> foldersTree;
     std::unique_ptr<TreeToCheck> checkTreeForImages;
+
+    // ---- Threads of the comparison trees (QBZTSearchControllerTreeOwners.cpp)
+    // A comparison tree belongs to the thread that made its root (the search
+    // thread for checkTree, the running image thread for checkTreeForImages,
+    // which each new image thread takes over as it starts); an emptied tree
+    // is free again. Every insertion checks that it runs on the tree's own
+    // thread: an assertion in a debug build, and a count in every build.
+    void checkTreeOwnership(const std::unique_ptr<TreeToCheck>& root);
+    void takeImageTreeOwnership();
+    std::atomic<Qt::HANDLE> checkTreeOwner{nullptr};
+    std::atomic<Qt::HANDLE> imageTreeOwner{nullptr};
+    std::atomic<quint32> insertionsOffOwnThread{0};
+    // A thread that only gathers items (the smart-folder gathering) queues
+    // them and leaves the second pass to the search thread.
+    static void setGatheringOnlyThread(bool on);
+    static bool isGatheringOnlyThread();
     SearchResultList cStyleArray;           // the result list; null while empty
     ItemInfoArrayCStyle itemInfoCStyle;     // first-pass queue
     ItemInfoArrayCStyle itemInfoCStyleForImages;
@@ -475,9 +528,14 @@ public:
     qint16 imageContentCount = 0;
     qint16 imageContentStep = 0;
     QStringList skippedLocations_;              // under progressLock
+    QList<SkippedItem> skippedItems_;           // under progressLock
+    QList<UnwalkedItem> unwalkedItems_;         // under walkStateLock
+    void reportUnwalkedItem(const QString& path, OSErr status);
+    // Reports the entries the listing's last batch could not describe.
+    void reportUndescribed(SearchFolderListing& listing);
     mutable QMutex walkStateLock;               // seen items and location roots
     std::set<std::pair<quint64, quint64>> seenItems;
-    QHash<qint16, QString> locationRoots;
+    QMultiHash<qint16, QString> locationRoots;   // every folder searched under each label
 
     // ---- Special searches, empty folders and library trees (QBZTSearchControllerSpecial.cpp, QBZTSearchControllerLibraryTrees.cpp) ----
     std::atomic<bool> collectAppIsTerminated{false};

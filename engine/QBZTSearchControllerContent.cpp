@@ -1,5 +1,6 @@
 // Size and content comparison, and the image-content mode of a search.
 #include "engine/QBZTSearchController.h"
+#include "platform/PathBytes.h"
 
 #include "engine/FileContentsEqual.h"
 #include "engine/SearchKeys.h"
@@ -8,6 +9,16 @@
 
 #include <QFile>
 #include <QMutexLocker>
+#include <QtDebug>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <set>
 
 namespace ferrow {
 
@@ -26,6 +37,44 @@ qint16 compareNumbers(quint64 a, quint64 b)
     if (a == b)
         return 0;
     return b < a ? -1 : 1;
+}
+
+QString errorText(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+// What an item of this kind (S_IFMT bits) is, when it is not a regular file.
+QString notARegularFile(quint32 kind)
+{
+    switch (kind) {
+    case S_IFLNK:
+        return QStringLiteral("a symbolic link");
+    case S_IFIFO:
+        return QStringLiteral("a named pipe (FIFO), not a regular file");
+    case S_IFSOCK:
+        return QStringLiteral("a socket, not a regular file");
+    case S_IFCHR:
+        return QStringLiteral("a character device, not a regular file");
+    case S_IFBLK:
+        return QStringLiteral("a block device, not a regular file");
+    default:
+        return QStringLiteral("not a regular file");
+    }
+}
+
+// Whether the item at path is still what the walk saw of it.
+bool stillAsWalked(const FileRef& ref, const SearchWalkFacts& walked)
+{
+    struct stat st;
+    if (::lstat(SystemPath(ref.path).c_str(), &st) != 0)
+        return false;
+    if (ref.inode && (quint64(st.st_ino) != ref.inode || quint64(st.st_dev) != ref.device))
+        return false;
+    if (quint32(st.st_mode & S_IFMT) != walked.kind || quint64(st.st_size) != walked.size)
+        return false;
+    return !walked.hasTime
+           || (qint64(st.st_mtim.tv_sec) == walked.mtimeSec && quint32(st.st_mtim.tv_nsec) == walked.mtimeNsec);
 }
 
 QString extensionOfName(const QString& name)
@@ -174,8 +223,141 @@ void QBZTSearchController::waitForImageContentThread()
 
 void QBZTSearchController::doSecondProcessForImageContent()
 {
+    takeImageTreeOwnership();
     secondTestProcessWithArray(itemInfoCStyleForImages);
     contentImagesIsWorking = false;
+}
+
+// ---- What may be compared by content ------------------------------------------------
+
+QString QBZTSearchController::contentSkipReason(const SearchItemInfo& item) const
+{
+    const QBZTSearchCriteria* c = criteria();
+    if (!c || !c->isCompareContent() || item.isFolder || item.ref.isNull())
+        return {};
+    const SystemPath path(item.ref.path);
+    quint32 kind = item.walked.kind;
+    if (!kind) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0)
+            return QStringLiteral("cannot be read: %1").arg(errorText(errno));
+        kind = quint32(st.st_mode & S_IFMT);
+    }
+    if (kind != S_IFREG)
+        return notARegularFile(kind);
+    // As the user who searches: a file another user keeps to himself is
+    // left out, not compared as a failure.
+    if (::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0)
+        return QStringLiteral("cannot be read: %1").arg(errorText(errno));
+    return {};
+}
+
+bool QBZTSearchController::mayEnterContentTree(const SearchItemInfo& item)
+{
+    const QString reason = contentSkipReason(item);
+    if (reason.isEmpty())
+        return true;
+    // A symbolic link has no content of its own to compare: like a folder
+    // it simply takes no part in a search by content. Everything else that
+    // cannot be compared is named.
+    if (item.walked.kind != S_IFLNK)
+        reportSkippedItem(item.ref.path, reason);
+    return false;
+}
+
+bool QBZTSearchController::linkTakesPart(const SearchItemInfo& item) const
+{
+    if (item.walked.kind != S_IFLNK)
+        return true;
+    const QBZTSearchCriteria* c = criteria();
+    return !(c && (c->isSongTags() || c->isPhotoTag()));
+}
+
+void QBZTSearchController::reportSkippedItem(const QString& path, const QString& reason)
+{
+    qWarning().noquote() << "Search: skipped" << path << "-" << reason;
+    QMutexLocker lock(&progressLock);
+    skippedItems_.push_back({path, reason});
+}
+
+QList<QBZTSearchController::SkippedItem> QBZTSearchController::skippedItems() const
+{
+    QMutexLocker lock(&const_cast<QBZTSearchController*>(this)->progressLock);
+    return skippedItems_;
+}
+
+void QBZTSearchController::withdrawNode(TreeToCheck* node, const QString& reason)
+{
+    if (!node || node->withdrawn)
+        return;
+    node->withdrawn = true;
+    reportSkippedItem(node->item.ref.path, reason);
+}
+
+void QBZTSearchController::withdrawChangedResults()
+{
+    if (!isSameSearch && !isUniqueSearch)
+        return;
+    const QBZTSearchCriteria* c = criteria();
+    const bool byContent = c && c->isCompareContent() && isSameSearch;
+    std::vector<std::pair<QString, QString>> changed;
+    {
+        QMutexLocker lock(&progressLock);
+        if (!cStyleArray || cStyleArray->empty())
+            return;
+        ArrayCStyle& list = *cStyleArray;
+        auto leaves = [&](const TreeToCheck& n) {
+            if (n.withdrawn)
+                return true;
+            if (!byContent || !n.inGroup || n.item.isFolder || !n.item.walked.known()
+                || stillAsWalked(n.item.ref, n.item.walked))
+                return false;
+            changed.emplace_back(n.item.ref.path, QStringLiteral("changed since it was listed"));
+            return true;
+        };
+        std::set<quint32> shrunk;
+        auto remove = [&](std::unique_ptr<TreeToCheck>& n) {
+            if (n->itemsInGroup)
+                n->itemsInGroup->fetch_sub(1);
+            if (isSameSearch) {
+                if (itemsFoundCount)
+                    --itemsFoundCount;
+            } else {
+                ++notDupesCount;
+                itemsFoundCount = checkedFilesCount > notDupesCount ? checkedFilesCount - notDupesCount : 0;
+            }
+            releaseCRCsMemory(n->crcCache);
+            releaseUnusedMemoryItem(n->item);
+            n.reset();
+        };
+        for (std::unique_ptr<TreeToCheck>& n : list) {
+            if (n && leaves(*n)) {
+                if (n->inGroup)
+                    shrunk.insert(n->groupNumber);
+                remove(n);
+            }
+        }
+        // A group that lost members and has one left is no group.
+        if (isSameSearch && !shrunk.empty()) {
+            std::map<quint32, int> members;
+            for (const auto& n : list) {
+                if (n && n->inGroup && shrunk.count(n->groupNumber))
+                    ++members[n->groupNumber];
+            }
+            for (std::unique_ptr<TreeToCheck>& n : list) {
+                if (n && n->inGroup && shrunk.count(n->groupNumber) && members[n->groupNumber] < 2)
+                    remove(n);
+            }
+            for (quint32 g : shrunk) {
+                if (members[g] < 2 && currGroupCount)
+                    --currGroupCount;
+            }
+        }
+        list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
+    }
+    for (const auto& [path, reason] : changed)
+        reportSkippedItem(path, reason);
+    setItemsFoundProgress(itemsFoundCount);
 }
 
 // ---- Comparing two nodes ----------------------------------------------------------
@@ -197,10 +379,12 @@ qint16 QBZTSearchController::compareForSameSize(TreeToCheck* inTree, TreeToCheck
         return compareNumbers(ia.dataSize + ia.rsrcSize, ib.dataSize + ib.rsrcSize);
     }
 
-    // 1-2. Pictures compared by their pixels.
+    // 1-2. Pictures compared by their pixels. A node whose picture cannot
+    // be had leaves its tree's comparisons: it orders every later picture
+    // one way (no picture was ever ordered by it), and never turns one away.
     if (ib.isImageContent) {
-        if (!ia.isImageContent)
-            return -2;
+        if (a->withdrawn || !ia.isImageContent)
+            return -1;
         for (TreeToCheck* n : {b, a}) {
             if (n->item.imageDigest) {
                 if (!n->crcCache)
@@ -210,6 +394,11 @@ qint16 QBZTSearchController::compareForSameSize(TreeToCheck* inTree, TreeToCheck
                 n->crcCache = QBCrc32::CRCForImageWithFSRef(n->item.ref);
                 if (!n->crcCache) {
                     n->item.isImageContent = false;
+                    if (n == a) {
+                        withdrawNode(a, QStringLiteral("its picture cannot be read"));
+                        return -1;
+                    }
+                    reportSkippedItem(n->item.ref.path, QStringLiteral("its picture cannot be read"));
                     return -2;
                 }
             }
@@ -254,8 +443,8 @@ qint16 QBZTSearchController::compareForSameSize(TreeToCheck* inTree, TreeToCheck
 
     // 5. Packages, by the file manager's comparison.
     if (ia.isPackage && ib.isPackage) {
-        if (ia.ref.path.isEmpty() || ib.ref.path.isEmpty() || QFile::encodeName(ia.ref.path).size() > kMaxPathBytes
-            || QFile::encodeName(ib.ref.path).size() > kMaxPathBytes)
+        if (ia.ref.path.isEmpty() || ib.ref.path.isEmpty() || encodePath(ia.ref.path).size() > kMaxPathBytes
+            || encodePath(ib.ref.path).size() > kMaxPathBytes)
             return -2;
         if (contentsEqualAtPath(ia.ref.path, ib.ref.path))
             return 0;
@@ -267,10 +456,37 @@ qint16 QBZTSearchController::compareForSameSize(TreeToCheck* inTree, TreeToCheck
     if (c->isFolderCompareContent() && ia.isFolder && ib.isFolder)
         return compareForSameFolderContent(a, b);
 
-    // 7. Files, by their block sums.
-    const qint16 content = contentChecker().compareContentOfFile(
-        ia.ref, ib.ref, c->isDataContent(), c->isResourceContent(), mailPair ? mailSizeA : 0,
-        mailPair ? mailSizeB : 0, skipA, skipB, a->crcCache, b->crcCache);
+    // 7. Files, by their block sums. Each file is checked, when it is
+    // opened, against what the walk saw of it. The new item, when it
+    // changed or cannot be read, is dropped and named; the node in the tree
+    // leaves the comparisons instead, and the new item goes on by what was
+    // read of that node before.
+    auto compareFiles = [&](ContentFileCheck& check) {
+        return contentChecker().compareContentOfFile(ia.ref, ib.ref, c->isDataContent(), c->isResourceContent(),
+                                                     mailPair ? mailSizeA : 0, mailPair ? mailSizeB : 0, skipA, skipB,
+                                                     a->crcCache, b->crcCache, &check);
+    };
+    ContentFileCheck check;
+    check.expectedOne = ia.walked;
+    check.expectedTwo = ib.walked;
+    check.oneFromCacheOnly = a->withdrawn;
+    qint16 content = compareFiles(check);
+    if (check.failedFile == 1) {
+        withdrawNode(a, check.reason);
+        ContentFileCheck again;
+        again.expectedTwo = ib.walked;
+        again.oneFromCacheOnly = true;
+        content = compareFiles(again);
+        check = again;
+    }
+    if (check.failedFile == 2) {
+        reportSkippedItem(ib.ref.path, check.reason);
+        return -2;
+    }
+    // A withdrawn node that agrees with the new item throughout stands for
+    // its group, whose members have that content; alone it makes no group.
+    if (content == 0 && a->withdrawn && !a->inGroup)
+        content = -1;
     if (content != 0)
         return content;
     releaseCRCsMemory(b->crcCache);

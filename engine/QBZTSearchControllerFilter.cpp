@@ -131,7 +131,10 @@ bool QBZTSearchController::checkForNoSameUniqueCriteria(SearchItemInfo* item)
                 return false;
         }
 
-        // 7. Creator.
+        // 7. Creator. A creator or type list that could not be read lets no
+        // item through.
+        if (gated && (c->isCreatorInvalid() || c->isTypeInvalid()))
+            return false;
         if (gated) {
             if (c->isCreatorIs() && item->fileInfo.fileCreator != c->creator())
                 return false;

@@ -1,5 +1,6 @@
 // Folder-content comparison: folders holding the same files.
 #include "engine/QBZTSearchController.h"
+#include "platform/PathBytes.h"
 
 #include "engine/QBZTSearchProgressDelegate.h"
 #include "platform/CatalogInfo.h"
@@ -50,7 +51,7 @@ OSErr readChain(const QString& path, Chain& chain, bool& itemFailed)
 {
     itemFailed = false;
     struct stat st;
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) {
+    if (path.isEmpty() || ::stat(SystemPath(path).c_str(), &st) != 0) {
         itemFailed = true;
         return path.isEmpty() ? kFnfErr : lastStatus();
     }
@@ -62,7 +63,7 @@ OSErr readChain(const QString& path, Chain& chain, bool& itemFailed)
         const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
         p = slash <= 0 ? QStringLiteral("/") : p.left(slash);
         struct stat up;
-        if (::stat(QFile::encodeName(p).constData(), &up) != 0)
+        if (::stat(SystemPath(p).c_str(), &up) != 0)
             return lastStatus();
         if (up.st_dev != device)
             break; // the top of the volume was the last one
@@ -287,10 +288,10 @@ qint16 QBZTSearchController::iterateAndCompareForSameFolderContent(const SearchI
                 continue;
             const QString pathA = a.ref.path + QLatin1Char('/') + nameA;
             const QString pathB = b.ref.path + QLatin1Char('/') + nameB;
-            const QByteArray nativeA = QFile::encodeName(pathA);
-            const QByteArray nativeB = QFile::encodeName(pathB);
+            const SystemPath nativeA(pathA);
+            const SystemPath nativeB(pathB);
             struct stat sa, sb;
-            if (::lstat(nativeA.constData(), &sa) != 0 || ::lstat(nativeB.constData(), &sb) != 0)
+            if (::lstat(nativeA.c_str(), &sa) != 0 || ::lstat(nativeB.c_str(), &sb) != 0)
                 return lastStatus();
             const bool folderA = S_ISDIR(sa.st_mode);
             const bool folderB = S_ISDIR(sb.st_mode);
@@ -312,8 +313,8 @@ qint16 QBZTSearchController::iterateAndCompareForSameFolderContent(const SearchI
                     r = -1;
                 } else {
                     char ta[4096], tb[4096];
-                    const ssize_t na = ::readlink(nativeA.constData(), ta, sizeof ta);
-                    const ssize_t nb = ::readlink(nativeB.constData(), tb, sizeof tb);
+                    const ssize_t na = ::readlink(nativeA.c_str(), ta, sizeof ta);
+                    const ssize_t nb = ::readlink(nativeB.c_str(), tb, sizeof tb);
                     if (na < 0 || nb < 0)
                         r = -2;
                     else if (na == nb && std::memcmp(ta, tb, std::size_t(na)) == 0)

@@ -2,6 +2,8 @@
 // test.
 #include "engine/QBZTSearchController.h"
 
+#include "engine/CriteriaReading.h"
+
 #include "engine/QBZTSearchProgressDelegate.h"
 #include "foundation/QBDateUtilities.h"
 #include "foundation/QBFolderSize.h"
@@ -72,6 +74,12 @@ bool QBZTSearchController::setCurrVariables(SearchItemInfo* item, const SearchCa
     item->itemCount = 0;
     item->isApplication = false;
     item->isFolder = catInfo.isFolder();
+    // What the walk saw, for the comparisons that open the item later.
+    item->walked.kind = quint32(catInfo.st.stx_mode & S_IFMT);
+    item->walked.size = catInfo.st.stx_size;
+    item->walked.hasTime = catInfo.st.stx_mask & STATX_MTIME;
+    item->walked.mtimeSec = catInfo.st.stx_mtime.tv_sec;
+    item->walked.mtimeNsec = catInfo.st.stx_mtime.tv_nsec;
 
     // 5. A file (a symbolic link is one, of its own size).
     if (!item->isFolder) {
@@ -144,12 +152,14 @@ bool QBZTSearchController::nameForSearch(const QString& name, SearchItemInfo* it
         return true;
     // 3.
     const QString working = c->isExcludeExpression() ? stringExpression(name) : name;
-    // 4.
+    // 4. In the one Unicode form of the criterion's text, so that a name
+    // test or a comparison of names does not depend on the form the name's
+    // bytes were written in.
     const qsizetype dot = extensionDot(working);
     if (c->noExtensionCompare() && dot > 0)
-        item->comparisonName = working.left(dot);
+        item->comparisonName = criteriaNormalizeName(working.left(dot));
     else
-        item->comparisonName = working;
+        item->comparisonName = criteriaNormalizeName(working);
     // 5.
     if (c->extensionNedeed()) {
         const QString ext = dot > 0 ? working.mid(dot + 1) : QString();
@@ -241,8 +251,8 @@ void QBZTSearchController::performTestOneForItem(SearchItemInfo item)
     // 1.
     if (!sameOrUnique)
         countToCheck();
-    // 2-3. The first-pass filter.
-    if (!checkForNoSameUniqueCriteria(&item)) {
+    // 2-3. The first-pass filter (a link has no tags of its own to test).
+    if (!linkTakesPart(item) || !checkForNoSameUniqueCriteria(&item)) {
         if (sameOrUnique)
             countToCheck();
         {
@@ -279,6 +289,11 @@ void QBZTSearchController::performTestOneForItem(SearchItemInfo item)
             releaseUnusedMemoryItem(item);
             return;
         }
+    }
+    // Only what can be read as a file enters a tree ordered by content.
+    if (!mayEnterContentTree(item)) {
+        releaseUnusedMemoryItem(item);
+        return;
     }
     // 4.3 The walk's share of the image digests: with a step of 3, three of
     // every four image items; the others are left to the comparison.

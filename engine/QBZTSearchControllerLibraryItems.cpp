@@ -67,6 +67,7 @@ bool QBZTSearchController::setGatheredItemVariables(SearchItemInfo& item, const 
     item.imageDigest.reset();
     item.isApplication = false;
     item.isFolder = info.isFolder();
+    item.walked = SearchWalkFacts();
     if (!item.isFolder) {
         // Only a plain file is a message, an image or a result file: a pipe
         // or a device named by a library would hang or mislead the
@@ -76,6 +77,9 @@ bool QBZTSearchController::setGatheredItemVariables(SearchItemInfo& item, const 
         item.isPackage = false;
         item.dataSize = info.dataLogicalSize;
         item.rsrcSize = info.rsrcLogicalSize;
+        // What was read of it (the time not to the nanosecond).
+        item.walked.kind = S_IFREG;
+        item.walked.size = info.dataLogicalSize;
         return true;
     }
     bool isApplication = false;

@@ -2,6 +2,7 @@
 // container tree, the tree of library files to skip, and the grouping of
 // smart-folder results by location.
 #include "engine/QBZTSearchController.h"
+#include "platform/PathBytes.h"
 
 #include "engine/QBZTSearchProgressDelegate.h"
 #include "engine/SearchKeys.h"
@@ -42,7 +43,7 @@ struct NodeFacts {
 bool factsOf(const QString& path, NodeFacts& f)
 {
     struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::lstat(SystemPath(path).c_str(), &st) != 0)
         return false;
     f.device = st.st_dev;
     f.inode = st.st_ino;

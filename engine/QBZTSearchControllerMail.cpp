@@ -3,6 +3,7 @@
 // message number, and the size of the message without Mail's first line
 // and trailing property list.
 #include "engine/QBZTSearchController.h"
+#include "platform/PathBytes.h"
 
 #include "engine/QBMailSupport.h"
 #include "foundation/GlobalState.h"
@@ -212,7 +213,7 @@ quint32 QBZTSearchController::mailMessageSizeWithoutXML(const QString& path, qui
 {
     quint16 dummy = 0;
     quint16& count = charCount ? *charCount : dummy;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(SystemPath(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return 0;
     QByteArray head;

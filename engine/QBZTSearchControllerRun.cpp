@@ -179,6 +179,7 @@ void QBZTSearchController::runDefaultSearch()
         notDupesCount = 0;
         currGroupCount = 0;
         skippedLocations_.clear();
+        skippedItems_.clear();
         imageContentCount = 0;
     }
     t1IsWorking = false;
@@ -249,6 +250,7 @@ void QBZTSearchController::runDefaultSearch()
         duplicateFoldersAlreadyChecked = true;
         freeUnusedFoldersTreeNodes(std::move(foldersTree));
     }
+    withdrawChangedResults();
     orderResultList();
 }
 

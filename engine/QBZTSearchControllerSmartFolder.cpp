@@ -81,6 +81,9 @@ void QBZTSearchController::queryDone(const QVariantList& results, QBMDQuery* qbQ
 
 void QBZTSearchController::doQuerySearch(const QVariantList& results)
 {
+    // This thread gathers only: the folders it walks queue their items for
+    // the search thread's comparison pass.
+    setGatheringOnlyThread(true);
     const qsizetype n = results.size();
     onMainThread([text = stepText(1)](QBZTSearchProgressDelegate& d) { d.setMainInfoName(text); });
     {
@@ -150,6 +153,7 @@ void QBZTSearchController::doQuerySearch(const QVariantList& results)
                 break;
         }
     }
+    setGatheringOnlyThread(false);
     queryisWorking = false;
 }
 

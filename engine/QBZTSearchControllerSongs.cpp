@@ -118,9 +118,12 @@ bool QBZTSearchController::isRightSong(SearchItemInfo* item)
     }
     SongInfo& song = *item->songInfo;
 
-    // 5. The duration stage tests the duration only.
+    // 5. The duration stage tests the duration only. A song whose duration
+    // could not be read (0) has none to test.
     if (isOnlyDuration) {
         const qint32 d = song.duration;
+        if (d <= 0 && c->isDuration())
+            return false;
         const qint32 t = c->durationTime();
         const qint32 w = c->durationTolerance();
         if (c->isDurationIs())
@@ -186,6 +189,10 @@ QBZTSongTagController& QBZTSearchController::tagReaderForCurrentThread()
 
 qint16 QBZTSearchController::compareSameTimeDuration(qint32 a, qint32 b) const
 {
+    // A duration that could not be read is no duration: such a song is never
+    // the equal of another.
+    if (a <= 0 || b <= 0)
+        return -2;
     const qint32 t = criteria() ? criteria()->durationTolerance() : 0;
     if ((a - t < b && b < a + t) || a == b)
         return 0;

@@ -2,6 +2,9 @@
 // files), the emptiness of folders and the follow-up search for folders
 // emptied by a trash or a move.
 #include "engine/QBZTSearchController.h"
+#include "platform/PathBytes.h"
+
+#include "engine/ApplicationIndex.h"
 
 #include "engine/QBZTSearchProgressDelegate.h"
 #include "engine/SearchKeys.h"
@@ -50,77 +53,6 @@ const QSet<quint32>& neverCandidateTypes()
     return types;
 }
 
-// What the installed applications declare, read from their desktop entries
-// and the mimeapps.list files; rebuilt when one of the folders changes.
-struct ApplicationIndex {
-    QSet<QString> mimeTypes;       // types some application opens
-    QSet<QString> identifiers;     // desktop entry ids, lower case, without ".desktop"
-    QSet<QString> creators;        // X-Ferrow-Creator codes
-    QString signature;
-};
-
-QString indexSignature(const QStringList& dirs, const QStringList& lists)
-{
-    QString sig;
-    for (const QString& p : dirs + lists) {
-        struct stat st {};
-        if (::stat(QFile::encodeName(p).constData(), &st) == 0)
-            sig += p + QLatin1Char(':') + QString::number(st.st_mtim.tv_sec) + QLatin1Char('.')
-                   + QString::number(st.st_mtim.tv_nsec) + QLatin1Char(';');
-    }
-    return sig;
-}
-
-const ApplicationIndex& applicationIndex()
-{
-    static QMutex mutex;
-    static ApplicationIndex index;
-    QMutexLocker lock(&mutex);
-    const QStringList dirs = QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
-    QStringList lists;
-    for (const QString& d : QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation))
-        lists << d + QStringLiteral("/mimeapps.list");
-    for (const QString& d : dirs)
-        lists << d + QStringLiteral("/mimeapps.list");
-    const QString sig = indexSignature(dirs, lists);
-    if (!index.signature.isNull() && sig == index.signature)
-        return index;
-    index = ApplicationIndex();
-    index.signature = sig.isNull() ? QString(QLatin1String("")) : sig;
-    for (const QString& dir : dirs) {
-        QDirIterator it(dir, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            const QVariantMap entry = QBDocumentKinds::readDesktopEntry(path);
-            if (entry.isEmpty() || entry.value(QStringLiteral("Hidden")).toString() == QLatin1String("true"))
-                continue;
-            QString id = QDir(dir).relativeFilePath(path);
-            id.chop(8);
-            id.replace(QLatin1Char('/'), QLatin1Char('-'));
-            index.identifiers.insert(id.toLower());
-            for (const QString& m : entry.value(QStringLiteral("MimeType")).toString().split(QLatin1Char(';'), Qt::SkipEmptyParts))
-                index.mimeTypes.insert(m.trimmed());
-            const QString creator = entry.value(QStringLiteral("X-Ferrow-Creator")).toString().trimmed();
-            if (!creator.isEmpty())
-                index.creators.insert(creator);
-        }
-    }
-    for (const QString& list : lists) {
-        if (!QFileInfo::exists(list))
-            continue;
-        QSettings s(list, QSettings::IniFormat);
-        for (const QString& group : {QStringLiteral("Default Applications"), QStringLiteral("Added Associations")}) {
-            s.beginGroup(group);
-            for (const QString& key : s.childKeys()) {
-                if (!s.value(key).toString().trimmed().isEmpty())
-                    index.mimeTypes.insert(key);
-            }
-            s.endGroup();
-        }
-    }
-    return index;
-}
-
 QString parentPath(const QString& path)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
@@ -140,13 +72,13 @@ bool isAtOrBelow(const QString& path, const QString& folder)
 QString volumeRootOf(const QString& path)
 {
     struct stat self {};
-    if (::stat(QFile::encodeName(path).constData(), &self) != 0)
+    if (::stat(SystemPath(path).c_str(), &self) != 0)
         return QStringLiteral("/");
     QString current = path;
     while (current != QLatin1String("/")) {
         const QString parent = parentPath(current);
         struct stat p {};
-        if (::stat(QFile::encodeName(parent).constData(), &p) != 0 || p.st_dev != self.st_dev)
+        if (::stat(SystemPath(parent).c_str(), &p) != 0 || p.st_dev != self.st_dev)
             return current;
         current = parent;
     }
@@ -172,7 +104,8 @@ OSErr QBZTSearchController::applicationStatusForItem(const QString& path)
 {
     static thread_local QMimeDatabase db;
     const QMimeType mime = db.mimeTypeForFile(path, QMimeDatabase::MatchDefault);
-    const ApplicationIndex& index = applicationIndex();
+    const std::shared_ptr<const ApplicationIndex> snapshot = ApplicationIndex::current();
+    const ApplicationIndex& index = *snapshot;
     if (!mime.isValid())
         return kLSApplicationNotFoundErr;
     if (index.mimeTypes.contains(mime.name()))
@@ -188,7 +121,8 @@ OSErr QBZTSearchController::applicationStatusForItem(const QString& path)
 
 OSErr QBZTSearchController::applicationStatusForInfo(quint32 creator, const QString& bundleIdentifier)
 {
-    const ApplicationIndex& index = applicationIndex();
+    const std::shared_ptr<const ApplicationIndex> snapshot = ApplicationIndex::current();
+    const ApplicationIndex& index = *snapshot;
     if (!bundleIdentifier.isEmpty() && index.identifiers.contains(bundleIdentifier.toLower()))
         return kNoErr;
     if (creator && index.creators.contains(fourCharCodeString(creator)))
@@ -342,36 +276,43 @@ bool QBZTSearchController::checkForEmptyFolder(const FileRef& folder)
 
 bool QBZTSearchController::startCheckForEmptyFolder(SearchItemInfo* item)
 {
+    const QString start = QDir::cleanPath(item->ref.path);
+    // The deepest searched folder that holds the item. A searched folder is
+    // never a result of its own search: an action on the results could
+    // otherwise remove the very folder the user chose. (In the follow-up
+    // search the locations are the emptied folders themselves, which are
+    // what it tests.)
+    QString searchedRoot;
+    if (!isASearchForEmptyFoldersAfterTrashed) {
+        QMutexLocker lock(&walkStateLock);
+        for (const QString& root : std::as_const(locationRoots)) {
+            const QString clean = QDir::cleanPath(root);
+            if (isAtOrBelow(start, clean) && clean.size() > searchedRoot.size())
+                searchedRoot = clean;
+        }
+    }
+    if (!searchedRoot.isEmpty() && start == searchedRoot)
+        return false;
     // 1.
     const bool empty = checkForEmptyFolder(item->ref);
     const QBZTSearchCriteria* c = criteria();
     if (!(c && c->isNestedEmptied()) || !empty)
         return empty;
-    // 2. The climb ends at the searched location, and never leaves the
+    // 2. The climb ends below the searched location, and never leaves the
     // item's volume. In the follow-up search the locations are the emptied
     // folders themselves: the climb may go up to, not above, the home folder
     // (or the volume's root outside it).
-    const QString start = QDir::cleanPath(item->ref.path);
-    QString limit;
-    if (!isASearchForEmptyFoldersAfterTrashed)
-        limit = locationRootForLabel(item->ferrowLabel);
-    bool limitReportable = true;
-    if (limit.isEmpty() || !isAtOrBelow(start, limit)) {
+    QString limit = searchedRoot;
+    if (limit.isEmpty()) {
         // Neither the home folder nor a volume's root is reported: the
         // climb stops below them.
         const QString home = QDir::cleanPath(QDir::homePath());
-        if (isAtOrBelow(start, home) && start != home) {
-            limit = home;
-            limitReportable = false;
-        } else {
-            limit = volumeRootOf(start);
-            limitReportable = false;
-        }
+        limit = isAtOrBelow(start, home) && start != home ? home : volumeRootOf(start);
     }
     QString top = start;
     while (top != limit && top != QLatin1String("/")) {
         const QString parent = parentPath(top);
-        if (parent == limit && !limitReportable)
+        if (parent == limit)
             break;
         const FileRef parentRef = FileRef::fromPath(parent);
         if (parentRef.isNull() || !checkForEmptyFolder(parentRef))

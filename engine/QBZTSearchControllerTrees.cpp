@@ -12,6 +12,7 @@
 
 #include <QDebug>
 #include <QMutexLocker>
+#include <QThread>
 
 #include <algorithm>
 #include <new>
@@ -38,6 +39,12 @@ QString textOf(const QVariant& v)
 
 void QBZTSearchController::secondTestProcess()
 {
+    // 0. Only the thread that owns the trees runs the pass; a gathering
+    // thread that waits here for a walking worker lets it run meanwhile.
+    if (isGatheringOnlyThread()) {
+        QThread::msleep(1);
+        return;
+    }
     // 1. The image thread, when image items wait and it does not run.
     bool imagesWaiting;
     {
@@ -223,6 +230,7 @@ void QBZTSearchController::addNode(std::unique_ptr<TreeToCheck> node, std::uniqu
 {
     if (!node)
         return;
+    checkTreeOwnership(root);
     const QBZTSearchCriteria* c = criteria();
     const bool folderContent = c && c->isFolderCompareContent();
     const bool nested = c && c->isNestedEmptied();

@@ -4,6 +4,9 @@
 
 #include "engine/QBZTSearchProgressDelegate.h"
 
+#include "platform/PathBytes.h"
+
+#include <QDebug>
 #include <QMutexLocker>
 #include <QThread>
 
@@ -53,6 +56,19 @@ bool QBZTSearchController::itemAlreadySeen(const SearchCatalogEntry& entry)
     return !seenItems.insert({entry.ref.device, entry.ref.inode}).second;
 }
 
+void QBZTSearchController::reportUnwalkedItem(const QString& path, OSErr status)
+{
+    qWarning().noquote() << QStringLiteral("Search: not walked (error %1): %2").arg(status).arg(displayFileName(path));
+    QMutexLocker lock(&walkStateLock);
+    unwalkedItems_.append({path, status});
+}
+
+QList<QBZTSearchController::UnwalkedItem> QBZTSearchController::unwalkedItems() const
+{
+    QMutexLocker lock(&walkStateLock);
+    return unwalkedItems_;
+}
+
 QString QBZTSearchController::locationRootForLabel(qint16 label) const
 {
     QMutexLocker lock(&walkStateLock);
@@ -81,8 +97,10 @@ void QBZTSearchController::searchForRef(const FileRef& ref, std::shared_ptr<cons
         locationRoots.insert(label, ref.path);
     }
     SearchFolderListing listing;
-    if (listing.open(ref.path, true) != kNoErr)
+    if (const OSErr err = listing.open(ref.path, true); err != kNoErr) {
+        reportUnwalkedItem(ref.path, err);
         return;
+    }
     {
         // The location itself counts as met.
         SearchCatalogEntry self;
@@ -94,8 +112,11 @@ void QBZTSearchController::searchForRef(const FileRef& ref, std::shared_ptr<cons
     OSErr status = kNoErr;
     while (status == kNoErr) {
         status = listing.nextBatch(batch);
-        if (status != kNoErr && status != kErrFSNoMoreItems)
+        reportUndescribed(listing);
+        if (status != kNoErr && status != kErrFSNoMoreItems) {
+            reportUnwalkedItem(ref.path, status);
             break;
+        }
         const QBZTSearchCriteria* c = criteria();
         const bool withInvisible = c && c->isInvisible();
         for (SearchCatalogEntry& entry : batch) {
@@ -186,8 +207,11 @@ bool QBZTSearchController::checkThreadItem(ThreadInfo& info)
 {
     // 1.
     SearchCatalogEntry entry;
-    if (SearchFolderListing::describe(info.ref.path, entry) != kNoErr)
+    if (const OSErr err = SearchFolderListing::describe(info.ref.path, entry); err != kNoErr) {
+        if (err != kFnfErr)
+            reportUnwalkedItem(info.ref.path, err);
         return true;
+    }
     SearchItemInfo item;
     item.ref = info.ref;
     if (!setCurrVariables(&item, entry, info.label))
@@ -215,8 +239,12 @@ OSErr QBZTSearchController::iterateSearch(const FileRef& ref, const std::shared_
         return kNoErr;
     SearchFolderListing listing;
     OSErr status = listing.open(ref.path);
-    if (status != kNoErr)
+    if (status != kNoErr) {
+        // A folder that vanished since it was listed is no loss.
+        if (status != kFnfErr)
+            reportUnwalkedItem(ref.path, status);
         return status;
+    }
     const QBZTSearchCriteria* c = criteria();
     const bool withInvisible = c && c->isInvisible();
     const bool packsAsFolders = c && c->treatPackAsFolder();
@@ -224,8 +252,11 @@ OSErr QBZTSearchController::iterateSearch(const FileRef& ref, const std::shared_
     std::vector<SearchCatalogEntry> batch;
     while (status == kNoErr) {
         status = listing.nextBatch(batch);
-        if (status != kNoErr && status != kErrFSNoMoreItems)
+        reportUndescribed(listing);
+        if (status != kNoErr && status != kErrFSNoMoreItems) {
+            reportUnwalkedItem(ref.path, status);
             break;
+        }
         const OSErr readStatus = status;
         for (SearchCatalogEntry& entry : batch) {
             if (wasStopped())
@@ -273,6 +304,12 @@ OSErr QBZTSearchController::iterateSearch(const FileRef& ref, const std::shared_
     }
     // 4.
     return listing.close();
+}
+
+void QBZTSearchController::reportUndescribed(SearchFolderListing& listing)
+{
+    for (const auto& [path, status] : listing.takeUndescribed())
+        reportUnwalkedItem(path, status);
 }
 
 void QBZTSearchController::waitUntilFreeThread()

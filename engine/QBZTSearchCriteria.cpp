@@ -2,8 +2,10 @@
 
 #include "CriteriaKeys.h"
 #include "CriteriaReading.h"
+#include "foundation/QBDateUtilities.h"
 #include "foundation/QBFileKinds.h"
 
+#include <QDate>
 #include <QDebug>
 
 #include <unistd.h>
@@ -116,11 +118,7 @@ void QBZTSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
         bool ok = false;
         const qint64 secs = present ? criteriaDateToSeconds(text, &ok) : 0;
         if (!ok) {
-            qWarning().noquote() << QStringLiteral("Ferrow: the date \"%1\" of the %2 criterion cannot be read; "
-                                                   "the criterion lets no item pass")
-                                        .arg(text, criterion);
-            if (!m_invalidDateCriteria.contains(criterion))
-                m_invalidDateCriteria.append(criterion);
+            markInvalid(criterion, QStringLiteral("the date \"%1\" cannot be read").arg(text));
             out = 0;
             return;
         }
@@ -160,6 +158,12 @@ void QBZTSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
         if (code < DateIs || code > DateNotBetween)
             return;
         *flags[code] = true;
+        // Today and yesterday are the days of the search, whatever text was
+        // stored with them when the set was saved.
+        if (code == DateToday || code == DateYesterday) {
+            *f.secs = criteriaRelativeDay(code == DateToday ? 0 : 1);
+            return;
+        }
         readDate(s, kDate, criterion, *f.secs);
         if (code == DateBetween || code == DateNotBetween)
             readDate(s, kBetweenDate, criterion, *f.betweenSecs);
@@ -225,7 +229,13 @@ void QBZTSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
             const qint32 code = readInt(s, kWhichItem);
             if (code == Is) m_isTypeIs = true;
             else if (code == IsNot) m_isTypeNot = true;
-            defineTypesWithString(readText(s, kString));
+            const QString text = readText(s, kString);
+            defineTypesWithString(text);
+            if (!m_malformedTypes.isEmpty())
+                markInvalid(QStringLiteral("file type"),
+                            QStringLiteral("the type list \"%1\" holds pieces that are not quoted four-character "
+                                           "codes (%2)")
+                                .arg(text, m_malformedTypes.join(QLatin1Char('|'))));
         }
     }
     // 5. Extension
@@ -247,7 +257,13 @@ void QBZTSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
             const qint32 code = readInt(s, kWhichItem);
             if (code == Is) m_isCreatorIs = true;
             else if (code == IsNot) m_isCreatorNot = true;
-            m_creator = criteriaTypeCode(readText(s, kString));
+            const QString text = readText(s, kString);
+            bool ok = false;
+            m_creator = criteriaTypeCode(text, &ok);
+            if (!ok)
+                markInvalid(QStringLiteral("creator"),
+                            QStringLiteral("the creator \"%1\" is not a four-character code in single quotes")
+                                .arg(text));
         }
     }
     // 7. Size
@@ -632,16 +648,25 @@ void QBZTSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
     }
 }
 
+void QBZTSearchCriteria::markInvalid(const QString& criterion, const QString& why)
+{
+    qWarning().noquote() << QStringLiteral("Ferrow: %1; the %2 criterion lets no item pass").arg(why, criterion);
+    if (!m_invalidCriteria.contains(criterion))
+        m_invalidCriteria.append(criterion);
+}
+
 void QBZTSearchCriteria::defineTypesWithString(const QString& text)
 {
     m_types.clear();
     m_typesCount = 0;
+    m_malformedTypes.clear();
     if (text == QLatin1String("Images") || text == QLatin1String("Songs")) {
         m_types = criteriaBuiltInTypes(text);
     } else {
-        // An empty piece (a trailing comma) adds nothing: never a code 0
-        // that would match every file.
-        m_types = QBFileKinds::typesFromString(text);
+        // An empty piece (a trailing comma) adds nothing, and a piece that is
+        // no quoted code gives no code: never a code 0 that would match every
+        // file without a type.
+        m_types = criteriaTypes(text, &m_malformedTypes);
     }
     m_typesCount = static_cast<qint32>(m_types.size());
 }

@@ -172,20 +172,26 @@ public:
     bool releaseItemNedeed() const;
 
     // Fill types/typesCount and extensions from a list text ("Images" and
-    // "Songs" select the built-in lists).
+    // "Songs" select the built-in lists). Pieces of a type list that are not
+    // quoted codes are left out and kept in malformedTypes.
     void defineTypesWithString(const QString& text);
     void defineExtensionsWithString(const QString& text);
     // Makes the extension criterion a test "is" against the list.
     void setExtensions(const QStringList& extensions);
+    const QStringList& malformedTypes() const { return m_malformedTypes; }
     void setIsImageContent(bool on) { m_isImageContent = on; }
     void setIsDead(bool on) { m_isDeads.store(on, std::memory_order_release); }
 
-    // Date criteria whose text could not be read. Such a criterion tests
-    // nothing and lets no item pass (see invalidDateCriteria in the log).
-    const QStringList& invalidDateCriteria() const { return m_invalidDateCriteria; }
-    bool isModifiedDateInvalid() const { return m_invalidDateCriteria.contains(QStringLiteral("date modified")); }
-    bool isCreatedDateInvalid() const { return m_invalidDateCriteria.contains(QStringLiteral("date created")); }
-    bool isTakenDateInvalid() const { return m_invalidDateCriteria.contains(QStringLiteral("date taken")); }
+    // Criteria whose value could not be read: a date text that is no date, a
+    // type list or creator code that is not made of quoted four-character
+    // codes. Such a criterion tests nothing and lets no item pass; each one
+    // is named in the log when it is read.
+    const QStringList& invalidCriteria() const { return m_invalidCriteria; }
+    bool isModifiedDateInvalid() const { return m_invalidCriteria.contains(QStringLiteral("date modified")); }
+    bool isCreatedDateInvalid() const { return m_invalidCriteria.contains(QStringLiteral("date created")); }
+    bool isTakenDateInvalid() const { return m_invalidCriteria.contains(QStringLiteral("date taken")); }
+    bool isTypeInvalid() const { return m_invalidCriteria.contains(QStringLiteral("file type")); }
+    bool isCreatorInvalid() const { return m_invalidCriteria.contains(QStringLiteral("creator")); }
 
 private:
     void initializeCriteriaWithDict(const QVariantMap& dict);
@@ -214,7 +220,9 @@ private:
 
     std::vector<quint32> m_types;
     std::atomic<bool> m_isDeads{false};
-    QStringList m_invalidDateCriteria;
+    QStringList m_invalidCriteria;
+    QStringList m_malformedTypes;
+    void markInvalid(const QString& criterion, const QString& why);
 };
 
 } // namespace ferrow

@@ -1,7 +1,10 @@
 #include "engine/QBZTSongTagController.h"
+#include "platform/PathBytes.h"
 
+#include "engine/TagLibGuard.h"
 #include "platform/StringTable.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -35,9 +38,9 @@ public:
     {
         if (path.isEmpty())
             return;
-        const QByteArray native = QFile::encodeName(path);
+        const SystemPath native(path);
         do {
-            fd_ = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+            fd_ = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
         } while (fd_ < 0 && errno == EINTR);
         struct stat st {};
         if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
@@ -310,6 +313,7 @@ std::unique_ptr<SongTagData> readId3v2(const FileRef& ref, bool version22)
     const std::size_t headerLen = version22 ? 6 : 10;
     const std::size_t idLen = version22 ? 3 : 4;
     std::unique_ptr<SongTagData> rec;
+    bool yearFromRecording = false;
     unsigned char content[kMaxFrame];
     std::uint64_t pos = 10;
     while (pos < tagEnd) {
@@ -344,6 +348,7 @@ std::unique_ptr<SongTagData> readId3v2(const FileRef& ref, bool version22)
         const std::string_view id(reinterpret_cast<const char*>(fh), idLen);
         QString* field = nullptr;
         bool isGenre = false;
+        bool isRecordingTime = false;
         if (id == "TT2" || id == "TIT2")
             field = &rec->title;
         else if (id == "TP1" || id == "TPE1")
@@ -351,8 +356,13 @@ std::unique_ptr<SongTagData> readId3v2(const FileRef& ref, bool version22)
         else if (id == "TAL" || id == "TALB")
             field = &rec->album;
         else if (id == "TYE" || id == "TYER")
+            field = yearFromRecording ? nullptr : &rec->year;
+        else if (major == 4 && id == "TDRC") {
+            // Version 2.4 keeps the year as the recording time; it wins over
+            // an older year frame written beside it.
             field = &rec->year;
-        else if (id == "TCO" || id == "TCON") {
+            isRecordingTime = true;
+        } else if (id == "TCO" || id == "TCON") {
             field = &rec->genre;
             isGenre = true;
         }
@@ -361,8 +371,10 @@ std::unique_ptr<SongTagData> readId3v2(const FileRef& ref, bool version22)
         QString text = frameText(content, static_cast<std::size_t>(size));
         if (isGenre)
             text = QBZTSongTagController::genre(text);
-        if (!text.isEmpty())
+        if (!text.isEmpty()) {
             *field = text;
+            yearFromRecording = yearFromRecording || isRecordingTime;
+        }
     }
     return rec;
 }
@@ -398,6 +410,17 @@ void fillAudioProperties(const TagLib::AudioProperties* props, SongTagData& info
         return;
     info.bitRate = bitRate;
     info.duration = props->lengthInSeconds();
+}
+
+// A file nested beyond what TagLib can read safely is never handed to it;
+// the log names the file and the reason.
+bool mayHandToTagLib(const QString& path, const QString& extension)
+{
+    QString why;
+    if (taglibguard::mayHandToTagLib(path, extension, &why))
+        return true;
+    qWarning().noquote() << "Ferrow: the duration of" << path << "is not read:" << why;
+    return false;
 }
 
 } // namespace
@@ -564,6 +587,10 @@ std::unique_ptr<SongTagData> QBZTSongTagController::songTagsWithQuicktimeFromFSR
             p = q + m;
             k += j + m;
         } else if (field) {
+            // An item cut off by the end of the file has lost part of its
+            // value: nothing of it is read, nor of what would follow.
+            if (hasData && atomEnd > n)
+                break;
             if (hasData) {
                 if (field->isNull()) {
                     const QString value = t.mid(d + 5, r - 1);
@@ -672,14 +699,20 @@ void QBZTSongTagController::songDurationWithFSRef(const FileRef& ref, SongTagDat
 {
     if (ref.path.isEmpty())
         return;
+    if (!taglibguard::onLargeStack()) {
+        taglibguard::runWithLargeStack([&] { songDurationWithFSRef(ref, info, fileExtension); });
+        return;
+    }
     const QString ext = fileExtension.isNull() ? QFileInfo(ref.path).suffix() : fileExtension;
+    if (!mayHandToTagLib(ref.path, ext))
+        return;
     if (ext.compare(QLatin1String("m4p"), Qt::CaseInsensitive) == 0
         || ext.compare(QLatin1String("m4b"), Qt::CaseInsensitive) == 0) {
         songDurationForMpaWithFSRef(ref, info);
         return;
     }
-    const QByteArray native = QFile::encodeName(ref.path);
-    TagLib::FileRef file(native.constData(), true, TagLib::AudioProperties::Average);
+    const SystemPath native(ref.path);
+    TagLib::FileRef file(native.c_str(), true, TagLib::AudioProperties::Average);
     if (file.isNull() || !file.audioProperties()) {
         songDurationForMpaWithFSRef(ref, info);
         return;
@@ -691,8 +724,14 @@ void QBZTSongTagController::songDurationForMpaWithFSRef(const FileRef& ref, Song
 {
     if (ref.path.isEmpty())
         return;
-    const QByteArray native = QFile::encodeName(ref.path);
-    TagLib::MP4::File file(native.constData(), true, TagLib::AudioProperties::Average);
+    if (!taglibguard::onLargeStack()) {
+        taglibguard::runWithLargeStack([&] { songDurationForMpaWithFSRef(ref, info); });
+        return;
+    }
+    if (!mayHandToTagLib(ref.path, QStringLiteral("m4a")))
+        return;
+    const SystemPath native(ref.path);
+    TagLib::MP4::File file(native.c_str(), true, TagLib::AudioProperties::Average);
     if (!file.isValid() || !file.audioProperties())
         return;
     const TagLib::MP4::Properties* props = file.audioProperties();

@@ -1,4 +1,5 @@
 #include "engine/SearchFolderListing.h"
+#include "platform/PathBytes.h"
 
 #include "platform/CatalogInfo.h"
 
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <utility>
 
 namespace ferrow {
 
@@ -95,10 +97,14 @@ OSErr SearchFolderListing::open(const QString& path, bool followLeaf)
     path_ = QDir::cleanPath(path);
     names_.clear();
     pos_ = 0;
-    fd_ = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    // A path of any length: a long one is opened relative to its folder.
+    const SystemPath sysPath(path_);
+    if (sysPath.status() != kNoErr)
+        return sysPath.status();
+    fd_ = ::open(sysPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
     if (fd_ < 0 && followLeaf) {
         // The location itself may be given as a link to a folder.
-        fd_ = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        fd_ = ::open(sysPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd_ < 0)
             return lastStatus();
     }
@@ -123,7 +129,7 @@ OSErr SearchFolderListing::open(const QString& path, bool followLeaf)
         const char* n = d->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
             continue;
-        names_ << QFile::decodeName(n);
+        names_ << decodePath(n);
     }
     const int readErr = errno;
     ::closedir(dir);
@@ -144,15 +150,23 @@ OSErr SearchFolderListing::nextBatch(std::vector<SearchCatalogEntry>& out)
     while (pos_ < names_.size() && int(out.size()) < kBatch) {
         SearchCatalogEntry e;
         e.name = names_.at(pos_++);
-        const QByteArray raw = QFile::encodeName(e.name);
-        if (::statx(fd_, raw.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &e.st) != 0)
-            continue;
+        const QByteArray raw = encodePath(e.name);
         e.ref.path = childPath(path_, e.name);
+        if (::statx(fd_, raw.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &e.st) != 0) {
+            if (errno != ENOENT)
+                undescribed_.emplace_back(e.ref.path, lastStatus());
+            continue;
+        }
         e.name = endOf(e.ref.path, e.name.size());
         fillExtras(e, fd_, raw.constData());
         out.push_back(std::move(e));
     }
     return pos_ < names_.size() ? kNoErr : kErrFSNoMoreItems;
+}
+
+std::vector<std::pair<QString, OSErr>> SearchFolderListing::takeUndescribed()
+{
+    return std::exchange(undescribed_, {});
 }
 
 OSErr SearchFolderListing::close()
@@ -169,9 +183,10 @@ OSErr SearchFolderListing::describe(const QString& path, SearchCatalogEntry& ent
     const QString clean = QDir::cleanPath(path);
     if (clean.isEmpty())
         return kFnfErr;
-    if (::statx(AT_FDCWD, QFile::encodeName(clean).constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask,
-                &entry.st)
-        != 0)
+    const SystemPath sysPath(clean);
+    if (sysPath.status() != kNoErr)
+        return sysPath.status();
+    if (::statx(AT_FDCWD, sysPath.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &entry.st) != 0)
         return lastStatus();
     entry.ref.path = clean;
     const qsizetype slash = clean.lastIndexOf(QLatin1Char('/'));

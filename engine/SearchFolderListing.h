@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace ferrow {
@@ -62,8 +63,12 @@ public:
     OSErr open(const QString& path, bool followLeaf = false);
     // Up to kBatch entries, in name order. Answers kNoErr while entries
     // remain after this batch, kErrFSNoMoreItems with the last batch (which
-    // may be empty). An entry that vanished meanwhile is left out.
+    // may be empty). An entry that vanished meanwhile is left out; one that
+    // cannot be described for another reason is left out and kept, with its
+    // status, for takeUndescribed().
     OSErr nextBatch(std::vector<SearchCatalogEntry>& out);
+    // The entries left out since the last call, for the walk to report.
+    std::vector<std::pair<QString, OSErr>> takeUndescribed();
     // Closes the folder; answers kNoErr.
     OSErr close();
 
@@ -78,6 +83,7 @@ private:
     QString path_;
     QStringList names_;
     qsizetype pos_ = 0;
+    std::vector<std::pair<QString, OSErr>> undescribed_;
 };
 
 } // namespace ferrow

@@ -69,6 +69,9 @@ inline const QString kProjectUuid = QStringLiteral("projectUuid");
 // Result dictionary (user information of "searchDidTerminate").
 inline const QString kResult = QStringLiteral("result");
 inline const QString kResultCount = QStringLiteral("resultCount");
+// Items left out of the comparisons: [{"path", "reason"}], present when any.
+inline const QString kSkippedItems = QStringLiteral("skippedItems");
+inline const QString kReason = QStringLiteral("reason");
 inline const QString kLocations = QStringLiteral("locations");
 inline const QString kIsSameSearch = QStringLiteral("isSameSearch");
 inline const QString kIsUniqueSearch = QStringLiteral("isUniqueSearch");

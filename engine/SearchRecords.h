@@ -80,6 +80,20 @@ struct AppSuppInfo {
     quint16 mailCharCount = 0; // Mail: character count of the message body
 };
 
+// What the walk saw of an item, so that a reader met later can tell whether
+// it changed since: the kind of item (the S_IFMT bits of its mode), its size
+// and its modification time. kind 0: nothing known (a record built
+// elsewhere); hasTime false: the time is not known to the nanosecond.
+struct SearchWalkFacts {
+    quint32 kind = 0;
+    quint64 size = 0;
+    bool hasTime = false;
+    qint64 mtimeSec = 0;
+    quint32 mtimeNsec = 0;
+
+    bool known() const { return kind != 0; }
+};
+
 // One candidate file, folder, package or library record.
 struct SearchItemInfo {
     quint64 dataSize = 0;      // data fork; for a measured folder the total of its contents
@@ -112,6 +126,7 @@ struct SearchItemInfo {
     bool isPackage = false;
     bool isApplication = false;
     bool isImageContent = false;
+    SearchWalkFacts walked;    // the facts the walk read
 
     SearchItemInfo() = default;
     SearchItemInfo(SearchItemInfo&&) noexcept = default;
@@ -184,6 +199,10 @@ struct TreeToCheck {
     SearchItemInfo item;
     bool inGroup = false;
     qint8 height = 1;                      // of the subtree rooted here, in a balanced tree
+    // The node's file changed, or could no longer be read, after the node
+    // entered its tree: it still orders the items that meet it by what was
+    // read of it before, and it is never a result.
+    bool withdrawn = false;
     quint32 groupNumber = 0;
     GroupCounter itemsInGroup;             // shared by the group; null when none
     std::unique_ptr<CRCCache> crcCache;    // block sums or image digest; null when none

@@ -24,24 +24,47 @@ std::optional<QString> DateMacro::performMacro(const QString& macro, qint64 coun
 
 QVariantMap DateMacro::searchAndPerformMacro(const QVariantMap& job)
 {
-    const QVariantMap criteria = job.value(QStringLiteral("Criteria")).toMap();
-    if (!criteria.contains(QStringLiteral("modifiedStruct")))
+    return searchAndPerformMacro(job, QDateTime::currentDateTime());
+}
+
+QVariantMap DateMacro::searchAndPerformMacro(const QVariantMap& job, const QDateTime& now)
+{
+    const QVariant criteriaValue = job.value(QStringLiteral("Criteria"));
+    if (criteriaValue.typeId() != QMetaType::QVariantMap)
         return job;
-    QVariantMap modified = criteria.value(QStringLiteral("modifiedStruct")).toMap();
-    if (!modified.contains(QStringLiteral("operation")))
+    QVariantMap criteria = criteriaValue.toMap();
+    // Every date criterion that is switched on or off in the record (its flag
+    // entry is present) and stores its date as a number of days.
+    static const char* const kDateCriteria[][2] = {
+        {"isModified", "modifiedStruct"}, {"isCreated", "createdStruct"}, {"isDateTaken", "dateTakenStruct"}};
+    bool changed = false;
+    for (const auto& pair : kDateCriteria) {
+        const QString flag = QString::fromLatin1(pair[0]);
+        const QString structKey = QString::fromLatin1(pair[1]);
+        if (!criteria.contains(flag))
+            continue;
+        const QVariant structValue = criteria.value(structKey);
+        if (structValue.typeId() != QMetaType::QVariantMap)
+            continue;
+        QVariantMap dateStruct = structValue.toMap();
+        if (!dateStruct.contains(QStringLiteral("operation")))
+            continue;
+        const QVariant days = dateStruct.value(QStringLiteral("date"));
+        bool ok = false;
+        const qint64 count = days.toLongLong(&ok);
+        if (days.typeId() == QMetaType::QString || !ok)
+            continue;   // already a date text, or nothing to resolve
+        const auto text = performMacro(dateStruct.value(QStringLiteral("operation")).toString(), count, now);
+        if (!text)
+            continue;
+        dateStruct.insert(QStringLiteral("date"), *text);
+        criteria.insert(structKey, dateStruct);
+        changed = true;
+    }
+    if (!changed)
         return job;
-    bool ok = false;
-    const qint64 days = modified.value(QStringLiteral("date")).toLongLong(&ok);
-    if (!ok)
-        return job;   // not a number of days: nothing to resolve
-    const auto text = performMacro(modified.value(QStringLiteral("operation")).toString(), days);
-    if (!text)
-        return job;
-    modified.insert(QStringLiteral("date"), *text);
-    QVariantMap newCriteria = criteria;
-    newCriteria.insert(QStringLiteral("modifiedStruct"), modified);
     QVariantMap result = job;
-    result.insert(QStringLiteral("Criteria"), newCriteria);
+    result.insert(QStringLiteral("Criteria"), criteria);
     return result;
 }
 

@@ -17,10 +17,15 @@ public:
     // The same with a given "now" (local time).
     static std::optional<QString> performMacro(const QString& macro, qint64 count, const QDateTime& now);
 
-    // For a basic-mode job record: when "Criteria" holds "modifiedStruct" with
-    // "operation", a copy in which "date" (a number of days) is replaced by the
-    // macro's text; otherwise the record unchanged.
+    // For a basic-mode job record: a copy in which each date criterion of
+    // "Criteria" ("modifiedStruct", "createdStruct", "dateTakenStruct") whose
+    // flag entry ("isModified", "isCreated", "isDateTaken") is present and
+    // which holds "operation" with a number of days in "date" has that number
+    // replaced by the macro's date text ("operation" stays). A date that is
+    // already a text, or a macro without result, is left as it is; without
+    // anything to resolve, the record unchanged.
     static QVariantMap searchAndPerformMacro(const QVariantMap& job);
+    static QVariantMap searchAndPerformMacro(const QVariantMap& job, const QDateTime& now);
 };
 
 } // namespace ferrow

@@ -1,4 +1,5 @@
 #include "foundation/QBDocumentKinds.h"
+#include "platform/PathBytes.h"
 
 #include "foundation/QBFileKinds.h"
 #include "foundation/QBFolderSize.h"
@@ -16,6 +17,8 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QProcess>
+
+#include <sys/stat.h>
 
 namespace ferrow {
 
@@ -220,8 +223,8 @@ QVariantMap QBDocumentKinds::kindNamesWithTypes(const QString& types, const QStr
 
 QVariantMap QBDocumentKinds::readDesktopEntry(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > 1024 * 1024)
+    QFile f;
+    if (!openForReading(f, path) || f.size() > 1024 * 1024)
         return {};
     QVariantMap entry;
     bool inGroup = false;
@@ -313,11 +316,11 @@ QVariantMap QBDocumentKinds::allDocumentsNamesWithTypes()
 
 bool QBDocumentKinds::isAliasFile(const QString& path)
 {
-    QFileInfo info(path);
-    if (info.isSymLink() || !info.isFile())
+    struct stat st {};
+    if (::lstat(SystemPath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (!openForReading(f, path, true))
         return false;
     const QByteArray head = f.read(4096);
     if (!head.trimmed().startsWith("[Desktop Entry]"))
@@ -329,7 +332,7 @@ QIcon QBDocumentKinds::iconForItemPath(const QString& path)
 {
     if (!guiAvailable())
         return {}; // icons need the GUI application
-    const QMimeType mime = mimeDb().mimeTypeForFile(path);
+    const QMimeType mime = mimeTypeForItem(mimeDb(), path);
     QIcon icon = QIcon::fromTheme(mime.iconName());
     if (icon.isNull())
         icon = QIcon::fromTheme(mime.genericIconName());
@@ -344,14 +347,14 @@ QImage QBDocumentKinds::iconOfItem(const QString& path, const FileRef& ref, cons
     const QString itemPath = byPath ? path : ref.path;
     if (itemPath.isEmpty())
         return {};
-    QFileInfo info(itemPath);
-    if (!info.exists() && !info.isSymLink())
+    struct stat st {};
+    if (::lstat(SystemPath(itemPath).c_str(), &st) != 0)
         return {};
     const QSize want = size.isValid() && !size.isEmpty() ? size : QSize(32, 32);
-    const bool folder = info.isDir() && !info.isSymLink();
+    const bool folder = S_ISDIR(st.st_mode);
     QImage base;
     if (guiAvailable()) {
-        const QMimeType mime = mimeDb().mimeTypeForFile(itemPath);
+        const QMimeType mime = mimeTypeForItem(mimeDb(), itemPath);
         QIcon icon = QIcon::fromTheme(mime.iconName());
         if (icon.isNull())
             icon = QIcon::fromTheme(mime.genericIconName());
@@ -361,7 +364,7 @@ QImage QBDocumentKinds::iconOfItem(const QString& path, const FileRef& ref, cons
     if (base.isNull())
         base = drawnIcon(folder, want);
     base = base.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (isAliasFile(itemPath) || info.isSymLink())
+    if (isAliasFile(itemPath) || S_ISLNK(st.st_mode))
         drawAliasBadge(base);
     return base;
 }
@@ -381,7 +384,12 @@ QImage QBDocumentKinds::ghostIconWithIcon(const QImage& icon, const QSize& size)
 
 QImage QBDocumentKinds::imageWithPath(const QString& path, const QSize& size)
 {
-    QImageReader reader(path);
+    QFile file;
+    QImageReader reader;
+    if (qtCanNamePath(path))
+        reader.setFileName(path);
+    else if (openForReading(file, path))
+        reader.setDevice(&file);
     reader.setAutoTransform(true);
     if (size.isValid() && !size.isEmpty())
         reader.setScaledSize(size);

@@ -626,6 +626,26 @@ std::vector<OSType> QBFileKinds::typesFromString(const QString& list)
     return out;
 }
 
+std::vector<OSType> QBFileKinds::typesFromString(const QString& list, QStringList* malformed)
+{
+    std::vector<OSType> out;
+    const QStringList pieces = list.split(QLatin1Char(','));
+    out.reserve(pieces.size());
+    for (const QString& p : pieces) {
+        // Only blanks outside the quotes go: 'GIF ' keeps its own.
+        const QString piece = p.trimmed();
+        if (piece.isEmpty())
+            continue;
+        bool ok = false;
+        const OSType code = typeCodeFromQuotedString(piece, &ok);
+        if (ok)
+            out.push_back(code);
+        else if (malformed)
+            malformed->append(p);
+    }
+    return out;
+}
+
 QStringList QBFileKinds::extensionsFromString(const QString& list)
 {
     if (list.size() < 2)

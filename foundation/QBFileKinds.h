@@ -60,6 +60,11 @@ public:
     // The codes of any type list string, by the same rules (empty pieces
     // skipped). "Images" and "Songs" are not expanded here.
     static std::vector<OSType> typesFromString(const QString& list);
+    // The codes of a list that came from outside (a stored criterion): blanks
+    // around a piece are dropped, empty pieces skipped, and a piece that is
+    // still not of the form 'XXXX' or '' gives no code at all; each such
+    // piece is appended to *malformed.
+    static std::vector<OSType> typesFromString(const QString& list, QStringList* malformed);
     // The extensions of any extension list string: the outer quotes removed,
     // then split at quote-comma-quote. An empty text gives no extensions.
     static QStringList extensionsFromString(const QString& list);

@@ -1,4 +1,5 @@
 #include "QBFilesUtilities.h"
+#include "platform/PathBytes.h"
 
 #include "platform/AliasFile.h"
 #include "platform/FinderInfo.h"
@@ -13,6 +14,9 @@
 #include <QStandardPaths>
 
 #include <sys/stat.h>
+
+#include <climits>
+#include <cstdlib>
 
 namespace ferrow {
 namespace {
@@ -29,10 +33,12 @@ QStringList components(const QString& clean)
 
 OSErr lookUp(const QString& path, bool follow, struct stat& st)
 {
-    const QByteArray p = QFile::encodeName(path);
-    if (p.contains('\0'))
+    if (path.contains(QChar(0)))
         return kBdNamErr;
-    const int rc = follow ? ::stat(p.constData(), &st) : ::lstat(p.constData(), &st);
+    const SystemPath p(path);
+    if (p.status() != kNoErr)
+        return p.status();
+    const int rc = follow ? ::stat(p.c_str(), &st) : ::lstat(p.c_str(), &st);
     return rc == 0 ? kNoErr : lastStatus();
 }
 
@@ -42,10 +48,56 @@ OSErr lookUpLeaf(const QString& parent, const QString& leaf, struct stat& st)
 {
     if (leaf.isEmpty() || leaf.contains(QLatin1Char('/')) || leaf.contains(QChar(0)))
         return kBdNamErr;
-    if (QFile::encodeName(leaf).size() > 255)
+    if (encodePath(leaf).size() > 255)
         return kBdNamErr;
     const QString full = parent == QLatin1String("/") ? parent + leaf : parent + QLatin1Char('/') + leaf;
     return lookUp(full, false, st);
+}
+
+// The path with "." and ".." taken out the way the system resolves them: ".."
+// after a folder is that folder's parent, ".." after a symbolic link is the
+// parent of the link's target, so "x/link/../f" with link -> y/sub is "y/f".
+// Answers the status of a component that cannot be looked up.
+OSErr resolveDots(const QString& abs, QString& out)
+{
+    QStringList kept;
+    const auto joined = [&kept] { return QLatin1Char('/') + kept.join(QLatin1Char('/')); };
+    for (const QString& part : abs.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("."))
+            continue;
+        if (part != QLatin1String("..")) {
+            kept.append(part);
+            continue;
+        }
+        if (kept.isEmpty())
+            continue; // "/.." is "/"
+        const QString prefix = joined();
+        struct stat st {};
+        OSErr err = lookUp(prefix, false, st);
+        if (err != kNoErr)
+            return err;
+        if (S_ISDIR(st.st_mode)) {
+            kept.removeLast();
+            continue;
+        }
+        if (!S_ISLNK(st.st_mode))
+            return kDirNFErr;
+        const SystemPath sp(prefix);
+        char buf[PATH_MAX];
+        if (!::realpath(sp.c_str(), buf))
+            return lastStatus();
+        const QString target = decodePath(buf);
+        err = lookUp(target, false, st);
+        if (err != kNoErr)
+            return err;
+        if (!S_ISDIR(st.st_mode))
+            return kDirNFErr;
+        kept = target.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (!kept.isEmpty())
+            kept.removeLast();
+    }
+    out = joined();
+    return kNoErr;
 }
 
 FileRef makeRef(const QString& path, const struct stat& st)
@@ -70,9 +122,12 @@ FileRef QBFilesUtilities::fsRefFromPath(const QString& path, OSErr* err) const
         return {};
     }
     const QString abs = path.startsWith(QLatin1Char('/')) ? path : QStringLiteral("/%1").arg(path);
-    // Dots are resolved by the text, so that the reference's path is the one
-    // that was looked up.
-    const QString clean = QDir::cleanPath(abs);
+    // "." and ".." are resolved as the system resolves them; the rest of the
+    // path stays as it was given (links before them are not replaced).
+    QString clean;
+    status = resolveDots(abs, clean);
+    if (status != kNoErr)
+        return {};
     const QStringList comps = components(clean);
     struct stat st {};
     if (comps.size() <= 3) {
@@ -142,8 +197,8 @@ QString QBFilesUtilities::cleanItemName(const QString& name) const
     if (name.isNull())
         return QStringLiteral("");
     if (!name.contains(QLatin1Char(':')))
-        return name;
-    QString shown = name;
+        return displayFileName(name);
+    QString shown = displayFileName(name);
     shown.replace(QLatin1Char(':'), QLatin1Char('/'));
     return shown;
 }
@@ -224,7 +279,7 @@ QString QBFilesUtilities::defaultSystemFolder(std::uint32_t folderType, const QS
     if (path.isEmpty())
         return fallback;
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (::stat(SystemPath(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return fallback;
     return QDir::cleanPath(path);
 }

@@ -57,7 +57,9 @@ public:
     static QBFilesUtilities& sharedControl();
 
     // Path to file reference. An empty path gives kFnfErr; a path without a
-    // leading "/" gets one. A path of more than three components ("/" counts
+    // leading "/" gets one. "." and ".." are resolved as the system resolves
+    // them: ".." after a symbolic link leads to the parent of the link's
+    // target, and the reference's path is then the path of that folder. A path of more than three components ("/" counts
     // as one) is found as its parent folder (symbolic links followed) and the
     // leaf name in it; a shorter one in one step. The leaf itself is not
     // followed: a symbolic link designates itself. A leaf refused as a bad
@@ -80,7 +82,8 @@ public:
     QString removeFirstPathComponent(const QString& path) const;
 
     // Name read from the file system -> name shown: a null name gives "",
-    // every ":" becomes "/".
+    // every ":" becomes "/", and bytes that are not UTF-8 show as U+FFFD
+    // (platform/PathBytes.h).
     QString cleanItemName(const QString& name) const;
     // Name to be part of a path: every "/" becomes ":"; *foundCount (when
     // given) gets the number replaced.

@@ -1,4 +1,5 @@
 #include "foundation/QBFolderSize.h"
+#include "platform/PathBytes.h"
 #include "foundation/QBFilesUtilities.h"
 
 #include <QByteArray>
@@ -30,16 +31,16 @@ struct Entry {
 
 quint64 resourceForkSize(const QByteArray& path)
 {
-    const ssize_t n = lgetxattr(path.constData(), kResourceFork, nullptr, 0);
+    const ssize_t n = lgetxattr(SystemPath(path).c_str(), kResourceFork, nullptr, 0);
     return n > 0 ? quint64(n) : 0;
 }
 
 bool isPackagePath(const QByteArray& path, const QByteArray& name)
 {
-    if (QBFolderSize::hasPackageExtension(QFile::decodeName(name)))
+    if (QBFolderSize::hasPackageExtension(decodePath(name)))
         return true;
     unsigned char info[32];
-    const ssize_t n = lgetxattr(path.constData(), kFinderInfo, info, sizeof info);
+    const ssize_t n = lgetxattr(SystemPath(path).c_str(), kFinderInfo, info, sizeof info);
     if (n < 10)
         return false;
     const quint16 flags = quint16((info[8] << 8) | info[9]);
@@ -50,7 +51,7 @@ bool isPackagePath(const QByteArray& path, const QByteArray& name)
 // Answers false when stopped. An unreadable folder gives no entries.
 bool readFolder(const QByteArray& path, std::vector<Entry>& out, const std::function<bool()>& stopped)
 {
-    const int fd = open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = open(SystemPath(path).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return true;
     DIR* dir = fdopendir(fd);
@@ -164,7 +165,7 @@ ItemSizeInfo QBFolderSize::iterateFolderForSize(const QString& folderPath, quint
 {
     if (folderPath.isEmpty())
         return {};
-    return walkPlain(QFile::encodeName(folderPath), itemsFound);
+    return walkPlain(encodePath(folderPath), itemsFound);
 }
 
 ItemSizeInfo QBFolderSize::iterateFolderForSize(const FileRef& folder, const std::function<bool()>& wasStopped,
@@ -178,7 +179,7 @@ ItemSizeInfo QBFolderSize::iterateFolderForSize(const QString& folderPath, const
 {
     if (folderPath.isEmpty())
         return {};
-    return walkStoppable(QFile::encodeName(folderPath), wasStopped, itemsFound, incrementCount);
+    return walkStoppable(encodePath(folderPath), wasStopped, itemsFound, incrementCount);
 }
 
 bool QBFolderSize::hasPackageExtension(const QString& name)
@@ -188,7 +189,7 @@ bool QBFolderSize::hasPackageExtension(const QString& name)
 
 bool QBFolderSize::isPackageFolder(const QString& path)
 {
-    const QByteArray p = QFile::encodeName(path);
+    const QByteArray p = encodePath(path);
     struct stat st {};
     if (lstat(p.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
@@ -196,7 +197,7 @@ bool QBFolderSize::isPackageFolder(const QString& path)
     QString name = path.mid(slash + 1);
     if (name.endsWith(u'/'))
         name.chop(1);
-    return isPackagePath(p, QFile::encodeName(name));
+    return isPackagePath(p, encodePath(name));
 }
 
 } // namespace ferrow

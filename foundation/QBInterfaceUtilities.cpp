@@ -140,6 +140,57 @@ void QBAttributedText::fillDocument(QTextDocument& document) const
     }
 }
 
+void QBAttributedText::draw(QPainter& painter, const QRectF& rect) const
+{
+    const QRectF area(QPointF(0, 0), rect.size());
+    const auto drawText = [&](const QBAttributedText& text, const QPointF& offset) {
+        QTextDocument document;
+        document.setDocumentMargin(0);
+        document.setTextWidth(rect.width());
+        text.fillDocument(document);
+        painter.save();
+        painter.translate(rect.topLeft() + offset);
+        document.drawContents(&painter, area.translated(-offset));
+        painter.restore();
+    };
+    // One pass for each distinct shadow: the runs that cast it in its colour,
+    // every other run laid out but invisible, so that the shadow falls
+    // exactly under its run.
+    QList<Shadow> shadows;
+    for (const Run& r : runs_) {
+        if (!r.shadow)
+            continue;
+        const bool known = std::any_of(shadows.cbegin(), shadows.cend(), [&](const Shadow& s) {
+            return s.offset == r.shadow->offset && s.color == r.shadow->color;
+        });
+        if (!known)
+            shadows << *r.shadow;
+    }
+    for (const Shadow& s : shadows) {
+        QBAttributedText pass = *this;
+        for (Run& r : pass.runs_) {
+            const bool casts = r.shadow && r.shadow->offset == s.offset && r.shadow->color == s.color;
+            r.shadow.reset();
+            if (r.isAttachment()) {
+                QImage image(r.attachment.size(), QImage::Format_ARGB32_Premultiplied);
+                image.fill(Qt::transparent);
+                if (casts && !r.attachment.isNull()) {
+                    // An image casts the shadow of its opaque part.
+                    QPainter ip(&image);
+                    ip.drawImage(0, 0, r.attachment);
+                    ip.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                    ip.fillRect(image.rect(), s.color);
+                }
+                r.attachment = image;
+            } else {
+                r.foreground = casts ? s.color : QColor(Qt::transparent);
+            }
+        }
+        drawText(pass, QPointF(s.offset.x(), -s.offset.y()));
+    }
+    drawText(*this, QPointF(0, 0));
+}
+
 // ---------------------------------------------------------------------------
 // QBInterfaceUtilities
 
@@ -285,7 +336,8 @@ QBAttributedText QBInterfaceUtilities::attributedItemForTableView(const QString&
 
 QRectF QBInterfaceUtilities::rectForString(const QString& /*text*/, const QRectF& rect, const QRectF& bounds) const
 {
-    QRectF r(rect.x() + 4, rect.y() - rect.height() - 7, bounds.width() - rect.x(), rect.height());
+    // Seven points of gap between rect's bottom edge and the text's top edge.
+    QRectF r(rect.x() + 4, rect.y() + rect.height() + 7, bounds.width() - rect.x(), rect.height());
     const qreal rightLimit = bounds.x() + bounds.width();
     if (r.x() + r.width() > rightLimit)
         r.setWidth(rightLimit - r.x());

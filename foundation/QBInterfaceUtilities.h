@@ -21,6 +21,7 @@
 #include <optional>
 
 class QObject;
+class QPainter;
 class QTextDocument;
 
 namespace ferrow {
@@ -69,8 +70,15 @@ public:
     std::optional<Qt::Alignment> alignment() const { return alignment_; }
 
     // Builds a rich-text document of the text for views that draw it; the
-    // attachment images are added to it as resources.
+    // attachment images are added to it as resources. A document draws no
+    // shadows: views draw attributed text with draw(), which does.
     void fillDocument(QTextDocument& document) const;
+    // Draws the text inside rect (top-left origin, y downwards), wrapped at
+    // its width: first the shadow of each run that has one (the run in the
+    // shadow colour, moved by the shadow's offset turned to y downwards, so
+    // (1.5, -1.5) falls right and below; the blur radius is not drawn), then
+    // the text itself.
+    void draw(QPainter& painter, const QRectF& rect) const;
 
 private:
     QList<Run> runs_;
@@ -132,8 +140,11 @@ public:
     // without a label: space, icon (16 x 16, baseline -5), space, path.
     QBAttributedText attributedItemWithLabelForTableView(const QString& path, const QImage& label) const;
     QBAttributedText attributedItemForTableView(const QString& path) const;
-    // The rectangle in which to draw a line of text just below rect, kept
-    // inside the right edge of bounds. The text does not change the result.
+    // The rectangle in which to draw a line of text just below rect, in the
+    // coordinates of the view (origin at the top left, y downwards): four
+    // points to the right of rect's left edge, seven points below its bottom
+    // edge, as high as rect, as wide as the bounds from rect's left edge and
+    // kept inside the right edge of bounds. The text does not change the result.
     QRectF rectForString(const QString& text, const QRectF& rect, const QRectF& bounds) const;
     // The text fitted into width in the small system font, white when
     // highlighted, else in color.

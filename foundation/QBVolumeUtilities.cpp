@@ -1,4 +1,5 @@
 #include "QBVolumeUtilities.h"
+#include "platform/PathBytes.h"
 
 #include "foundation/GlobalState.h"
 #include "foundation/QBFilesUtilities.h"
@@ -28,7 +29,7 @@ qint64 clampU32(unsigned long long v)
 bool volumeFacts(const QString& mountPoint, bool readOnlyMount, QVariantMap& info)
 {
     struct statvfs vfs {};
-    if (::statvfs(QFile::encodeName(mountPoint).constData(), &vfs) != 0)
+    if (::statvfs(SystemPath(mountPoint).c_str(), &vfs) != 0)
         return false;
     const unsigned long long unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
     info.insert(QStringLiteral("isLocked"), readOnlyMount || (vfs.f_flag & ST_RDONLY));
@@ -162,7 +163,7 @@ QString QBVolumeUtilities::posixPathFromVolumePath(const QString& path) const
     if (!path.startsWith(prefix))
         return path;
     struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
+    if (::lstat(SystemPath(path).c_str(), &st) == 0)
         return path; // a real folder of that name is an ordinary folder
     const qsizetype slash = path.indexOf(QLatin1Char('/'), prefix.size());
     const QString name = path.mid(prefix.size(), slash < 0 ? -1 : slash - prefix.size());
@@ -187,7 +188,7 @@ QVariantMap QBVolumeUtilities::directoryInfoForPath(const QString& path) const
     const QBFilesUtilities& files = QBFilesUtilities::sharedControl();
     const QString abs = files.setAbsolutePath(path);
     struct stat st {};
-    if (::stat(QFile::encodeName(abs).constData(), &st) != 0)
+    if (::stat(SystemPath(abs).c_str(), &st) != 0)
         return {};
     bool smartFolder = false;
     if (!S_ISDIR(st.st_mode)) {
@@ -199,9 +200,9 @@ QVariantMap QBVolumeUtilities::directoryInfoForPath(const QString& path) const
     }
 
     char buf[PATH_MAX];
-    if (!::realpath(QFile::encodeName(abs).constData(), buf))
+    if (!::realpath(SystemPath(abs).c_str(), buf))
         return {};
-    const QString real = QFile::decodeName(buf);
+    const QString real = decodePath(buf);
     const QList<MountEntry> t = table();
     const int idx = mountIndexForPath(t, real);
     if (idx < 0)
@@ -218,7 +219,7 @@ QVariantMap QBVolumeUtilities::directoryInfoForPath(const QString& path) const
         return info;
     }
     struct statvfs vfs {};
-    if (::statvfs(QFile::encodeName(mount.mountPoint).constData(), &vfs) != 0)
+    if (::statvfs(SystemPath(mount.mountPoint).c_str(), &vfs) != 0)
         return {};
     info.insert(QStringLiteral("name"), QFileInfo(real).fileName());
     info.insert(QStringLiteral("path"), abs);

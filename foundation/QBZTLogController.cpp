@@ -1,4 +1,5 @@
 #include "foundation/QBZTLogController.h"
+#include "platform/PathBytes.h"
 #include "foundation/QBNumberUtilities.h"
 
 #include "platform/StandardPaths.h"
@@ -112,7 +113,7 @@ bool QBZTLogController::openLogFiles()
             return false;
         }
         closeFd(*fds[i]);
-        *fds[i] = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        *fds[i] = ::open(SystemPath(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
         if (*fds[i] < 0) {
             lastError_ = QStringLiteral("cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
             qWarning().noquote() << "action log:" << lastError_;

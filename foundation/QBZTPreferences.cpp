@@ -4,10 +4,17 @@
 #include "platform/Identifiers.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Plist.h"
+#include "platform/PathBytes.h"
 #include "platform/StandardPaths.h"
 
+#include <QDateTime>
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace ferrow {
 namespace {
@@ -70,14 +77,18 @@ void QBZTCFPreferences::load()
     lastError_.clear();
     domain_.clear();
     const QString path = filePath();
-    if (QFileInfo::exists(path)) {
+    corrupt_ = false;
+    QFileInfo info(path);
+    if (info.exists() || info.isSymLink()) {
         bool ok = false;
         QString err;
         domain_ = plist::readDictionary(path, &ok, &err);
         if (!ok) {
             lastError_ = err;
-            qWarning().noquote() << "Ferrow: cannot read the preferences" << err
-                                 << "- using empty values; the file is kept until the next save";
+            corrupt_ = true;
+            qWarning().noquote() << "Ferrow: cannot read the preferences:" << err
+                                 << "- using the default values; the file will be kept beside the new one"
+                                    " at the next save";
         }
     }
     if (!suiteIdentifier_.isEmpty()) {
@@ -91,6 +102,37 @@ void QBZTCFPreferences::load()
                 qWarning().noquote() << "Ferrow: cannot read the previous edition's preferences" << err;
         }
     }
+}
+
+QString QBZTCFPreferences::corruptFileName(const QString& path, const QDateTime& when)
+{
+    return path + QStringLiteral(".corrupt-") + when.toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
+}
+
+bool QBZTCFPreferences::keepCorruptFile(QString* error)
+{
+    const QString path = filePath();
+    QString target = corruptFileName(path, QDateTime::currentDateTime());
+    for (int n = 2; QFileInfo(target).exists() || QFileInfo(target).isSymLink(); ++n)
+        target = corruptFileName(path, QDateTime::currentDateTime()) + QStringLiteral("-%1").arg(n);
+    // rename() moves the entry itself: a link stays a link, a FIFO a FIFO.
+    if (::rename(SystemPath(path).c_str(), SystemPath(target).c_str()) != 0
+        && errno != ENOENT) {
+        if (error)
+            *error = QStringLiteral("%1: cannot keep the unreadable preferences file as %2: %3")
+                         .arg(path, target, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    corrupt_ = false;
+    keptCorruptFile_ = target;
+    qWarning().noquote() << "Ferrow: the unreadable preferences file was kept as" << target;
+    return true;
+}
+
+QString QBZTCFPreferences::keptCorruptFile() const
+{
+    QMutexLocker lock(&mutex_);
+    return keptCorruptFile_;
 }
 
 void QBZTCFPreferences::syncronizeWithPreferencesOfOldVersion(const QString& oldIdentifier)
@@ -239,6 +281,11 @@ bool QBZTCFPreferences::synchronize()
     QMutexLocker lock(&mutex_);
     if (dirty_) {
         QString err;
+        if (corrupt_ && !keepCorruptFile(&err)) {
+            lastError_ = err;
+            qWarning().noquote() << "Ferrow: cannot save the preferences:" << err;
+            return false;
+        }
         if (!plist::writeFile(filePath(), domain_, plist::Format::Xml, &err)) {
             lastError_ = err;
             qWarning().noquote() << "Ferrow: cannot save the preferences:" << err;

@@ -9,6 +9,7 @@
 // saves, and tells other processes ("defaultsChanged") that they changed.
 #include "platform/FileRef.h"
 
+#include <QDateTime>
 #include <QMutex>
 #include <QObject>
 #include <QRecursiveMutex>
@@ -58,10 +59,17 @@ public:
     // The last load or write error, empty when none.
     QString lastError() const;
 
+    // A domain file that could not be read is moved aside, under
+    // corruptFileName(), just before the first write replaces it; this
+    // answers where it went (empty when nothing was moved).
+    QString keptCorruptFile() const;
+    static QString corruptFileName(const QString& path, const QDateTime& when);
+
 private:
     explicit QBZTCFPreferences(const QString& identifier);
     void syncronizeWithPreferencesOfOldVersion(const QString& oldIdentifier);
     void load();
+    bool keepCorruptFile(QString* error);
 
     QString identifier_;
     QString suiteIdentifier_;
@@ -69,6 +77,8 @@ private:
     QVariantMap domain_;
     QVariantMap suite_;
     bool dirty_ = false;
+    bool corrupt_ = false;
+    QString keptCorruptFile_;
     QString lastError_;
 };
 

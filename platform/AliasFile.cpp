@@ -1,4 +1,5 @@
 #include "AliasFile.h"
+#include "platform/PathBytes.h"
 
 #include "platform/AtomicFile.h"
 
@@ -94,7 +95,10 @@ QString linkTarget(const QByteArray& bytes)
     const QUrl u(url, QUrl::StrictMode);
     if (!u.isValid() || !u.isLocalFile())
         return {};
-    const QString local = u.toLocalFile();
+    if (!u.host().isEmpty() && u.host() != QLatin1String("localhost"))
+        return {};
+    // The path's bytes, so that a name that is not UTF-8 is kept.
+    const QString local = decodePath(QByteArray::fromPercentEncoding(u.path(QUrl::FullyEncoded).toLatin1()));
     return QDir::isAbsolutePath(local) ? QDir::cleanPath(local) : QString();
 }
 
@@ -102,14 +106,13 @@ OSErr readEntry(const QString& path, QString& target)
 {
     target.clear();
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::stat(SystemPath(path).c_str(), &st) != 0)
         return lastStatus();
     if (!S_ISREG(st.st_mode) || st.st_size > kMaxEntrySize || st.st_size < 16)
         return kParamErr;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        return f.error() == QFileDevice::PermissionsError ? kAccessDeniedErr : kIoErr;
-    }
+    QFile f;
+    if (!openForReading(f, path))
+        return lastStatus();
     // Most files are no link entry: look at the start before reading more.
     if (!f.peek(4096).contains("[Desktop Entry]"))
         return kParamErr;
@@ -120,9 +123,9 @@ OSErr readEntry(const QString& path, QString& target)
 OSErr realPath(const QString& path, QString& out)
 {
     char buf[PATH_MAX];
-    if (!::realpath(QFile::encodeName(path).constData(), buf))
+    if (!::realpath(SystemPath(path).c_str(), buf))
         return lastStatus();
-    out = QFile::decodeName(buf);
+    out = decodePath(buf);
     return kNoErr;
 }
 
@@ -148,12 +151,13 @@ OSErr writeAliasFile(const QString& aliasPath, const QString& targetPath, bool r
     if (!QDir::isAbsolutePath(targetPath))
         return kParamErr;
     struct stat st {};
-    if (!replace && ::lstat(QFile::encodeName(aliasPath).constData(), &st) == 0)
+    if (!replace && ::lstat(SystemPath(aliasPath).c_str(), &st) == 0)
         return kDupFNErr;
     const QString target = QDir::cleanPath(targetPath);
     QByteArray text = "[Desktop Entry]\nType=Link\n";
-    text += "Name=" + escapeValue(QFileInfo(target).fileName()).toUtf8() + '\n';
-    text += "URL=" + QUrl::fromLocalFile(target).toString(QUrl::FullyEncoded).toUtf8() + '\n';
+    text += "Name=" + escapeValue(displayFileName(QFileInfo(target).fileName())).toUtf8() + '\n';
+    // The URL carries the path's bytes, percent-encoded, whatever they are.
+    text += "URL=file://" + encodePath(target).toPercentEncoding("/") + '\n';
     QString error;
     if (!writeFileAtomically(aliasPath, text, &error))
         return QFileInfo::exists(QFileInfo(aliasPath).absolutePath()) ? kIoErr : kDirNFErr;

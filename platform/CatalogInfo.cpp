@@ -1,4 +1,5 @@
 #include "CatalogInfo.h"
+#include "platform/PathBytes.h"
 
 #include <QFile>
 
@@ -51,9 +52,12 @@ OSErr getCatalogInfo(const QString& path, std::uint32_t fields, CatalogInfo& inf
     info = CatalogInfo();
     if (path.isEmpty())
         return kFnfErr;
-    const QByteArray p = QFile::encodeName(path);
-    if (p.contains('\0'))
+    if (path.contains(QChar(0)))
         return kBdNamErr;
+    const SystemPath sysPath(path);
+    if (sysPath.status() != kNoErr)
+        return sysPath.status();
+    const QByteArray& p = sysPath.bytes();
 
     struct statx sx {};
     unsigned mask = STATX_TYPE | STATX_MODE | STATX_INO | STATX_NLINK | STATX_UID | STATX_GID | STATX_SIZE
@@ -150,7 +154,7 @@ OSErr listFolder(const QString& path, QStringList& names)
     names.clear();
     if (path.isEmpty())
         return kFnfErr;
-    DIR* d = ::opendir(QFile::encodeName(path).constData());
+    DIR* d = ::opendir(SystemPath(path).c_str());
     if (!d)
         return lastStatus();
     std::unique_ptr<DIR, int (*)(DIR*)> guard(d, ::closedir);
@@ -168,7 +172,7 @@ OSErr listFolder(const QString& path, QStringList& names)
         const char* n = e->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
             continue;
-        names.append(QFile::decodeName(n));
+        names.append(decodePath(n));
     }
     std::sort(names.begin(), names.end(), folderNameLess);
     return kNoErr;

@@ -1,4 +1,5 @@
 #include "FileRef.h"
+#include "platform/PathBytes.h"
 
 #include "Plist.h"
 
@@ -15,7 +16,7 @@ FileRef FileRef::fromPath(const QString& p)
         return {};
     const QString clean = QDir::cleanPath(p);
     struct stat st {};
-    if (::lstat(QFile::encodeName(clean).constData(), &st) != 0)
+    if (::lstat(SystemPath(clean).c_str(), &st) != 0)
         return {};
     return FileRef{clean, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
@@ -25,7 +26,7 @@ bool FileRef::stillValid() const
     if (isNull())
         return false;
     struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::lstat(SystemPath(path).c_str(), &st) != 0)
         return false;
     return static_cast<std::uint64_t>(st.st_dev) == device && static_cast<std::uint64_t>(st.st_ino) == inode;
 }

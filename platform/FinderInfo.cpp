@@ -1,7 +1,9 @@
 #include "FinderInfo.h"
+#include "platform/PathBytes.h"
 
 #include <QFile>
 
+#include <sys/stat.h>
 #include <sys/xattr.h>
 
 #include <algorithm>
@@ -18,15 +20,40 @@ bool meansAbsent(int err)
     return err == ENODATA || err == ENOTSUP || err == EOPNOTSUPP;
 }
 
-ssize_t getAttr(const QByteArray& p, const char* name, void* buf, size_t size, bool noFollow)
+// A failed read of an attribute that stands for "no attribute". Reading user
+// attributes needs read permission on the item: another user's item that we
+// may see but not read has, for us, no Finder information and no fork. A
+// refusal on the way to the item (a folder we may not search) is an error.
+bool readsAsAbsent(const QString& path, int err, bool noFollow)
 {
-    return noFollow ? ::lgetxattr(p.constData(), name, buf, size) : ::getxattr(p.constData(), name, buf, size);
+    if (meansAbsent(err))
+        return true;
+    if (err != EACCES)
+        return false;
+    const SystemPath sp(path);
+    struct stat st {};
+    return (noFollow ? ::lstat(sp.c_str(), &st) : ::stat(sp.c_str(), &st)) == 0;
+}
+
+// The status of a failed read: kNoErr when it reads as absent.
+OSErr readStatus(const QString& path, bool noFollow)
+{
+    const int err = errno;
+    if (readsAsAbsent(path, err, noFollow))
+        return kNoErr;
+    return statusFromErrno(err);
+}
+
+ssize_t getAttr(const char* p, const char* name, void* buf, size_t size, bool noFollow)
+{
+    return noFollow ? ::lgetxattr(p, name, buf, size) : ::getxattr(p, name, buf, size);
 }
 
 // Reads a whole attribute; answers false with errno set on failure.
 bool readAttr(const QString& path, const char* name, QByteArray& out, bool noFollow)
 {
-    const QByteArray p = QFile::encodeName(path);
+    const SystemPath sp(path);
+    const char* p = sp.c_str();
     for (int attempt = 0; attempt < 4; ++attempt) {
         const ssize_t n = getAttr(p, name, nullptr, 0, noFollow);
         if (n < 0)
@@ -48,15 +75,16 @@ bool readAttr(const QString& path, const char* name, QByteArray& out, bool noFol
 
 OSErr writeAttr(const QString& path, const char* name, const QByteArray& bytes, bool noFollow)
 {
-    const QByteArray p = QFile::encodeName(path);
+    const SystemPath sp(path);
+    const char* p = sp.c_str();
     int rc;
     if (bytes.isEmpty()) {
-        rc = noFollow ? ::lremovexattr(p.constData(), name) : ::removexattr(p.constData(), name);
+        rc = noFollow ? ::lremovexattr(p, name) : ::removexattr(p, name);
         if (rc != 0 && errno == ENODATA)
             return kNoErr;
     } else {
-        rc = noFollow ? ::lsetxattr(p.constData(), name, bytes.constData(), size_t(bytes.size()), 0)
-                      : ::setxattr(p.constData(), name, bytes.constData(), size_t(bytes.size()), 0);
+        rc = noFollow ? ::lsetxattr(p, name, bytes.constData(), size_t(bytes.size()), 0)
+                      : ::setxattr(p, name, bytes.constData(), size_t(bytes.size()), 0);
     }
     return rc == 0 ? kNoErr : lastStatus();
 }
@@ -125,7 +153,7 @@ OSErr readFinderInfo(const QString& path, FinderInfo& info, bool noFollow)
         return kFnfErr;
     QByteArray raw;
     if (!readAttr(path, kFinderInfoAttribute, raw, noFollow))
-        return meansAbsent(errno) ? kNoErr : lastStatus();
+        return readStatus(path, noFollow);
     info = FinderInfo::fromBytes(raw);
     return kNoErr;
 }
@@ -142,9 +170,10 @@ OSErr resourceForkSize(const QString& path, std::uint64_t& size, bool noFollow)
     size = 0;
     if (path.isEmpty())
         return kFnfErr;
-    const ssize_t n = getAttr(QFile::encodeName(path), kResourceForkAttribute, nullptr, 0, noFollow);
+    const SystemPath sp(path);
+    const ssize_t n = getAttr(sp.c_str(), kResourceForkAttribute, nullptr, 0, noFollow);
     if (n < 0)
-        return meansAbsent(errno) ? kNoErr : lastStatus();
+        return readStatus(path, noFollow);
     size = std::uint64_t(n);
     return kNoErr;
 }
@@ -156,7 +185,7 @@ OSErr readResourceFork(const QString& path, QByteArray& bytes, bool noFollow)
         return kFnfErr;
     if (!readAttr(path, kResourceForkAttribute, bytes, noFollow)) {
         bytes.clear();
-        return meansAbsent(errno) ? kNoErr : lastStatus();
+        return readStatus(path, noFollow);
     }
     return kNoErr;
 }
@@ -170,11 +199,12 @@ OSErr writeResourceFork(const QString& path, const QByteArray& bytes, bool noFol
 
 bool supportsUserAttributes(const QString& path)
 {
-    const QByteArray p = QFile::encodeName(path);
+    const SystemPath sp(path);
+    const char* p = sp.c_str();
     const char* probe = "user.org.ferrow.probe";
-    if (::setxattr(p.constData(), probe, "1", 1, 0) != 0)
+    if (::setxattr(p, probe, "1", 1, 0) != 0)
         return false;
-    ::removexattr(p.constData(), probe);
+    ::removexattr(p, probe);
     return true;
 }
 

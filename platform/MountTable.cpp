@@ -1,4 +1,5 @@
 #include "MountTable.h"
+#include "platform/PathBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,7 +30,7 @@ QString unescapeField(const QByteArray& f)
         }
         out.append(c);
     }
-    return QFile::decodeName(out);
+    return decodePath(out);
 }
 
 QString findNodeForDevice(std::uint64_t device, const QString& dir)
@@ -41,7 +42,7 @@ QString findNodeForDevice(std::uint64_t device, const QString& dir)
     for (const QString& n : names) {
         struct stat st {};
         // stat follows the link to the device node.
-        if (::stat(QFile::encodeName(d.filePath(n)).constData(), &st) != 0)
+        if (::stat(SystemPath(d.filePath(n)).c_str(), &st) != 0)
             continue;
         if (S_ISBLK(st.st_mode) && std::uint64_t(st.st_rdev) == device)
             return n;
@@ -202,7 +203,7 @@ std::optional<std::uint64_t> deviceForUuid(const QString& uuid, const QString& b
     if (uuid.isEmpty() || uuid.contains(QLatin1Char('/')) || uuid.startsWith(QLatin1Char('.')))
         return std::nullopt;
     struct stat st {};
-    if (::stat(QFile::encodeName(byUuidDir + QLatin1Char('/') + uuid).constData(), &st) != 0 || !S_ISBLK(st.st_mode))
+    if (::stat(SystemPath(byUuidDir + QLatin1Char('/') + uuid).c_str(), &st) != 0 || !S_ISBLK(st.st_mode))
         return std::nullopt;
     return std::uint64_t(st.st_rdev);
 }

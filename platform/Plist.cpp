@@ -1,14 +1,24 @@
 #include "Plist.h"
 
 #include "AtomicFile.h"
+#include "PathBytes.h"
+#include "PlistReaders.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QTimeZone>
 #include <plist/plist.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ferrow::plist {
 namespace {
@@ -20,103 +30,6 @@ struct PlistDeleter {
     void operator()(plist_t p) const { if (p) plist_free(p); }
 };
 using PlistPtr = std::unique_ptr<void, PlistDeleter>;
-
-QVariant toVariant(plist_t node, int depth, QString* error)
-{
-    if (depth > 512) {
-        if (error) *error = QStringLiteral("property list nested too deeply");
-        return {};
-    }
-    switch (plist_get_node_type(node)) {
-    case PLIST_BOOLEAN: {
-        uint8_t b = 0;
-        plist_get_bool_val(node, &b);
-        return QVariant(b != 0);
-    }
-    case PLIST_UINT: {
-        uint64_t v = 0;
-        plist_get_uint_val(node, &v);
-        // Integers are signed 64-bit in the file formats we read.
-        return QVariant(static_cast<qint64>(v));
-    }
-    case PLIST_REAL: {
-        double d = 0;
-        plist_get_real_val(node, &d);
-        return QVariant(d);
-    }
-    case PLIST_STRING:
-    case PLIST_KEY: {
-        char* s = nullptr;
-        if (plist_get_node_type(node) == PLIST_KEY)
-            plist_get_key_val(node, &s);
-        else
-            plist_get_string_val(node, &s);
-        QString r = QString::fromUtf8(s ? s : "");
-        std::free(s);
-        return QVariant(r);
-    }
-    case PLIST_DATA: {
-        char* d = nullptr;
-        uint64_t len = 0;
-        plist_get_data_val(node, &d, &len);
-        QByteArray r(d ? d : "", static_cast<qsizetype>(d ? len : 0));
-        std::free(d);
-        return QVariant(r);
-    }
-    case PLIST_DATE: {
-        int32_t sec = 0, usec = 0;
-        plist_get_date_val(node, &sec, &usec);
-        const qint64 ms = (kPlistEpoch + sec) * 1000 + usec / 1000;
-        return QVariant(QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()));
-    }
-    case PLIST_UID: {
-        uint64_t v = 0;
-        plist_get_uid_val(node, &v);
-        return QVariant(static_cast<qint64>(v));
-    }
-    case PLIST_ARRAY: {
-        QVariantList list;
-        const uint32_t n = plist_array_get_size(node);
-        list.reserve(static_cast<qsizetype>(n));
-        for (uint32_t i = 0; i < n; ++i) {
-            QVariant v = toVariant(plist_array_get_item(node, i), depth + 1, error);
-            if (!v.isValid())
-                return {};
-            list.append(v);
-        }
-        return QVariant(list);
-    }
-    case PLIST_DICT: {
-        QVariantMap map;
-        plist_dict_iter it = nullptr;
-        plist_dict_new_iter(node, &it);
-        if (!it)
-            return QVariant(map);
-        for (;;) {
-            char* key = nullptr;
-            plist_t item = nullptr;
-            plist_dict_next_item(node, it, &key, &item);
-            if (!item) {
-                std::free(key);
-                break;
-            }
-            QVariant v = toVariant(item, depth + 1, error);
-            const QString k = QString::fromUtf8(key ? key : "");
-            std::free(key);
-            if (!v.isValid()) {
-                std::free(it);
-                return {};
-            }
-            map.insert(k, v);
-        }
-        std::free(it);
-        return QVariant(map);
-    }
-    default:
-        if (error) *error = QStringLiteral("property list holds a value of an unknown type");
-        return {};
-    }
-}
 
 plist_t fromVariant(const QVariant& value, QString* error)
 {
@@ -138,8 +51,14 @@ plist_t fromVariant(const QVariant& value, QString* error)
     case QMetaType::Double:
     case QMetaType::Float:
         return plist_new_real(value.toDouble());
-    case QMetaType::QString:
-        return plist_new_string(value.toString().toUtf8().constData());
+    case QMetaType::QString: {
+        const QString str = value.toString();
+        if (str.contains(QChar(0))) {
+            if (error) *error = QStringLiteral("a string holding a NUL character cannot be stored in a property list");
+            return nullptr;
+        }
+        return plist_new_string(str.toUtf8().constData());
+    }
     case QMetaType::QByteArray: {
         const QByteArray b = value.toByteArray();
         return plist_new_data(b.constData(), static_cast<uint64_t>(b.size()));
@@ -150,6 +69,11 @@ plist_t fromVariant(const QVariant& value, QString* error)
         qint64 sec = rel / 1000;
         qint64 usec = (rel % 1000) * 1000;
         if (usec < 0) { usec += 1000000; --sec; }
+        if (!value.toDateTime().isValid() || sec < INT32_MIN || sec > INT32_MAX) {
+            if (error) *error = QStringLiteral("the date %1 cannot be stored in a property list")
+                                    .arg(value.toDateTime().toString(Qt::ISODate));
+            return nullptr;
+        }
         return plist_new_date(static_cast<int32_t>(sec), static_cast<int32_t>(usec));
     }
     case QMetaType::QStringList:
@@ -166,6 +90,11 @@ plist_t fromVariant(const QVariant& value, QString* error)
         plist_t dict = plist_new_dict();
         const QVariantMap map = value.toMap();
         for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            if (it.key().contains(QChar(0))) {
+                if (error) *error = QStringLiteral("a key holding a NUL character cannot be stored in a property list");
+                plist_free(dict);
+                return nullptr;
+            }
             plist_t item = fromVariant(it.value(), error);
             if (!item) { plist_free(dict); return nullptr; }
             plist_dict_set_item(dict, it.key().toUtf8().constData(), item);
@@ -191,33 +120,27 @@ plist_t fromVariant(const QVariant& value, QString* error)
 
 QVariant fromData(const QByteArray& bytes, QString* error)
 {
-    if (bytes.isEmpty()) {
+    if (bytes.size() > kMaxFileSize) {
+        if (error) *error = QStringLiteral("property list too large (%1 bytes; the limit is %2)")
+                                .arg(bytes.size()).arg(kMaxFileSize);
+        return {};
+    }
+    // A UTF-8 byte-order mark and blanks may precede the XML.
+    qsizetype start = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (start < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[start])))
+        ++start;
+    if (start >= bytes.size()) {
         if (error) *error = QStringLiteral("empty property list");
         return {};
     }
-    if (bytes.size() > 0x7fffffff) {
-        if (error) *error = QStringLiteral("property list too large");
-        return {};
-    }
-    plist_t root = nullptr;
-    if (bytes.startsWith("bplist00")) {
-        plist_from_bin(bytes.constData(), static_cast<uint32_t>(bytes.size()), &root);
-    } else {
-        // libplist's XML reader wants the data to begin at the XML itself.
-        const qsizetype start = bytes.indexOf('<');
-        if (start < 0 || bytes.mid(0, start).trimmed().size() != 0) {
-            if (error) *error = QStringLiteral("not a property list");
-            return {};
-        }
-        plist_from_xml(bytes.constData() + start, static_cast<uint32_t>(bytes.size() - start), &root);
-    }
-    if (!root) {
-        if (error) *error = QStringLiteral("malformed property list");
-        return {};
-    }
-    PlistPtr guard(root);
     QString err;
-    QVariant v = toVariant(root, 0, &err);
+    QVariant v;
+    if (bytes.startsWith("bplist00"))
+        v = detail::readBinary(bytes, &err);
+    else if (bytes[start] == '<')
+        v = detail::readXml(QByteArray::fromRawData(bytes.constData() + start, bytes.size() - start), &err);
+    else
+        err = QStringLiteral("not a property list");
     if (!v.isValid() && error)
         *error = err.isEmpty() ? QStringLiteral("malformed property list") : err;
     return v;
@@ -244,19 +167,91 @@ QByteArray toData(const QVariant& value, Format format, QString* error)
     return r;
 }
 
-QVariant readFile(const QString& path, QString* error)
+// A file compiled into the program (":/name"): our own data, read through Qt's
+// resource system, with the same size limit.
+static QByteArray readResourceFile(const QString& path, QString* error, qint64 limit)
 {
     QFile f(path);
-    if (!f.exists()) {
+    if (!f.open(QIODevice::ReadOnly)) {
         if (error) *error = QStringLiteral("%1: no such file").arg(path);
         return {};
     }
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (error) *error = QStringLiteral("%1: %2").arg(path, f.errorString());
+    if (f.size() > limit) {
+        if (error) *error = QStringLiteral("%1: too large (%2 bytes; the limit is %3)")
+                                .arg(path).arg(f.size()).arg(limit);
         return {};
     }
+    return f.readAll();
+}
+
+QByteArray readRegularFile(const QString& path, QString* error, qint64 limit)
+{
+    if (path.startsWith(QLatin1String(":/")))
+        return readResourceFile(path, error, limit);
+    const SystemPath native(path);
+    // O_NONBLOCK: opening a FIFO must not wait for a writer.
+    const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int e = errno;
+        if (error)
+            *error = e == ENOENT ? QStringLiteral("%1: no such file").arg(path)
+                                 : QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(e)));
+        return {};
+    }
+    struct Closer { int fd; ~Closer() { ::close(fd); } } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        if (error) *error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return {};
+    }
+    if (!S_ISREG(st.st_mode)) {
+        if (error) *error = QStringLiteral("%1: not a regular file").arg(path);
+        return {};
+    }
+    if (st.st_size > limit) {
+        if (error) *error = QStringLiteral("%1: too large (%2 bytes; the limit is %3)")
+                                .arg(path).arg(qint64(st.st_size)).arg(limit);
+        return {};
+    }
+    QByteArray out;
+    out.resize(static_cast<qsizetype>(st.st_size));
+    qsizetype have = 0;
+    for (;;) {
+        if (have == out.size()) {
+            // The file may have grown since fstat; read on up to the limit.
+            if (out.size() > limit)
+                break;
+            out.resize(std::min<qint64>(qint64(out.size()) + 65536, limit + 1));
+        }
+        const ssize_t n = ::read(fd, out.data() + have, size_t(out.size() - have));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            if (error) *error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+            return {};
+        }
+        if (n == 0)
+            break;
+        have += n;
+    }
+    out.resize(have);
+    if (have > limit) {
+        if (error) *error = QStringLiteral("%1: too large (the limit is %2 bytes)").arg(path).arg(limit);
+        return {};
+    }
+    if (error) error->clear();
+    return out;
+}
+
+QVariant readFile(const QString& path, QString* error)
+{
     QString err;
-    QVariant v = fromData(f.readAll(), &err);
+    const QByteArray bytes = readRegularFile(path, &err, kMaxFileSize);
+    if (!err.isEmpty()) {
+        if (error) *error = err;
+        return {};
+    }
+    QVariant v = fromData(bytes, &err);
     if (!v.isValid() && error)
         *error = QStringLiteral("%1: %2").arg(path, err);
     return v;

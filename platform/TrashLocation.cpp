@@ -1,4 +1,5 @@
 #include "TrashLocation.h"
+#include "platform/PathBytes.h"
 
 #include "platform/StandardPaths.h"
 
@@ -22,7 +23,7 @@ bool deviceOfNearest(QString path, dev_t& dev)
 {
     for (;;) {
         struct stat st {};
-        if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+        if (::stat(SystemPath(path).c_str(), &st) == 0) {
             dev = st.st_dev;
             return true;
         }
@@ -34,12 +35,12 @@ bool deviceOfNearest(QString path, dev_t& dev)
 
 OSErr makeFolder(const QString& path)
 {
-    if (::mkdir(QFile::encodeName(path).constData(), 0700) == 0)
+    if (::mkdir(SystemPath(path).c_str(), 0700) == 0)
         return kNoErr;
     if (errno != EEXIST)
         return lastStatus();
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::stat(SystemPath(path).c_str(), &st) != 0)
         return lastStatus();
     return S_ISDIR(st.st_mode) ? kNoErr : kDirNFErr;
 }
@@ -51,7 +52,7 @@ OSErr makeFolder(const QString& path)
 bool ownTrashFolderOrAbsent(const QString& path)
 {
     struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::lstat(SystemPath(path).c_str(), &st) != 0)
         return errno == ENOENT;
     return S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
 }
@@ -59,12 +60,12 @@ bool ownTrashFolderOrAbsent(const QString& path)
 QString realPath(const QString& path, OSErr& err)
 {
     char buf[PATH_MAX];
-    if (!::realpath(QFile::encodeName(path).constData(), buf)) {
+    if (!::realpath(SystemPath(path).c_str(), buf)) {
         err = lastStatus();
         return {};
     }
     err = kNoErr;
-    return QFile::decodeName(buf);
+    return decodePath(buf);
 }
 
 } // namespace
@@ -100,7 +101,7 @@ OSErr trashFolderForPath(const QString& itemPath, QString& trashFolder, bool cre
         return kFnfErr;
     const QString item = QDir::cleanPath(QDir::isAbsolutePath(itemPath) ? itemPath : QLatin1Char('/') + itemPath);
     struct stat st {};
-    if (::lstat(QFile::encodeName(item).constData(), &st) != 0)
+    if (::lstat(SystemPath(item).c_str(), &st) != 0)
         return lastStatus();
 
     dev_t homeDev = 0;
@@ -140,10 +141,10 @@ OSErr trashFolderForPath(const QString& itemPath, QString& trashFolder, bool cre
 
     const QString shared = topPrefix + QStringLiteral("/.Trash");
     struct stat sh {};
-    if (::lstat(QFile::encodeName(shared).constData(), &sh) == 0 && S_ISDIR(sh.st_mode) && (sh.st_mode & S_ISVTX)) {
+    if (::lstat(SystemPath(shared).c_str(), &sh) == 0 && S_ISDIR(sh.st_mode) && (sh.st_mode & S_ISVTX)) {
         const QString mine = shared + QLatin1Char('/') + uid;
         struct stat ms {};
-        const bool isLink = ::lstat(QFile::encodeName(mine).constData(), &ms) == 0 && S_ISLNK(ms.st_mode);
+        const bool isLink = ::lstat(SystemPath(mine).c_str(), &ms) == 0 && S_ISLNK(ms.st_mode);
         if (!isLink && ownTrashFolderOrAbsent(mine) && (!create || ensureTrashFolder(mine) == kNoErr)) {
             trashFolder = mine;
             return kNoErr;

@@ -1,6 +1,10 @@
 #include "foundation/ui/QBOpenPanel.h"
 
+#include "foundation/QBFilesUtilities.h"
+
 #include <QAbstractItemView>
+#include <QDir>
+#include <QFileSystemModel>
 #include <QFileInfo>
 
 namespace ferrow {
@@ -10,6 +14,36 @@ QBOpenPanel::QBOpenPanel(QWidget* parent)
 {
     setOption(QFileDialog::DontUseNativeDialog, true);
     setAcceptMode(QFileDialog::AcceptOpen);
+    // Every way into a folder (a double click, a typed path, the history, a
+    // call) changes the root of the dialog's file-system model; the panel
+    // steps back out of a package once the dialog has finished the change.
+    if (auto* model = findChild<QFileSystemModel*>())
+        connect(model, &QFileSystemModel::rootPathChanged, this, &QBOpenPanel::leavePackage, Qt::QueuedConnection);
+    connect(this, &QFileDialog::directoryEntered, this, &QBOpenPanel::leavePackage, Qt::QueuedConnection);
+}
+
+QString QBOpenPanel::enclosingPackage(const QString& path)
+{
+    const QString clean = QDir::cleanPath(path);
+    if (!clean.startsWith(QLatin1Char('/')))
+        return {};
+    const QBFilesUtilities& files = QBFilesUtilities::sharedControl();
+    QString prefix;
+    for (const QString& part : clean.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        prefix += QLatin1Char('/') + part;
+        if (files.itemPathIsPackage(prefix))
+            return prefix;
+    }
+    return {};
+}
+
+void QBOpenPanel::leavePackage(const QString& directory)
+{
+    const QString package = enclosingPackage(directory);
+    if (package.isEmpty())
+        return;
+    setDirectory(QFileInfo(package).absolutePath());
+    selectFile(package);
 }
 
 void QBOpenPanel::setChoosesDirectories(bool multiple, const QStringList& fileSuffixes)
@@ -60,7 +94,8 @@ bool QBOpenPanel::acceptable(const QString& path) const
     const QFileInfo info(path);
     if (!info.exists())
         return false;
-    if (info.isDir())
+    // A package is chosen as a file.
+    if (info.isDir() && !QBFilesUtilities::sharedControl().itemPathIsPackage(path))
         return directories_;
     if (suffixes_.isEmpty())
         return !directories_;
@@ -70,7 +105,10 @@ bool QBOpenPanel::acceptable(const QString& path) const
 void QBOpenPanel::accept()
 {
     const QStringList files = selectedFiles();
-    if (directories_ && !files.isEmpty()) {
+    bool anyPackage = false;
+    for (const QString& f : files)
+        anyPackage = anyPackage || QBFilesUtilities::sharedControl().itemPathIsPackage(f);
+    if ((directories_ || anyPackage) && !files.isEmpty()) {
         bool all = true;
         for (const QString& f : files)
             all = all && acceptable(f);
@@ -79,6 +117,9 @@ void QBOpenPanel::accept()
             QDialog::accept();
             return;
         }
+        // Qt's dialog would open the package as a folder.
+        if (anyPackage)
+            return;
     }
     QFileDialog::accept();
 }

@@ -2,6 +2,11 @@
 // The open panel of the interface utilities: a QFileDialog (Qt's own dialog,
 // so that it behaves alike on every desktop) that can choose several folders
 // at once and, when asked, files of given types together with folders.
+//
+// The panel never enters a package (QBFilesUtilities::itemPathIsPackage): a
+// package is one item, chosen as a file of its suffix. Going into one, by a
+// double click, a typed path or a call, brings the panel back to the folder
+// that holds the package, with the package selected.
 #include <QFileDialog>
 #include <QStringList>
 
@@ -25,11 +30,15 @@ public:
     // The chosen items (absolute paths), as the panel's "filenames".
     QStringList filenames() const { return selectedFiles(); }
 
+    // The outermost package that is path or holds it; empty when none does.
+    static QString enclosingPackage(const QString& path);
+
 public slots:
     void accept() override;
 
 private:
     bool acceptable(const QString& path) const;
+    void leavePackage(const QString& directory);
 
     bool directories_ = false;
     QStringList suffixes_;

@@ -45,6 +45,7 @@ void makeDatabase(const QString& path, const std::vector<MasterRow>& masters, co
                            " versionNumber integer);",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
+    sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "insert into RKMaster (uuid, projectUuid, imagePath, fileVolumeUuid) values (?,?,?,?)", -1,
                        &st, nullptr);
@@ -69,6 +70,7 @@ void makeDatabase(const QString& path, const std::vector<MasterRow>& masters, co
         sqlite3_reset(st);
     }
     sqlite3_finalize(st);
+    sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
     sqlite3_close(db);
 }
 
@@ -478,3 +480,28 @@ TEST(ApertureProjects, ProjectMatching)
 }
 
 } // namespace
+
+TEST_F(ApertureTest, ADamagedDatabaseIsNotReadAsFewerMasters)
+{
+    writeLibrary(QStringLiteral("3.1"));
+    const QString db = library + QStringLiteral("/Database/Library.apdb");
+    std::vector<QByteArray> text;
+    text.reserve(6000);
+    std::vector<MasterRow> masters;
+    std::vector<VersionRow> versions;
+    for (int i = 0; i < 3000; ++i) {
+        text.push_back(QByteArray("master-") + QByteArray::number(i));
+        text.push_back(QByteArray("2009/picture-") + QByteArray::number(i) + ".jpg");
+        masters.push_back({text[text.size() - 2].constData(), "P1", text.back().constData(), "VOL"});
+    }
+    for (int i = 0; i < 3000; ++i)
+        versions.push_back({masters[i].uuid, masters[i].uuid, 1});
+    makeDatabase(db, masters, versions);
+    ASSERT_EQ(QBApertureSupport::sharedControl().arrayDataFromSQLDatabase().size(), 3000);
+
+    // The last page cut short: its rows are lost without an error from the
+    // statements; no masters at all rather than some of them.
+    QFile f(db);
+    ASSERT_TRUE(f.resize(f.size() - 4000));
+    EXPECT_TRUE(QBApertureSupport::sharedControl().arrayDataFromSQLDatabase().isEmpty());
+}

@@ -255,16 +255,19 @@ TEST_F(ContentComparison, SlowestAnswerComparesPicturesByPixels)
     // Not a picture: -2, and it is no longer taken for one.
     EXPECT_EQ(c->compareForSameSize(plain.get(), bogus.get()), -2);
     EXPECT_FALSE(bogus->item.isImageContent);
-    // A picture against a file: -2 both ways.
-    EXPECT_EQ(c->compareForSameSize(bogus.get(), plain.get()), -2);
+    // A picture against a file: the file met as a new item cannot be
+    // compared; met in the tree, it turns no picture away.
     EXPECT_EQ(c->compareForSameSize(plain.get(), bogus.get()), -2);
-    // A node of the tree whose picture cannot be decoded loses its flag; every
-    // later picture that meets it is dropped.
+    EXPECT_EQ(c->compareForSameSize(bogus.get(), plain.get()), -1);
+    // A node of the tree whose picture cannot be decoded loses its flag and
+    // leaves the comparisons: every later picture that meets it goes on
+    // past it, the same way, and is never dropped.
     auto broken = fileNode(tree.file("broken.tif", "II*\0 and nothing else"));
     broken->item.isImageContent = true;
-    EXPECT_EQ(c->compareForSameSize(broken.get(), packed.get()), -2);
+    EXPECT_EQ(c->compareForSameSize(broken.get(), packed.get()), -1);
     EXPECT_FALSE(broken->item.isImageContent);
-    EXPECT_EQ(c->compareForSameSize(broken.get(), packed.get()), -2);
+    EXPECT_TRUE(broken->withdrawn);
+    EXPECT_EQ(c->compareForSameSize(broken.get(), packed.get()), -1);
     // The walk: a picture it cannot decode becomes an ordinary file.
     auto undecodable = fileNode(tree.file("undecodable.tif", "not a picture"));
     c->isImageContent(&undecodable->item);

@@ -1,13 +1,14 @@
 #include "ContentFixtures.h"
 #include "TestSupport.h"
 
-#include "engine/BaselineTiff.h"
 #include "engine/QBCrc32.h"
 #include "platform/FinderInfo.h"
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <QRandomGenerator>
 
 using namespace ferrow;
@@ -335,20 +336,28 @@ TEST_F(ContentChecksums, APngAndATiffOfTheSamePixelsAreTheSameImage)
     EXPECT_FALSE(QBCrc32::CRCForImageWithFSRef(ref(tree.at("missing.png"))));
 }
 
-TEST(BaselineTiff, RejectsWhatItCannotRead)
+// TIFF is read by Qt's plugin (Debian's qt6-image-formats-plugins); these
+// are the hostile files the image digest meets through it.
+TEST(TiffPlugin, ReadsTiffAndRefusesHostileFiles)
 {
+    ASSERT_TRUE(QImageReader::supportedImageFormats().contains("tiff"))
+        << "the Qt TIFF plugin (qt6-image-formats-plugins) is not installed";
     const QImage picture = samplePicture(4, 3);
-    QByteArray good = tiffOf(picture);
-    EXPECT_EQ(readBaselineTiff(good).convertToFormat(QImage::Format_RGB32), picture);
-    EXPECT_EQ(readBaselineTiff(tiffOf(picture, true, true)).convertToFormat(QImage::Format_RGB32), picture);
-    // Truncated strip, offsets past the end, a wrong magic number.
-    EXPECT_TRUE(readBaselineTiff(good.left(good.size() - 1)).isNull());
+    const QByteArray good = tiffOf(picture);
+    auto read = [](const QByteArray& bytes) {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        return reader.read();
+    };
+    EXPECT_EQ(read(good).convertToFormat(QImage::Format_RGB32), picture);
+    EXPECT_EQ(read(tiffOf(picture, true, true)).convertToFormat(QImage::Format_RGB32), picture);
+
     QByteArray badIfd = good;
     badIfd[4] = char(0xF0);
-    EXPECT_TRUE(readBaselineTiff(badIfd).isNull());
-    EXPECT_TRUE(readBaselineTiff("GIF89a").isNull());
     // Dimensions far beyond what the strips hold are refused before any
-    // allocation.
+    // allocation of the pixels.
     QByteArray huge = good;
     const int widthAt = 8 + 2 + 8; // value of the first entry (ImageWidth)
     huge[widthAt] = char(0xFF);
@@ -356,6 +365,25 @@ TEST(BaselineTiff, RejectsWhatItCannotRead)
     const int heightAt = widthAt + 12;
     huge[heightAt] = char(0xFF);
     huge[heightAt + 1] = char(0xFF);
-    EXPECT_TRUE(readBaselineTiff(huge).isNull());
-    EXPECT_TRUE(readBaselineTiff(QByteArray("II*\0", 4)).isNull());
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"offset of the first directory past the end", badIfd},
+        {"65535 x 65535 pixels in a 100-byte file", huge},
+        {"header only", QByteArray("II*\0", 4)},
+        {"header and a directory offset only", QByteArray("MM\0*\0\0\0\x08", 8)},
+        {"not a TIFF", QByteArray("GIF89a")},
+    };
+    // libtiff and the plugin warn about each of these; the warnings are expected.
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    for (const auto& c : cases)
+        EXPECT_TRUE(read(c.bytes).isNull()) << c.name;
+    // Every truncation is survived; the digest of a file that gives no image is none.
+    for (qsizetype n = 0; n < good.size(); ++n)
+        (void)read(good.left(n));
+    test::TempTree tree;
+    EXPECT_FALSE(QBCrc32::CRCForImageWithFSRef(FileRef::fromPath(tree.file("huge.tif", huge))));
+    EXPECT_TRUE(QBCrc32::CRCForImageWithFSRef(FileRef::fromPath(tree.file("good.tif", good))));
+    qInstallMessageHandler(previous);
 }

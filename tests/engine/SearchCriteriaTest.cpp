@@ -242,7 +242,7 @@ TEST(SearchCriteria, DatesAreDayStartsAndUnreadableDatesAreRefused)
     EXPECT_TRUE(c.isDateCreated());
     EXPECT_EQ(c.createdSecs(), classicMidnight(a));
     EXPECT_EQ(c.createdBetweenSecs(), classicMidnight(b));
-    EXPECT_TRUE(c.invalidDateCriteria().isEmpty());
+    EXPECT_TRUE(c.invalidCriteria().isEmpty());
 
     // The upper bound is read only for between codes.
     const QBZTSearchCriteria before(on("isModified", "modifiedStruct",

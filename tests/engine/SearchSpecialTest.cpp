@@ -63,15 +63,10 @@ TEST_F(EmptyFolderTest, WhatCountsAsEmpty)
     tree.file("dsstore/.DS_Store", "x");
     tree.folder("nothing");
     tree.file("visible/a.txt", "a");
-    const QString icon = tree.file("icon/Icon\r", "");
-    FinderInfo fi;
-    fi.setFinderFlags(kIsInvisible);
-    const bool xattrs = writeFinderInfo(icon, fi) == kNoErr;
     tree.folder("holdsEmpty/sub");
 
     auto plain = controllerWithCriteria(&window, emptyFolderCriteria(false));
     auto nested = controllerWithCriteria(&window, emptyFolderCriteria(true));
-    auto iconCounts = controllerWithCriteria(&window, emptyFolderCriteria(false, true));
     auto ref = [&](const char* rel) { return FileRef::fromPath(tree.at(rel)); };
 
     EXPECT_TRUE(plain->checkForEmptyFolder(ref("dsstore")));
@@ -80,10 +75,20 @@ TEST_F(EmptyFolderTest, WhatCountsAsEmpty)
     EXPECT_FALSE(plain->checkForEmptyFolder(ref("holdsEmpty")));
     EXPECT_TRUE(nested->checkForEmptyFolder(ref("holdsEmpty")));
     EXPECT_FALSE(plain->checkForEmptyFolder(ref("missing")));
-    if (xattrs) {
-        EXPECT_TRUE(plain->checkForEmptyFolder(ref("icon")));
-        EXPECT_FALSE(iconCounts->checkForEmptyFolder(ref("icon")));
-    }
+}
+
+TEST_F(EmptyFolderTest, AFolderHoldingOnlyItsCustomIconCountsAsEmptyUnlessAskedOtherwise)
+{
+    const QString icon = tree.file("icon/Icon\r", "");
+    FinderInfo fi;
+    fi.setFinderFlags(kIsInvisible);
+    if (writeFinderInfo(icon, fi) != kNoErr)
+        GTEST_SKIP() << "extended attributes cannot be written in the temporary folder, so no custom-icon file "
+                        "can be made";
+    auto plain = controllerWithCriteria(&window, emptyFolderCriteria(false));
+    auto iconCounts = controllerWithCriteria(&window, emptyFolderCriteria(false, true));
+    EXPECT_TRUE(plain->checkForEmptyFolder(FileRef::fromPath(tree.at("icon"))));
+    EXPECT_FALSE(iconCounts->checkForEmptyFolder(FileRef::fromPath(tree.at("icon"))));
 }
 
 TEST_F(EmptyFolderTest, ThreeEmptySubFoldersReportTheirParentOnce)
@@ -114,20 +119,20 @@ TEST_F(EmptyFolderTest, ThreeEmptySubFoldersReportTheirParentOnce)
 TEST_F(EmptyFolderTest, ClimbNeverLeavesTheSearchedLocation)
 {
     // Everything above the empty folder up to the top of the tree is empty
-    // but for it: the climb stops at the searched location.
-    tree.folder("outer/loc/a/b");
+    // but for it: the climb stops below the searched location.
+    tree.folder("outer/loc/a/b/c");
     auto c = controllerWithCriteria(&window, emptyFolderCriteria(true));
     c->locationRoots.insert(3, tree.at("outer/loc/a"));
-    SearchItemInfo item = folderItem(*c, tree.at("outer/loc/a/b"), 3);
+    SearchItemInfo item = folderItem(*c, tree.at("outer/loc/a/b/c"), 3);
     ASSERT_TRUE(c->startCheckForEmptyFolder(&item));
-    EXPECT_EQ(item.ref.path, tree.at("outer/loc/a"));
+    EXPECT_EQ(item.ref.path, tree.at("outer/loc/a/b"));
     EXPECT_EQ(item.ferrowLabel, 3);
 
     // Without the nested option nothing climbs.
     auto flat = controllerWithCriteria(&window, emptyFolderCriteria(false));
-    SearchItemInfo leaf = folderItem(*flat, tree.at("outer/loc/a/b"));
+    SearchItemInfo leaf = folderItem(*flat, tree.at("outer/loc/a/b/c"));
     EXPECT_TRUE(flat->startCheckForEmptyFolder(&leaf));
-    EXPECT_EQ(leaf.ref.path, tree.at("outer/loc/a/b"));
+    EXPECT_EQ(leaf.ref.path, tree.at("outer/loc/a/b/c"));
 }
 
 TEST_F(EmptyFolderTest, FollowUpClimbReportsTheHighestEmptiedFolder)

@@ -36,7 +36,8 @@ TEST(DateMacro, OtherMacrosGiveNothing)
 TEST(DateMacro, BasicJobsResolveTheirRelativeDate)
 {
     QVariantMap modified{{"operation", "days_subtract_from_today"}, {"date", 0}, {"whichDate", 1}};
-    QVariantMap job{{"Name", "Recent"}, {"Criteria", QVariantMap{{"modifiedStruct", modified}, {"isName", true}}}};
+    QVariantMap job{{"Name", "Recent"},
+                    {"Criteria", QVariantMap{{"isModified", true}, {"modifiedStruct", modified}, {"isName", true}}}};
     const QVariantMap out = DateMacro::searchAndPerformMacro(job);
     const QVariantMap outModified = out["Criteria"].toMap()["modifiedStruct"].toMap();
     EXPECT_EQ(outModified["date"].toString(), *DateMacro::performMacro("days_subtract_from_today", 0));
@@ -47,8 +48,38 @@ TEST(DateMacro, BasicJobsResolveTheirRelativeDate)
     EXPECT_EQ(job["Criteria"].toMap()["modifiedStruct"].toMap()["date"], 0);
 
     // Without "operation" (or without "modifiedStruct"), unchanged.
-    QVariantMap plain{{"Criteria", QVariantMap{{"modifiedStruct", QVariantMap{{"date", 4}}}}}};
+    QVariantMap plain{{"Criteria", QVariantMap{{"isModified", true}, {"modifiedStruct", QVariantMap{{"date", 4}}}}}};
     EXPECT_EQ(DateMacro::searchAndPerformMacro(plain), plain);
     QVariantMap none{{"Criteria", QVariantMap{{"isName", true}}}};
     EXPECT_EQ(DateMacro::searchAndPerformMacro(none), none);
+}
+
+TEST(DateMacro, EveryDateCriterionWithItsFlagEntryIsResolved)
+{
+    const QDateTime now(QDate(2026, 3, 31), QTime(15, 0));
+    const QVariantMap macro{{"operation", "days_subtract_from_today"}, {"date", 7}, {"whichItem", 3}};
+    const QString weekAgo = *DateMacro::performMacro("days_subtract_from_today", 7, now);
+    const QVariantMap job{{"Criteria", QVariantMap{{"isModified", true}, {"modifiedStruct", macro},
+                                                   {"isCreated", false}, {"createdStruct", macro},
+                                                   {"dateTakenStruct", macro}}}};
+    const QVariantMap out = DateMacro::searchAndPerformMacro(job, now)["Criteria"].toMap();
+    // The flag entry counts by its presence, whatever its value.
+    EXPECT_EQ(out["modifiedStruct"].toMap()["date"], weekAgo);
+    EXPECT_EQ(out["createdStruct"].toMap()["date"], weekAgo);
+    EXPECT_EQ(out["modifiedStruct"].toMap()["operation"], "days_subtract_from_today");
+    // No "isDateTaken" entry: the number stays.
+    EXPECT_EQ(out["dateTakenStruct"].toMap()["date"], 7);
+
+    // A date already given as text, an unknown macro, a struct of the wrong
+    // shape: left as they are.
+    QVariantMap text = macro;
+    text["date"] = "01/02/2026";
+    QVariantMap unknown = macro;
+    unknown["operation"] = "days_add_to_today";
+    const QVariantMap other{{"Criteria", QVariantMap{{"isModified", true}, {"modifiedStruct", text},
+                                                     {"isCreated", true}, {"createdStruct", unknown},
+                                                     {"isDateTaken", true}, {"dateTakenStruct", "7"}}}};
+    EXPECT_EQ(DateMacro::searchAndPerformMacro(other, now), other);
+    const QVariantMap notADictionary{{"Criteria", "x"}};
+    EXPECT_EQ(DateMacro::searchAndPerformMacro(notADictionary, now), notADictionary);
 }

@@ -182,13 +182,14 @@ TEST(QBInterfaceUtilitiesText, StyledTextsAndPlacement)
               QColor(Qt::white));
     EXPECT_TRUE(utils().attributedStringWithString("Docs and more", 1, false, Qt::red).string().endsWith(kEllipsis));
 
-    // Below the rectangle, four points in, kept within the bounds' right edge.
+    // Below the rectangle (y downwards), four points in, kept within the
+    // bounds' right edge.
     EXPECT_EQ(utils().rectForString("x", QRectF(10, 100, 50, 20), QRectF(0, 0, 300, 300)),
-              QRectF(14, 73, 286, 20));
+              QRectF(14, 127, 286, 20));
     EXPECT_EQ(utils().rectForString("x", QRectF(10, 100, 50, 20), QRectF(0, 0, 200, 300)),
-              QRectF(14, 73, 186, 20));
+              QRectF(14, 127, 186, 20));
     EXPECT_EQ(utils().rectForString("long text is ignored", QRectF(10, 100, 50, 20), QRectF(50, 0, 200, 300)),
-              QRectF(14, 73, 190, 20));
+              QRectF(14, 127, 190, 20));
 }
 
 TEST(QBInterfaceUtilitiesMenus, SavedTypesPopupKeepsFirstAndLastSix)

@@ -1,0 +1,448 @@
+// The application's menus: built as the main menu holds them, customised at
+// launch, filled when they open, validated, and their actions.
+#include "QBFerrowApp.h"
+
+#include "QBZTController.h"
+#include "QBZTSearchPanel.h"
+#include "ResultWindowMenus.h"
+#include "foundation/GlobalState.h"
+#include "foundation/QBZTErrorDelegate.h"
+#include "foundation/QBZTPreferences.h"
+#include "platform/Identifiers.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ObjectRegistry.h"
+#include "platform/StringTable.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+namespace ferrow {
+
+namespace {
+QString menuText(const char* key) { return StringTable::localized(QString::fromLatin1(key), QStringLiteral("MainMenu")); }
+std::shared_ptr<MenuModel> newMenu(const char* key) { return std::make_shared<MenuModel>(menuText(key)); }
+
+QBZTController* documentMenus()
+{
+    static QBZTController* c = new QBZTController;
+    return c;
+}
+
+QString resourcePath(const QString& name, const QString& type)
+{
+    const QString dir = QCoreApplication::applicationDirPath();
+    for (const QString& base : {dir + QStringLiteral("/resources/"), dir + QStringLiteral("/../share/ferrow/")}) {
+        const QString p = base + name + QLatin1Char('.') + type;
+        if (QFile::exists(p))
+            return p;
+    }
+    return {};
+}
+} // namespace
+
+void QBFerrowApp::buildMenus()
+{
+    menus_.ferrowMenu = newMenu("Ferrow");
+    MenuModel& app = *menus_.ferrowMenu;
+    app.addItem(menuText("About Ferrow"), 100, QStringLiteral("orderFrontStandardAboutPanel:"))->handler =
+        [this](MenuItem&) { if (hooks_.showAbout) hooks_.showAbout(); };
+    app.addSeparator();
+    app.addItem(menuText("Preferences…"), 101, QStringLiteral("showPrefPanelAction:"), QStringLiteral(","))->handler =
+        [this](MenuItem&) { if (hooks_.showPreferences) hooks_.showPreferences(); };
+    app.addSeparator();
+    for (int tag : {1, 3, 4})
+        app.addItem(menuText(QStringLiteral("Web_%1").arg(tag).toLatin1().constData()), tag,
+                    QStringLiteral("webMenuAction:"))
+            ->handler = [this](MenuItem& item) { webMenuAction(item); };
+    app.addSeparator();
+    app.addItem(menuText("Quit Ferrow"), 102, QStringLiteral("terminate:"), QStringLiteral("q"))->handler =
+        [this](MenuItem&) { if (hooks_.quit) hooks_.quit(); };
+
+    buildFileMenu();
+    buildViewMenus();
+    buildDocumentMenus();
+    buildWindowAndHelpMenus();
+}
+
+void QBFerrowApp::buildFileMenu()
+{
+    menus_.fileMenu = newMenu("File");
+    MenuModel& f = *menus_.fileMenu;
+    f.addItem(menuText("New Search Window"), 200, QStringLiteral("newDocument:"), QStringLiteral("n"))->handler =
+        [this](MenuItem&) { if (hooks_.newDocument) hooks_.newDocument(); };
+    f.addItem(menuText("Open…"), 201, QStringLiteral("openDocument:"), QStringLiteral("o"))->handler =
+        [this](MenuItem&) { if (hooks_.openDocument) hooks_.openDocument(); };
+    f.addItem(menuText("Open Saved Result…"), -1, QStringLiteral("openSavedResult:"));
+    f.addItem(menuText("Save Result…"), -2, QStringLiteral("saveResult:"), QStringLiteral("s"));
+    f.addSeparator();
+    f.addItem(menuText("Open Selected Items"), -3, QStringLiteral("openItems:"));
+    f.addItem(menuText("Reveal in File Manager"), -4, QStringLiteral("revealItems:"), QStringLiteral("r"));
+    f.addItem(menuText("Move to Trash"), -5, QStringLiteral("trashItems:"));
+    f.addItem(menuText("Burn…"), -7, QStringLiteral("burnItems:"));
+    f.addItem(menuText("Burn Options…"), -70, QStringLiteral("burnOptions:"));
+    f.addItem(menuText("Export List…"), -8, QStringLiteral("exportList:"));
+    f.addSeparator();
+    menus_.basketWithFolderMenu = newMenu("Basket from Folder");
+    menus_.basketWithParentMenu = newMenu("Basket from Parent Folder");
+    for (int tag = 1; tag <= 6; ++tag) {
+        menus_.basketWithFolderMenu->addItem(menuText(QStringLiteral("Level_%1").arg(tag).toLatin1().constData()), tag);
+        menus_.basketWithParentMenu->addItem(menuText(QStringLiteral("Level_%1").arg(tag).toLatin1().constData()), tag);
+    }
+    f.addItem(menuText("Basket from Folder"), 210)->submenu = menus_.basketWithFolderMenu;
+    f.addItem(menuText("Basket from Parent Folder"), 211)->submenu = menus_.basketWithParentMenu;
+    f.addSeparator();
+    f.addItem(menuText("Close Window"), 202, QStringLiteral("performClose:"), QStringLiteral("w"))->handler =
+        [this](MenuItem&) { if (hooks_.closeKeyWindow) hooks_.closeKeyWindow(); };
+    f.addItem(menuText("Page Setup…"), 203, QStringLiteral("runPageLayout:"), QStringLiteral("P"))->handler =
+        [this](MenuItem&) { if (hooks_.runPageLayout) hooks_.runPageLayout(); };
+}
+
+void QBFerrowApp::buildViewMenus()
+{
+    menus_.precMenu = newMenu("Decimal Precision");
+    for (int tag : {1, 2})
+        menus_.precMenu->addItem(menuText(tag == 1 ? "Two decimals (0,00)" : "One decimal (0,0)"), tag,
+                                 QStringLiteral("decimalPrecAction:"))
+            ->handler = [this](MenuItem& item) { decimalPrecAction(item); };
+    menus_.sizeScaleMenu = newMenu("Size Scale");
+    for (int tag = 1; tag <= 5; ++tag)
+        menus_.sizeScaleMenu->addItem(menuText(QStringLiteral("Scale_%1").arg(tag).toLatin1().constData()), tag,
+                                      QStringLiteral("sizeScaleAction:"))
+            ->handler = [this](MenuItem& item) { sizeScaleAction(item); };
+    menus_.viewMenu = newMenu("View");
+    MenuModel& v = *menus_.viewMenu;
+    v.addItem(menuText("Decimal Precision"), 10)->submenu = menus_.precMenu;
+    v.addItem(menuText("Size Scale"), 11)->submenu = menus_.sizeScaleMenu;
+    v.addItem(menuText("Preview in the Drawer"), 1, QStringLiteral("toggleQuickLookView:"));
+    v.addItem(menuText("Columns"), 12, QStringLiteral("columnsMenuItemAction:"))->handler =
+        [this](MenuItem&) { columnsMenuItemAction(); };
+    v.addSeparator();
+    v.addItem(menuText("Customize Toolbar…"), 13, QStringLiteral("runToolbarCustomizationPalette:"));
+}
+
+void QBFerrowApp::buildDocumentMenus()
+{
+    menus_.searchMenu = newMenu("Search");
+    menus_.searchMenu->addItem(menuText("Search"), 1, QStringLiteral("searchAction:"), QStringLiteral("f"));
+    menus_.searchMenu->addItem(menuText("Lists to Scan"), 2);
+    menus_.searchMenu->addItem(menuText("Import Criteria…"), 5, QStringLiteral("importCriteria:"));
+    menus_.criteriaPanesMenu = newMenu("Criteria Panes");
+    menus_.resultMenu = newMenu("Result");
+    MenuModel& r = *menus_.resultMenu;
+    r.addItem(menuText("Result Information"), 20);
+    r.addItem(menuText("Refine Search"), 1);
+    r.addItem(menuText("Select All Duplicates"), 2);
+    r.addItem(menuText("Compare Items"), 5);
+    r.addItem(menuText("Sort by Group"), 8);
+    r.addItem(menuText("Sort Options"), 9);
+    r.addItem(menuText("Flag Selected Items"), 10);
+    r.addItem(menuText("Unflag Selected Items"), 11);
+    r.addItem(menuText("Find Empty Folders"), 12);
+    menus_.labelMenu = newMenu("Label");
+    menus_.labelMenu->addItem(menuText("Label Selected Items…"), 1, QStringLiteral("systemLabelAction:"));
+    menus_.labelMenu->addItem(menuText("Label Basket Items…"), 2, QStringLiteral("systemLabelAction:"));
+    menus_.basketMenu = newMenu("Basket");
+    menus_.basketMenu->addItem(menuText("New Basket"), 1);
+    menus_.basketMenu->addItem(menuText("New Smart Basket…"), 2);
+    documentMenus()->awakeFromNib(menus_.searchMenu.get(), menus_.criteriaPanesMenu.get(), menus_.resultMenu.get(),
+                                  menus_.basketMenu.get(), menus_.labelMenu.get());
+}
+
+void QBFerrowApp::buildWindowAndHelpMenus()
+{
+    menus_.windowMenu = newMenu("Window");
+    MenuModel& w = *menus_.windowMenu;
+    w.addItem(menuText("Minimize"), 300, QStringLiteral("performMiniaturize:"), QStringLiteral("m"));
+    w.addItem(menuText("Zoom"), 301, QStringLiteral("performZoom:"));
+    w.addSeparator();
+    w.addItem(menuText("Restore Window"), 13000, QStringLiteral("restorePersistentAction:"))->handler =
+        [this](MenuItem&) { if (hooks_.showRestoreWindow) hooks_.showRestoreWindow(); };
+    w.addItem(menuText("Strategy Wizard"), 302, QStringLiteral("showStrategyAction:"))->handler =
+        [this](MenuItem&) { showStrategyAction(); };
+    w.addSeparator();
+
+    menus_.helpMenu = newMenu("Help");
+    MenuModel& h = *menus_.helpMenu;
+    for (int tag : {0, 2, 1})
+        h.addItem(menuText(QStringLiteral("Manual_%1").arg(tag).toLatin1().constData()), tag,
+                  QStringLiteral("showUserManualAction:"))
+            ->handler = [this](MenuItem& item) { showUserManualAction(item); };
+    h.addItem(menuText("Ferrow Help"), 9, QStringLiteral("showHelp:"));
+}
+
+void QBFerrowApp::customizeMenus()
+{
+    // 1.
+    renameFerrowMenuItems();
+    // 2.
+    MenuModel& f = *menus_.fileMenu;
+    f.removeItemAtIndex(f.indexOfItemWithTag(-2));
+    const int burn = f.indexOfItemWithTag(-7);
+    if (burn >= 0) {
+        f.removeItemAtIndex(burn);
+        f.removeItemAtIndex(burn);
+    }
+    f.removeItemAtIndex(f.indexOfItemWithTag(-8));
+    // 3.
+    for (int i = menus_.viewMenu->count() - 1; i >= 4; --i)
+        menus_.viewMenu->removeItemAtIndex(i);
+    // 4.
+    customizeHelpMenu();
+}
+
+void QBFerrowApp::renameFerrowMenuItems()
+{
+    const QString from = QStringLiteral("Ferrow"), to = QStringLiteral("Karvel Plus");
+    MenuModel& m = *menus_.ferrowMenu;
+    for (const MenuItemPtr& item : m.items())
+        item->title.replace(from, to);
+    QString title = m.title();
+    m.setTitle(title.replace(from, to));
+}
+
+void QBFerrowApp::customizeHelpMenu()
+{
+    MenuModel& h = *menus_.helpMenu;
+    h.removeItemAtIndex(h.indexOfItemWithTag(0));
+    h.removeItemAtIndex(h.indexOfItemWithTag(2));
+    h.removeItemAtIndex(h.count() - 1);
+    if (MenuItemPtr last = h.itemAt(h.count() - 1))
+        last->title.replace(QStringLiteral("Ferrow"), QStringLiteral("Karvel Plus"));
+}
+
+void QBFerrowApp::setupWebMenu()
+{
+    if (MenuItemPtr item = menus_.ferrowMenu->itemWithTag(1))
+        item->representedObject =
+            QBZTErrorDelegate::replaceContentOfString(tr_(QStringLiteral("newVA")), {});
+    if (MenuItemPtr item = menus_.ferrowMenu->itemWithTag(3))
+        item->representedObject = tr_(QStringLiteral("supportA"));
+}
+
+void QBFerrowApp::webMenuAction(MenuItem& sender)
+{
+    if (sender.tag == 4) {
+        if (checker_.setIsCheckNow)
+            checker_.setIsCheckNow(true);
+        if (checker_.startCheckUpdate)
+            checker_.startCheckUpdate();
+        if (prefs_) {
+            const double now = checker_.currDateToCheckUpdate ? checker_.currDateToCheckUpdate() : endOfCurrentMonth();
+            prefs_->setObject(float(now), QStringLiteral("Last Checked Date"));
+            prefs_->saveDefaults();
+        }
+        return;
+    }
+    const QUrl url(sender.representedObject.toString());
+    if (url.isValid() && !url.isEmpty() && hooks_.openUrl)
+        hooks_.openUrl(url);
+}
+
+void QBFerrowApp::showUserManualAction(MenuItem& sender)
+{
+    QString path;
+    if (sender.tag == 0)
+        path = resourcePath(QStringLiteral("Quick Start Guide"), QStringLiteral("pdf"));
+    else if (sender.tag == 1)
+        path = resourcePath(QStringLiteral("User Manual"), QStringLiteral("pdf"));
+    else if (sender.tag == 2) {
+        const QString server = tr_(QStringLiteral("helpServer"));
+        const QUrl url(server + QStringLiteral("/Ferrow_2_Help/%1/fls/startUp.html").arg(tr_(QStringLiteral("language"))));
+        if (hooks_.openUrl && url.isValid())
+            hooks_.openUrl(url);
+        return;
+    }
+    if (!path.isEmpty() && hooks_.openUrl)
+        hooks_.openUrl(QUrl::fromLocalFile(path));
+}
+
+void QBFerrowApp::showStrategyAction()
+{
+    QObject* key = KeyWindowController();
+    auto* panel = qobject_cast<QBZTSearchPanel*>(key);
+    const QString object = panel ? ObjectRegistry::idString(panel->panel()) : ObjectRegistry::idString(key);
+    if (key)
+        NotificationCenter::local().post(QStringLiteral("showStrategyFromHelpMenu"), object);
+}
+
+void QBFerrowApp::columnsMenuItemAction()
+{
+    NotificationCenter::distributed().post(QStringLiteral("columnsMenuItemChosen"), ids::kApplication);
+}
+
+void QBFerrowApp::decimalPrecAction(MenuItem& sender)
+{
+    setMenuState(*menus_.precMenu, sender.tag);
+    if (prefs_) {
+        prefs_->setObject(sender.tag == 1, QStringLiteral("Double Precision"));
+        prefs_->saveDefaults();
+    }
+    NotificationCenter::distributed().post(QStringLiteral("sizeScaleDidChange"), ids::kApplication);
+}
+
+void QBFerrowApp::sizeScaleAction(MenuItem& sender)
+{
+    setMenuState(*menus_.sizeScaleMenu, sender.tag);
+    if (prefs_) {
+        prefs_->setObject(qint32(sender.tag), QStringLiteral("Size Scale"));
+        prefs_->saveDefaults();
+    }
+    NotificationCenter::distributed().post(QStringLiteral("sizeScaleDidChange"), ids::kApplication);
+}
+
+void QBFerrowApp::menuNeedsUpdate(MenuModel& menu)
+{
+    if (&menu == menus_.basketWithFolderMenu.get() || &menu == menus_.basketWithParentMenu.get())
+        basketMenuNeedsUpdate(menu);
+    else if (&menu == menus_.fileMenu.get())
+        fileMenuNeedsUpdate(menu);
+    else if (&menu == menus_.windowMenu.get())
+        windowMenuNeedsUpdate(menu);
+}
+
+void QBFerrowApp::basketMenuNeedsUpdate(MenuModel& menu)
+{
+    if (ResultWindowMenus* result = AsResultWindow(KeyWindowController())) {
+        result->updateBasketQuicklyItems(menu);
+        return;
+    }
+    for (int tag = 1; tag <= 6; ++tag)
+        if (MenuItemPtr item = menu.itemWithTag(tag)) {
+            item->enabled = false;
+            item->target = nullptr;
+        }
+}
+
+void QBFerrowApp::fileMenuNeedsUpdate(MenuModel& menu)
+{
+    QObject* key = KeyWindowController();
+    if (ResultWindowMenus* result = AsResultWindow(key)) {
+        result->basketsUpdateFileMenuItems(menu);
+        result->resultListUpdateFileMenuItems(menu);
+        return;
+    }
+    for (int tag : {-2, -3, -4, -5, -8})
+        if (MenuItemPtr item = menu.itemWithTag(tag)) {
+            item->enabled = false;
+            item->target = nullptr;
+        }
+    // The preview window is key: the result window it serves fills the menu.
+    if (key && key->objectName() == QLatin1String("quickLookPanel")) {
+        QObject* served = LastServedWindow();
+        if (!served)
+            return;
+        if (ResultWindowMenus* result = AsResultWindow(served)) {
+            result->resultListUpdateFileMenuItems(menu);
+            return;
+        }
+    }
+    if (MenuItemPtr item = menu.itemWithTag(-6)) {
+        item->enabled = false;
+        item->target = nullptr;
+    }
+}
+
+MenuItemPtr QBFerrowApp::menuItemFromArray(QList<MenuItemPtr>& array, const QString& windowName)
+{
+    if (windowName.isEmpty())
+        return nullptr;
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        if (array.at(i)->title != windowName)
+            continue;
+        auto copy = std::make_shared<MenuItem>(*array.at(i));
+        array.removeAt(i);
+        return copy;
+    }
+    return nullptr;
+}
+
+void QBFerrowApp::windowMenuNeedsUpdate(MenuModel& menu)
+{
+    // The desktop keeps no window items in our menus: they are made here
+    // from the open windows, then ordered as search windows and their result
+    // windows.
+    for (int i = menu.count() - 1; i >= 6; --i)
+        menu.removeItemAtIndex(i);
+    if (hooks_.windowItems) {
+        for (const auto& [title, controller] : hooks_.windowItems()) {
+            MenuItemPtr item = menu.addItem(title, 0, QStringLiteral("makeKeyAndOrderFront:"));
+            QPointer<QObject> target(controller);
+            item->target = controller;
+            item->handler = [this, target](MenuItem&) {
+                if (target && hooks_.activateWindow)
+                    hooks_.activateWindow(target);
+            };
+        }
+    }
+    if (menu.count() < 6)
+        return;
+    QList<MenuItemPtr> collected;
+    for (int i = 5; i < menu.count(); ++i)
+        if (!menu.itemAt(i)->separator && !menu.itemAt(i)->title.isEmpty())
+            collected.append(menu.itemAt(i));
+    for (int i = menu.count() - 1; i >= 6; --i)
+        menu.removeItemAtIndex(i);
+    const QList<QPointer<QObject>> windows = WindowsArray();
+    if (!windows.isEmpty())
+        menu.addSeparator();
+    bool first = true;
+    for (const QPointer<QObject>& w : windows) {
+        auto* panel = qobject_cast<QBZTSearchPanel*>(w.data());
+        if (!panel)
+            continue;
+        if (!first)
+            menu.addSeparator();
+        first = false;
+        if (MenuItemPtr item = menuItemFromArray(collected, panel->title())) {
+            item->indentation = 0;
+            menu.addItem(item);
+        }
+        QMutexLocker lock(&panel->accessLock());
+        for (const QString& title : panel->resultWindowTitles()) {
+            if (MenuItemPtr item = menuItemFromArray(collected, title)) {
+                item->indentation = 1;
+                menu.addItem(item);
+            }
+        }
+    }
+    for (const MenuItemPtr& item : collected) {
+        if (menu.indexOfItem(item) >= 0)
+            continue;
+        item->indentation = 0;
+        menu.addItem(item);
+    }
+}
+
+bool QBFerrowApp::validateMenuItem(const MenuItem& item) const
+{
+    auto contains = [&item](const std::shared_ptr<MenuModel>& m) {
+        if (!m)
+            return false;
+        for (const MenuItemPtr& i : m->items())
+            if (i.get() == &item)
+                return true;
+        return false;
+    };
+    const bool inView = contains(menus_.viewMenu);
+    if (inView || contains(menus_.precMenu) || contains(menus_.sizeScaleMenu)) {
+        if (!AsResultWindow(KeyWindowController()))
+            return false;
+        if (inView && item.tag == 1 && prefs_)
+            return !prefs_->boolForKey(QStringLiteral("Show Result by QuickLook View"));
+        return true;
+    }
+    if (item.tag == 13000)
+        return hooks_.thereArePermanentFiles && hooks_.thereArePermanentFiles();
+    // Windows that are not there yet offer nothing.
+    if (contains(menus_.ferrowMenu)) {
+        if (item.tag == 100)
+            return bool(hooks_.showAbout);
+        if (item.tag == 101)
+            return bool(hooks_.showPreferences);
+    }
+    if (contains(menus_.fileMenu) && item.tag == 203)
+        return bool(hooks_.runPageLayout);
+    return true;
+}
+
+} // namespace ferrow

@@ -1,0 +1,288 @@
+#include "QBZTController.h"
+
+#include "QBZTSearchPanel.h"
+#include "ResultWindowMenus.h"
+#include "foundation/GlobalState.h"
+#include "foundation/QBZTErrorDelegate.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Plist.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace ferrow {
+
+namespace {
+struct MenuState {
+    QPointer<MenuModel> search, criteriaPanes, result, label, basket;
+    QPointer<QBZTController> selfController;
+    QList<FlagMenuItemRecord> flagItems;
+    QBZTController::PanelMaker panelMaker;
+    QBZTController::SavedResultOpener savedResultOpener;
+    QBZTController::SheetQuery sheetQuery;
+    bool isSavedResultURL = false;
+    QPointer<QObject> keyController;
+};
+MenuState& state()
+{
+    static MenuState s;
+    return s;
+}
+
+bool hasSheet(QBZTSearchPanel* panel)
+{
+    if (state().sheetQuery)
+        return state().sheetQuery(panel);
+    return panel->hasAttachedSheet();
+}
+} // namespace
+
+QObject* KeyWindowController() { return state().keyController; }
+void SetKeyWindowController(QObject* controller) { state().keyController = controller; }
+ResultWindowMenus* AsResultWindow(QObject* controller) { return dynamic_cast<ResultWindowMenus*>(controller); }
+
+MenuModel* SearchMenu() { return state().search; }
+MenuModel* CriteriaPanesMenu() { return state().criteriaPanes; }
+MenuModel* ResultMenu() { return state().result; }
+MenuModel* LabelMenu() { return state().label; }
+MenuModel* BasketMenu() { return state().basket; }
+QBZTController* DocumentMenusController() { return state().selfController; }
+QList<FlagMenuItemRecord>& FlagMenuItemsArray() { return state().flagItems; }
+
+void QBZTController::setPanelMaker(PanelMaker maker) { state().panelMaker = std::move(maker); }
+void QBZTController::setSavedResultOpener(SavedResultOpener opener) { state().savedResultOpener = std::move(opener); }
+void QBZTController::setSheetQuery(SheetQuery query) { state().sheetQuery = std::move(query); }
+
+QBZTController::QBZTController()
+{
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    NotificationCenter::distributed().addObserver(this, QStringLiteral("crashWindowDidClose"), pid,
+                                                  [this](const Notification&) { openFirstWindow(); });
+}
+
+QBZTController::~QBZTController()
+{
+    NotificationCenter::distributed().removeObservers(this);
+    if (panel_) {
+        panel_->windowWillClose();
+        delete panel_;
+    }
+}
+
+QString QBZTController::typeOfFile(const QString& path, QString* error)
+{
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        if (error)
+            *error = QStringLiteral("%1: no such file").arg(path);
+        return {};
+    }
+    if (info.suffix().compare(QLatin1String("ztli"), Qt::CaseInsensitive) == 0)
+        return kSavedResultType;
+    QString readError;
+    const QVariant v = plist::readFile(path, &readError);
+    if (v.typeId() != QMetaType::QVariantMap) {
+        if (error)
+            *error = readError.isEmpty() ? QStringLiteral("%1: not a criteria set").arg(path) : readError;
+        return {};
+    }
+    return kCriteriaSetType;
+}
+
+QBZTController* QBZTController::initWithContentsOfURL(const QString& path, const QString& type)
+{
+    if (type == kCriteriaSetType) {
+        auto* doc = new QBZTController;
+        doc->setFileURL(path);
+        return doc;
+    }
+    if (type == kSavedResultType) {
+        state().isSavedResultURL = true;
+        QBZTController doc;
+        doc.prepareToRestoreSavedResultWithURL(path);
+        doc.makeWindowControllers();
+        return nullptr;
+    }
+    return nullptr;
+}
+
+void QBZTController::openFirstWindow()
+{
+    NotificationCenter::distributed().removeObservers(this, QStringLiteral("crashWindowDidClose"));
+    makeWindowControllers();
+}
+
+void QBZTController::makeWindowControllers()
+{
+    if (state().isSavedResultURL) {
+        state().isSavedResultURL = false;
+        return;
+    }
+    if (panel_)
+        return;
+    QBZTSearchPanel* panel = state().panelMaker ? state().panelMaker() : new QBZTSearchPanel;
+    IncrementWindowCount();
+    IncrementAllCreatedCount();
+    panel->setDocument(this);
+    panel->awakeFromNib();
+    panel->windowDidLoad();
+    panel_ = panel;
+    AddSearchController(panel);
+    SetKeyWindowController(panel);
+    emit panelCreated(panel);
+}
+
+void QBZTController::prepareToRestoreSavedResultWithURL(const QString& path)
+{
+    QBZTSearchPanel* chosen = nullptr;
+    const QList<QPointer<QObject>> windows = WindowsArray();
+    for (qsizetype i = windows.size() - 1; i >= 0 && !chosen; --i) {
+        auto* p = qobject_cast<QBZTSearchPanel*>(windows.at(i).data());
+        if (p && KeyWindowController() == p)
+            chosen = p;
+    }
+    for (qsizetype i = windows.size() - 1; i >= 0 && !chosen; --i) {
+        auto* p = qobject_cast<QBZTSearchPanel*>(windows.at(i).data());
+        if (p && !hasSheet(p)) {
+            chosen = p;
+            SetKeyWindowController(p);
+        }
+    }
+    if (!chosen) {
+        const bool wasSaved = state().isSavedResultURL;
+        state().isSavedResultURL = false;
+        DocumentController::shared().newDocument();
+        state().isSavedResultURL = wasSaved;
+        const QList<QPointer<QObject>> now = WindowsArray();
+        chosen = now.isEmpty() ? nullptr : qobject_cast<QBZTSearchPanel*>(now.last().data());
+    }
+    if (chosen && state().savedResultOpener)
+        state().savedResultOpener(path, chosen);
+}
+
+void QBZTController::savedResultPanelWillEnd(const QString& path, int returnCode)
+{
+    if (returnCode == 1)
+        prepareToRestoreSavedResultWithURL(path);
+}
+
+void QBZTController::awakeFromNib(MenuModel* searchMenu, MenuModel* criteriaPanesMenu, MenuModel* resultMenu,
+                                  MenuModel* basketMenu, MenuModel* labelMenu)
+{
+    // 1.
+    MenuState& s = state();
+    s.search = searchMenu;
+    s.criteriaPanes = criteriaPanesMenu;
+    s.result = resultMenu;
+    s.basket = basketMenu;
+    s.label = labelMenu;
+    s.selfController = this;
+    for (MenuModel* m : {searchMenu, criteriaPanesMenu, resultMenu, basketMenu, labelMenu})
+        if (m)
+            m->needsUpdate = [this](MenuModel& menu) { menuNeedsUpdate(menu); };
+    // 2. The Search menu keeps its first two items.
+    if (searchMenu)
+        for (int i = searchMenu->count() - 1; i >= 2; --i)
+            searchMenu->removeItemAtIndex(i);
+    if (!resultMenu)
+        return;
+    // 3.
+    resultMenu->removeItemAtIndex(resultMenu->indexOfItemWithTag(1));
+    resultMenu->removeItemAtIndex(0);
+    resultMenu->removeItemAtIndex(resultMenu->indexOfItemWithTag(5));
+    const int eight = resultMenu->indexOfItemWithTag(8);
+    if (eight >= 0) {
+        resultMenu->removeItemAtIndex(eight + 1);
+        resultMenu->removeItemAtIndex(eight);
+    }
+    // 4.
+    if (MenuItemPtr ten = resultMenu->itemWithTag(10))
+        ten->keyEquivalent = QStringLiteral("x");
+    // 5.
+    s.flagItems.clear();
+    const int tenIndex = resultMenu->indexOfItemWithTag(10);
+    if (tenIndex >= 0) {
+        if (MenuItemPtr after = resultMenu->itemAt(tenIndex + 1))
+            s.flagItems.append({resultMenu, after, tenIndex + 1, false});
+        s.flagItems.append({resultMenu, resultMenu->itemAt(tenIndex), tenIndex, false});
+    }
+}
+
+void QBZTController::menuNeedsUpdate(MenuModel& menu)
+{
+    QObject* key = KeyWindowController();
+    auto* panel = qobject_cast<QBZTSearchPanel*>(key);
+    ResultWindowMenus* result = AsResultWindow(key);
+    MenuState& s = state();
+    if (&menu == s.search) {
+        if (panel)
+            panel->setupSearchMenu(menu);
+    } else if (&menu == s.criteriaPanes) {
+        if (panel)
+            panel->setupCriteriaPanesMenus(menu);
+    } else if (&menu == s.result) {
+        if (result)
+            result->setupResultMenu(menu);
+    } else if (&menu == s.label) {
+        if (result)
+            result->setupLabelMenu(menu);
+    } else if (&menu == s.basket) {
+        if (result) {
+            const QList<MenuItemPtr> before = menu.items();
+            result->setupBasketMenus(menu);
+            for (const MenuItemPtr& item : before)
+                item->enabled = true;
+        }
+    }
+}
+
+DocumentController& DocumentController::shared()
+{
+    static DocumentController* c = new DocumentController;
+    return *c;
+}
+
+QBZTController* DocumentController::newDocument()
+{
+    auto* doc = new QBZTController;
+    documents_.append(doc);
+    doc->makeWindowControllers();
+    emit documentOpened(doc);
+    return doc;
+}
+
+QBZTController* DocumentController::openDocument(const QString& path, QString* error)
+{
+    QString why;
+    const QString type = QBZTController::typeOfFile(path, &why);
+    if (type.isEmpty()) {
+        if (error)
+            *error = why;
+        QBZTErrorDelegate::sharedControl().showError(QStringLiteral("Document_Unreadable"),
+                                                     QStringLiteral("Document_Unreadable_Mess"), {path});
+        return nullptr;
+    }
+    QBZTController* doc = QBZTController::initWithContentsOfURL(path, type);
+    if (!doc)
+        return nullptr;
+    documents_.append(doc);
+    doc->makeWindowControllers();
+    emit documentOpened(doc);
+    return doc;
+}
+
+void DocumentController::closeDocument(QBZTController* document)
+{
+    documents_.removeAll(QPointer<QBZTController>(document));
+    delete document;
+}
+
+void DocumentController::closeAll()
+{
+    const auto docs = documents_;
+    documents_.clear();
+    for (const QPointer<QBZTController>& d : docs)
+        delete d.data();
+}
+
+} // namespace ferrow

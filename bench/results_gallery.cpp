@@ -1,0 +1,188 @@
+// Shows a result window over a real duplicates search of a sample tree.
+//   bench_results_gallery              opens the window
+//   bench_results_gallery --shots DIR  writes result-loading.png,
+//                                      result-loaded.png and
+//                                      result-status.png into DIR
+//                                      (use QT_QPA_PLATFORM=offscreen)
+#include "engine/LocationEntry.h"
+#include "engine/QBZTSearchController.h"
+#include "engine/QBZTSearchProgressDelegate.h"
+#include "engine/SearchKeys.h"
+#include "foundation/GlobalState.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ObjectRegistry.h"
+#include "results/QBZTFoundItemsModel.h"
+#include "results/QBZTResultListLoader.h"
+#include "results/ui/QBZTResultWindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTreeView>
+
+using namespace ferrow;
+
+namespace {
+
+// The search's progress sheet: nothing to show here.
+class QuietProgress : public QObject, public QBZTSearchProgressDelegate {
+public:
+    void prepareToSearch() override {}
+    bool wasStopped() override { return false; }
+    void setFoundCount(quint32) override {}
+    void setCheckedCount(quint32) override {}
+    void setItemsToCheckCount(quint32) override {}
+    void setLocationName(const QVariantMap&) override {}
+    void setMainInfoName(const QString&) override {}
+    void setIsSearching(bool) override {}
+    void stopAction() override {}
+};
+
+void write(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+}
+
+// A home-like tree with copies in several places.
+QString makeSampleTree(const QString& root)
+{
+    const QString home = root + QStringLiteral("/Documents");
+    const QByteArray report = QByteArray("Quarterly report, third quarter.\n").repeated(900);
+    const QByteArray photo = QByteArray("\xFF\xD8\xFF\xE0 sample photo bytes ").repeated(5200);
+    const QByteArray song = QByteArray("ID3 sample song frames ").repeated(16000);
+    const QByteArray sheet = QByteArray("name,amount\nrent,950\n").repeated(300);
+    write(home + "/Work/Quarterly Report Q3.pdf", report);
+    write(home + "/Work/Old/Quarterly Report Q3 (copy).pdf", report);
+    write(home + "/Downloads/Quarterly Report Q3.pdf", report);
+    write(home + "/Pictures/Holiday 2023/IMG_0412.jpg", photo);
+    write(home + "/Pictures/Imported/IMG_0412.jpg", photo);
+    write(home + "/Music/Album/01 Morning Light.mp3", song);
+    write(home + "/Downloads/01 Morning Light.mp3", song);
+    write(home + "/Music/Backup/Morning Light.mp3", song);
+    write(home + "/Budget/household-budget.csv", sheet);
+    write(home + "/Desktop/household-budget (2).csv", sheet);
+    write(home + "/Work/notes.txt", "only one of these\n");
+    return home;
+}
+
+// The search that found the result: it must outlive the window that takes
+// its nodes over.
+struct Search {
+    QObject window;
+    QuietProgress progress;
+    std::unique_ptr<QBZTSearchController> engine;
+};
+
+QVariantMap runSearch(const QString& folder, Search& search)
+{
+    QObject& window = search.window;
+    QuietProgress& progress = search.progress;
+    QVariantMap result;
+    bool heard = false;
+    NotificationCenter::distributed().addObserver(&window, searchkeys::kSearchDidTerminate,
+                                                  ObjectRegistry::idString(&window),
+                                                  [&](const Notification& n) {
+                                                      result = n.userInfo;
+                                                      heard = true;
+                                                  });
+    std::unique_ptr<QBZTSearchController>& engine = search.engine;
+    engine = QBZTSearchController::initWithObject(&window, &progress);
+    LocationEntry entry;
+    entry.path = folder;
+    entry.name = QFileInfo(folder).fileName();
+    const QVariantMap dict{{searchkeys::kListToScan, QVariantList{entry.toMap()}},
+                           {"isContent", true},
+                           {"contentStruct", QVariantMap{{"isData", true}}},
+                           {"isSize", true},
+                           {"sizeStruct", QVariantMap{{"isSame", true}, {"isSameData", true}}}};
+    engine->prepareToSearchWithDict(dict);
+    QElapsedTimer t;
+    t.start();
+    while (!heard && t.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    engine->waitForSearchThread();
+    return result;
+}
+
+void waitFor(const std::function<bool()>& done, int ms = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+bool save(QWidget& w, const QString& path, QStringList& written)
+{
+    if (!w.grab().save(path))
+        return false;
+    written << path;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const qsizetype i = args.indexOf(QStringLiteral("--shots"));
+    QString shots;
+    if (i >= 0) {
+        if (i + 1 >= args.size()) {
+            QTextStream(stderr) << "usage: bench_results_gallery --shots DIR\n";
+            return 2;
+        }
+        shots = args.at(i + 1);
+        QDir().mkpath(shots);
+    }
+
+    // As the application sets it at launch.
+    SetIsQuickLookAvailable(true);
+    QTemporaryDir dir;
+    Search search;
+    const QVariantMap result = runSearch(makeSampleTree(dir.path()), search);
+
+    auto* window = new QBZTResultWindow;
+    window->resize(1000, 420);
+    // The window is the active one, as when it opens in front.
+    window->show();
+    QApplication::setActiveWindow(window);
+    waitFor([&] { return window->panel().windowIsActive(); }, 2000);
+    window->panel().showResult(result);
+    if (shots.isEmpty()) {
+        QObject::connect(&app, &QApplication::lastWindowClosed, [&] { window->panel().setShowWindowTerminated(true); });
+        const int code = app.exec();
+        delete window;
+        return code;
+    }
+
+    QStringList written;
+    // Loading: shown at once, before the list is in.
+    save(*window, shots + QStringLiteral("/result-loading.png"), written);
+    // Loaded: every item listed, the status line clear again.
+    waitFor([&] { return window->model()->rowCount() > 0 && window->panel().resultList()->jobDidTerminate(); });
+    window->panel().setShowWindowTerminated(true);
+    waitFor([&] { return !window->panel().progressTimerActive(); });
+    window->listView()->resizeColumnToContents(int(window->model()->columnIdentifiers().indexOf("Name")));
+    save(*window, shots + QStringLiteral("/result-loaded.png"), written);
+    // A status message: the search field finds nothing.
+    window->searchField()->setText(QStringLiteral("invoice"));
+    emit window->searchField()->returnPressed();
+    QCoreApplication::processEvents();
+    save(*window, shots + QStringLiteral("/result-status.png"), written);
+
+    QTextStream out(stdout);
+    for (const QString& f : written)
+        out << f << '\n';
+    delete window;
+    return written.size() == 3 ? 0 : 1;
+}

@@ -1,0 +1,550 @@
+#include "QBZTBuiltInPaneViews.h"
+
+#include "CriteriaWidgetControls.h"
+#include "QBZTCriteriaPaneView.h"
+#include "criteria/QBZTCommonView.h"
+#include "criteria/QBZTFileView.h"
+#include "criteria/QBZTOtherCommonView.h"
+#include "criteria/QBZTSpecialCriteriaView.h"
+#include "foundation/QBInterfaceUtilities.h"
+#include "foundation/ui/QBDisclosureButton.h"
+#include "foundation/ui/ViewStateBinding.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace ferrow {
+
+namespace {
+
+using Items = QList<CriteriaControl::Item>;
+
+// Makes controls in one pane view and keeps their adapters there.
+struct Maker {
+    QBZTCriteriaPaneView* view;
+
+    CriteriaControl* keep(CriteriaControl* c) { return view->keep(std::unique_ptr<CriteriaControl>(c)); }
+
+    QComboBox* combo(QWidget* parent, const Items& items, int tag)
+    {
+        auto* c = new QComboBox(parent);
+        for (const auto& item : items)
+            c->addItem(item.title, item.tag);
+        c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        setCriterionTag(c, tag);
+        return c;
+    }
+    CriteriaControl* popup(QComboBox* c) { return keep(new PopUpControl(c)); }
+    QCheckBox* checkBox(QWidget* parent, const QString& title, int tag)
+    {
+        auto* b = new QCheckBox(title, parent);
+        setCriterionTag(b, tag);
+        return b;
+    }
+    CriteriaControl* check(QCheckBox* b) { return keep(new ButtonControl(b)); }
+    QLineEdit* lineEdit(QWidget* parent, int minWidth = 120)
+    {
+        auto* e = new QLineEdit(parent);
+        e->setMinimumWidth(minWidth);
+        return e;
+    }
+    CriteriaControl* field(QLineEdit* e) { return keep(new FieldControl(e)); }
+    CriteriaControl* label(QLabel* l) { return keep(new LabelControl(l)); }
+    // Radio cells stacked in a column; the group's ids are the cell tags.
+    QButtonGroup* cells(QWidget* parent, QBoxLayout* into, const Items& items, int selected)
+    {
+        auto* group = new QButtonGroup(parent);
+        for (const auto& item : items) {
+            auto* b = new QRadioButton(item.title, parent);
+            group->addButton(b, item.tag);
+            into->addWidget(b);
+        }
+        if (QAbstractButton* b = group->button(selected))
+            b->setChecked(true);
+        return group;
+    }
+};
+
+// Asks the pane for a new height whenever the widget's layout changes (a
+// box opened or closed, the style polished the controls).
+class LayoutWatcher : public QObject {
+public:
+    LayoutWatcher(QBZTBuiltInPane* pane, QWidget* view) : QObject(view), pane_(pane) { view->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if ((event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show) && pane_)
+            QMetaObject::invokeMethod(pane_, [p = pane_] { if (p) p->relayout(); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QPointer<QBZTBuiltInPane> pane_;
+};
+
+// The widget follows the pane: frame, visibility, life; its height is
+// measured from its layout.
+template <class Pane>
+void bind(Pane* pane, QBZTCriteriaPaneView* view)
+{
+    // Named like every pane widget of the search window.
+    view->setObjectName(QStringLiteral("pane%1").arg(pane->paneTag()));
+    QObject::connect(pane, &QObject::destroyed, view, &QObject::deleteLater);
+    pane->setHeightMeasure([view] {
+        view->ensurePolished();
+        for (QWidget* child : view->findChildren<QWidget*>())
+            child->ensurePolished();
+        view->layout()->activate();
+        return qMax(view->layout()->sizeHint().height(), view->layout()->minimumSize().height());
+    });
+    new LayoutWatcher(pane, view);
+    QObject::connect(view, &QBZTCriteriaPaneView::triangleClicked, pane, [pane, view](int index) {
+        pane->trianglesActionFromView(view->rows()[index].triangleControl);
+    });
+    bindViewState(pane, view);
+}
+
+QWidget* row(QWidget* parent, QBoxLayout** line)
+{
+    auto* w = new QWidget(parent);
+    *line = new QHBoxLayout(w);
+    (*line)->setContentsMargins(0, 0, 0, 0);
+    (*line)->setSpacing(6);
+    return w;
+}
+
+// ---- Common attributes -------------------------------------------------------------------
+
+void buildCommon(QBZTCommonView* pane)
+{
+    auto* view = new QBZTCriteriaPaneView(0, pane->name());
+    Maker m{view};
+    QBZTCommonView::Outlets& o = pane->outlets();
+
+    // Name.
+    auto* nameBox = new QWidget;
+    auto* grid = new QGridLayout(nameBox);
+    grid->setContentsMargins(8, 4, 8, 6);
+    auto* cellsColumn = new QVBoxLayout;
+    QButtonGroup* nameCells = m.cells(nameBox, cellsColumn, QBZTCommonView::matrixCells(0), 0);
+    grid->addLayout(cellsColumn, 0, 0, 4, 1, Qt::AlignTop);
+    QComboBox* namePopup = m.combo(nameBox, paneitems::textOperators(), 0);
+    QLineEdit* nameField = m.lineEdit(nameBox, 140);
+    auto* opLine = new QHBoxLayout;
+    opLine->addWidget(namePopup);
+    opLine->addWidget(nameField, 1);
+    grid->addLayout(opLine, 0, 1, 1, 2);
+    QCheckBox* noExt = m.checkBox(nameBox, paneText("Common.excludeExtension"), 0);
+    QCheckBox* expr = m.checkBox(nameBox, paneText("Common.excludeExpression"), 0);
+    grid->addWidget(noExt, 1, 1, 1, 2);
+    grid->addWidget(expr, 2, 1, 1, 2);
+    auto* sepLine = new QHBoxLayout;
+    QLineEdit* separators = m.lineEdit(nameBox, 50);
+    QLineEdit* differences = m.lineEdit(nameBox, 80);
+    sepLine->addWidget(new QLabel(paneText("Common.separators"), nameBox));
+    sepLine->addWidget(separators);
+    sepLine->addWidget(new QLabel(paneText("Common.differences"), nameBox));
+    sepLine->addWidget(differences, 1);
+    grid->addLayout(sepLine, 3, 1, 1, 2);
+    grid->setColumnStretch(2, 1);
+    const QBZTCriteriaPaneView::Row& nameRow = view->addCriterion(QBZTCommonView::criterionTitle(0), nameBox);
+    o.nameTriangle = nameRow.triangleControl;
+    o.nameCheck = nameRow.checkControl;
+    o.nameBox = nameRow.boxControl;
+    o.nameRadioMtx = m.keep(new MatrixControl(nameCells, 0));
+    o.namePopup = m.popup(namePopup);
+    o.nameField = m.field(nameField);
+    o.excludeExtensionCheck = m.check(noExt);
+    o.excludeExpressionCheck = m.check(expr);
+    o.nameSeparatorFld = m.field(separators);
+    o.nameDifferenceFld = m.field(differences);
+    QObject::connect(nameCells, &QButtonGroup::idClicked, pane, [pane, &o](int) { pane->radiosAction(o.nameRadioMtx); });
+    QObject::connect(namePopup, &QComboBox::activated, pane, [pane, &o](int) { pane->popupsAction(o.namePopup); });
+    QObject::connect(noExt, &QCheckBox::clicked, pane, [pane, &o] { pane->basicAction(o.excludeExtensionCheck); });
+    QObject::connect(expr, &QCheckBox::clicked, pane, [pane, &o] { pane->basicAction(o.excludeExpressionCheck); });
+    for (QLineEdit* e : {nameField, separators, differences})
+        QObject::connect(e, &QLineEdit::textEdited, pane, [pane] { pane->controlTextDidChange(); });
+
+    // Dates.
+    for (int index : {1, 2}) {
+        QBZTCommonView::Outlets::Date& d = index == 1 ? o.dateMod : o.dateCreat;
+        auto* box = new QWidget;
+        auto* g = new QGridLayout(box);
+        g->setContentsMargins(8, 4, 8, 6);
+        auto* column = new QVBoxLayout;
+        QButtonGroup* cells = m.cells(box, column, QBZTCommonView::matrixCells(index), 0);
+        g->addLayout(column, 0, 0, 2, 1, Qt::AlignTop);
+        QComboBox* popup = m.combo(box, paneitems::dateOperators(), index);
+        g->addWidget(popup, 0, 1, Qt::AlignLeft);
+        auto* dates = new QHBoxLayout;
+        QLineEdit* f1 = m.lineEdit(box, 110);
+        auto* andLabel = new QLabel(paneText("Common.and"), box);
+        QLineEdit* f2 = m.lineEdit(box, 110);
+        dates->addWidget(f1);
+        dates->addWidget(andLabel);
+        dates->addWidget(f2);
+        dates->addStretch(1);
+        g->addLayout(dates, 1, 1);
+        g->setColumnStretch(1, 1);
+        const QBZTCriteriaPaneView::Row& r = view->addCriterion(QBZTCommonView::criterionTitle(index), box);
+        d.triangle = r.triangleControl;
+        d.check = r.checkControl;
+        d.box = r.boxControl;
+        d.mtx = m.keep(new MatrixControl(cells, index));
+        d.popup = m.popup(popup);
+        d.field1 = m.field(f1);
+        d.field2 = m.field(f2);
+        d.andLabel = m.label(andLabel);
+        QObject::connect(cells, &QButtonGroup::idClicked, pane, [pane, &d](int) { pane->radiosAction(d.mtx); });
+        QObject::connect(popup, &QComboBox::activated, pane, [pane, &d](int) { pane->popupsAction(d.popup); });
+        for (QLineEdit* e : {f1, f2})
+            QObject::connect(e, &QLineEdit::textEdited, pane, [pane] { pane->controlTextDidChange(); });
+    }
+    for (const auto& r : view->rows()) {
+        CriteriaControl* check = r.checkControl;
+        QObject::connect(r.check, &QCheckBox::clicked, pane, [pane, check] { pane->checksAction(check); });
+    }
+    bind(pane, view);
+}
+
+// ---- Files and packages ------------------------------------------------------------------
+
+void buildFiles(QBZTFileView* pane)
+{
+    auto* view = new QBZTCriteriaPaneView(1, pane->name());
+    Maker m{view};
+    QBZTFileView::Outlets& o = pane->outlets();
+
+    // Type, extension, creator.
+    const char* infoKeys[3] = {"Files.typeInfo", "Files.extInfo", "Files.creatorInfo"};
+    for (int r = QBZTFileView::TypeRow; r <= QBZTFileView::CreatorRow; ++r) {
+        QBZTFileView::ListRow& lr = r == 0 ? o.type : r == 1 ? o.ext : o.creator;
+        auto* box = new QWidget;
+        auto* g = new QGridLayout(box);
+        g->setContentsMargins(8, 4, 8, 6);
+        auto* column = new QVBoxLayout;
+        QButtonGroup* cells = m.cells(box, column, QBZTFileView::matrixCells(r), 0);
+        g->addLayout(column, 0, 0, 2, 1, Qt::AlignTop);
+        QComboBox* popup = m.combo(box, paneitems::isOperators(), r);
+        QLineEdit* field = m.lineEdit(box, 140);
+        auto* line = new QHBoxLayout;
+        line->addWidget(popup);
+        line->addWidget(field, 1);
+        g->addLayout(line, 0, 1);
+        auto* info = new QLabel(paneText(QString::fromLatin1(infoKeys[r])), box);
+        QFont small = info->font();
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+        info->setFont(small);
+        info->setEnabled(false);
+        g->addWidget(info, 1, 1);
+        g->setColumnStretch(1, 1);
+        const QBZTCriteriaPaneView::Row& row = view->addCriterion(QBZTFileView::rowTitle(r), box);
+        lr.triangle = row.triangleControl;
+        lr.check = row.checkControl;
+        lr.box = row.boxControl;
+        lr.mtx = m.keep(new MatrixControl(cells, r));
+        lr.popup = m.popup(popup);
+        lr.field = m.field(field);
+        lr.infoFld = m.label(info);
+        QObject::connect(cells, &QButtonGroup::idClicked, pane, [pane, &lr](int) { pane->radiosAction(lr.mtx); });
+        QObject::connect(popup, &QComboBox::activated, pane, [pane] { pane->controlTextDidChange(); });
+        QObject::connect(field, &QLineEdit::textEdited, pane, [pane] { pane->controlTextDidChange(); });
+    }
+
+    // Size: the same/unique/value cells with the fork boxes, then the three
+    // value rows whose fields stand where the pane's geometry says.
+    {
+        auto* box = new QWidget;
+        auto* v = new QVBoxLayout(box);
+        v->setContentsMargins(8, 4, 8, 6);
+        v->setSpacing(2);
+        QBoxLayout* top = nullptr;
+        QWidget* topRow = row(box, &top);
+        auto* column = new QVBoxLayout;
+        QButtonGroup* cells = m.cells(topRow, column, QBZTFileView::matrixCells(QBZTFileView::SizeRow), 0);
+        top->addLayout(column);
+        auto* forks = new QVBoxLayout;
+        QCheckBox* dataSame = m.checkBox(topRow, paneText("Files.dataSize"), 3);
+        QCheckBox* resSame = m.checkBox(topRow, paneText("Files.resSize"), 3);
+        forks->addWidget(dataSame);
+        forks->addWidget(resSame);
+        forks->addStretch(1);
+        top->addSpacing(16);
+        top->addLayout(forks);
+        top->addStretch(1);
+        v->addWidget(topRow);
+        o.sizeMtx = m.keep(new MatrixControl(cells, QBZTFileView::SizeRow));
+        o.sizeDataSameCheck = m.check(dataSame);
+        o.sizeResSameCheck = m.check(resSame);
+        dataSame->setChecked(true);
+        const char* rowKeys[3] = {"Files.totalSize", "Files.dataSizeRow", "Files.resSizeRow"};
+        for (int i = 0; i < 3; ++i) {
+            QBZTFileView::SizeValueRow& sr = i == 0 ? o.sizeTot : i == 1 ? o.sizeData : o.sizeRes;
+            const QBZTFileView::SizeRowGeometry geo = pane->sizeRowGeometry(i);
+            auto* line = new QWidget(box);
+            line->setFixedHeight(28);
+            line->setMinimumWidth(geo.field2X + geo.field2Width + 80);
+            QCheckBox* check = m.checkBox(line, paneText(QString::fromLatin1(rowKeys[i])), i);
+            check->setGeometry(8, 3, 110, 22);
+            QComboBox* op = m.combo(line, paneitems::sizeOperators(), i);
+            op->setGeometry(120, 1, geo.field1X - 126, 26);
+            QLineEdit* f1 = m.lineEdit(line, 40);
+            f1->setGeometry(geo.field1X, 2, geo.field1Width, 24);
+            auto* andLabel = new QLabel(paneText("Files.and"), line);
+            andLabel->setAlignment(Qt::AlignCenter);
+            andLabel->setGeometry(geo.field1X + geo.field1Width, 2, geo.field2X - geo.field1X - geo.field1Width, 24);
+            QLineEdit* f2 = m.lineEdit(line, 40);
+            f2->setGeometry(geo.field2X, 2, geo.field2Width, 24);
+            QComboBox* unit = m.combo(line, paneitems::sizeUnits(), i);
+            unit->setGeometry(geo.unitX, 1, 64, 26);
+            if (i == 0)
+                check->setChecked(true);
+            v->addWidget(line);
+            sr.check = m.check(check);
+            sr.popup = m.popup(op);
+            sr.field1 = m.field(f1);
+            sr.andLabel = m.label(andLabel);
+            sr.field2 = m.field(f2);
+            sr.unitPopup = m.popup(unit);
+            CriteriaControl* popupControl = sr.popup;
+            QObject::connect(check, &QCheckBox::clicked, pane, [pane] { pane->sizeChecksAction(); });
+            QObject::connect(op, &QComboBox::activated, pane, [pane, popupControl] { pane->popupsAction(popupControl); });
+            QObject::connect(unit, &QComboBox::activated, pane, [pane] { pane->controlTextDidChange(); });
+            for (QLineEdit* e : {f1, f2})
+                QObject::connect(e, &QLineEdit::textEdited, pane, [pane] { pane->controlTextDidChange(); });
+            QObject::connect(pane, &QBZTFileView::sizeRowLayoutChanged, unit, [pane, unit, i](int moved) {
+                if (moved == i)
+                    unit->move(pane->sizeRowGeometry(i).unitX, unit->y());
+            });
+        }
+        const QBZTCriteriaPaneView::Row& r = view->addCriterion(QBZTFileView::rowTitle(QBZTFileView::SizeRow), box);
+        o.sizeTriangle = r.triangleControl;
+        o.sizeCheck = r.checkControl;
+        o.sizeBox = r.boxControl;
+        QObject::connect(cells, &QButtonGroup::idClicked, pane, [pane, &o](int) { pane->radiosAction(o.sizeMtx); });
+        for (QCheckBox* b : {dataSame, resSame}) {
+            CriteriaControl* c = b == dataSame ? o.sizeDataSameCheck : o.sizeResSameCheck;
+            QObject::connect(b, &QCheckBox::clicked, pane, [pane, c] { pane->basicAction(c); });
+        }
+    }
+
+    // Content.
+    {
+        auto* box = new QWidget;
+        auto* g = new QGridLayout(box);
+        g->setContentsMargins(8, 4, 8, 6);
+        QCheckBox* compData = m.checkBox(box, paneText("Files.compareData"), 4);
+        QCheckBox* compRes = m.checkBox(box, paneText("Files.compareRes"), 4);
+        QCheckBox* skipData = m.checkBox(box, paneText("Files.skipData"), 0);
+        QCheckBox* skipRes = m.checkBox(box, paneText("Files.skipRes"), 0);
+        compData->setChecked(true);
+        g->addWidget(compData, 0, 0);
+        g->addWidget(compRes, 1, 0);
+        g->addWidget(skipData, 0, 1);
+        g->addWidget(skipRes, 1, 1);
+        g->setColumnStretch(2, 1);
+        const QBZTCriteriaPaneView::Row& r = view->addCriterion(QBZTFileView::rowTitle(QBZTFileView::ContentRow), box);
+        o.contTriangle = r.triangleControl;
+        o.contCheck = r.checkControl;
+        o.contBox = r.boxControl;
+        o.contCompData = m.check(compData);
+        o.contCompRes = m.check(compRes);
+        o.contSkipData = m.check(skipData);
+        o.contSkipRes = m.check(skipRes);
+        QObject::connect(compData, &QCheckBox::clicked, pane, [pane, &o] { pane->basicAction(o.contCompData); });
+        QObject::connect(compRes, &QCheckBox::clicked, pane, [pane, &o] { pane->basicAction(o.contCompRes); });
+        for (QCheckBox* b : {skipData, skipRes})
+            QObject::connect(b, &QCheckBox::clicked, pane, [pane] { pane->controlTextDidChange(); });
+    }
+
+    // Empty files: a line without a box.
+    {
+        QBoxLayout* line = nullptr;
+        QWidget* w = row(view, &line);
+        line->setContentsMargins(26, 2, 4, 0);
+        QCheckBox* empty = m.checkBox(w, QBZTFileView::rowTitle(QBZTFileView::EmptyFileRow), 5);
+        empty->setFont(QBInterfaceUtilities::themeFont(QBInterfaceUtilities::kThemeSmallEmphasizedSystemFont));
+        line->addWidget(empty);
+        line->addStretch(1);
+        view->addWidgetRow(w);
+        o.emptyFileCheck = m.check(empty);
+        QObject::connect(empty, &QCheckBox::clicked, pane, [pane, &o] { pane->basicAction(o.emptyFileCheck); });
+    }
+    for (const auto& r : view->rows()) {
+        CriteriaControl* check = r.checkControl;
+        QObject::connect(r.check, &QCheckBox::clicked, pane, [pane, check] { pane->checksAction(check); });
+    }
+    bind(pane, view);
+}
+
+// ---- Miscellaneous -----------------------------------------------------------------------
+
+QIcon labelIcon(const QBInterfaceUtilities::LabelMenuEntry& e)
+{
+    if (!e.image.isNull())
+        return QIcon(QPixmap::fromImage(e.image));
+    QPixmap swatch(12, 12);
+    swatch.fill(Qt::transparent);
+    QPainter p(&swatch);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(e.color.isValid() ? e.color : QColor(Qt::gray));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(1, 1, 10, 10);
+    return QIcon(swatch);
+}
+
+void buildMisc(QBZTOtherCommonView* pane)
+{
+    auto* view = new QBZTCriteriaPaneView(2, pane->name());
+    Maker m{view};
+    QBZTOtherCommonView::Outlets& o = pane->outlets();
+    auto* rows = new QWidget;
+    auto* g = new QGridLayout(rows);
+    g->setContentsMargins(26, 4, 8, 4);
+    g->setHorizontalSpacing(8);
+    g->setVerticalSpacing(3);
+    using P = QBZTOtherCommonView;
+    auto checkAt = [&](int r) {
+        QCheckBox* b = m.checkBox(rows, P::rowTitle(r), r);
+        g->addWidget(b, r <= P::FolderRow ? r : r + 1, 0);
+        return b;
+    };
+    auto comboAt = [&](int gridRow, int col, const Items& items, int tag) {
+        QComboBox* c = m.combo(rows, items, tag);
+        g->addWidget(c, gridRow, col, Qt::AlignLeft);
+        return c;
+    };
+    QCheckBox* has = checkAt(P::CustomIconRow);
+    QComboBox* hasPopup = comboAt(0, 1, P::hasItems(), 0);
+    QCheckBox* locked = checkAt(P::LockedRow);
+    QComboBox* lockedPopup = comboAt(1, 1, P::lockedItems(), 1);
+    QCheckBox* visibility = checkAt(P::VisibilityRow);
+    QComboBox* visibilityPopup = m.combo(rows, P::visibilityItems(), 2);
+    g->addWidget(visibilityPopup, 2, 1, 1, 2, Qt::AlignLeft);
+    QCheckBox* folder = checkAt(P::FolderRow);
+    QComboBox* folderPopup = comboAt(3, 1, P::folderItems(), 3);
+    auto* options = new QHBoxLayout;
+    QCheckBox* excludeIcons = m.checkBox(rows, P::folderOptionTitle(1), 0);
+    QCheckBox* nested = m.checkBox(rows, P::folderOptionTitle(2), 0);
+    options->addWidget(excludeIcons);
+    options->addWidget(nested);
+    options->addStretch(1);
+    g->addLayout(options, 4, 1, 1, 3);
+    QCheckBox* kind = checkAt(P::KindRow);
+    QComboBox* kind1 = comboAt(5, 1, paneitems::isOperators(), 4);
+    QComboBox* kind2 = comboAt(5, 2, P::kindItems(), 4);
+    QCheckBox* label = checkAt(P::LabelRow);
+    QComboBox* label1 = comboAt(6, 1, paneitems::isOperators(), 5);
+    QComboBox* label2 = m.combo(rows, {}, 5);
+    for (const QBInterfaceUtilities::LabelMenuEntry& e : QBInterfaceUtilities::labelMenuEntries())
+        label2->addItem(labelIcon(e), e.name.isEmpty() ? e.defaultName : e.name, e.labelKey);
+    g->addWidget(label2, 6, 2, Qt::AlignLeft);
+    QCheckBox* permissions = checkAt(P::PermissionsRow);
+    QComboBox* permissionsPopup = m.combo(rows, P::permissionsItems(), 6);
+    auto* permissionsInfo = new QLabel(rows);
+    auto* permLine = new QHBoxLayout;
+    permLine->setSpacing(6);
+    permLine->addWidget(permissionsInfo);
+    permLine->addWidget(permissionsPopup);
+    permLine->addStretch(1);
+    g->addLayout(permLine, 7, 1, 1, 3);
+    g->setColumnStretch(3, 1);
+    view->addWidgetRow(rows);
+
+    o.hasCheck = m.check(has);
+    o.hasPopup = m.popup(hasPopup);
+    o.lockedCheck = m.check(locked);
+    o.lockedPopup = m.popup(lockedPopup);
+    o.visibilityCheck = m.check(visibility);
+    o.visibilityPopup = m.popup(visibilityPopup);
+    o.folderEmptyCheck = m.check(folder);
+    o.folderEmptyPopup = m.popup(folderPopup);
+    o.excludeFCIconCheck = m.check(excludeIcons);
+    o.neastedEmptiedCheck = m.check(nested);
+    o.kindCheck = m.check(kind);
+    o.kindPopup1 = m.popup(kind1);
+    o.kindPopup2 = m.popup(kind2);
+    o.labelCheck = m.check(label);
+    o.labelPopup1 = m.popup(label1);
+    o.labelPopup2 = m.popup(label2);
+    o.permissionsCheck = m.check(permissions);
+    o.permissionsPopup = m.popup(permissionsPopup);
+    o.permissionsInfoFld = m.label(permissionsInfo);
+
+    const QList<QPair<QCheckBox*, CriteriaControl*>> checks{
+        {has, o.hasCheck},     {locked, o.lockedCheck}, {visibility, o.visibilityCheck}, {folder, o.folderEmptyCheck},
+        {kind, o.kindCheck},   {label, o.labelCheck},   {permissions, o.permissionsCheck}};
+    for (const auto& c : checks) {
+        CriteriaControl* control = c.second;
+        QObject::connect(c.first, &QCheckBox::clicked, pane, [pane, control] { pane->checksAction(control); });
+    }
+    const QList<QPair<QComboBox*, CriteriaControl*>> popups{
+        {hasPopup, o.hasPopup},   {lockedPopup, o.lockedPopup}, {visibilityPopup, o.visibilityPopup},
+        {folderPopup, o.folderEmptyPopup}, {kind1, o.kindPopup1}, {kind2, o.kindPopup2},
+        {label1, o.labelPopup1},  {label2, o.labelPopup2},   {permissionsPopup, o.permissionsPopup}};
+    for (const auto& p : popups) {
+        CriteriaControl* control = p.second;
+        QObject::connect(p.first, &QComboBox::activated, pane, [pane, control] { pane->popupsActions(control); });
+    }
+    for (QCheckBox* b : {excludeIcons, nested})
+        QObject::connect(b, &QCheckBox::clicked, pane, [pane] { pane->basicAction(); });
+    bind(pane, view);
+}
+
+// ---- Special -----------------------------------------------------------------------------
+
+void buildSpecial(QBZTSpecialCriteriaView* pane)
+{
+    auto* view = new QBZTCriteriaPaneView(5, pane->name());
+    Maker m{view};
+    QBZTSpecialCriteriaView::Outlets& o = pane->outlets();
+    auto* w = new QWidget;
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(26, 4, 8, 6);
+    QCheckBox* check = m.checkBox(w, QBZTSpecialCriteriaView::checkTitle(), 0);
+    check->setFont(QBInterfaceUtilities::themeFont(QBInterfaceUtilities::kThemeSmallEmphasizedSystemFont));
+    h->addWidget(check, 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(2);
+    QButtonGroup* cells = m.cells(w, column, QBZTSpecialCriteriaView::specialCells(), 0);
+    h->addLayout(column);
+    h->addStretch(1);
+    view->addWidgetRow(w);
+    o.searchForCheck = m.check(check);
+    o.specialMtx = m.keep(new MatrixControl(cells, 0));
+    o.specialMtx->setEnabled(false);
+    QObject::connect(check, &QCheckBox::clicked, pane, [pane] { pane->checksAction(); });
+    QObject::connect(cells, &QButtonGroup::idClicked, pane, [pane] { pane->basicAction(); });
+    bind(pane, view);
+}
+
+} // namespace
+
+bool BuildBuiltInPaneView(QBZTCriteriaSuperview* pane)
+{
+    if (auto* p = dynamic_cast<QBZTCommonView*>(pane))
+        buildCommon(p);
+    else if (auto* p = dynamic_cast<QBZTFileView*>(pane))
+        buildFiles(p);
+    else if (auto* p = dynamic_cast<QBZTOtherCommonView*>(pane))
+        buildMisc(p);
+    else if (auto* p = dynamic_cast<QBZTSpecialCriteriaView*>(pane))
+        buildSpecial(p);
+    else
+        return false;
+    return true;
+}
+
+} // namespace ferrow

@@ -1,0 +1,272 @@
+#pragma once
+// The found items of one result window.
+//
+// The controller takes the search's result dictionary, turns every result
+// node into a found item on a building thread of its own (handing each node
+// back to the search engine as soon as its item exists), fills the basket
+// column, collects the items of the smart baskets in the background, keeps
+// each basket's count and byte total, and provides the displayed list: the
+// items of the selected basket in display order.
+//
+// Notifications: the local "displayingFoundItemsDidTerminate" (object: the
+// search controller's identity) once every node is handed back; the
+// distributed "loadFoundItemsDidTerminate" (object and "object": this
+// controller's registry text) once the list is built and the basket column
+// has its first basket; the distributed "continueSavedResultWithController"
+// (object: the application's identifier, "itemsCntrl": this controller's
+// registry number) once, after the last queued smart basket is collected;
+// the local "updateGroupInfoArray" after each change of the displayed list.
+//
+// Locking: `notificationLock` guards both lists (`allItems`, `items`) and the
+// queue of smart baskets; every read or change of the lists holds it.
+#include "QBZTBasketColumn.h"
+#include "QBZTFoundItem.h"
+#include "QBZTSortDescriptor.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QRecursiveMutex>
+#include <QString>
+#include <QThread>
+#include <QTimer>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace ferrow {
+
+class QBZTResultPanel;
+
+// What the controller asks of the window's result list. Every call arrives on
+// the main thread.
+class QBZTFoundItemsDelegate {
+public:
+    virtual ~QBZTFoundItemsDelegate() = default;
+    virtual void setCanSelect(bool on) { Q_UNUSED(on); }
+    virtual void setJobDidTerminated(bool on) { Q_UNUSED(on); }
+    virtual void prepareToChangeiBrowserContent(QObject* oldBasketView) { Q_UNUSED(oldBasketView); }
+    virtual void startToDisplayData() {}
+    virtual void updateList() {}
+    virtual void restoreHeaderListIfNeeded() {}
+    virtual void endToDisplayData() {}
+};
+
+class QBZTFoundItemsController : public QObject {
+    Q_OBJECT
+public:
+    // `initWithDelegate:basketControl:`. Neither is owned; either may be null.
+    QBZTFoundItemsController(QBZTFoundItemsDelegate* delegate, QBZTBasketColumn* basketCntrl,
+                             QObject* basketColumnObject = nullptr, QObject* parent = nullptr);
+    ~QBZTFoundItemsController() override;
+
+    // The panel that shows this controller's messages when the basket column
+    // does not name one.
+    void setResultPanel(QBZTResultPanel* panel) { resultPanel_ = panel; }
+    QBZTResultPanel* resultPanel() const;
+
+    // ---- Building ---------------------------------------------------------------
+    // Takes the result and starts the building thread. Main thread, once. A
+    // key of the wrong type reads as absent; without "result" the window is
+    // empty.
+    void createListWithResult(const QVariantMap& result);
+    // Starts the basket set-up thread (the result list calls it once the list
+    // is built).
+    void setupBaskets();
+    void addSaveBaskets();
+    // Whether the building thread has ended; every thread of the controller
+    // has ended (tests, closing).
+    bool listIsBuilt() const { return listBuilt_.load(); }
+    bool loadingIsComplete() const { return loadingComplete_.load(); }
+    void waitForThreads();
+
+    // ---- Showing a basket -----------------------------------------------------------
+    void basketDidChange(QObject* oldBasketView);
+    void displayCurrentList(int basketIndex);
+    void checkChanged();
+    // Items were removed from the window (their group number is -1): the
+    // next display purges them from allItems.
+    void setIsChanged(bool on) { isChanged_ = on; }
+    FoundItemList itemsForLabel(int label) const;
+    void restoreMovedItems(const FoundItemList& restored);
+    void displayItemsInfoForBasketAtIndex(int index);
+    void sizeForSmartBasketAtIndex(int index, const FoundItemList& items);
+    void sizeForFerrowLabel(int label, const FoundItemList& items);
+    // The byte total of items: every item's folderSize when folders are
+    // compared by content, else noFolderSize of every item but plain folders.
+    quint64 byteTotal(const FoundItemList& items) const;
+
+    // ---- Columns and baskets ------------------------------------------------------------
+    QString currentSession(bool* isUserBasket = nullptr) const;
+    QVariantList currentColumns() const;
+    void changeSmartBasketColumns(const QVariantList& columns);
+    QBZTSortDescriptors currentSortDescriptors() const;
+    void setCurrentSortDescriptors(const QBZTSortDescriptors& descriptors);
+    QString currBasketTitle() const;
+    bool currentIsRightBasketForDrag() const;
+    void setSearchCriteriaString(const QString& text);
+    void setSearchCriteriaStringInfos(const QVariantList& infos);
+    void saveiBrowserInfo(const QVariantMap& info, QObject* basketView);
+    QVariantMap savediBrowserInfo() const;
+    // The priority column added or removed (in place), positions renumbered.
+    void updateColumsForPrioirty(QVariantList& columns) const;
+
+    // ---- Sorting and stripes -------------------------------------------------------------
+    void sortDataUsingDescriptors(const QBZTSortDescriptors& descriptors);
+    void doGatherKindData(const FoundItemList& items);
+    void waitUntilGatheringKindTerminated();
+    void songHeadersInfoWithArray();
+    // One value per displayed item, 1 or 2, switching where the group number
+    // changes; posted as "updateGroupInfoArray" with object.
+    QVariantList updateGroupInfoArrayWithObject(const QString& object);
+    bool sortIsTerminated() const { return sortIsTerminated_.load(); }
+
+    // ---- Displayed list and queries --------------------------------------------------------
+    // The item at index; an empty item outside the list.
+    FoundItemPtr childAtIndex(qsizetype index) const;
+    qsizetype indexWithItem(const FoundItemPtr& item) const;
+    qsizetype numberOfItems() const;
+    FoundItemList allItems() const;
+    FoundItemList items() const;
+    int foldersCount() const;
+    FoundItemPtr firstChildWithGroupID(qint32 group, qsizetype start) const;
+    // {"string", "baskteTitle"}: the index of the first match, or -1.
+    qsizetype searchItemFromSearchFieldWithString(const QVariantMap& dict);
+    // The item with that serial in this window, or null.
+    FoundItemPtr itemWithSerial(quint32 serial) const;
+
+    // ---- Result flags ------------------------------------------------------------------------
+    bool isSameSearch() const { return isSameSearch_; }
+    bool excludeFolder() const { return excludeFolder_; }
+    bool isSearchSong() const { return isSearchSong_; }
+    bool isSearchExif() const { return isSearchExif_; }
+    bool isFolderCompareContent() const { return isFolderCompareContent_; }
+    bool isMasterImages() const { return isMasterImages_; }
+    bool isAperture() const { return isAperture_; }
+    bool isiPhoto() const { return isiPhoto_; }
+    bool isMail() const { return isMail_; }
+    bool isiTunes() const { return isiTunes_; }
+    bool isiPod() const { return isiPod_; }
+    bool isMultipleLocs() const { return isMultipleLocs_; }
+    bool isPriority() const { return isPriority_; }
+    quint32 groupCount() const { return groupCount_; }
+    qint16 currFerrowLabel() const { return currFerrowLabel_; }
+    qint32 checkedItemsCount() const { return checkedItemsCount_; }
+    QVariantList searchedLocations() const { return locsArray_; }
+    QVariantMap strategyBasketCriteria() const { return strategyBasketCriteria_; }
+    QBZTBasketColumn* basketCntrl() const { return basketCntrl_; }
+
+    // ---- Location labels and priorities ---------------------------------------------------------
+    bool checkMultipleAppSupportLocations();
+    QVariantList checkForPriority();
+    void updatePriorityArray();
+
+    // ---- Jobs and closing ----------------------------------------------------------------------------
+    void abortJob() { jobIsAborted_ = true; }
+    bool jobIsAborted() const { return jobIsAborted_.load(); }
+    void setJobIsAborted(bool on) { jobIsAborted_ = on; }
+    qint32 toRemoveCount() const { return toRemoveCount_.load(); }
+    qint32 alreadyRemoved() const { return alreadyRemoved_.load(); }
+    void windowWillClose();
+
+    // ---- Seams for the baskets' later parts ----------------------------------------------------------
+    // The two default smart baskets of a duplicate search, keyed by name.
+    using DefaultBasketsMaker = std::function<QVariantMap(QBZTFoundItemsController&)>;
+    // The items of the smart basket at index, or nullopt for none; runs on
+    // the calling thread and reports the basket's job start to the column.
+    using SmartItemsCollector =
+        std::function<std::optional<FoundItemList>(QBZTFoundItemsController&, const FoundItemList&, int)>;
+    void setDefaultBasketsMaker(DefaultBasketsMaker maker) { defaultBasketsMaker_ = std::move(maker); }
+    void setSmartItemsCollector(SmartItemsCollector collector) { smartItemsCollector_ = std::move(collector); }
+    std::optional<FoundItemList> collectSmartItems(const FoundItemList& items, int index);
+
+    // The registry text of this controller ("%d").
+    QString idString() const;
+
+    // Runs fn on the main thread; waits for it when wait is set (directly
+    // when already there).
+    static void onMainThread(const std::function<void()>& fn, bool wait);
+
+signals:
+    // The displayed list was replaced (sort, basket change, removal).
+    void itemsDidChange();
+
+private:
+    void doCreateList(SearchResultList list, QString searchDelegate);
+    void addFoundItem(FoundItemPtr item);
+    void waitUntilAllItemsFoundBasketIsInstalled();
+    void doSetupBaskets();
+    void loadLabelBasketDidEnd(int addedCount);
+    void doSetupLabelBaskets(int count);
+    void doAddSavedSmartBaskets();
+    void updateSmartBasketsFromTimer();
+    void startCollectorWhenReady();
+    void doCollectSavedSmartBaskets();
+    void waitForUpdateBasketFromTimer();
+    void doShowNewBasketContent();
+    void startThread(const QString& name, std::function<void()> body);
+    void callDelegate(const std::function<void(QBZTFoundItemsDelegate&)>& fn, bool wait);
+    static bool onlyMainThread();
+
+    QBZTFoundItemsDelegate* delegate_ = nullptr;
+    QBZTBasketColumn* basketCntrl_ = nullptr;
+    QPointer<QObject> basketColumnObject_;
+    QBZTResultPanel* resultPanel_ = nullptr;
+
+    mutable QRecursiveMutex notificationLock_;
+    FoundItemList allItems_;
+    FoundItemList items_;
+    bool hasItems_ = false;   // a displayed list exists
+    std::optional<std::deque<int>> smartBasketsAddedAtStartup_;
+
+    QVariantList locsArray_;
+    QVariantMap strategyBasketCriteria_;
+    bool isSearchSong_ = false;
+    bool isSameSearch_ = false;
+    bool excludeFolder_ = false;
+    bool isSearchExif_ = false;
+    bool isPlaylist_ = false;
+    QString playlistName_;
+    bool isDeads_ = false;
+    QVariantList deadItems_;
+    bool isiPhoto_ = false, isAperture_ = false, isMasterImages_ = false, isMail_ = false, isiTunes_ = false,
+         isiPod_ = false;
+    bool isFolderCompareContent_ = false;
+    bool isMultipleLocs_ = false;
+    bool labelsApply_ = false;   // label baskets are made
+    bool isPriority_ = false;
+    qint16 currFerrowLabel_ = -1;
+    qint32 checkedItemsCount_ = 0;
+    quint32 groupCount_ = 0;
+
+    std::atomic<bool> loadSmartBasketTerminated_{false};
+    std::atomic<bool> songsTagAleadyTaken_{false};
+    std::atomic<qint32> alreadyRemoved_{0};
+    std::atomic<qint32> toRemoveCount_{0};
+    std::atomic<bool> jobIsAborted_{false};
+    std::atomic<bool> isChanged_{false};
+    std::atomic<int> basketIndex_{-1};
+    std::atomic<bool> windowWillClose_{false};
+    std::atomic<bool> sortIsTerminated_{true};
+    std::atomic<bool> gatheringKindIsWorking_{false};
+    std::atomic<bool> listBuilt_{false};
+    std::atomic<bool> loadingComplete_{false};
+    std::atomic<bool> resultTaken_{false};
+    std::atomic<bool> continuePosted_{false};
+
+    QTimer* oneShotTimer_ = nullptr;
+    QTimer* repeatingTimer_ = nullptr;
+    QMutex threadsMutex_;
+    std::vector<std::unique_ptr<QThread>> threads_;
+    QString bundleIdentifier_;
+
+    DefaultBasketsMaker defaultBasketsMaker_;
+    SmartItemsCollector smartItemsCollector_;
+};
+
+} // namespace ferrow

@@ -1,0 +1,424 @@
+// Columns, sorting, stripes and queries of the found-items controller.
+#include "QBZTFoundItemsController.h"
+
+#include "QBZTResultPanel.h"
+#include "ResultPreferences.h"
+
+#include "engine/QBZTSongTagController.h"
+#include "foundation/GlobalState.h"
+#include "foundation/QBFerrowAppColumnSessions.h"
+#include "foundation/QBFileKinds.h"
+#include "platform/NotificationCenter.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <numeric>
+
+namespace ferrow {
+
+namespace {
+const QString kListViewSessions = QStringLiteral("List View Sessions");
+}
+
+// ---- Columns and baskets ----------------------------------------------------------------
+
+QString QBZTFoundItemsController::currentSession(bool* isUserBasket) const
+{
+    if (isUserBasket)
+        *isUserBasket = false;
+    if (basketCntrl_) {
+        const int sel = basketCntrl_->currSelected();
+        if (basketCntrl_->isServicesAtIndex(sel)) {
+            if (isUserBasket)
+                *isUserBasket = true;
+            return QStringLiteral("Basket_Service");
+        }
+        if (basketCntrl_->isUserBasketAtIndex(sel)) {
+            if (isUserBasket)
+                *isUserBasket = true;
+            return basketCntrl_->basketTitleAtIndex(sel);
+        }
+    }
+    int session = isSameSearch_ ? QBFerrowAppColumnSessions::kDuplicatesSession
+                                : QBFerrowAppColumnSessions::kUniqueSession;
+    if (isSearchSong_)
+        session = QBFerrowAppColumnSessions::kSongSession;
+    else if (isSearchExif_)
+        session = QBFerrowAppColumnSessions::kExifSession;
+    const bool numbered = session == QBFerrowAppColumnSessions::kSongSession
+                          || session == QBFerrowAppColumnSessions::kExifSession;
+    return numbered && !isSameSearch_ ? QStringLiteral("%1 no duplicate").arg(session) : QString::number(session);
+}
+
+QVariantList QBZTFoundItemsController::currentColumns() const
+{
+    bool user = false;
+    const QString session = currentSession(&user);
+    QVariantList columns;
+    if (user && basketCntrl_) {
+        columns = basketCntrl_->smartBasketColumnsAtIndex(basketCntrl_->currSelected());
+    } else {
+        QVariantMap sessions = resultprefs::dictionary(kListViewSessions);
+        if (!sessions.contains(session)) {
+            // Every session returns to its default set, not only the missing one.
+            sessions = QBFerrowAppColumnSessions::defaultListViewSessions();
+            resultprefs::setObject(sessions, kListViewSessions);
+            resultprefs::save();
+        }
+        const QVariant v = sessions.value(session);
+        columns = v.typeId() == QMetaType::QVariantList ? v.toList() : QVariantList();
+    }
+    updateColumsForPrioirty(columns);
+    return columns;
+}
+
+void QBZTFoundItemsController::updateColumsForPrioirty(QVariantList& columns) const
+{
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        if (columns.at(i).toMap().value(QStringLiteral("identifier")).toString() == QLatin1String("Priority")) {
+            at = i;
+            break;
+        }
+    const auto shift = [&columns](qsizetype from, int by) {
+        for (qsizetype i = from; i < columns.size(); ++i) {
+            QVariantMap c = columns.at(i).toMap();
+            c.insert(QStringLiteral("position"), c.value(QStringLiteral("position")).toInt() + by);
+            columns[i] = c;
+        }
+    };
+    if (isPriority_ && at < 0) {
+        const qsizetype index = qMin<qsizetype>(2, columns.size());
+        columns.insert(index, QVariantMap{{QStringLiteral("width"), 20.0},
+                                          {QStringLiteral("position"), 1},
+                                          {QStringLiteral("identifier"), QStringLiteral("Priority")}});
+        shift(index, 1);
+    } else if (!isPriority_ && at >= 0) {
+        columns.removeAt(at);
+        shift(at, -1);
+    }
+}
+
+void QBZTFoundItemsController::changeSmartBasketColumns(const QVariantList& columns)
+{
+    if (basketCntrl_)
+        basketCntrl_->setSmartBasketColumns(columns, basketCntrl_->currSelected());
+}
+
+QBZTSortDescriptors QBZTFoundItemsController::currentSortDescriptors() const
+{
+    return basketCntrl_ ? basketCntrl_->currentSortDescriptorsAtIndex(basketCntrl_->currSelected())
+                        : QBZTSortDescriptors();
+}
+
+void QBZTFoundItemsController::setCurrentSortDescriptors(const QBZTSortDescriptors& descriptors)
+{
+    if (basketCntrl_)
+        basketCntrl_->setCurrentSortDescriptors(descriptors, basketCntrl_->currSelected());
+}
+
+QString QBZTFoundItemsController::currBasketTitle() const
+{
+    return basketCntrl_ ? basketCntrl_->basketTitleAtIndex(basketCntrl_->currSelected()) : QString();
+}
+
+bool QBZTFoundItemsController::currentIsRightBasketForDrag() const
+{
+    return !basketCntrl_ || basketCntrl_->isRightBasketForDragAtIndex(basketCntrl_->currSelected());
+}
+
+void QBZTFoundItemsController::setSearchCriteriaString(const QString& text)
+{
+    if (basketCntrl_)
+        basketCntrl_->setCriteriaDescription(text, 0);
+}
+
+void QBZTFoundItemsController::setSearchCriteriaStringInfos(const QVariantList& infos)
+{
+    if (basketCntrl_)
+        basketCntrl_->setCriteriaDescriptionInfos(infos);
+}
+
+void QBZTFoundItemsController::saveiBrowserInfo(const QVariantMap& info, QObject* basketView)
+{
+    if (basketCntrl_)
+        basketCntrl_->setiBrowserInfo(info, basketView);
+}
+
+QVariantMap QBZTFoundItemsController::savediBrowserInfo() const
+{
+    return basketCntrl_ ? basketCntrl_->savediBrowserInfOfBasketAtIndex(basketCntrl_->currSelected()) : QVariantMap();
+}
+
+// ---- Sorting -------------------------------------------------------------------------------
+
+void QBZTFoundItemsController::sortDataUsingDescriptors(const QBZTSortDescriptors& descriptors)
+{
+    if (descriptors.isEmpty())
+        return;
+    const QString primary = descriptors.first().key;
+
+    QVariantMap ascending;
+    for (const QBZTSortDescriptor& d : descriptors)
+        ascending.insert(d.key, d.ascending);
+    if (!ascending.isEmpty())
+        SetAscendingDict(ascending);
+
+    if (primary == QLatin1String("Duration") || primary == QLatin1String("Bit_Rate"))
+        songHeadersInfoWithArray();
+    if (primary == QLatin1String("FerrowLabel") && !resultprefs::boolValue(QStringLiteral("Show Ferrow Label"), true))
+        return;
+    if (primary == QLatin1String("Kind") && onlyMainThread()) {
+        gatheringKindIsWorking_ = true;
+        const FoundItemList shown = items();
+        startThread(QStringLiteral("kinds"), [this, shown] { doGatherKindData(shown); });
+        waitUntilGatheringKindTerminated();
+    }
+
+    sortIsTerminated_ = false;
+    const FoundItemList shown = items();
+    // Each value is read once, then the rows are ordered; equal rows keep
+    // their order.
+    std::vector<std::vector<QVariant>> values(shown.size());
+    for (size_t i = 0; i < shown.size(); ++i) {
+        values[i].reserve(size_t(descriptors.size()));
+        for (const QBZTSortDescriptor& d : descriptors)
+            values[i].push_back(shown[i]->valueForUndefinedKey(d.key));
+    }
+    std::vector<size_t> order(shown.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        for (qsizetype k = 0; k < descriptors.size(); ++k) {
+            const QBZTSortDescriptor& d = descriptors.at(k);
+            int c = CompareSortValues(values[a][size_t(k)], values[b][size_t(k)], d.comparison);
+            if (!d.ascending)
+                c = -c;
+            if (c != 0)
+                return c < 0;
+        }
+        return false;
+    });
+    FoundItemList sorted;
+    sorted.reserve(shown.size());
+    for (size_t i : order)
+        sorted.push_back(shown[i]);
+    {
+        QMutexLocker lock(&notificationLock_);
+        items_ = std::move(sorted);
+        hasItems_ = true;
+    }
+    sortIsTerminated_ = true;
+    emit itemsDidChange();
+}
+
+void QBZTFoundItemsController::doGatherKindData(const FoundItemList& list)
+{
+    for (const FoundItemPtr& item : list) {
+        if (jobIsAborted_.load())
+            break;
+        item->kind();
+    }
+    gatheringKindIsWorking_ = false;
+}
+
+void QBZTFoundItemsController::waitUntilGatheringKindTerminated()
+{
+    while (gatheringKindIsWorking_.load()) {
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+void QBZTFoundItemsController::songHeadersInfoWithArray()
+{
+    if (songsTagAleadyTaken_.load())
+        return;
+    FoundItemList mp3;
+    QStringList paths;
+    for (const FoundItemPtr& item : allItems()) {
+        item->songTag();
+        if (!item->isSong() || item->durationValue() != 0)
+            continue;
+        if (QBFileKinds::isMP3File(item->type(), item->extension())) {
+            mp3.push_back(item);
+            const FileRef r = item->ref();
+            paths << (r.isNull() ? QString(QLatin1String("")) : r.path);
+        } else {
+            onMainThread([item] { item->headerSongInfo(); }, true);
+        }
+    }
+    if (!paths.isEmpty()) {
+        const QVariantList answers = QBZTSongTagController::sharedControl().songsTimeWithArray(paths);
+        for (size_t i = 0; i < mp3.size() && qsizetype(i) < answers.size(); ++i) {
+            const QVariantMap d = answers.at(qsizetype(i)).toMap();
+            mp3[i]->setDuration(d.value(QStringLiteral("duration")).toInt());
+            mp3[i]->setBitRate(d.value(QStringLiteral("bitRate")).toInt());
+        }
+    }
+    songsTagAleadyTaken_ = true;
+}
+
+// ---- Stripes ----------------------------------------------------------------------------------
+
+QVariantList QBZTFoundItemsController::updateGroupInfoArrayWithObject(const QString& object)
+{
+    const FoundItemList shown = items();
+    QVariantList stripes;
+    stripes.reserve(qsizetype(shown.size()));
+    short stripe = 2;
+    qint32 previous = 0;
+    for (const FoundItemPtr& item : shown) {
+        const qint32 group = item->groupCount();
+        if (group != previous) {
+            stripe = stripe == 2 ? 1 : 2;
+            previous = group;
+        }
+        stripes << QVariant::fromValue<short>(stripe);
+    }
+    NotificationCenter::local().post(QStringLiteral("updateGroupInfoArray"), object,
+                                     {{QStringLiteral("groupInfoArray"), stripes}});
+    return stripes;
+}
+
+// ---- Displayed list and queries ------------------------------------------------------------------
+
+FoundItemPtr QBZTFoundItemsController::childAtIndex(qsizetype index) const
+{
+    {
+        QMutexLocker lock(&notificationLock_);
+        if (hasItems_ && index >= 0 && index < qsizetype(items_.size()))
+            return items_[size_t(index)];
+    }
+    return std::make_shared<QBZTFoundItem>();
+}
+
+qsizetype QBZTFoundItemsController::indexWithItem(const FoundItemPtr& item) const
+{
+    QMutexLocker lock(&notificationLock_);
+    const auto it = std::find(items_.begin(), items_.end(), item);
+    return it == items_.end() ? 0x7FFFFFFF : qsizetype(it - items_.begin());
+}
+
+qsizetype QBZTFoundItemsController::numberOfItems() const
+{
+    QMutexLocker lock(&notificationLock_);
+    return hasItems_ ? qsizetype(items_.size()) : 0;
+}
+
+FoundItemList QBZTFoundItemsController::allItems() const
+{
+    QMutexLocker lock(&notificationLock_);
+    return allItems_;
+}
+
+FoundItemList QBZTFoundItemsController::items() const
+{
+    QMutexLocker lock(&notificationLock_);
+    return items_;
+}
+
+int QBZTFoundItemsController::foldersCount() const
+{
+    int count = 0;
+    for (const FoundItemPtr& item : allItems())
+        if (item->isPlainFolder())
+            ++count;
+    return count;
+}
+
+FoundItemPtr QBZTFoundItemsController::firstChildWithGroupID(qint32 group, qsizetype start) const
+{
+    if (group <= qint32(groupCount_)) {
+        QMutexLocker lock(&notificationLock_);
+        for (qsizetype i = qMax<qsizetype>(0, start); i < qsizetype(items_.size()); ++i)
+            if (items_[size_t(i)]->groupCount() == group)
+                return items_[size_t(i)];
+    }
+    return std::make_shared<QBZTFoundItem>();
+}
+
+FoundItemPtr QBZTFoundItemsController::itemWithSerial(quint32 serial) const
+{
+    QMutexLocker lock(&notificationLock_);
+    for (const FoundItemPtr& item : allItems_)
+        if (item->serial() == serial)
+            return item;
+    return nullptr;
+}
+
+qsizetype QBZTFoundItemsController::searchItemFromSearchFieldWithString(const QVariantMap& dict)
+{
+    const QVariantMap option = resultprefs::dictionary(QStringLiteral("Search Found Items Option"));
+    const bool createBasket = option.value(QStringLiteral("Create Search Basket")).toBool();
+    bool ok = false;
+    int choice = option.value(QStringLiteral("Search Found Items Choice")).toInt(&ok);
+    if (!ok)
+        choice = 1;
+    // The text and the names are compared in one normalization form.
+    const QString text = dict.value(QStringLiteral("string")).toString().normalized(QString::NormalizationForm_C);
+
+    const auto matches = [&](const QString& rawName) {
+        const QString name = rawName.normalized(QString::NormalizationForm_C);
+        switch (choice) {
+        case 4:
+            return name.compare(text, Qt::CaseInsensitive) == 0;
+        case 2:
+            return name.size() >= text.size() && name.startsWith(text, Qt::CaseInsensitive);
+        case 1:
+            return name.contains(text, Qt::CaseInsensitive);
+        default:
+            return false;
+        }
+    };
+
+    FoundItemList found;
+    qsizetype first = -1;
+    {
+        const FoundItemList shown = items();
+        for (size_t i = 0; i < shown.size(); ++i) {
+            if (!matches(shown[i]->name()))
+                continue;
+            if (!createBasket) {
+                first = qsizetype(i);
+                break;
+            }
+            found.push_back(shown[i]);
+        }
+    }
+    if (first >= 0)
+        return first;
+    if (createBasket && !found.empty()) {
+        if (basketCntrl_)
+            basketCntrl_->newSearchBasketWithDict(
+                {{QStringLiteral("name"), dict.value(QStringLiteral("baskteTitle")).toString()},
+                 {QStringLiteral("items"), QVariant::fromValue(found)}});
+        return -1;
+    }
+    if (QBZTResultPanel* panel = resultPanel()) {
+        panel->beep();
+        panel->installInfoTimer(QStringLiteral("noItemsFound"));
+    }
+    return -1;
+}
+
+// ---- Closing ---------------------------------------------------------------------------------------
+
+void QBZTFoundItemsController::windowWillClose()
+{
+    jobIsAborted_ = true;
+    windowWillClose_ = ApplicationTerminatedNow();
+    if (oneShotTimer_)
+        oneShotTimer_->stop();
+    if (repeatingTimer_)
+        repeatingTimer_->stop();
+    if (windowWillClose_.load())
+        return;
+    for (const FoundItemPtr& item : allItems())
+        item->itemWillRemoveWithFlag();
+}
+
+} // namespace ferrow

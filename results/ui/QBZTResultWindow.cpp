@@ -1,0 +1,310 @@
+#include "QBZTResultWindow.h"
+
+#include "results/QBZTFoundItemsController.h"
+#include "results/QBZTFoundItemsModel.h"
+#include "results/QBZTResultListLoader.h"
+
+#include "platform/StringTable.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+
+namespace ferrow {
+
+namespace {
+
+QIcon toolbarIcon(const QString& image, const QStyle* style)
+{
+    QStyle::StandardPixmap which = QStyle::SP_FileIcon;
+    if (image == QLatin1String("Move"))
+        which = QStyle::SP_DirOpenIcon;
+    else if (image == QLatin1String("Trash"))
+        which = QStyle::SP_TrashIcon;
+    else if (image == QLatin1String("QuickLook"))
+        which = QStyle::SP_FileDialogContentsView;
+    else if (image == QLatin1String("ToolbarInfo"))
+        which = QStyle::SP_MessageBoxInformation;
+    // Every item at the toolbar's size, so the labels line up.
+    const QPixmap big = style->standardIcon(which).pixmap(QSize(64, 64));
+    return QIcon(big.scaled(QSize(24, 24), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+} // namespace
+
+QBZTResultWindow::QBZTResultWindow(QWidget* parent)
+    : QMainWindow(parent)
+    , panel_(std::make_unique<QBZTResultPanel>())
+{
+    setObjectName(QStringLiteral("ResultPanelEvo"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    resize(900, 520);
+    panel_->setView(this);
+    buildToolbar();
+    buildList();
+    buildStatusLine();
+    connect(panel_->resultList(), &QBZTResultListLoader::listDidChange, this, &QBZTResultWindow::listDidChange);
+    updateToolbarEnabled();
+}
+
+QBZTResultWindow::~QBZTResultWindow()
+{
+    panel_->setView(nullptr);
+    panel_.reset();
+}
+
+// ---- Building ---------------------------------------------------------------------------
+
+void QBZTResultWindow::buildToolbar()
+{
+    toolbar_ = new QToolBar(this);
+    toolbar_->setObjectName(QStringLiteral("QBZTResultToolbar"));
+    toolbar_->setMovable(false);
+    toolbar_->setFloatable(false);
+    toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    toolbar_->setIconSize(QSize(24, 24));
+    addToolBar(Qt::TopToolBarArea, toolbar_);
+
+    for (const QString& id : panel_->toolbarIdentifiers()) {
+        if (id == QBZTResultPanel::kSpace) {
+            auto* gap = new QWidget(toolbar_);
+            gap->setFixedWidth(12);
+            toolbar_->addWidget(gap);
+            continue;
+        }
+        if (id == QBZTResultPanel::kFlexibleSpace) {
+            auto* stretch = new QWidget(toolbar_);
+            stretch->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+            toolbar_->addWidget(stretch);
+            continue;
+        }
+        const QBZTResultPanel::ToolbarItem item = panel_->toolbarItem(id);
+        if (id == QLatin1String("9")) {
+            searchField_ = new QLineEdit(toolbar_);
+            searchField_->setObjectName(QStringLiteral("toolbarSearchField"));
+            searchField_->setClearButtonEnabled(true);
+            searchField_->setMinimumWidth(item.minSize.width());
+            searchField_->setMaximumWidth(item.maxSize.width());
+            searchField_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+            searchField_->setToolTip(item.toolTip);
+            searchField_->setPlaceholderText(panel_->searchPlaceholder());
+            searchMenu_ = buildSearchMenu();
+            QAction* menuAction = searchField_->addAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView),
+                                                          QLineEdit::LeadingPosition);
+            connect(menuAction, &QAction::triggered, this, [this] {
+                searchMenu_->deleteLater();
+                searchMenu_ = buildSearchMenu();
+                searchMenu_->popup(searchField_->mapToGlobal(QPoint(0, searchField_->height())));
+            });
+            connect(searchField_, &QLineEdit::returnPressed, this, &QBZTResultWindow::searchEntered);
+            toolbar_->addWidget(searchField_);
+            continue;
+        }
+        auto* button = new QToolButton(toolbar_);
+        button->setObjectName(QStringLiteral("toolbarItem%1").arg(id));
+        button->setIcon(toolbarIcon(item.image, style()));
+        button->setText(item.label);
+        button->setToolTip(item.toolTip);
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setAutoRaise(true);
+        if (!item.menu.isEmpty()) {
+            auto* menu = new QMenu(button);
+            for (const QBZTResultPanel::MenuEntry& e : item.menu) {
+                if (e.tag == -1000)
+                    continue;   // the button itself is the title item
+                QAction* a = menu->addAction(e.title);
+                a->setData(e.tag);
+            }
+            button->setMenu(menu);
+            button->setPopupMode(QToolButton::MenuButtonPopup);
+        }
+        toolbar_->addWidget(button);
+    }
+}
+
+QMenu* QBZTResultWindow::buildSearchMenu()
+{
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("toolbarSearchMenu"));
+    for (const QBZTResultPanel::SearchMenuEntry& e : panel_->toolbarSearchMenu()) {
+        if (e.tag == 0) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* a = menu->addAction(e.title);
+        a->setCheckable(true);
+        a->setChecked(e.checked);
+        a->setData(e.tag);
+        const int tag = e.tag;
+        connect(a, &QAction::triggered, this, [this, tag] { panel_->toolBarSearchMenuAction(tag); });
+    }
+    return menu;
+}
+
+void QBZTResultWindow::buildList()
+{
+    model_ = new QBZTFoundItemsModel(this);
+    view_ = new QTreeView(this);
+    view_->setObjectName(QStringLiteral("resultList"));
+    view_->setModel(model_);
+    view_->setUniformRowHeights(true);
+    view_->setRootIsDecorated(false);
+    view_->setItemsExpandable(false);
+    view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setAllColumnsShowFocus(true);
+    view_->setTextElideMode(Qt::ElideMiddle);
+    view_->header()->setStretchLastSection(true);
+    view_->header()->setSectionsMovable(true);
+    setCentralWidget(view_);
+}
+
+void QBZTResultWindow::buildStatusLine()
+{
+    auto* line = new QWidget(this);
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(8, 2, 8, 2);
+    spinner_ = new QProgressBar(line);
+    spinner_->setObjectName(QStringLiteral("spinning"));
+    spinner_->setRange(0, 0);
+    spinner_->setFixedSize(60, 12);
+    spinner_->setTextVisible(false);
+    spinner_->setVisible(false);
+    infoFld_ = new QLabel(line);
+    infoFld_->setObjectName(QStringLiteral("infoFld"));
+    infoFld_->setTextFormat(Qt::PlainText);
+    abortJobBtn_ = new QPushButton(tr_(QStringLiteral("Stop")), line);
+    abortJobBtn_->setObjectName(QStringLiteral("abortJobBtn"));
+    abortJobBtn_->setVisible(false);
+    connect(abortJobBtn_, &QPushButton::clicked, this, [this] { panel_->abortJobAction(); });
+    row->addWidget(spinner_);
+    row->addWidget(infoFld_, 1);
+    row->addWidget(abortJobBtn_);
+    statusBar()->addWidget(line, 1);
+    statusBar()->setSizeGripEnabled(true);
+}
+
+// ---- The list -----------------------------------------------------------------------------
+
+void QBZTResultWindow::listDidChange()
+{
+    QBZTFoundItemsController* controller = panel_->foundItemsController();
+    if (!controller)
+        return;
+    model_->setController(controller, panel_->windowIdString());
+    model_->reload();
+    const QList<int> widths = model_->columnWidths();
+    for (int i = 0; i < widths.size(); ++i)
+        view_->setColumnWidth(i, widths.at(i));
+}
+
+void QBZTResultWindow::searchEntered()
+{
+    const qsizetype row = panel_->toolBarSearchAction(searchField_->text());
+    if (row < 0)
+        return;
+    const QModelIndex index = model_->index(int(row), 0);
+    view_->setCurrentIndex(index);
+    view_->scrollTo(index);
+}
+
+// ---- QBZTResultWindowView ----------------------------------------------------------------------
+
+void QBZTResultWindow::setWindowTitleText(const QString& title)
+{
+    setWindowTitle(title);
+}
+
+void QBZTResultWindow::moveWindowBy(int dx, int dy)
+{
+    move(pos() + QPoint(dx, dy));
+}
+
+void QBZTResultWindow::showWindow(bool activate)
+{
+    setAttribute(Qt::WA_ShowWithoutActivating, !activate);
+    show();
+    raise();
+    if (activate)
+        activateWindow();
+}
+
+void QBZTResultWindow::setStatusText(const QString& text)
+{
+    infoFld_->setText(text);
+}
+
+void QBZTResultWindow::setSpinning(bool on)
+{
+    spinner_->setVisible(on);
+}
+
+void QBZTResultWindow::setStopButtonVisible(bool on)
+{
+    abortJobBtn_->setVisible(on);
+}
+
+void QBZTResultWindow::setSearchPlaceholder(const QString& text)
+{
+    if (searchField_)
+        searchField_->setPlaceholderText(text);
+}
+
+void QBZTResultWindow::beep()
+{
+    QApplication::beep();
+}
+
+// ---- Window events ---------------------------------------------------------------------------------
+
+void QBZTResultWindow::closeEvent(QCloseEvent* event)
+{
+    if (closing_) {
+        event->accept();
+        return;
+    }
+    if (!panel_->windowShouldClose()) {
+        event->ignore();
+        return;
+    }
+    closing_ = true;
+    event->accept();
+    panel_->windowWillClose();
+}
+
+void QBZTResultWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange) {
+        if (isActiveWindow())
+            panel_->windowDidBecomeKey();
+        else
+            panel_->windowDidResignKey();
+        updateToolbarEnabled();
+    }
+    QMainWindow::changeEvent(event);
+}
+
+void QBZTResultWindow::updateToolbarEnabled()
+{
+    // The toolbar's controls work only while the window is active.
+    const bool active = panel_->windowIsActive();
+    for (QObject* child : toolbar_->children())
+        if (auto* w = qobject_cast<QWidget*>(child))
+            if (w != toolbar_)
+                w->setEnabled(active);
+}
+
+} // namespace ferrow

@@ -1,0 +1,72 @@
+#pragma once
+// The result window's widgets: a thin view over QBZTResultPanel.
+//
+// Toolbar (built from the panel's item descriptions), the found items in a
+// QTreeView over QBZTFoundItemsModel, and the status line (spinner, text,
+// Stop button). Window events (activation, close) go to the panel, which
+// decides.
+#include "results/QBZTResultPanel.h"
+
+#include <QMainWindow>
+
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QToolBar;
+class QTreeView;
+
+namespace ferrow {
+
+class QBZTFoundItemsModel;
+
+class QBZTResultWindow : public QMainWindow, public QBZTResultWindowView {
+    Q_OBJECT
+public:
+    explicit QBZTResultWindow(QWidget* parent = nullptr);
+    ~QBZTResultWindow() override;
+
+    QBZTResultPanel& panel() { return *panel_; }
+    QTreeView* listView() const { return view_; }
+    QBZTFoundItemsModel* model() const { return model_; }
+    QToolBar* toolbar() const { return toolbar_; }
+    QLineEdit* searchField() const { return searchField_; }
+
+    // QBZTResultWindowView.
+    void setWindowTitleText(const QString& title) override;
+    void moveWindowBy(int dx, int dy) override;
+    void showWindow(bool activate) override;
+    void setStatusText(const QString& text) override;
+    void setSpinning(bool on) override;
+    void setStopButtonVisible(bool on) override;
+    void setSearchPlaceholder(const QString& text) override;
+    void beep() override;
+    QObject* windowObject() override { return this; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void buildToolbar();
+    void buildList();
+    void buildStatusLine();
+    void listDidChange();
+    void searchEntered();
+    void updateToolbarEnabled();
+    QMenu* buildSearchMenu();
+
+    std::unique_ptr<QBZTResultPanel> panel_;
+    QToolBar* toolbar_ = nullptr;
+    QLineEdit* searchField_ = nullptr;
+    QMenu* searchMenu_ = nullptr;
+    QTreeView* view_ = nullptr;
+    QBZTFoundItemsModel* model_ = nullptr;
+    QProgressBar* spinner_ = nullptr;
+    QLabel* infoFld_ = nullptr;
+    QPushButton* abortJobBtn_ = nullptr;
+    bool closing_ = false;
+};
+
+} // namespace ferrow

@@ -1,0 +1,56 @@
+#pragma once
+// Media files nested beyond reason, made byte by byte for the tests and the
+// fuzz drivers in bench/. Header-only.
+#include <QByteArray>
+
+namespace ferrow::test {
+
+inline QByteArray bigEndian32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    for (int i = 3; i >= 0; --i, v >>= 8)
+        b[i] = char(v & 0xFF);
+    return b;
+}
+
+inline QByteArray syncSafe32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    for (int i = 3; i >= 0; --i, v >>= 7)
+        b[i] = char(v & 0x7F);
+    return b;
+}
+
+// An "ftyp" atom, then `levels` "moov" atoms each holding the next.
+inline QByteArray nestedMp4Atoms(int levels, const char* name = "moov")
+{
+    QByteArray out = bigEndian32(20) + "ftypM4A " + bigEndian32(0) + "M4A ";
+    out.reserve(out.size() + levels * 8);
+    for (int i = 0; i < levels; ++i)
+        out += bigEndian32(quint32(8 * (levels - i))) + QByteArray(name, 4);
+    return out;
+}
+
+// An ID3v2 tag (version 3 or 4) whose chapter frames ("CHAP" or "CTOC") each
+// hold the next, `levels` deep, around one title frame.
+inline QByteArray nestedId3Chapters(int levels, int version = 4, const char* kind = "CHAP")
+{
+    auto size = [version](quint32 n) { return version == 4 ? syncSafe32(n) : bigEndian32(n); };
+    const QByteArray title("\x03title", 6);
+    const QByteArray inner = "TIT2" + size(quint32(title.size())) + QByteArray(2, '\0') + title;
+    const bool chap = QByteArray(kind) == "CHAP";
+    const QByteArray prefix = chap ? QByteArray("c\0", 2) + QByteArray(16, '\0')
+                                   : QByteArray("t\0", 2) + QByteArray("\x03\x01", 2) + QByteArray("c\0", 2);
+    // Written from the outside in; each frame's size is what follows its
+    // header: its prefix and the frames inside it.
+    QByteArray frames;
+    frames.reserve(levels * (10 + prefix.size()) + inner.size());
+    for (int i = 0; i < levels; ++i) {
+        const quint32 content = quint32((levels - i) * (10 + prefix.size()) - 10 + inner.size());
+        frames += QByteArray(kind, 4) + size(content) + QByteArray(2, '\0') + prefix;
+    }
+    frames += inner;
+    return "ID3" + QByteArray(1, char(version)) + QByteArray(2, '\0') + syncSafe32(quint32(frames.size())) + frames;
+}
+
+} // namespace ferrow::test

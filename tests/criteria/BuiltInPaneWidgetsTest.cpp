@@ -1,0 +1,111 @@
+// The four built-in panes with their widgets: the widgets are the panes'
+// controls, clicks reach the panes' actions, and an opened box grows the pane
+// and moves the panes below it.
+#include "TestSupport.h"
+
+#include "criteria/QBZTCommonView.h"
+#include "criteria/QBZTCriteriaPaneLoaders.h"
+#include "criteria/QBZTFileView.h"
+#include "criteria/QBZTOtherCommonView.h"
+#include "criteria/QBZTSpecialCriteriaView.h"
+#include "criteria/ui/QBZTCriteriaPaneView.h"
+#include "criteria/ui/QBZTCriteriaPaneViews.h"
+#include "engine/QBZTSearchCriteria.h"
+#include "foundation/ui/QBDisclosureButton.h"
+#include "platform/Identifiers.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ObjectRegistry.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace ferrow;
+
+namespace {
+void drain()
+{
+    for (int i = 0; i < 6; ++i)
+        QApplication::processEvents();
+}
+
+class BuiltInPaneWidgets : public ::testing::Test {
+protected:
+    void SetUp() override { InstallCriteriaPaneViews(); }
+    void TearDown() override { QBZTCriteriaSuperview::setViewBuilder(nullptr); }
+};
+} // namespace
+
+TEST_F(BuiltInPaneWidgets, ClicksReachThePaneAndItsCriteria)
+{
+    QObject window;
+    QBZTCriteriaSuperview container;
+    container.setWindow(&window);
+    std::unique_ptr<QBZTCriteriaSuperview> common(QBZTCommonAttributesCntrl::initWithWidth(600));
+    std::unique_ptr<QBZTCriteriaSuperview> special(QBZTSpecialCntrl::initWithWidth(600));
+    for (QBZTCriteriaSuperview* p : {common.get(), special.get()}) {
+        p->setWindow(&window);
+        container.addSubview(p);
+    }
+    NotificationCenter::distributed().post("installSummaryNotification", ids::kApplication,
+                                           {{"window", ObjectRegistry::idString(&window)}});
+    drain();
+    auto* view = qobject_cast<QBZTCriteriaPaneView*>(common->view());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->objectName(), "pane0");
+
+    // Stack the two panes as the window does.
+    const int h0 = common->frame().height();
+    common->setFrame(QRect(0, 0, 600, h0));
+    special->setFrame(QRect(0, h0, 600, special->frame().height()));
+    container.setFrame(QRect(0, 0, 600, h0 + special->frame().height()));
+    view->show();
+
+    // Open the name box: the pane grows, the Special pane moves down.
+    QTest::mouseClick(view->rows()[0].triangle, Qt::LeftButton);
+    drain();
+    EXPECT_FALSE(view->rows()[0].box->isHidden());
+    const int grown = common->frame().height() - h0;
+    EXPECT_GT(grown, 40);
+    EXPECT_EQ(special->frame().y(), h0 + grown);
+    EXPECT_EQ(container.frame().height(), common->frame().height() + special->frame().height());
+
+    // Name "is" Invoice, through the widgets.
+    view->rows()[0].check->click();
+    auto* box = view->rows()[0].box;
+    QList<QRadioButton*> cells = box->findChildren<QRadioButton*>();
+    ASSERT_EQ(cells.size(), 3);
+    cells[2]->click();
+    auto* op = box->findChildren<QComboBox*>().value(0);
+    ASSERT_TRUE(op);
+    op->setCurrentIndex(op->findData(4));
+    auto* field = box->findChildren<QLineEdit*>().value(0);
+    field->setText("Invoice");
+    EXPECT_TRUE(field->isEnabled());
+    const QBZTSearchCriteria c(common->criteriaValue(nullptr, true));
+    EXPECT_TRUE(c.isNameIs());
+    EXPECT_EQ(c.name(), "Invoice");
+
+    // The Special pane's box, clicked, enables its choices and disables the name.
+    auto* specialView = qobject_cast<QWidget*>(special->view());
+    QCheckBox* searchFor = nullptr;
+    for (QCheckBox* b : specialView->findChildren<QCheckBox*>())
+        searchFor = b;
+    ASSERT_TRUE(searchFor);
+    QList<QRadioButton*> specials = specialView->findChildren<QRadioButton*>();
+    ASSERT_EQ(specials.size(), 4);
+    EXPECT_FALSE(specials[1]->isEnabled());
+    specials[1]->setChecked(true);
+    searchFor->click();
+    drain();
+    EXPECT_TRUE(specials[1]->isEnabled());
+    EXPECT_FALSE(view->rows()[0].check->isEnabled());
+}

@@ -1,0 +1,159 @@
+// The year frames of every ID3v2 version, and songs whose duration cannot be
+// read, from the tag reader to a whole duration search.
+#include "SearchStandIns.h"
+#include "TestSupport.h"
+
+#include "engine/QBZTSearchController.h"
+#include "engine/QBZTSongTagController.h"
+#include "engine/SearchKeys.h"
+#include "platform/ObjectRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QMap>
+
+using namespace ferrow;
+using namespace ferrow::searchkeys;
+using namespace ferrow::test::records;
+
+namespace {
+
+QByteArray be(quint64 v, int n)
+{
+    QByteArray out;
+    for (int i = n - 1; i >= 0; --i)
+        out.append(char((v >> (8 * i)) & 0xFF));
+    return out;
+}
+
+QByteArray syncsafe(quint32 v)
+{
+    QByteArray out;
+    for (int i = 3; i >= 0; --i)
+        out.append(char((v >> (7 * i)) & 0x7F));
+    return out;
+}
+
+// A text frame (encoding byte 0) of the given major version.
+QByteArray textFrame(int major, const QByteArray& id, const QByteArray& text)
+{
+    const QByteArray content = QByteArray(1, '\0') + text;
+    if (major == 2)
+        return id + be(quint32(content.size()), 3) + content;
+    const QByteArray size = major == 4 ? syncsafe(quint32(content.size())) : be(quint32(content.size()), 4);
+    return id + size + QByteArray(2, '\0') + content;
+}
+
+QByteArray id3v2(int major, const QByteArray& frames)
+{
+    const QByteArray body = frames + QByteArray(16, '\0');
+    return QByteArray("ID3") + char(major) + char(0) + char(0) + syncsafe(quint32(body.size())) + body;
+}
+
+// Silent MPEG-1 layer III frames, 128 kbit/s at 44.1 kHz, 417 bytes each.
+QByteArray silentMpeg(int frames)
+{
+    QByteArray one("\xFF\xFB\x90\x00", 4);
+    one.append(QByteArray(417 - 4, '\0'));
+    return one.repeated(frames);
+}
+
+} // namespace
+
+TEST(SongYears, EachVersionKeepsItsYearInItsOwnFrame)
+{
+    const struct {
+        const char* what;
+        QByteArray tag;
+        QString year;
+    } cases[] = {
+        {"2.4 recording time", id3v2(4, textFrame(4, "TIT2", "T") + textFrame(4, "TDRC", "2004-05-01T08:00")),
+         "2004-05-01T08:00"},
+        {"2.4 recording time, year only", id3v2(4, textFrame(4, "TDRC", "1987")), "1987"},
+        {"2.4 recording time before an old year frame",
+         id3v2(4, textFrame(4, "TDRC", "2011") + textFrame(4, "TYER", "1999")), "2011"},
+        {"2.4 old year frame before the recording time",
+         id3v2(4, textFrame(4, "TYER", "1999") + textFrame(4, "TDRC", "2011")), "2011"},
+        {"2.4 with only an old year frame", id3v2(4, textFrame(4, "TYER", "1999")), "1999"},
+        {"2.4 empty recording time leaves the old year",
+         id3v2(4, textFrame(4, "TYER", "1999") + textFrame(4, "TDRC", "")), "1999"},
+        {"2.3 year frame", id3v2(3, textFrame(3, "TYER", "1975")), "1975"},
+        {"2.2 year frame", id3v2(2, textFrame(2, "TYE", "1968")), "1968"},
+    };
+    test::TempTree tree;
+    QBZTSongTagController reader;
+    int n = 0;
+    for (const auto& tc : cases) {
+        const QString path = tree.file(QStringLiteral("s%1.mp3").arg(++n), tc.tag + silentMpeg(2));
+        const auto rec = reader.songTagsFromFSRef(FileRef::fromPath(path), false, true);
+        ASSERT_TRUE(rec) << tc.what;
+        EXPECT_EQ(rec->year, tc.year) << tc.what;
+    }
+    // The year criterion reads the leading number of the recording time.
+    EXPECT_EQ(songYearValue(QStringLiteral("2004-05-01T08:00")), 2004);
+}
+
+namespace {
+
+class DurationSearch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Two songs of 10 seconds, one of 5, and two files named as songs
+        // whose duration cannot be read.
+        const QByteArray tenSeconds = silentMpeg(400);
+        tree.file("songs/ten-a.mp3", id3v2(3, textFrame(3, "TIT2", "Ten A")) + tenSeconds);
+        tree.file("songs/ten-b.mp3", id3v2(4, textFrame(4, "TIT2", "Ten B")) + tenSeconds);
+        tree.file("songs/five.mp3", id3v2(3, textFrame(3, "TIT2", "Five")) + silentMpeg(200));
+        tree.file("songs/broken-1.mp3", "not a song at all, one");
+        tree.file("songs/broken-2.mp3", "not a song at all, two");
+    }
+
+    // Group number -> members (file names), sorted.
+    QList<QStringList> run(const QVariantMap& durationStruct)
+    {
+        QVariantMap dict{{"isDuration", true}, {"durationStruct", durationStruct}};
+        dict.insert(kListToScan, QVariantList{folderEntry(tree.at("songs"))});
+        QObject window;
+        ProgressStandIn progress;
+        ResultWindowStandIn receiver(ObjectRegistry::idString(&window));
+        auto c = QBZTSearchController::initWithObject(&window, &progress);
+        c->setFolderSearcher({});
+        EXPECT_TRUE(c->prepareToSearchWithDict(dict));
+        EXPECT_TRUE(test::waitUntil([&] { return receiver.done(); }, 60000));
+        c->waitForSearchThread();
+        QMap<quint32, QStringList> byGroup;
+        for (const FoundItemStandIn& f : receiver.items())
+            byGroup[f.groupNumber] << f.name;
+        QList<QStringList> out = byGroup.values();
+        for (QStringList& g : out)
+            g.sort();
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    test::TempTree tree;
+};
+
+} // namespace
+
+TEST_F(DurationSearch, SongsWithoutAReadableDurationNeverGroup)
+{
+    EXPECT_EQ(run({{"isSame", true}, {"tolerance", 0}}), (QList<QStringList>{{"ten-a.mp3", "ten-b.mp3"}}));
+    // A tolerance that would take in any small number changes nothing.
+    EXPECT_EQ(run({{"isSame", true}, {"tolerance", 6}}),
+              (QList<QStringList>{{"five.mp3", "ten-a.mp3", "ten-b.mp3"}}));
+}
+
+TEST_F(DurationSearch, ValueTestsLetNoUnreadableDurationThrough)
+{
+    // Less than 8 seconds: the five-second song only, not the songs of
+    // unknown length.
+    const QList<QStringList> less = run({{"whichItem", 2}, {"duration", 8}, {"tolerance", 0}});
+    QStringList names;
+    for (const QStringList& g : less)
+        names += g;
+    names.sort();
+    EXPECT_EQ(names, QStringList{"five.mp3"});
+}
