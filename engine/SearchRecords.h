@@ -85,11 +85,12 @@ struct AppSuppInfo {
 // and its modification time. kind 0: nothing known (a record built
 // elsewhere); hasTime false: the time is not known to the nanosecond.
 struct SearchWalkFacts {
-    quint32 kind = 0;
+    // (Widest fields first: every record of a search holds one.)
     quint64 size = 0;
-    bool hasTime = false;
     qint64 mtimeSec = 0;
+    quint32 kind = 0;
     quint32 mtimeNsec = 0;
+    bool hasTime = false;
 
     bool known() const { return kind != 0; }
 };
