@@ -13,6 +13,7 @@ kept there and compared: ours with ours of the first run (the same groups in
 every run) and with jdupes' (as inodes, groups of empty files left out, the
 way jdupes counts them).
 
+One run of each tool comes first, not counted, to warm the page cache.
 Not a test: a benchmark run by hand. Note the machine's load beside it.
 """
 import os
@@ -74,6 +75,11 @@ def main(argv):
     with tempfile.TemporaryDirectory() as empty:
         _, baseline, _ = timed([bench, empty, criteria], stdout=subprocess.PIPE)
     print(f'baseline of ours on an empty folder: {baseline} KiB')
+
+    # One run of each, not counted, so that every measured run finds the
+    # page cache warm.
+    timed([bench, root, criteria], stdout=subprocess.PIPE)
+    timed(f'jdupes -r -q -0 {subprocess.list2cmdline([root])} > /dev/null', shell=True)
 
     ours_w, ours_p, jd_w, jd_p, find_w, find_p = [], [], [], [], [], []
     files = 0
