@@ -64,6 +64,8 @@ def main(argv):
                                            '..', 'build', 'bench', 'bench_search_bench'))
     criteria = option('--criteria', 'content')
     groups_dir = option('--groups-dir', None)
+    if groups_dir:
+        os.makedirs(groups_dir, exist_ok=True)
     with_find = '--no-find' not in args
     args = [a for a in args if a != '--no-find']
     if len(args) != 1:
