@@ -4,6 +4,7 @@
 #include "results/QBZTFoundItemsModel.h"
 #include "results/QBZTResultListLoader.h"
 
+#include "foundation/QBZTQuickHelp.h"
 #include "platform/StringTable.h"
 
 #include <QAction>
@@ -20,6 +21,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -267,6 +269,11 @@ void QBZTResultWindow::showWindow(bool activate)
     raise();
     if (activate)
         activateWindow();
+    // The tip on using a result, until the user turns it off.
+    QTimer::singleShot(0, this, [] {
+        if (QBZTQuickHelp* help = QBZTQuickHelp::sharedControl())
+            help->showResultTipPanel();
+    });
 }
 
 void QBZTResultWindow::setStatusText(const QString& text)
