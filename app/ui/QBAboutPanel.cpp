@@ -104,7 +104,10 @@ void QBAboutPanel::setModalPanelLevel(bool modal)
 
 void QBAboutPanel::makeKeyAndOrderFront()
 {
+    // Showing lays the credits out again; keep the controller's position.
+    const int y = creditsFld_->verticalScrollBar()->value();
     show();
+    scrollCreditsTo(y);
     raise();
     activateWindow();
 }

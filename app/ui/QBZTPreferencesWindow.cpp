@@ -38,7 +38,6 @@ QLabel* note(QWidget* parent, const QString& text)
     QFont f = label->font();
     f.setPointSizeF(f.pointSizeF() * 0.9);
     label->setFont(f);
-    label->setStyleSheet(QStringLiteral("color: palette(mid);"));
     return label;
 }
 } // namespace
