@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 
+#include "foundation/QBZTQuickHelp.h"
 #include "platform/StringTable.h"
 
 #include <QAction>
@@ -24,6 +25,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -357,6 +359,11 @@ void QBZTResultWindow::showWindow(bool activate)
     raise();
     if (activate)
         activateWindow();
+    // The tip on using a result, until the user turns it off.
+    QTimer::singleShot(0, this, [] {
+        if (QBZTQuickHelp* help = QBZTQuickHelp::sharedControl())
+            help->showResultTipPanel();
+    });
 }
 
 void QBZTResultWindow::setStatusText(const QString& text)
