@@ -1,15 +1,27 @@
 #include "QBZTSearchDrawer.h"
 
+#include "QBZTSearchPanel.h"
 #include "foundation/GlobalState.h"
 #include "foundation/QBZTPreferences.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ObjectRegistry.h"
+#include "platform/StringTable.h"
+
+#include <QFont>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
 
 namespace ferrow {
 
 namespace {
+const QString kSettings = QStringLiteral("Search Drawer Settings");
+
 QVariantMap drawerSettings()
 {
     QBZTPreferences* prefs = GetGlobalPrefs();
-    QVariantMap d = prefs ? prefs->dictionaryForKey(QStringLiteral("Search Drawer Settings")) : QVariantMap{};
+    QVariantMap d = prefs ? prefs->dictionaryForKey(kSettings) : QVariantMap{};
     if (!d.contains(QStringLiteral("Is Open")))
         d.insert(QStringLiteral("Is Open"), true);
     if (!d.contains(QStringLiteral("Drawer Size")))
@@ -45,12 +57,147 @@ QBZTSearchDrawer::QBZTSearchDrawer(QObject* window, QObject* delegate)
     : window_(window), delegate_(delegate), drawerDict_(drawerSettings())
 {
     contentSize_ = sizeFromString(drawerDict_.value(QStringLiteral("Drawer Size")).toString());
+    // The panes of this window speak on its identity.
+    const QString id = ObjectRegistry::idString(window);
+    NotificationCenter& dist = NotificationCenter::distributed();
+    dist.addObserver(this, QStringLiteral("startUpdateSummaryField"), id,
+                     [this](const Notification&) { startUpdateSummaryField(); });
+    dist.addObserver(this, QStringLiteral("justUpdateSummaryField"), id,
+                     [this](const Notification& n) { justUpdateSummaryField(n.userInfo); });
+}
+
+QBZTSearchDrawer::~QBZTSearchDrawer()
+{
+    NotificationCenter::distributed().removeObservers(this);
 }
 
 void QBZTSearchDrawer::openDrawer()
 {
     open_ = !open_;
     emit openChanged(open_);
+}
+
+void QBZTSearchDrawer::storeSettings()
+{
+    if (QBZTPreferences* prefs = GetGlobalPrefs()) {
+        prefs->setObject(drawerDict_, kSettings);
+        prefs->saveDefaults();
+    }
+}
+
+void QBZTSearchDrawer::toolbarSummaryAction()
+{
+    openDrawer();
+    drawerDict_.insert(QStringLiteral("Is Open"), open_);
+    storeSettings();
+}
+
+QSize QBZTSearchDrawer::drawerWillResizeContents(const QSize& size)
+{
+    contentSize_ = size;
+    drawerDict_.insert(QStringLiteral("Drawer Size"), QStringLiteral("%1, %2").arg(size.width()).arg(size.height()));
+    storeSettings();
+    return size;
+}
+
+// ---- The summary ------------------------------------------------------------------
+
+QString QBZTSearchDrawer::noCriteriaString()
+{
+    return StringTable::localized(QStringLiteral("Drawer_Empty"), QStringLiteral("SearchWindow"));
+}
+
+void QBZTSearchDrawer::startUpdateSummaryField()
+{
+    countViews_ = 0;
+    summaryArray_ = QList<QVariantMap>(6);
+}
+
+void QBZTSearchDrawer::justUpdateSummaryField(const QVariantMap& record)
+{
+    bool ok = false;
+    const int slot = record.value(QStringLiteral("senderViewTag")).toInt(&ok);
+    if (ok && slot >= 0 && slot < 6)
+        summaryArray_[slot] = record;
+    // Only the sixth record of a cycle assembles; later ones fill their slot.
+    if (++countViews_ == 6)
+        assemble();
+}
+
+void QBZTSearchDrawer::assemble()
+{
+    summary_ = assembleSummary(summaryArray_);
+    noteText_.clear();
+    noteIsRich_ = false;
+    emit summaryChanged();
+    // A waiting criteria-set note goes below the new summary.
+    if (!summary_.text.isEmpty())
+        if (auto* panel = qobject_cast<QBZTSearchPanel*>(delegate_.data()))
+            panel->addNoteIfNeeded();
+}
+
+void QBZTSearchDrawer::addNote(const QByteArray& data)
+{
+    if (data.isEmpty())
+        return;
+    const QString text = QString::fromUtf8(data);
+    noteIsRich_ = Qt::mightBeRichText(text);
+    noteText_ = text;
+    emit noteChanged();
+}
+
+QVariantList QBZTSearchDrawer::infos() const
+{
+    if (summary_.text.isEmpty()) {
+        QVariantList empty;
+        for (int i = 0; i < 6; ++i)
+            empty.append(QString());
+        return empty;
+    }
+    return summary_.infos;
+}
+
+QTextDocument* QBZTSearchDrawer::summaryDocument(const AssembledSummary& summary)
+{
+    auto* doc = new QTextDocument;
+    doc->setPlainText(summary.text);
+    QTextCursor cursor(doc);
+    const int length = int(summary.text.size());
+    for (const SummaryRun& run : summary.runs) {
+        if (run.start < 0 || run.start + run.length > length)
+            continue;
+        cursor.setPosition(run.start);
+        cursor.setPosition(run.start + run.length, QTextCursor::KeepAnchor);
+        QTextCharFormat format;
+        if (run.kind == 1) {
+            QFont bold;
+            bold.setPointSizeF(12);
+            bold.setBold(true);
+            format.setFont(bold);
+            format.setForeground(QColor::fromRgbF(0.25, 0.25, 0.25));
+            cursor.mergeCharFormat(format);
+            QTextBlockFormat block;
+            block.setAlignment(Qt::AlignHCenter);
+            cursor.mergeBlockFormat(block);
+        } else if (run.kind == 2) {
+            format.setForeground(Qt::red);
+            cursor.mergeCharFormat(format);
+        }
+    }
+    return doc;
+}
+
+QString QBZTSearchDrawer::description() const
+{
+    if (summary_.text.isEmpty())
+        return QString();
+    std::unique_ptr<QTextDocument> doc(summaryDocument(summary_));
+    return doc->toHtml();
+}
+
+QByteArray QBZTSearchDrawer::descriptionData() const
+{
+    return description().toUtf8();
 }
 
 } // namespace ferrow

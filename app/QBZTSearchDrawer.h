@@ -1,13 +1,22 @@
 #pragma once
 // The criteria summary drawer of a search window: a side panel that is open
-// or closed. The widget (a dock) follows isOpen(); what the drawer shows is
-// filled in by the summary.
-#include "foundation/ViewState.h"
+// or closed, showing one paragraph per criteria pane, joined from the
+// sentences the six panes send on the window's bus, and below it the note of
+// a criteria-set file. The widget (a dock with a QBZTSearchTextView)
+// follows isOpen() and summaryChanged().
+//
+// The summary without the note is the search's description: HTML written by
+// QTextDocument (description()), its paragraph ranges (infos()).
+#include "criteria/QBZTSummaryText.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QSize>
+#include <QVariantList>
 #include <QVariantMap>
+
+class QTextDocument;
 
 namespace ferrow {
 
@@ -15,13 +24,19 @@ class QBZTSearchDrawer : public QObject {
     Q_OBJECT
 public:
     // A drawer of the window, working for the search window controller;
-    // its settings start from "Search Drawer Settings".
+    // its settings start from "Search Drawer Settings". It hears the panes
+    // on the window's bus identity.
     static QBZTSearchDrawer* initWithParentWindow(QObject* window, QObject* delegate);
+    ~QBZTSearchDrawer() override;
 
     // Toggles the drawer: opens it when closed, closes it when open. Stores
     // nothing.
     void openDrawer();
     bool isOpen() const { return open_; }
+    // The summary command: toggles the drawer and stores its state.
+    void toolbarSummaryAction();
+    // The user resized the drawer: the size is stored for every window.
+    QSize drawerWillResizeContents(const QSize& size);
 
     // The working copy of "Search Drawer Settings".
     const QVariantMap& drawerDict() const { return drawerDict_; }
@@ -30,17 +45,54 @@ public:
     QObject* parentWindow() const { return window_; }
     QObject* delegate() const { return delegate_; }
 
+    // ---- The summary ----
+    void startUpdateSummaryField();
+    void justUpdateSummaryField(const QVariantMap& record);
+    // Appends a criteria-set note after a blank line: HTML as rich text,
+    // anything else as plain text. Nothing for no data.
+    void addNote(const QByteArray& data);
+    // The summary without the note, as HTML; empty while the no-criteria
+    // text shows.
+    QString description() const;
+    // The same as UTF-8 bytes ("Description Data").
+    QByteArray descriptionData() const;
+    // The summary's plain text (no note), and the six paragraph slots.
+    QString summaryText() const { return summary_.text; }
+    QVariantList infos() const;
+    const AssembledSummary& summary() const { return summary_; }
+    // What the drawer shows: the summary (or the no-criteria text), then the
+    // note.
+    bool showsNoCriteria() const { return summary_.text.isEmpty(); }
+    QString noteText() const { return noteText_; }
+    bool noteIsRich() const { return noteIsRich_; }
+    // The text shown without criteria.
+    static QString noCriteriaString();
+    int countViews() const { return countViews_; }
+
+    // The styled summary as a document (bold grey centred headers, red
+    // invalid criteria); the caller owns it.
+    static QTextDocument* summaryDocument(const AssembledSummary& summary);
+
 signals:
     void openChanged(bool open);
+    void summaryChanged();
+    void noteChanged();
 
 private:
     QBZTSearchDrawer(QObject* window, QObject* delegate);
+    void assemble();
+    void storeSettings();
 
     QPointer<QObject> window_;
     QPointer<QObject> delegate_;
     QVariantMap drawerDict_;
     QSize contentSize_;
     bool open_ = false;
+    QList<QVariantMap> summaryArray_{6};
+    int countViews_ = 0;
+    AssembledSummary summary_;
+    QString noteText_;
+    bool noteIsRich_ = false;
 };
 
 // "Search Drawer Settings"/"Is Open".

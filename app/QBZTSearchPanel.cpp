@@ -4,9 +4,12 @@
 #include "MenuModel.h"
 #include "QBZTController.h"
 #include "QBZTSearchDrawer.h"
+#include "QBZTScanListCntrl.h"
 #include "criteria/QBZTCriteriaPaneLoaders.h"
 #include "criteria/QBZTCriteriaSuperview.h"
+#include "engine/QBZTSearchController.h"
 #include "engine/QBZTSearchProgress.h"
+#include "results/QBZTResultPanel.h"
 #include "foundation/GlobalState.h"
 #include "foundation/QBFerrowAppPreferences.h"
 #include "foundation/QBZTErrorDelegate.h"
@@ -81,6 +84,15 @@ QBZTSearchPanel::~QBZTSearchPanel()
     NotificationCenter::distributed().removeObservers(this);
     NotificationCenter::local().removeObservers(this);
     stopPollTimer();
+    searchCntrl_.reset();
+    {
+        // The result windows on screen stay; a controller without a window goes.
+        QMutexLocker lock(&accessLock_);
+        for (const ResultWindowEntry& entry : std::as_const(resultWindows_))
+            if (entry.owner && !(entry.isOnScreen && entry.isOnScreen() && entry.panel && entry.panel->view()))
+                delete entry.owner.data();
+        resultWindows_.clear();
+    }
     if (!closed_ && SearchWindowCount() > 0 && WindowsArray().contains(QPointer<QObject>(this)))
         DecrementSearchWindowCount(this);
     for (QBZTCriteriaSuperview*& pane : panes_) {
@@ -111,6 +123,11 @@ void QBZTSearchPanel::buildViews()
     strategyNavView_ = make("strategyNavView", QRect(kWindowWidth - 200, kWindowHeight - kStatusHeight, 200, 30));
     searchBtn_ = make("searchBtn", QRect(kWindowWidth - 110, kWindowHeight - 44, 96, 30));
     resetBtn_ = make("resetBtn", QRect(kWindowWidth - 214, kWindowHeight - 44, 96, 30));
+    // The locations list, named by the window's bus identity.
+    auto* list = new QBZTScanListCntrl(ObjectRegistry::idString(window_), this);
+    list->setObjectName(QStringLiteral("scanListCntrl"));
+    list->setListWidth(kListWidth);
+    scanListCntrl_ = list;
     mainCriteriaView_ = new QBZTCriteriaSuperview(this);
     mainCriteriaView_->setObjectName(QStringLiteral("mainCriteriaView"));
     mainCriteriaView_->setWindow(window_);
@@ -129,6 +146,7 @@ void QBZTSearchPanel::awakeFromNib()
     // 3. The drawer.
     drawer_ = QBZTSearchDrawer::initWithParentWindow(window_, this);
     drawer_->setParent(this);
+    connect(this, &QBZTSearchPanel::noteReady, drawer_, &QBZTSearchDrawer::addNote);
     // 4. The cascade.
     if (SearchWindowCount() > 1) {
         windowFrame_.translate(24, 24);
@@ -141,6 +159,11 @@ void QBZTSearchPanel::awakeFromNib()
     observeCheckLocation();
     // 9. The panes and the locations list learn the window's identity; the
     // locations list starts building its rows.
+    if (QBZTScanListCntrl* list = scanList()) {
+        // The list's messages go to the status line.
+        connect(list, &QBZTScanListCntrl::infoMessage, this, &QBZTSearchPanel::installInfoTimer);
+        list->awakeFromNib();
+    }
     postInstallSummary();
     // 10, 11.
     observeLocationIcons();
@@ -167,35 +190,52 @@ void QBZTSearchPanel::observeWindowChanges()
 void QBZTSearchPanel::observeWindowBus()
 {
     NotificationCenter& dist = NotificationCenter::distributed();
-    dist.addObserver(this, QStringLiteral("locationItemDidTouched"), windowIdString_,
-                     [this](const Notification& n) { emit locationItemDidTouched(n.userInfo); });
-    dist.addObserver(this, QStringLiteral("jobWillStartup"), windowIdString_,
-                     [this](const Notification&) { emit jobWillStartup(); });
+    dist.addObserver(this, QStringLiteral("locationItemDidTouched"), windowIdString_, [this](const Notification& n) {
+        locationItemDidTouchedAction();
+        emit locationItemDidTouched(n.userInfo);
+    });
+    dist.addObserver(this, QStringLiteral("jobWillStartup"), windowIdString_, [this](const Notification&) {
+        jobWillStartupAction();
+        emit jobWillStartup();
+    });
     dist.addObserver(this, QStringLiteral("jobDidTerminate"), windowIdString_, [this](const Notification&) {
-        startUpTerminated_ = true;
+        jobDidTerminateAction();
         emit jobDidTerminate();
     });
-    dist.addObserver(this, QStringLiteral("searchDidTerminate"), windowIdString_,
-                     [this](const Notification& n) { emit searchDidTerminate(n.userInfo); });
+    dist.addObserver(this, QStringLiteral("searchDidTerminate"), windowIdString_, [this](const Notification& n) {
+        searchDidTerminate(n.userInfo);
+        emit searchDidEnd(n.userInfo);
+    });
 }
 
 void QBZTSearchPanel::observeCheckLocation()
 {
+    // A ticked folder row excludes its system items; the priorities follow.
     NotificationCenter::local().addObserver(this, QStringLiteral("checkLocationWasTouched"), windowIdString_,
-                                            [](const Notification&) {});
+                                            [this](const Notification& n) {
+                                                QBZTScanListCntrl* list = scanList();
+                                                if (!list)
+                                                    return;
+                                                if (n.userInfo.value(QStringLiteral("isChecked")).toBool())
+                                                    list->setExcludedSystemFolderForLocationWithTag(
+                                                        n.userInfo.value(QStringLiteral("tag")).toInt());
+                                                list->managePriorityVisibility(&n.userInfo);
+                                            });
 }
 
 void QBZTSearchPanel::observeLocationIcons()
 {
     NotificationCenter::distributed().addObserver(this, QStringLiteral("toggleLocationIcons"), appId(),
-                                                  [](const Notification&) {});
+                                                  [this](const Notification&) { toggleLocationIcons(); });
 }
 
 void QBZTSearchPanel::observeStrategyAndGenericProgress()
 {
     NotificationCenter& local = NotificationCenter::local();
     local.addObserver(this, QStringLiteral("showStrategyFromHelpMenu"), windowIdString_, [](const Notification&) {});
-    local.addObserver(this, QStringLiteral("progressForGenericJob"), windowIdString_, [](const Notification&) {});
+    local.addObserver(this, QStringLiteral("progressForGenericJob"), windowIdString_, [this](const Notification& n) {
+        progressForGenericJob(n.userInfo.value(QStringLiteral("start")).toBool());
+    });
 }
 
 void QBZTSearchPanel::observeBasicInfoAndAppsSupport()
@@ -204,7 +244,10 @@ void QBZTSearchPanel::observeBasicInfoAndAppsSupport()
     local.addObserver(this, QStringLiteral("showBasicPanelInfo"), windowIdString_, [this](const Notification& n) {
         emit basicPanelInfo(n.userInfo.value(QStringLiteral("string")).toString());
     });
-    local.addObserver(this, QStringLiteral("appsSupportWasTouched"), windowIdString_, [](const Notification&) {});
+    local.addObserver(this, QStringLiteral("appsSupportWasTouched"), windowIdString_, [this](const Notification& n) {
+        if (QBZTScanListCntrl* list = scanList())
+            list->managePriorityVisibility(&n.userInfo);
+    });
 }
 
 void QBZTSearchPanel::postInstallSummary()
@@ -246,6 +289,7 @@ bool QBZTSearchPanel::windowIsActive() const { return searchWindowIsActive; }
 
 void QBZTSearchPanel::setDocument(QBZTController* document) { document_ = document; }
 QBZTController* QBZTSearchPanel::document() const { return qobject_cast<QBZTController*>(document_.data()); }
+QBZTScanListCntrl* QBZTSearchPanel::scanList() const { return qobject_cast<QBZTScanListCntrl*>(scanListCntrl_.data()); }
 
 void QBZTSearchPanel::setupNewListToScanMenu()
 {
@@ -552,19 +596,6 @@ void QBZTSearchPanel::criteriaValueForViewChanged(const Notification& n)
     addBadgetIcon(valid, n.userInfo.value(QStringLiteral("tag")).toInt());
 }
 
-bool QBZTSearchPanel::criteriaIsValid(const QVariantMap& criteria)
-{
-    bool any = false;
-    for (auto it = criteria.cbegin(); it != criteria.cend(); ++it) {
-        if (!it.key().startsWith(QLatin1String("is")) || it.value().typeId() != QMetaType::Bool || !it.value().toBool())
-            continue;
-        if (it.key() == QLatin1String("isContent"))
-            continue;
-        any = true;
-    }
-    return any;
-}
-
 bool QBZTSearchPanel::setCriteriaFromFile(const QString& path)
 {
     if (isSearching_ || isStrategyVisible_)
@@ -631,7 +662,11 @@ QBZTCriteriaSuperview* QBZTSearchPanel::viewWithNSTag(const QVariant& tag) const
 QStringList QBZTSearchPanel::resultWindowTitles()
 {
     QMutexLocker lock(&accessLock_);
-    return resultWindowTitles_;
+    QStringList titles = resultWindowTitles_;
+    for (const ResultWindowEntry& entry : std::as_const(resultWindows_))
+        if (entry.panel && !entry.panel->windowTitle().isEmpty())
+            titles.append(entry.panel->windowTitle());
+    return titles;
 }
 
 void QBZTSearchPanel::addResultWindowTitle(const QString& title)

@@ -11,6 +11,7 @@
 #include "foundation/WindowActiveSource.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -20,7 +21,9 @@
 #include <QVariantMap>
 
 #include <array>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QTimer;
 class QVariantAnimation;
@@ -31,7 +34,10 @@ class QBZTBasicModeContrl;
 class QBZTController;
 class QBZTCriteriaSuperview;
 class QBZTSearchDrawer;
+class QBZTScanListCntrl;
 class QBZTSearchProgress;
+class QBZTSearchController;
+class QBZTResultPanel;
 class MenuModel;
 struct Notification;
 
@@ -136,9 +142,114 @@ public:
     bool hasAttachedSheet() const { return hasAttachedSheet_; }
     void setHasAttachedSheet(bool on) { hasAttachedSheet_ = on; }
 
-    // Whether criteria hold at least one criterion the search can run
-    // (the full rules come with the search start).
+    // ---- Starting a search ------------------------------------------------------
+    // The Search button and menu item.
+    void searchAction();
+    // The criteria of the six panes (common, files, music, miscellaneous,
+    // photo, special); none when they are not valid. updateViews: the panes
+    // untick criteria whose settings are incomplete.
+    std::optional<QVariantMap> collectCriteria(bool updateViews);
+    // At least one criterion the search can run ("isContent" alone is none),
+    // and not music and photo criteria together (that is told to the user).
     virtual bool criteriaIsValid(const QVariantMap& criteria);
+    // Every criterion switched off; a new dictionary on every call.
+    static QVariantMap emptyCriteria();
+    // Starts the search, then stores the last-used preferences (also when
+    // the search did not start).
+    void proceedToSearchWithDict(const QVariantMap& dict);
+    // Starts the search; answers whether it started.
+    bool searchWithDict(const QVariantMap& dict);
+    // Whether a list that mixes a library or a smart folder with other
+    // locations may be searched (asks the user).
+    bool checkForAppSUpportAndOther(const QVariantList& list);
+    // The search for the folders a move or trash left empty: queued while a
+    // search runs (the latest request waits), else built on a worker thread
+    // and started on the main thread.
+    void proceedToSearchEmptyFolders(const QVariantMap& request);
+    // The search dictionary of that search (any thread).
+    static QVariantMap emptyFoldersSearchDictionaryWithRequest(const QVariantMap& request);
+    bool errorAlreadyHappened() const { return errorAlreadyHappened_; }
+    bool emptyFoldersSearchIsWaiting() const { return aSearchForEmpyfoldersSentAfterTrashedIsWaiting_; }
+    bool isPreparingEmptyFolders() const { return preparingEmptyFoldersTimer_ != nullptr; }
+    QBZTSearchController* searchCntrl() const { return searchCntrl_.get(); }
+    // The saved-result reader presents its result as a search of this window.
+    void setSearchCntrl(std::unique_ptr<QBZTSearchController> controller);
+    // Where the list to scan comes from (the locations list; tests give
+    // their own). Fills the dictionary and answers true, or answers false
+    // when the list refuses (its feedback given already).
+    using ListToScanSource = std::function<bool(QVariantMap& dict, bool showFeedback)>;
+    void setListToScanSource(ListToScanSource source) { listToScanSource_ = std::move(source); }
+    // The strategy record a finished strategy leaves for its result window.
+    void setStrategyDict(const QVariantMap& dict) { strategyDict_ = dict; }
+
+    // ---- Search jobs and result windows --------------------------------------------------
+    // One result window opened from this window. Its number is the registry
+    // number of the window, 0 while it was never shown.
+    struct ResultWindowEntry {
+        qint64 windowNumber = 0;
+        QPointer<QBZTResultPanel> panel;
+        QPointer<QObject> owner;   // what keeps the window alive (deleted with the entry)
+        std::function<bool()> isOnScreen;
+    };
+    // Makes a result window controller (the program: a result window whose
+    // widget owns its controller; without one, a bare controller).
+    struct ResultWindowHandle {
+        QObject* owner = nullptr;
+        QBZTResultPanel* panel = nullptr;
+        std::function<bool()> isOnScreen;   // null: on screen once its result was shown
+    };
+    using ResultWindowFactory = std::function<ResultWindowHandle()>;
+    static void setResultWindowFactory(ResultWindowFactory factory);
+    // Shows library records whose files are missing (the dead-records panel).
+    using DeadRecordsPresenter = std::function<void(bool iPhotoPanel, const QVariantList& deadItems,
+                                                    const QVariantMap& options)>;
+    static void setDeadRecordsPresenter(DeadRecordsPresenter presenter);
+
+    void searchDidTerminate(const QVariantMap& result);
+    QBZTResultPanel* createNewResultPanel();
+    void initializeFoundPanelWithResult(const QVariantMap& result);
+    void loadFoundItemsDidTerminate(const QVariantMap& userInfo);
+    void resultWindowCommunications(const QVariantMap& userInfo);
+    // The caller holds accessLock().
+    const QList<ResultWindowEntry>& resultWindows() const { return resultWindows_; }
+    // Informs the user (the Dock icon bounces in the Part): counted for tests.
+    int attentionRequests() const { return attentionRequests_; }
+
+    // ---- Status line, start-up progress, locations commands, reset --------------------------
+    static constexpr int kStatusMessageSeconds = 20;
+    static constexpr int kBlinkMs = 500;
+    static constexpr int kStartupProgressMs = 10;
+    // A timed, blinking status message (a main-table key); empty clears.
+    void installInfoTimer(const QString& key);
+    void updateInfoTextFieldColorTimer();
+    void updateInfoFieldFromTimer();
+    void jobWillStartupAction();
+    void updateProgressStatus();
+    void jobDidTerminateAction();
+    // 1 loading, 0 done.
+    void showProgress(int kind);
+    void progressForGenericJob(bool start);
+    void locationsAction(int tag);
+    void addLocationPanelWillEnd(int returnCode, const QStringList& paths);
+    void setLocationsSegmentEnabled(bool enabled, int tag);
+    bool locationsSegmentEnabled(int index) const { return index >= 0 && index < 5 && segmentEnabled_[index]; }
+    void toggleLocationIcons();
+    void resetAction();
+    QString statusText() const { return statusText_; }
+    // The status line is drawn in black at this moment (while blinking).
+    bool statusTextIsBlack() const { return statusBlack_; }
+    bool statusIsBlinking() const { return blinkTimer_ != nullptr; }
+    bool messageTimerActive() const { return oneShotTimer_ != nullptr; }
+    bool isSpinning() const { return spinning_; }
+    bool searchEnabled() const { return searchEnabled_; }
+    // Seconds as the status line counts them (tests set their own clock).
+    using Clock = std::function<double()>;
+    void setClock(Clock clock) { clock_ = std::move(clock); }
+    double now() const;
+    // Asks for folders or smart folders to add (the program shows a panel;
+    // the answer comes back through addLocationPanelWillEnd()).
+    using FolderChooser = std::function<void(QBZTSearchPanel* panel, const QString& promptKey)>;
+    static void setFolderChooser(FolderChooser chooser);
 
     // Accessors.
     QObject* panel() const { return window_; }
@@ -156,6 +267,7 @@ public:
     void addResultWindowTitle(const QString& title);
     // The locations list (comes with the locations list itself).
     Q_INVOKABLE QObject* scanListCntrl() const { return scanListCntrl_; }
+    QBZTScanListCntrl* scanList() const;
     bool isSearching() const { return isSearching_; }
     void setIsSearching(bool on) { isSearching_ = on; }
     bool isStrategyVisible() const { return isStrategyVisible_; }
@@ -192,13 +304,40 @@ signals:
     // status line and the locations list attach here.
     void jobWillStartup();
     void jobDidTerminate();
-    void searchDidTerminate(const QVariantMap& info);
+    void searchDidEnd(const QVariantMap& info);
     void locationItemDidTouched(const QVariantMap& info);
     void basicPanelInfo(const QString& text);
     void noteReady(const QByteArray& note);
     void badgeChanged(int tag, bool valid);
+    // The status line and the buttons.
+    void statusTextChanged(const QString& text);
+    void statusColorChanged(bool black);
+    void spinningChanged(bool on);
+    void searchEnabledChanged(bool on);
+    void locationsSegmentChanged(int index, bool enabled);
+    // A search started; its result window opened.
+    void searchStarted();
+    void resultWindowOpened(QBZTResultPanel* panel);
+    // The user's attention is asked for (a finished search).
+    void attentionRequested();
 
 private:
+    void setStatusText(const QString& text);
+    void setSpinning(bool on);
+    void stopMessageTimer();
+    void startEmptyFoldersPreparation(const QVariantMap& request);
+    void updatePreparingEmptyFoldersProgressStatus();
+    void storeLastUsed(const QVariantMap& dict);
+    void showNothingFound(const QVariantMap& result);
+    void observeResultWindow(const QString& idString);
+    void observeStatusNotifications();
+    bool takeListToScan(QVariantMap& dict);
+    // The locations list's share of the locations commands (2 remove, 3
+    // check or uncheck, 4 uncheck all, 5 change the rows' size) and of the
+    // row selection.
+    void locationsListCommand(int tag);
+    void locationItemDidTouchedAction();
+    qint64 windowNumberOf(const ResultWindowEntry& entry) const;
     void buildViews();
     void observeWindowChanges();
     void observeWindowBus();
@@ -255,6 +394,33 @@ private:
     QByteArray taskNoteData_;
     bool closed_ = false;
     bool hasAttachedSheet_ = false;
+
+    // Search.
+    std::unique_ptr<QBZTSearchController> searchCntrl_;
+    ListToScanSource listToScanSource_;
+    QVariantMap strategyDict_;
+    bool errorAlreadyHappened_ = false;
+    bool criteriaNotCompatible_ = false;
+    QVariantMap dictOfEmptyFolderAfterTrashed_;
+    bool aSearchForEmpyfoldersSentAfterTrashedIsWaiting_ = false;
+    QTimer* preparingEmptyFoldersTimer_ = nullptr;
+    QList<ResultWindowEntry> resultWindows_;
+    QHash<QString, quint64> loadObservers_;
+    QHash<QString, quint64> communicationObservers_;
+    int attentionRequests_ = 0;
+
+    // Status line.
+    QString statusText_;
+    bool statusBlack_ = false;
+    std::optional<bool> currStatusTextColor_;
+    QTimer* oneShotTimer_ = nullptr;
+    double messageDeadline_ = 0;
+    QTimer* blinkTimer_ = nullptr;
+    QTimer* pTimer_ = nullptr;
+    bool spinning_ = false;
+    bool searchEnabled_ = false;
+    std::array<bool, 5> segmentEnabled_{true, false, false, true, true};
+    Clock clock_;
 };
 
 } // namespace ferrow

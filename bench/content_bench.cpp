@@ -10,13 +10,20 @@
 //       With the page cache warmed, times (best of R, default 3):
 //        - ours: a walk of DIR (readdir + lstat, regular files only, one entry
 //          per inode, symbolic links not followed) and the insertion of every
-//          file into a comparison tree whose comparison is the search
-//          controller's compareForSameSize under the criteria "same data size"
-//          + "compare data content" (the last step of the comparison chain and
-//          the only one these criteria turn on); equal files join a group;
-//        - `jdupes -r -q DIR`;
+//          file into the search controller's comparison tree (addNode) under
+//          the criteria "same data size" + "compare data content" (the size
+//          and content step is the only one of the chain these criteria turn
+//          on); equal files join a group;
+//        - `jdupes -r -q -0 DIR` (paths ended by NUL, groups by an empty record);
 //       then checks that both found the same groups of non-empty regular
 //       files (each path taken as its inode, so hard links count once).
+//
+//   bench_content_bench orders DIR [--files N]
+//       Comparisons per item by order of arrival: N files (default 20000)
+//       inserted in increasing size order, in decreasing size order, and all
+//       of one size with distinct contents, every tenth with a copy; checks
+//       the groups and that the comparisons per item stay within 2 log2 n.
+//       DIR is made and removed.
 //
 // Run it by hand: it is not a test.
 #include <QStringList>
@@ -38,6 +45,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cinttypes>
 #include <cmath>
@@ -271,6 +279,7 @@ struct OurRun {
     size_t files = 0;
     std::set<Group> groups;
     quint64 bytesRead = 0;
+    quint64 comparisons = 0;
 };
 
 OurRun runOurs(QBZTSearchController& c, const std::string& root)
@@ -285,50 +294,24 @@ OurRun runOurs(QBZTSearchController& c, const std::string& root)
 
     const quint64 readBefore = c.contentChecker().bytesRead();
     const auto t1 = Clock::now();
-    std::unique_ptr<TreeToCheck> rootNode;
-    std::vector<TreeToCheck*> firsts;
-    std::vector<std::unique_ptr<TreeToCheck>> joined;
-    quint32 groupCount = 0;
     for (const Walked& w : files) {
         auto node = QBZTSearchController::newTreeToCheck();
         node->item.ref = FileRef{QString::fromStdString(w.path), quint64(w.dev), quint64(w.ino)};
         node->item.dataSize = w.size;
-        std::unique_ptr<TreeToCheck>* at = &rootNode;
-        while (*at) {
-            TreeToCheck* a = at->get();
-            const qint16 r = c.compareForSameSize(a, node.get());
-            if (r == 0) {
-                if (!a->inGroup) {
-                    a->inGroup = true;
-                    a->groupNumber = ++groupCount;
-                    a->itemsInGroup = makeGroupCounter(1);
-                    firsts.push_back(a);
-                }
-                a->itemsInGroup->fetch_add(1);
-                node->groupNumber = a->groupNumber;
-                node->itemsInGroup = a->itemsInGroup;
-                joined.push_back(std::move(node));
-                break;
-            }
-            if (r == -2) {
-                node.reset();
-                break;
-            }
-            at = r == 1 ? &a->left : &a->right;
-        }
-        if (node)
-            *at = std::move(node);
+        c.addNode(std::move(node), c.checkTree);
     }
+    c.freeUnusedTreeNodes(std::move(c.checkTree));
     run.compareSeconds = secondsSince(t1);
     run.bytesRead = c.contentChecker().bytesRead() - readBefore;
+    run.comparisons = c.treeComparisonCount();
 
     std::map<quint32, Group> byNumber;
-    for (TreeToCheck* f : firsts)
-        if (f->item.dataSize > 0)
-            byNumber[f->groupNumber].push_back({dev_t(f->item.ref.device), ino_t(f->item.ref.inode)});
-    for (const auto& j : joined)
-        if (j->item.dataSize > 0)
-            byNumber[j->groupNumber].push_back({dev_t(j->item.ref.device), ino_t(j->item.ref.inode)});
+    if (c.cStyleArray) {
+        for (const auto& n : *c.cStyleArray)
+            if (n && n->inGroup && n->item.dataSize > 0)
+                byNumber[n->groupNumber].push_back({dev_t(n->item.ref.device), ino_t(n->item.ref.inode)});
+        c.cStyleArray->clear();
+    }
     for (auto& [n, g] : byNumber) {
         std::sort(g.begin(), g.end());
         run.groups.insert(g);
@@ -346,7 +329,7 @@ JdupesRun runJdupes(const std::string& root)
     JdupesRun run;
     QProcess p;
     const auto t0 = Clock::now();
-    p.start(QStringLiteral("jdupes"), {QStringLiteral("-r"), QStringLiteral("-q"), QString::fromStdString(root)});
+    p.start(QStringLiteral("jdupes"), {QStringLiteral("-r"), QStringLiteral("-q"), QStringLiteral("-0"), QString::fromStdString(root)});
     if (!p.waitForStarted(10000))
         return run;
     QByteArray out;
@@ -364,13 +347,15 @@ JdupesRun runJdupes(const std::string& root)
             run.groups.insert(g);
         g.clear();
     };
-    for (const QByteArray& line : out.split('\n')) {
-        if (line.isEmpty()) {
+    // With -0 every path ends with a NUL and an empty record ends a group,
+    // so names holding a newline come through whole.
+    for (const QByteArray& path : out.split('\0')) {
+        if (path.isEmpty()) {
             flush();
             continue;
         }
         struct stat st;
-        if (::stat(line.constData(), &st) == 0 && st.st_size > 0)
+        if (::stat(path.constData(), &st) == 0 && st.st_size > 0)
             g.push_back({st.st_dev, st.st_ino});
     }
     flush();
@@ -407,6 +392,7 @@ int runBench(const std::string& root, int repeat, bool withJdupes)
 
     OurRun best;
     double bestOurs = 1e30;
+    std::vector<double> oursTimes, jdupesTimes;
     const long rssStart = maxRssKiB();
     for (int i = 0; i < repeat; ++i) {
         QObject window;
@@ -417,9 +403,11 @@ int runBench(const std::string& root, int repeat, bool withJdupes)
         c->contentChecker();
         OurRun run = runOurs(*c, root);
         const double total = run.walkSeconds + run.compareSeconds;
-        std::printf("ours  #%d: %.3f s (walk %.3f s, comparison %.3f s), %zu files, %zu groups, %.3f GB read\n", i + 1,
-                    total, run.walkSeconds, run.compareSeconds, run.files, run.groups.size(),
-                    double(run.bytesRead) / 1e9);
+        oursTimes.push_back(total);
+        std::printf("ours  #%d: %.3f s (walk %.3f s, comparison %.3f s), %zu files, %zu groups, %.3f GB read, "
+                    "%.2f comparisons per file\n",
+                    i + 1, total, run.walkSeconds, run.compareSeconds, run.files, run.groups.size(),
+                    double(run.bytesRead) / 1e9, run.files ? double(run.comparisons) / double(run.files) : 0.0);
         if (total < bestOurs) {
             bestOurs = total;
             best = std::move(run);
@@ -442,11 +430,21 @@ int runBench(const std::string& root, int repeat, bool withJdupes)
             return 2;
         }
         std::printf("jdupes #%d: %.3f s, %zu groups\n", i + 1, j.seconds, j.groups.size());
+        jdupesTimes.push_back(j.seconds);
         if (jbest.seconds < 0 || j.seconds < jbest.seconds)
             jbest = std::move(j);
     }
     std::printf("best: ours %.3f s, jdupes %.3f s, ratio ours/jdupes %.3f\n", bestOurs, jbest.seconds,
                 bestOurs / jbest.seconds);
+    auto spread = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        const double median = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+        return std::array<double, 3>{v.front(), median, v.back()};
+    };
+    const auto o = spread(oursTimes);
+    const auto j = spread(jdupesTimes);
+    std::printf("min/median/max: ours %.3f/%.3f/%.3f s, jdupes %.3f/%.3f/%.3f s, ratio of medians %.3f\n", o[0], o[1],
+                o[2], j[0], j[1], j[2], o[1] / j[1]);
     size_t onlyOurs = 0, onlyJdupes = 0;
     for (const Group& g : best.groups)
         onlyOurs += jbest.groups.count(g) ? 0 : 1;
@@ -458,6 +456,85 @@ int runBench(const std::string& root, int repeat, bool withJdupes)
     return onlyOurs == 0 && onlyJdupes == 0 ? 0 : 1;
 }
 
+// ---- Comparisons per item by order of arrival -------------------------------
+
+// Writes N files into DIR/<order>/ and inserts them with the controller's
+// addNode in a chosen order: sizes increasing, sizes decreasing, or one size
+// with distinct contents. Every tenth file has a copy that arrives right
+// after it. Checks the groups against the copies made and prints the
+// comparisons per item against 2 log2 n. Answers whether all three passed.
+int runOrders(const std::string& dir, int files)
+{
+    QVariantMap dict;
+    dict[ck::kIsSize] = true;
+    dict[ck::kSizeStruct] = QVariantMap{{ck::kIsSame, true}, {ck::kIsSameData, true}};
+    dict[ck::kIsContent] = true;
+    dict[ck::kContentStruct] = QVariantMap{{ck::kIsData, true}};
+    dict[searchkeys::kListToScan] = QVariantList{};
+    ::mkdir(dir.c_str(), 0755);
+    bool allPassed = true;
+    for (const char* order : {"increasing", "decreasing", "equal-size"}) {
+        const std::string sub = dir + "/" + order;
+        ::mkdir(sub.c_str(), 0755);
+        // The paths in order of arrival, and the expected groups.
+        std::vector<std::string> arrival;
+        std::set<std::set<std::string>> expected;
+        std::vector<char> bytes;
+        for (int i = 0; i < files; ++i) {
+            const uint64_t size = std::string(order) == "increasing" ? uint64_t(i + 1)
+                : std::string(order) == "decreasing"                 ? uint64_t(files - i)
+                                                                     : 4096;
+            fillStream(uint64_t(i) + 1, bytes, size);
+            const std::string path = sub + "/f" + std::to_string(i);
+            if (!writeFile(path, bytes))
+                return 2;
+            arrival.push_back(path);
+            if (i % 10 == 0) {
+                const std::string copy = path + ".copy";
+                if (!writeFile(copy, bytes))
+                    return 2;
+                arrival.push_back(copy);
+                expected.insert({path, copy});
+            }
+        }
+        QObject window;
+        auto c = QBZTSearchController::initWithObject(&window, nullptr);
+        c->setSearchRunner([](QBZTSearchController&) {});
+        c->prepareToSearchWithDict(dict);
+        c->waitForSearchThread();
+        for (const std::string& path : arrival) {
+            struct stat st;
+            if (::lstat(path.c_str(), &st) != 0)
+                return 2;
+            auto node = QBZTSearchController::newTreeToCheck();
+            node->item.ref = FileRef{QString::fromStdString(path), quint64(st.st_dev), quint64(st.st_ino)};
+            node->item.dataSize = quint64(st.st_size);
+            c->addNode(std::move(node), c->checkTree);
+        }
+        c->freeUnusedTreeNodes(std::move(c->checkTree));
+        std::map<quint32, std::set<std::string>> byNumber;
+        if (c->cStyleArray)
+            for (const auto& n : *c->cStyleArray)
+                if (n && n->inGroup)
+                    byNumber[n->groupNumber].insert(QFile::encodeName(n->item.ref.path).toStdString());
+        std::set<std::set<std::string>> found;
+        for (auto& [number, g] : byNumber)
+            found.insert(g);
+        const double n = double(arrival.size());
+        const double perItem = double(c->treeComparisonCount()) / n;
+        const bool passed = found == expected && perItem <= 2 * std::log2(n);
+        allPassed &= passed;
+        std::printf("%-10s %zu items: %zu groups (expected %zu, %s), %.2f comparisons per item (2 log2 n = %.2f) -> %s\n",
+                    order, arrival.size(), found.size(), expected.size(), found == expected ? "same" : "DIFFERENT",
+                    perItem, 2 * std::log2(n), passed ? "PASS" : "FAIL");
+        for (const std::string& path : arrival)
+            ::unlink(path.c_str());
+        ::rmdir(sub.c_str());
+    }
+    ::rmdir(dir.c_str());
+    return allPassed ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -466,8 +543,9 @@ int main(int argc, char** argv)
     if (argc < 3) {
         std::fprintf(stderr,
                      "usage: %s generate DIR [--gb G] [--files N] [--groups K] [--seed S]\n"
-                     "       %s run DIR [--repeat R] [--no-jdupes]\n",
-                     argv[0], argv[0]);
+                     "       %s run DIR [--repeat R] [--no-jdupes]\n"
+                     "       %s orders DIR [--files N]\n",
+                     argv[0], argv[0], argv[0]);
         return 2;
     }
     const std::string mode = argv[1];
@@ -480,6 +558,8 @@ int main(int argc, char** argv)
     if (mode == "run")
         return runBench(dir, std::max(1, std::atoi(optionValue(argc, argv, "--repeat", "3"))),
                         !hasFlag(argc, argv, "--no-jdupes"));
+    if (mode == "orders")
+        return runOrders(dir, std::max(10, std::atoi(optionValue(argc, argv, "--files", "20000"))));
     std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
     return 2;
 }

@@ -2,7 +2,11 @@
 //   bench_results_gallery              opens the window
 //   bench_results_gallery --shots DIR  writes result-loading.png,
 //                                      result-loaded.png and
-//                                      result-status.png into DIR
+//                                      result-status.png, the list's shots
+//                                      (result-list-active.png,
+//                                      result-list-inactive.png,
+//                                      result-list-flags.png) and
+//                                      result-context-menu.png into DIR
 //                                      (use QT_QPA_PLATFORM=offscreen)
 #include "engine/LocationEntry.h"
 #include "engine/QBZTSearchController.h"
@@ -12,7 +16,8 @@
 #include "platform/NotificationCenter.h"
 #include "platform/ObjectRegistry.h"
 #include "results/QBZTFoundItemsModel.h"
-#include "results/QBZTResultListLoader.h"
+#include "results/QBZTResultList.h"
+#include "results/ui/QBZTFoundListOutlineView.h"
 #include "results/ui/QBZTResultWindow.h"
 
 #include <QApplication>
@@ -21,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTreeView>
@@ -180,9 +186,49 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
     save(*window, shots + QStringLiteral("/result-status.png"), written);
 
+    // The list: group stripes and lines, the bullets of the selected group,
+    // real kinds and dates; active, then inactive.
+    QBZTResultList* list = window->panel().resultList();
+    const auto col = [](const char* id, int position, int width) {
+        return QVariantMap{{"identifier", id}, {"position", position}, {"width", width}};
+    };
+    window->resize(1180, 420);
+    list->setListColumnsWithArray({col("DuplicateGroup", 0, 60), col("Check", 1, 22), col("SystemLabel", 2, 22),
+                                   col("Name", 3, 230), col("Size", 4, 80), col("Kind", 5, 140),
+                                   col("Date_Modified", 6, 250), col("Parent", 7, 110), col("Path", 8, 300)});
+    window->searchField()->clear();
+    window->listView()->selectRows({3});
+    window->listView()->viewport()->repaint();
+    window->model()->waitForDiskValues();
+    QCoreApplication::processEvents();
+    save(*window, shots + QStringLiteral("/result-list-active.png"), written);
+    window->panel().windowDidResignKey();
+    window->listView()->viewport()->repaint();
+    save(*window, shots + QStringLiteral("/result-list-inactive.png"), written);
+    window->panel().windowDidBecomeKey();
+    // A flag column: some items flagged, the context menu reads Flag/Unflag;
+    // without it, Check/Uncheck.
+    list->setListColumnsWithArray({col("DuplicateGroup", 0, 60), col("Flag", 1, 22), col("Name", 2, 230),
+                                   col("Size", 3, 80), col("Extension", 4, 80), col("Kind", 5, 160),
+                                   col("Date_Created", 6, 95), col("Path", 7, 300)});
+    window->model()->itemAtRow(1)->setUserFlag();
+    window->model()->itemAtRow(4)->setUserFlag();
+    window->model()->refreshAll();
+    window->listView()->viewport()->repaint();
+    window->model()->waitForDiskValues();
+    QCoreApplication::processEvents();
+    save(*window, shots + QStringLiteral("/result-list-flags.png"), written);
+    list->setListColumnsWithArray({col("DuplicateGroup", 0, 60), col("Check", 1, 22), col("Name", 2, 230),
+                                   col("Size", 3, 80), col("Path", 4, 300)});
+    window->listView()->deselectAll();
+    window->listView()->selectRows({2});
+    window->prepareContextMenu();
+    window->contextMenu()->adjustSize();
+    save(*window->contextMenu(), shots + QStringLiteral("/result-context-menu.png"), written);
+
     QTextStream out(stdout);
     for (const QString& f : written)
         out << f << '\n';
     delete window;
-    return written.size() == 3 ? 0 : 1;
+    return written.size() == 7 ? 0 : 1;
 }

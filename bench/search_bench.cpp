@@ -1,10 +1,20 @@
 // Times one duplicate search over a folder.
 //
 //   bench_search_bench <folder> [name|size|content|namesize] [plain|builtin]
+//                      [--criteria FILE] [--groups FILE]
 //
 // Criteria sets: same name; same size; same content (same size, data forks
-// compared); same name and same size. Prints files walked, groups, files in
-// groups, wall time and peak memory (getrusage).
+// compared); same name and same size. --criteria runs the search that a
+// criteria dictionary in a property-list file describes instead (the keys
+// as a saved criteria set holds them; "listToScan" is replaced by the
+// folder). Prints files walked, groups, files in groups, the comparisons
+// the comparison trees made per item inserted, wall time and peak memory
+// (getrusage).
+//
+// --groups FILE writes every group found as its members' paths, each ended
+// by a NUL byte, with an empty record (one more NUL) after each group: the
+// form of `jdupes -0`, so that bench/compare_groups.py can compare the two.
+// Groups are written sorted (members by path, groups by their first path).
 //
 // "builtin" runs the controller's own search (its walk and end phases) and
 // reads the result from "searchDidTerminate"; "plain" (the default when the
@@ -16,6 +26,7 @@
 #include "engine/SearchKeys.h"
 #include "engine/LocationEntry.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Plist.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -27,8 +38,13 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <map>
 #include <set>
+#include <vector>
 
 using namespace ferrow;
 
@@ -57,18 +73,52 @@ struct Figures {
     quint64 walked = 0;
     quint64 groups = 0;
     quint64 inGroups = 0;
+    // Every group as its members' paths, sorted.
+    std::vector<std::vector<QByteArray>> members;
 };
 
 void countResults(const ArrayCStyle& list, Figures& f)
 {
-    std::set<quint32> groups;
+    std::map<quint32, std::vector<QByteArray>> groups;
     for (const auto& node : list) {
         if (node && node->groupNumber != 0) {
-            groups.insert(node->groupNumber);
+            groups[node->groupNumber].push_back(QFile::encodeName(node->item.ref.path));
             ++f.inGroups;
         }
     }
     f.groups = groups.size();
+    for (auto& [number, paths] : groups) {
+        std::sort(paths.begin(), paths.end());
+        f.members.push_back(std::move(paths));
+    }
+    std::sort(f.members.begin(), f.members.end());
+}
+
+bool writeGroups(const QString& file, const Figures& f)
+{
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const char nul = 0;
+    for (const auto& group : f.members) {
+        for (const QByteArray& path : group) {
+            out.write(path);
+            out.write(&nul, 1);
+        }
+        out.write(&nul, 1);
+    }
+    return out.error() == QFileDevice::NoError;
+}
+
+// The value of --name, or null; the option and its value are taken out of args.
+QString takeOption(QStringList& args, const QString& name)
+{
+    const qsizetype i = args.indexOf(name);
+    if (i < 0 || i + 1 >= args.size())
+        return {};
+    const QString value = args.at(i + 1);
+    args.remove(i, 2);
+    return value;
 }
 
 // The walk of "plain": every file under root, in name order, as an item.
@@ -130,16 +180,32 @@ constexpr bool hasOwnWalk()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <folder> [name|size|content|namesize] [plain|builtin]\n", argv[0]);
+    QStringList args = app.arguments().mid(1);
+    const QString criteriaFile = takeOption(args, QStringLiteral("--criteria"));
+    const QString groupsFile = takeOption(args, QStringLiteral("--groups"));
+    if (args.isEmpty() || args.first().startsWith(QLatin1String("--"))) {
+        std::fprintf(stderr,
+                     "usage: %s <folder> [name|size|content|namesize] [plain|builtin] [--criteria FILE] "
+                     "[--groups FILE]\n",
+                     argv[0]);
         return 2;
     }
-    const QString root = QDir::cleanPath(QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath());
-    const QString set = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("size");
+    const QString root = QDir::cleanPath(QFileInfo(args.at(0)).absoluteFilePath());
+    const QString set = args.size() > 1 ? args.at(1) : QStringLiteral("size");
     const bool ownWalk = hasOwnWalk<QBZTSearchController>();
-    const QString mode = argc > 3 ? QString::fromLocal8Bit(argv[3])
-                                  : (ownWalk ? QStringLiteral("builtin") : QStringLiteral("plain"));
-    QVariantMap dict = criteriaFor(set);
+    const QString mode = args.size() > 2 ? args.at(2) : (ownWalk ? QStringLiteral("builtin") : QStringLiteral("plain"));
+    QVariantMap dict;
+    if (!criteriaFile.isEmpty()) {
+        bool ok = false;
+        QString error;
+        dict = plist::readDictionary(criteriaFile, &ok, &error);
+        if (!ok) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(criteriaFile), qPrintable(error));
+            return 2;
+        }
+    } else {
+        dict = criteriaFor(set);
+    }
     if (dict.isEmpty() || !QFileInfo(root).isDir() || (mode != "plain" && mode != "builtin")) {
         std::fprintf(stderr, "bad arguments\n");
         return 2;
@@ -180,11 +246,21 @@ int main(int argc, char** argv)
 
     struct rusage ru {};
     getrusage(RUSAGE_SELF, &ru);
-    std::printf("criteria %s, walk %s\n", qPrintable(set), qPrintable(mode));
+    std::printf("criteria %s, walk %s\n", criteriaFile.isEmpty() ? qPrintable(set) : qPrintable(criteriaFile),
+                qPrintable(mode));
     std::printf("files walked    %llu\n", (unsigned long long)f.walked);
     std::printf("groups          %llu\n", (unsigned long long)f.groups);
     std::printf("files in groups %llu\n", (unsigned long long)f.inGroups);
+    const quint64 compared = c->treeComparisonCount();
+    std::printf("comparisons     %llu, %.2f per item (2 log2 n = %.2f)\n", (unsigned long long)compared,
+                f.walked ? double(compared) / double(f.walked) : 0.0,
+                f.walked > 1 ? 2.0 * std::log2(double(f.walked)) : 0.0);
     std::printf("wall time       %.3f s\n", seconds);
-    std::printf("peak memory     %.1f MiB\n", double(ru.ru_maxrss) / 1024.0);
+    std::printf("files per s     %.0f\n", seconds > 0 ? double(f.walked) / seconds : 0.0);
+    std::printf("peak memory     %.1f MiB (%ld KiB)\n", double(ru.ru_maxrss) / 1024.0, long(ru.ru_maxrss));
+    if (!groupsFile.isEmpty() && !writeGroups(groupsFile, f)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(groupsFile));
+        return 1;
+    }
     return 0;
 }

@@ -85,8 +85,12 @@ AssembledSummary assembleSummary(const QList<QVariantMap>& paneSlots)
             out.text[first] = c.toUpper();
     }
     // The last sentence ends with a full stop.
+    // A text shorter than that keeps its characters, its line feed becoming
+    // ".\n" (a pane's text is never empty, so there is one).
     if (out.text.size() >= 3)
         out.text.replace(out.text.size() - 3, 3, QStringLiteral(".\n"));
+    else
+        out.text.replace(out.text.size() - 1, 1, QStringLiteral(".\n"));
     return out;
 }
 

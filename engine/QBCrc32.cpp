@@ -277,6 +277,33 @@ quint32 QBCrc32::calculate_buffer_crc(std::size_t count, quint32 crc, const unsi
     return crcUpdate(crc, data, count);
 }
 
+std::unique_ptr<CRCCache> QBCrc32::blockSumsOfSmallFile(const FileRef& ref, quint64 size)
+{
+    if (size == 0 || size > kBlockSize)
+        return nullptr;
+    Fd file;
+    file.fd = openForReading(ref);
+    struct stat st;
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || quint64(st.st_size) != size)
+        return nullptr;
+    unsigned char block[kBlockSize];
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(file.fd, block + got, std::size_t(size) - got, off_t(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return nullptr;
+        got += std::size_t(n);
+    }
+    // Entry 0: the last block read (block 0); entry 1: the running sum
+    // after it. Two entries: complete.
+    auto cache = std::unique_ptr<CRCCache>(new (std::nothrow) CRCCache(2, 0u));
+    if (cache)
+        (*cache)[1] = crc32Of(block, got);
+    return cache;
+}
+
 quint32 QBCrc32::crc32Of(const void* data, std::size_t count)
 {
     return ~crcUpdate(0xFFFFFFFFu, static_cast<const unsigned char*>(data), count);
@@ -385,6 +412,21 @@ qint16 QBCrc32::compareContentOfFile(const FileRef& one, const FileRef& two, boo
 {
     if (!compareData && !compareResource)
         return -2;
+
+    // Two files whose data sums are both cached to their ends and differ at
+    // some block are ordered by the caches alone: a difference needs neither
+    // file to be looked at again. Only an answer of "the same" checks that
+    // both are still there as they were read.
+    const bool messageWindows = messageSizeOne && messageSizeTwo;
+    if (compareData && !compareResource && !messageWindows && cacheIsComplete(crc32One.get())
+        && cacheIsComplete(crc32Two.get()) && crc32One->size() == crc32Two->size()) {
+        const CRCCache& a = *crc32One;
+        const CRCCache& b = *crc32Two;
+        for (std::size_t i = 1; i < a.size(); ++i) {
+            if (a[i] != b[i])
+                return b[i] < a[i] ? -1 : 1;
+        }
+    }
 
     // File one read from its cached sums only: nothing else is known of it.
     const bool cacheOnly[2] = {check && check->oneFromCacheOnly, false};
@@ -592,6 +634,19 @@ qint16 QBCrc32::compareContentOfFile(const FileRef& one, const FileRef& two, boo
                 break;
             if (rsrcOne.pos >= rsrcOne.length || rsrcTwo.pos >= rsrcTwo.length)
                 rsrcDone = true;
+        }
+    }
+
+    // A cache that now holds the sums of its file to the end is trimmed to
+    // them, which marks it complete.
+    if (compareData && !messageWindows) {
+        for (int k = 0; k < 2; ++k) {
+            std::unique_ptr<CRCCache>& slot = *cacheSlots[k];
+            if (slot && slot->size() >= 2 && dataReaders[k]->pos >= dataReaders[k]->length
+                && std::size_t((*slot)[0]) + 2 <= slot->size()) {
+                slot->resize(std::size_t((*slot)[0]) + 2);
+                slot->shrink_to_fit();
+            }
         }
     }
 

@@ -82,6 +82,20 @@ public:
                                 qint16 messageCharsCountTwo, std::unique_ptr<CRCCache>& crc32One,
                                 std::unique_ptr<CRCCache>& crc32Two, ContentFileCheck* check = nullptr);
 
+    // The complete block-sum cache of a file of one block at most (size
+    // bytes, 0 < size <= kBlockSize), read now; null when the file is not a
+    // regular file of that size any more or cannot be read. What the
+    // comparison would make of it at its first read.
+    static std::unique_ptr<CRCCache> blockSumsOfSmallFile(const FileRef& ref, quint64 size);
+
+    // Whether a block-sum cache holds the sums of its file to the end (such
+    // a cache is trimmed to exactly its sums: entry 0, the last block, is
+    // two less than its size).
+    static bool cacheIsComplete(const CRCCache* cache)
+    {
+        return cache && cache->size() >= 2 && cache->size() == std::size_t((*cache)[0]) + 2;
+    }
+
     // Compares two images by their digests, computing those missing into the
     // slots (kept there even when the comparison then fails).
     static qint16 compareContentOfPhoto(const FileRef& one, const FileRef& two, std::unique_ptr<ImageDigest>& crc32One,

@@ -357,6 +357,7 @@ void QBZTSearchController::releaseUnusedMemoryItem(SearchItemInfo& item)
     item.exifInfo = releaseExifData(std::move(item.exifInfo));
     // A digest that never reached a node's cache goes with its item.
     item.imageDigest.reset();
+    item.blockSums.reset();
 }
 
 std::unique_ptr<ExifInfo> QBZTSearchController::releaseExifData(std::unique_ptr<ExifInfo> exif)

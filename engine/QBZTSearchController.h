@@ -145,12 +145,36 @@ public:
     void secondTestProcess();
     void secondTestProcessWithArray(ItemInfoArrayCStyle& queue);
     void secondTestForItem(SearchItemInfo item);
+    // Inserts into a balanced tree ordered by the comparison chain: the node
+    // joins the group of the first node it meets that is the same, is
+    // dropped at the first it cannot be compared with, and otherwise takes
+    // its place in the order; the tree is rebalanced on the way back up.
     void addNode(std::unique_ptr<TreeToCheck> node, std::unique_ptr<TreeToCheck>& root);
     // The comparison chain: -1 before, 1 after, 0 the same, -2 not comparable.
     qint16 compareForSameUnique(TreeToCheck* inTree, TreeToCheck* newNode);
+    // Whether the record lacks what an active step of the chain needs, so
+    // that it cannot be compared with any other.
+    bool cannotBeCompared(TreeToCheck* node);
+    void addToUnorderedList(TreeToCheck* first, std::unique_ptr<TreeToCheck> node);
+    // The node joins the group of at (opened when at has none), or in a
+    // unique search is dropped as at's twin.
+    void joinGroup(TreeToCheck* at, std::unique_ptr<TreeToCheck> node);
+    // The node is dropped as not comparable.
+    void dropNode(std::unique_ptr<TreeToCheck> node);
+    // Whether the comparison chain of the criteria has no step but size and
+    // content.
+    bool comparesSizeAndContentOnly() const;
+    // Comparisons made by insertions into the comparison trees so far.
+    quint64 treeComparisonCount() const { return treeComparisons.load(std::memory_order_relaxed); }
 
     // ---- Size and content (QBZTSearchControllerContent.cpp) -------------
     qint16 compareForSameSize(TreeToCheck* inTree, TreeToCheck* newNode);
+    // Set on the calling thread when the last answer of the size-and-content
+    // step was "different" from a test that gives no order (packages).
+    static thread_local bool lastAnswerUnordered;
+    // While set on the calling thread, the size-and-content step stops
+    // before any content is read.
+    static thread_local bool sizeStepOnly;
     // Why an item may not enter a tree ordered by content (a symbolic link,
     // a special file, a file that cannot be read); empty when it may, or
     // when the search compares no content.
@@ -425,6 +449,7 @@ public:
     quint32 currGroupCount = 0;
 
     std::unique_ptr<TreeToCheck> checkTree;
+    std::atomic<quint64> treeComparisons{0};
     std::unique_ptr<TreeToCheck> foldersTree;
     std::unique_ptr<TreeToCheck> checkTreeForImages;
 

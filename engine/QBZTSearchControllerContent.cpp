@@ -362,8 +362,12 @@ void QBZTSearchController::withdrawChangedResults()
 
 // ---- Comparing two nodes ----------------------------------------------------------
 
+thread_local bool QBZTSearchController::lastAnswerUnordered = false;
+thread_local bool QBZTSearchController::sizeStepOnly = false;
+
 qint16 QBZTSearchController::compareForSameSize(TreeToCheck* inTree, TreeToCheck* newNode)
 {
+    lastAnswerUnordered = false;
     TreeToCheck* a = inTree;
     TreeToCheck* b = newNode;
     SearchItemInfo& ia = a->item;
@@ -434,7 +438,7 @@ qint16 QBZTSearchController::compareForSameSize(TreeToCheck* inTree, TreeToCheck
     const bool folderPhase = c->isFolderCompareContent() && foldersAlreadyGathered.load();
     if (!c->isCompareContent() && !folderPhase)
         return r;
-    if (r != 0)
+    if (r != 0 || sizeStepOnly)
         return r;
 
     // 5. Packages, by the file manager's comparison.
@@ -442,7 +446,10 @@ qint16 QBZTSearchController::compareForSameSize(TreeToCheck* inTree, TreeToCheck
         if (ia.ref.path.isEmpty() || ib.ref.path.isEmpty() || encodePath(ia.ref.path).size() > kMaxPathBytes
             || encodePath(ib.ref.path).size() > kMaxPathBytes)
             return -2;
-        return contentsEqualAtPath(ia.ref.path, ib.ref.path) ? 0 : 1;
+        if (contentsEqualAtPath(ia.ref.path, ib.ref.path))
+            return 0;
+        lastAnswerUnordered = true;
+        return 1;
     }
 
     // 6. Folders of a folder-content search.

@@ -309,6 +309,13 @@ void QBZTSearchController::performTestOneForItem(SearchItemInfo item)
             ++imageContentCount;
         }
     }
+    // The walk's share of the block sums: in a duplicate search by content
+    // alone, a file of one block is read here, on the walking thread, so
+    // that the comparison orders it by its sum without opening it.
+    if (isSameSearch && c && comparesSizeAndContentOnly() && c->isDataContent() && !c->isResourceContent()
+        && !item.isFolder && !item.isMail && !item.isImageContent && item.dataSize > 0
+        && item.dataSize <= QBCrc32::kBlockSize)
+        item.blockSums = QBCrc32::blockSumsOfSmallFile(item.ref, item.dataSize);
     // 4.4
     if (sameOrUnique)
         countToCheck();
@@ -318,6 +325,23 @@ void QBZTSearchController::performTestOneForItem(SearchItemInfo item)
         itemInfoCStyleForImages.push_front(std::move(item));
     else
         itemInfoCStyle.push_front(std::move(item));
+}
+
+bool QBZTSearchController::comparesSizeAndContentOnly() const
+{
+    const QBZTSearchCriteria* c = criteria();
+    if (!c || !c->isCompareContent() || !(c->isSameSize() || c->isUniqueSize()) || c->isFolderCompareContent())
+        return false;
+    // Every other step of the comparison chain is off.
+    const bool otherStep = c->isSameName() || c->isUniqueName() || c->isSameModified() || c->isUniqueModified()
+        || c->isSameCreated() || c->isUniqueCreated() || c->isSameType() || c->isUniqueType() || c->isSameCreator()
+        || c->isUniqueCreator() || c->isSameYear() || c->isUniqueYear() || c->isSameExtension()
+        || c->isUniqueExtension() || c->isSongNameSame() || c->isSongNameUnique() || c->isSameArtist()
+        || c->isUniqueArtist() || c->isSameAlbum() || c->isUniqueAlbum() || c->isSameGenre() || c->isUniqueGenre()
+        || c->isSameDuration() || c->isUniqueDuration() || c->isSameDateTaken() || c->isUniqueDateTaken()
+        || c->isSameLocationTaken() || c->isUniqueLocationTaken() || c->isSamePixelsSize()
+        || c->isUniquePixelsSize() || c->isSameCameraModel() || c->isUniqueCameraModel();
+    return !otherStep;
 }
 
 bool QBZTSearchController::isRightApp(SearchItemInfo* item)

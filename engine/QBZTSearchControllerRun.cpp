@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <map>
+#include <vector>
 
 namespace ferrow {
 
@@ -510,13 +511,33 @@ void QBZTSearchController::orderResultList()
         if (!inserted && pathOf(n) < it->second)
             it->second = pathOf(n);
     }
-    auto keyOf = [&](const std::unique_ptr<TreeToCheck>& n) {
-        const QString own = pathOf(n);
-        const QString group = (n && n->groupNumber) ? firstOfGroup[n->groupNumber] : own;
-        return std::make_tuple(group, own, n ? n->item.ferrowLabel : qint16(0));
+    // The sort key of every entry, made once: its group's first path, its
+    // own path, its label; the entries are then put in the order of their keys.
+    struct Keyed {
+        QString group;
+        QString own;
+        qint16 label;
+        std::size_t index;
     };
-    std::stable_sort(list.begin(), list.end(),
-                     [&](const auto& a, const auto& b) { return keyOf(a) < keyOf(b); });
+    std::vector<Keyed> keys;
+    keys.reserve(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const auto& n = list[i];
+        QString own = pathOf(n);
+        QString group = (n && n->groupNumber) ? firstOfGroup[n->groupNumber] : own;
+        keys.push_back({std::move(group), std::move(own), n ? n->item.ferrowLabel : qint16(0), i});
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const Keyed& a, const Keyed& b) {
+        if (const int g = QString::compare(a.group, b.group); g != 0)
+            return g < 0;
+        if (const int o = QString::compare(a.own, b.own); o != 0)
+            return o < 0;
+        return a.label < b.label;
+    });
+    ArrayCStyle sorted;
+    for (const Keyed& k : keys)
+        sorted.push_back(std::move(list[k.index]));
+    list.swap(sorted);
     // Group numbers in the new order: 1, 2, 3 ...
     std::map<quint32, quint32> renumber;
     for (const auto& n : list) {

@@ -4,8 +4,9 @@
 // one by one: a plain matching search reports each at once; a duplicate or
 // unique search inserts each into a binary tree ordered by the comparison
 // chain, where an item equal to a node joins that node's group. The trees are
-// plain unbalanced trees; insertion walks down without recursion, so a tree
-// that has degenerated into a list of any length costs no stack.
+// height-balanced (AVL) whatever order the items arrive in, so an item meets
+// at most about 1.44 log2(n) nodes; insertion walks down and back up
+// without recursion.
 #include "engine/QBZTSearchController.h"
 #include "engine/QBZTSearchProgressDelegate.h"
 
@@ -13,7 +14,9 @@
 #include <QMutexLocker>
 #include <QThread>
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 namespace ferrow {
 
@@ -129,6 +132,8 @@ void QBZTSearchController::secondTestForItem(SearchItemInfo item)
         return;
     }
     node->item = std::move(item);
+    if (node->item.blockSums && !node->crcCache)
+        node->crcCache = std::move(node->item.blockSums);
 
     // 4. Duplicate or unique search.
     if (isSameSearch || isUniqueSearch) {
@@ -164,91 +169,217 @@ void QBZTSearchController::secondTestForItem(SearchItemInfo item)
 
 // ---- Insertion ---------------------------------------------------------------
 
+namespace {
+
+int heightOf(const std::unique_ptr<TreeToCheck>& n)
+{
+    return n ? n->height : 0;
+}
+
+void updateHeight(TreeToCheck* n)
+{
+    n->height = qint8(1 + std::max(heightOf(n->left), heightOf(n->right)));
+}
+
+// The rotations keep the order of the tree (left subtree, node, right
+// subtree) and move only links: every node stays where it is in memory.
+void leftChildUp(std::unique_ptr<TreeToCheck>& slot)
+{
+    std::unique_ptr<TreeToCheck> x = std::move(slot);
+    std::unique_ptr<TreeToCheck> y = std::move(x->left);
+    x->left = std::move(y->right);
+    updateHeight(x.get());
+    y->right = std::move(x);
+    updateHeight(y.get());
+    slot = std::move(y);
+}
+
+void rightChildUp(std::unique_ptr<TreeToCheck>& slot)
+{
+    std::unique_ptr<TreeToCheck> x = std::move(slot);
+    std::unique_ptr<TreeToCheck> y = std::move(x->right);
+    x->right = std::move(y->left);
+    updateHeight(x.get());
+    y->left = std::move(x);
+    updateHeight(y.get());
+    slot = std::move(y);
+}
+
+// Restores the height balance (the two subtrees differ by one at most) of
+// the subtree in slot, whose own subtrees are balanced.
+void rebalance(std::unique_ptr<TreeToCheck>& slot)
+{
+    TreeToCheck* n = slot.get();
+    const int balance = heightOf(n->left) - heightOf(n->right);
+    if (balance > 1) {
+        if (heightOf(n->left->left) < heightOf(n->left->right))
+            rightChildUp(n->left);
+        leftChildUp(slot);
+    } else if (balance < -1) {
+        if (heightOf(n->right->right) < heightOf(n->right->left))
+            leftChildUp(n->right);
+        rightChildUp(slot);
+    } else {
+        updateHeight(n);
+    }
+}
+
+} // namespace
+
 void QBZTSearchController::addNode(std::unique_ptr<TreeToCheck> node, std::unique_ptr<TreeToCheck>& root)
 {
     if (!node)
         return;
     checkTreeOwnership(root);
-    if (!root) {
-        root = std::move(node);
-        return;
-    }
     const QBZTSearchCriteria* c = criteria();
     const bool folderContent = c && c->isFolderCompareContent();
     const bool nested = c && c->isNestedEmptied();
-    const bool unique = isUniqueSearch && !isSameSearch;
+    // Before the durations are known, a search by duration alone puts every
+    // candidate into one group, and so sets it aside.
+    const bool oneGroup = isSameSearch && c && c->isOnlySameDuration() && !isOnlyDuration;
+    node->height = 1;
 
-    TreeToCheck* at = root.get();
-    for (;;) {
+    if (!root) {
+        // An item that cannot be compared with anything stays out of the
+        // tree, as it would at its first comparison, whatever the order in
+        // which the items arrive.
+        if (!folderContent && !oneGroup && cannotBeCompared(node.get())) {
+            dropNode(std::move(node));
+            return;
+        }
+        root = std::move(node);
+        return;
+    }
+
+    // The slots from the root down to where the node goes, to rebalance on
+    // the way back up.
+    thread_local std::vector<std::unique_ptr<TreeToCheck>*> path;
+    path.clear();
+    std::unique_ptr<TreeToCheck>* slot = &root;
+    while (*slot) {
+        TreeToCheck* at = slot->get();
+        lastAnswerUnordered = false;
         qint16 r = compareForSameUnique(at, node.get());
+        treeComparisons.fetch_add(1, std::memory_order_relaxed);
         if (!folderContent) {
-            // The node met is the one to test for the same folder: the
-            // root of the subtree the insertion has come down to.
             if (r == 0 && nested)
                 r = folderAlreadyExists(at, node.get());
-            // Before the durations are known, a search by duration alone
-            // puts every candidate into one group, and so sets it aside.
-            if (isSameSearch && r != 0 && c && c->isOnlySameDuration() && !isOnlyDuration)
+            if (oneGroup && r != 0)
                 r = 0;
             if (r == 0) {
-                // Joining the group of the node met.
-                {
-                    QMutexLocker lock(&progressLock);
-                    if (!at->inGroup) {
-                        at->groupNumber = ++currGroupCount;
-                        at->inGroup = true;
-                        if (!unique) {
-                            try {
-                                at->itemsInGroup = makeGroupCounter(1);
-                            } catch (const std::bad_alloc&) {
-                                engineBeep("no memory for a group counter");
-                            }
-                            ++itemsFoundCount;
-                        } else {
-                            ++notDupesCount;
-                        }
-                    }
-                    if (unique) {
-                        ++notDupesCount;
-                    } else {
-                        if (!nested)
-                            ++itemsFoundCount;
-                        node->groupNumber = at->groupNumber;
-                        node->inGroup = true;
-                        if (at->itemsInGroup) {
-                            at->itemsInGroup->fetch_add(1);
-                            node->itemsInGroup = at->itemsInGroup;
-                        }
-                    }
-                    if (QBZTSearchProgressDelegate* d = delegate(); d && !unique)
-                        d->setFoundCount(itemsFoundCount);
-                }
-                releaseCRCsMemory(node->crcCache);
-                if (unique) {
-                    releaseUnusedMemoryItem(node->item);
-                    node.reset();
-                } else {
-                    processFoundItem(std::move(node));
-                }
+                joinGroup(at, std::move(node));
                 return;
             }
             if (r == -2) {
-                releaseCRCsMemory(node->crcCache);
-                releaseUnusedMemoryItem(node->item);
-                node.reset();
-                if (unique) {
-                    QMutexLocker lock(&progressLock);
-                    ++notDupesCount;
-                }
+                dropNode(std::move(node));
+                return;
+            }
+            if (r == 1 && lastAnswerUnordered) {
+                addToUnorderedList(at, std::move(node));
                 return;
             }
         }
-        std::unique_ptr<TreeToCheck>& next = (r == 1) ? at->left : at->right;
-        if (!next) {
-            next = std::move(node);
+        path.push_back(slot);
+        slot = (r == 1) ? &at->left : &at->right;
+    }
+    *slot = std::move(node);
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+        const qint8 before = (**it)->height;
+        rebalance(**it);
+        if ((**it)->height == before)
+            break;
+    }
+}
+
+bool QBZTSearchController::cannotBeCompared(TreeToCheck* node)
+{
+    // The chain of a record with itself answers "cannot compare" exactly
+    // when the record lacks what an active step needs; contents are not read.
+    sizeStepOnly = true;
+    const qint16 r = compareForSameUnique(node, node);
+    sizeStepOnly = false;
+    return r == -2;
+}
+
+void QBZTSearchController::addToUnorderedList(TreeToCheck* first, std::unique_ptr<TreeToCheck> node)
+{
+    const QBZTSearchCriteria* c = criteria();
+    const bool nested = c && c->isNestedEmptied();
+    std::unique_ptr<TreeToCheck>* slot = &first->nextUnordered;
+    while (*slot) {
+        TreeToCheck* at = slot->get();
+        lastAnswerUnordered = false;
+        qint16 r = compareForSameUnique(at, node.get());
+        treeComparisons.fetch_add(1, std::memory_order_relaxed);
+        if (r == 0 && nested)
+            r = folderAlreadyExists(at, node.get());
+        if (r == 0) {
+            joinGroup(at, std::move(node));
             return;
         }
-        at = next.get();
+        if (r == -2) {
+            dropNode(std::move(node));
+            return;
+        }
+        slot = &at->nextUnordered;
+    }
+    *slot = std::move(node);
+}
+
+void QBZTSearchController::joinGroup(TreeToCheck* at, std::unique_ptr<TreeToCheck> node)
+{
+    const QBZTSearchCriteria* c = criteria();
+    const bool nested = c && c->isNestedEmptied();
+    const bool unique = isUniqueSearch && !isSameSearch;
+    {
+        QMutexLocker lock(&progressLock);
+        if (!at->inGroup) {
+            at->groupNumber = ++currGroupCount;
+            at->inGroup = true;
+            if (!unique) {
+                try {
+                    at->itemsInGroup = makeGroupCounter(1);
+                } catch (const std::bad_alloc&) {
+                    engineBeep("no memory for a group counter");
+                }
+                ++itemsFoundCount;
+            } else {
+                ++notDupesCount;
+            }
+        }
+        if (unique) {
+            ++notDupesCount;
+        } else {
+            if (!nested)
+                ++itemsFoundCount;
+            node->groupNumber = at->groupNumber;
+            node->inGroup = true;
+            if (at->itemsInGroup) {
+                at->itemsInGroup->fetch_add(1);
+                node->itemsInGroup = at->itemsInGroup;
+            }
+        }
+        if (QBZTSearchProgressDelegate* d = delegate(); d && !unique)
+            d->setFoundCount(itemsFoundCount);
+    }
+    releaseCRCsMemory(node->crcCache);
+    if (unique) {
+        releaseUnusedMemoryItem(node->item);
+        node.reset();
+    } else {
+        node->height = 1;
+        processFoundItem(std::move(node));
+    }
+}
+
+void QBZTSearchController::dropNode(std::unique_ptr<TreeToCheck> node)
+{
+    releaseCRCsMemory(node->crcCache);
+    releaseUnusedMemoryItem(node->item);
+    node.reset();
+    if (isUniqueSearch && !isSameSearch) {
+        QMutexLocker lock(&progressLock);
+        ++notDupesCount;
     }
 }
 

@@ -8,10 +8,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <utility>
 
@@ -22,16 +24,64 @@ namespace {
 constexpr unsigned kStatxMask = STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_UID | STATX_GID | STATX_MTIME
                                 | STATX_INO | STATX_SIZE | STATX_BTIME;
 
+// The path of an entry, in a string of exactly its length (a path is kept by
+// every record of the search: no spare capacity).
 QString childPath(const QString& folder, const QString& name)
 {
-    return folder == QLatin1String("/") ? folder + name : folder + QLatin1Char('/') + name;
+    const bool root = folder == QLatin1String("/");
+    const qsizetype length = folder.size() + (root ? 0 : 1) + name.size();
+    QString path(length, Qt::Uninitialized);
+    QChar* out = path.data();
+    std::copy(folder.cbegin(), folder.cend(), out);
+    out += folder.size();
+    if (!root)
+        *out++ = QLatin1Char('/');
+    std::copy(name.cbegin(), name.cend(), out);
+    return path;
 }
 
-void fillExtras(SearchCatalogEntry& e)
+// The last n characters of path as a string that shares path's storage: an
+// entry's name is the end of its path, so one allocation holds both. (A
+// change to either copies it first, as for any shared string.)
+QString endOf(QString& path, qsizetype n)
+{
+    QString::DataPointer& d = path.data_ptr();
+    if (!d.d_ptr() || n > path.size())
+        return path.right(n);
+    d.ref();
+    return QString(QString::DataPointer(d.d_ptr(), d.data() + (path.size() - n), n));
+}
+
+// Whether the entry name of the folder open as dirFd surely has no extended
+// attributes (so neither Finder information nor a resource fork): one
+// look-up relative to the folder (listxattrat, Linux 6.13) in place of two
+// look-ups of the whole path. Answers false whenever it cannot tell.
+bool surelyWithoutAttributes(int dirFd, const char* name)
+{
+#if defined(__x86_64__) || defined(__aarch64__)
+    // The same number on both: the table every architecture shares since 6.13.
+    constexpr long kListxattrat = 465;
+    static std::atomic<bool> unsupported{false};
+    if (dirFd < 0 || unsupported.load(std::memory_order_relaxed))
+        return false;
+    const long n = ::syscall(kListxattrat, dirFd, name, AT_SYMLINK_NOFOLLOW, nullptr, 0UL);
+    if (n < 0 && (errno == ENOSYS || errno == EINVAL))
+        unsupported.store(true, std::memory_order_relaxed);
+    return n == 0;
+#else
+    (void)dirFd;
+    (void)name;
+    return false;
+#endif
+}
+
+void fillExtras(SearchCatalogEntry& e, int dirFd = -1, const char* name = nullptr)
 {
     e.ref.device = makedev(e.st.stx_dev_major, e.st.stx_dev_minor);
     e.ref.inode = e.st.stx_ino;
     if (S_ISLNK(e.st.stx_mode))
+        return;
+    if (name && surelyWithoutAttributes(dirFd, name))
         return;
     readFinderInfo(e.ref.path, e.finderInfo, true);
     std::uint64_t rsrc = 0;
@@ -107,7 +157,8 @@ OSErr SearchFolderListing::nextBatch(std::vector<SearchCatalogEntry>& out)
                 undescribed_.emplace_back(e.ref.path, lastStatus());
             continue;
         }
-        fillExtras(e);
+        e.name = endOf(e.ref.path, e.name.size());
+        fillExtras(e, fd_, raw.constData());
         out.push_back(std::move(e));
     }
     return pos_ < names_.size() ? kNoErr : kErrFSNoMoreItems;

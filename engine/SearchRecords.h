@@ -85,11 +85,12 @@ struct AppSuppInfo {
 // and its modification time. kind 0: nothing known (a record built
 // elsewhere); hasTime false: the time is not known to the nanosecond.
 struct SearchWalkFacts {
-    quint32 kind = 0;
+    // (Widest fields first: every record of a search holds one.)
     quint64 size = 0;
-    bool hasTime = false;
     qint64 mtimeSec = 0;
+    quint32 kind = 0;
     quint32 mtimeNsec = 0;
+    bool hasTime = false;
 
     bool known() const { return kind != 0; }
 };
@@ -106,6 +107,9 @@ struct SearchItemInfo {
     // of an item compared by pixels (null while none is computed).
     qint32 itemCount = 0;
     std::unique_ptr<ImageDigest> imageDigest;
+    // The block sums of a small file, read by the walk in a search by
+    // content alone (null otherwise); they become its node's cache.
+    std::unique_ptr<CRCCache> blockSums;
     qint64 modDate = 0;        // classic seconds
     qint64 createDate = 0;     // classic seconds
     QString originalName;      // "" for an empty name; null when not set
@@ -175,7 +179,19 @@ void takeTreeApartPostOrder(std::unique_ptr<Node> root, Visit visit)
         }
         std::unique_ptr<Node> node = std::move(f.node);
         stack.pop_back();
-        visit(std::move(node));
+        if constexpr (requires { node->nextUnordered; }) {
+            // The node's list of unordered twins follows it, in the order
+            // they joined the list.
+            std::unique_ptr<Node> chain = std::move(node->nextUnordered);
+            visit(std::move(node));
+            while (chain) {
+                std::unique_ptr<Node> next = std::move(chain->nextUnordered);
+                visit(std::move(chain));
+                chain = std::move(next);
+            }
+        } else {
+            visit(std::move(node));
+        }
     }
 }
 
@@ -183,15 +199,20 @@ void takeTreeApartPostOrder(std::unique_ptr<Node> root, Visit visit)
 struct TreeToCheck {
     SearchItemInfo item;
     bool inGroup = false;
+    qint8 height = 1;                      // of the subtree rooted here, in a balanced tree
+    // The node's file changed, or could no longer be read, after the node
+    // entered its tree: it still orders the items that meet it by what was
+    // read of it before, and it is never a result.
+    bool withdrawn = false;
     quint32 groupNumber = 0;
     GroupCounter itemsInGroup;             // shared by the group; null when none
     std::unique_ptr<CRCCache> crcCache;    // block sums or image digest; null when none
     std::unique_ptr<TreeToCheck> left;     // nodes that sort after this one (result 1)
     std::unique_ptr<TreeToCheck> right;    // the others (before, equal, not comparable)
-    // The node's file changed, or could no longer be read, after the node
-    // entered its tree: it still orders the items that meet it by what was
-    // read of it before, and it is never a result.
-    bool withdrawn = false;
+    // Nodes that the comparison found different from this one without
+    // being able to order them against it (packages of one size whose
+    // contents differ): a list, searched in turn, outside the balanced tree.
+    std::unique_ptr<TreeToCheck> nextUnordered;
 
     TreeToCheck() = default;
     TreeToCheck(const TreeToCheck&) = delete;
@@ -202,6 +223,8 @@ struct TreeToCheck {
             dismantleTree(left);
         if (right)
             dismantleTree(right);
+        while (nextUnordered)
+            nextUnordered = std::move(nextUnordered->nextUnordered);
     }
 };
 

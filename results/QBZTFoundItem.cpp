@@ -184,6 +184,12 @@ void QBZTFoundItem::reportVanished(const QString& oldPath)
         QStringLiteral("Warning, volume(s) not found"));
 }
 
+bool QBZTFoundItem::isKnownGone() const
+{
+    std::lock_guard lock(lockFor(this));
+    return !path_.isNull() && path_.isEmpty();
+}
+
 QString QBZTFoundItem::storedPath() const
 {
     std::lock_guard lock(lockFor(this));
@@ -679,8 +685,11 @@ void QBZTFoundItem::imageExif()
     std::lock_guard fill(fillLockFor(this));
     {
         std::lock_guard lock(lockFor(this));
-        if (photo_ && (photo_->width || photo_->height))
+        if ((photo_ && (photo_->width || photo_->height)) || exifAsked_)
             return;
+        // One reading per item: a file without metadata is not read again
+        // at every sort.
+        exifAsked_ = true;
     }
     if (!isImage())
         return;

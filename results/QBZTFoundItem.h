@@ -86,6 +86,8 @@ public:
     QString path();
     // The cached path when non-empty, else a null string; no lookup.
     QString storedPath() const;
+    // The item was found gone by an earlier path check; no lookup.
+    bool isKnownGone() const;
     // The name of the containing folder; "" without a path.
     QString parent();
     // The file URL of the path (Quick Look's preview item).
@@ -282,6 +284,7 @@ private:
     bool isMailItem_ = false;
     bool isApertureItem_ = false;
     bool packageTypeAsked_ = false;
+    bool exifAsked_ = false;
     bool contentSizeDone_ = false;
 };
 

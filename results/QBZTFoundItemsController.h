@@ -132,6 +132,8 @@ public:
     bool currentIsRightBasketForDrag() const;
     void setSearchCriteriaString(const QString& text);
     void setSearchCriteriaStringInfos(const QVariantList& infos);
+    // The description of the search as last given.
+    QString searchCriteriaString() const { return searchCriteriaString_; }
     void saveiBrowserInfo(const QVariantMap& info, QObject* basketView);
     QVariantMap savediBrowserInfo() const;
     // The priority column added or removed (in place), positions renumbered.
@@ -292,6 +294,7 @@ private:
     FoundItemList allItems_;
     FoundItemList items_;
     bool hasItems_ = false;   // a displayed list exists
+    QBZTSortDescriptors ownSortDescriptors_;   // the order kept without a basket column
     std::optional<std::deque<int>> smartBasketsAddedAtStartup_;
 
     QVariantList locsArray_;
@@ -346,6 +349,7 @@ private:
     std::atomic<int> basketTimes_{0};
     bool alreadySorted_ = false;
     std::atomic<bool> allPathsAreGot_{false};
+    QString searchCriteriaString_;
 };
 
 } // namespace ferrow

@@ -110,14 +110,21 @@ void QBZTFoundItemsController::changeSmartBasketColumns(const QVariantList& colu
 
 QBZTSortDescriptors QBZTFoundItemsController::currentSortDescriptors() const
 {
-    return basketCntrl_ ? basketCntrl_->currentSortDescriptorsAtIndex(basketCntrl_->currSelected())
-                        : QBZTSortDescriptors();
+    if (basketCntrl_)
+        return basketCntrl_->currentSortDescriptorsAtIndex(basketCntrl_->currSelected());
+    // Without a basket column the window's one list keeps its own order.
+    QMutexLocker lock(&notificationLock_);
+    return ownSortDescriptors_;
 }
 
 void QBZTFoundItemsController::setCurrentSortDescriptors(const QBZTSortDescriptors& descriptors)
 {
-    if (basketCntrl_)
+    if (basketCntrl_) {
         basketCntrl_->setCurrentSortDescriptors(descriptors, basketCntrl_->currSelected());
+        return;
+    }
+    QMutexLocker lock(&notificationLock_);
+    ownSortDescriptors_ = descriptors;
 }
 
 QString QBZTFoundItemsController::currBasketTitle() const
@@ -132,6 +139,7 @@ bool QBZTFoundItemsController::currentIsRightBasketForDrag() const
 
 void QBZTFoundItemsController::setSearchCriteriaString(const QString& text)
 {
+    searchCriteriaString_ = text;
     if (basketCntrl_)
         basketCntrl_->setCriteriaDescription(text, 0);
 }
@@ -180,26 +188,34 @@ void QBZTFoundItemsController::sortDataUsingDescriptors(const QBZTSortDescriptor
 
     sortIsTerminated_ = false;
     const FoundItemList shown = items();
-    // Each value is read once, then the rows are ordered; equal rows keep
-    // their order.
-    std::vector<std::vector<QVariant>> values(shown.size());
-    for (size_t i = 0; i < shown.size(); ++i) {
-        values[i].reserve(size_t(descriptors.size()));
-        for (const QBZTSortDescriptor& d : descriptors)
-            values[i].push_back(shown[i]->valueForUndefinedKey(d.key));
+    // Each value is read once and prepared as a key, then the rows are
+    // ordered; rows equal by every key are ordered by path, then by serial,
+    // so no two rows tie.
+    const size_t n = shown.size();
+    const size_t keys = size_t(descriptors.size());
+    std::vector<PreparedSortKey> values(n * keys);
+    std::vector<QString> paths(n);
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t k = 0; k < keys; ++k) {
+            const QBZTSortDescriptor& d = descriptors.at(qsizetype(k));
+            values[i * keys + k] = PrepareSortKey(shown[i]->valueForUndefinedKey(d.key), d.comparison);
+        }
+        paths[i] = shown[i]->storedRef().path;
     }
-    std::vector<size_t> order(shown.size());
+    std::vector<size_t> order(n);
     std::iota(order.begin(), order.end(), size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        for (qsizetype k = 0; k < descriptors.size(); ++k) {
-            const QBZTSortDescriptor& d = descriptors.at(k);
-            int c = CompareSortValues(values[a][size_t(k)], values[b][size_t(k)], d.comparison);
-            if (!d.ascending)
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        for (size_t k = 0; k < keys; ++k) {
+            int c = ComparePreparedKeys(values[a * keys + k], values[b * keys + k]);
+            if (!descriptors.at(qsizetype(k)).ascending)
                 c = -c;
             if (c != 0)
                 return c < 0;
         }
-        return false;
+        const int byPath = paths[a].compare(paths[b]);
+        if (byPath != 0)
+            return byPath < 0;
+        return shown[a]->serial() < shown[b]->serial();
     });
     FoundItemList sorted;
     sorted.reserve(shown.size());

@@ -3,84 +3,147 @@
 #include "QBZTFoundItemsController.h"
 
 #include "foundation/FinderLabels.h"
-#include "foundation/QBNumberUtilities.h"
-#include "platform/NotificationCenter.h"
 #include "platform/StringTable.h"
 
-#include <QColor>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QIcon>
+#include <QImage>
 #include <QMimeDatabase>
-#include <QRectF>
+#include <QPainter>
+#include <QPixmap>
+#include <QPolygonF>
+#include <QThread>
 
-#include <algorithm>
+#include <thread>
 
 namespace ferrow {
 
 namespace {
 
-QString fourCharacters(quint32 code)
-{
-    if (code == 0)
-        return QString(QLatin1String(""));
-    QString s;
-    for (int shift = 24; shift >= 0; shift -= 8)
-        s += QChar(char((code >> shift) & 0xFF));
-    return s;
-}
+// The icon of an item: the names of its type's icons, read on the worker
+// (the type may need the file's first bytes); the theme's image is made on
+// the main thread, once per name.
+const QString kIconKey = QStringLiteral("#icon");
 
-QString kindFromName(const QBZTFoundItem& item)
+QStringList iconNamesOfItem(QBZTFoundItem& item)
 {
     static const QMimeDatabase db;
-    if (item.isPlainFolder())
-        return db.mimeTypeForName(QStringLiteral("inode/directory")).comment();
-    return db.mimeTypeForFile(item.name(), QMimeDatabase::MatchExtension).comment();
+    const QString path = item.storedRef().path;
+    const QMimeType mime = item.isPlainFolder() ? db.mimeTypeForName(QStringLiteral("inode/directory"))
+                                                : db.mimeTypeForFile(path);
+    return {mime.iconName(), mime.genericIconName(),
+            item.isPlainFolder() ? QStringLiteral("folder") : QStringLiteral("text-x-generic")};
+}
+
+// A plain page or folder, where the desktop has no icon theme.
+QImage drawnIcon(bool folder)
+{
+    QImage image(QSize(16, 16), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (folder) {
+        p.setPen(QColor(90, 120, 170));
+        p.setBrush(QColor(150, 185, 230));
+        p.drawRoundedRect(QRectF(1.5, 4.5, 13, 9), 1.5, 1.5);
+        p.drawRect(QRectF(1.5, 2.5, 5, 2));
+    } else {
+        p.setPen(QColor(120, 120, 120));
+        p.setBrush(Qt::white);
+        QPolygonF page;
+        page << QPointF(3.5, 1.5) << QPointF(9.5, 1.5) << QPointF(12.5, 4.5) << QPointF(12.5, 14.5)
+             << QPointF(3.5, 14.5);
+        p.drawPolygon(page);
+        p.drawLine(QPointF(9.5, 1.5), QPointF(9.5, 4.5));
+        p.drawLine(QPointF(9.5, 4.5), QPointF(12.5, 4.5));
+    }
+    return image;
+}
+
+QImage iconForNames(const QStringList& names)
+{
+    static QHash<QString, QImage> cache;
+    if (names.isEmpty())
+        return {};
+    const QString key = names.join(QLatin1Char('|'));
+    const auto it = cache.constFind(key);
+    if (it != cache.cend())
+        return it.value();
+    QImage image;
+    for (const QString& n : names) {
+        const QIcon icon = QIcon::fromTheme(n);
+        if (!icon.isNull()) {
+            image = icon.pixmap(QSize(16, 16)).toImage();
+            break;
+        }
+    }
+    if (image.isNull())
+        image = drawnIcon(names.last() == QLatin1String("folder"));
+    cache.insert(key, image);
+    return image;
 }
 
 } // namespace
 
 QBZTFoundItemsModel::QBZTFoundItemsModel(QObject* parent)
     : QAbstractItemModel(parent)
+    , alive_(std::make_shared<std::atomic<bool>>(true))
 {
+    fetchTimer_ = new QTimer(this);
+    fetchTimer_->setSingleShot(true);
+    fetchTimer_->setInterval(50);
+    connect(fetchTimer_, &QTimer::timeout, this, &QBZTFoundItemsModel::fetchPending);
 }
 
-void QBZTFoundItemsModel::setController(QBZTFoundItemsController* controller, const QString& stripeObject)
+QBZTFoundItemsModel::~QBZTFoundItemsModel()
+{
+    // A reader still at work answers nobody.
+    *alive_ = false;
+}
+
+void QBZTFoundItemsModel::setController(QBZTFoundItemsController* controller)
 {
     controller_ = controller;
-    NotificationCenter::local().removeObservers(this);
-    NotificationCenter::local().addObserver(this, QStringLiteral("updateGroupInfoArray"), stripeObject,
-                                            [this](const Notification& n) {
-                                                QList<short> stripes;
-                                                for (const QVariant& v :
-                                                     n.userInfo.value(QStringLiteral("groupInfoArray")).toList())
-                                                    stripes << short(v.toInt());
-                                                stripes_ = stripes;
-                                                if (!rows_.empty() && !identifiers_.isEmpty())
-                                                    emit dataChanged(index(0, 0),
-                                                                     index(rowCount() - 1, columnCount() - 1),
-                                                                     {Qt::BackgroundRole, StripeRole});
-                                            });
+}
+
+void QBZTFoundItemsModel::setColumns(const QStringList& identifiers, const ResultDisplayContext& context)
+{
+    if (identifiers == identifiers_) {
+        context_ = context;
+        refreshAll();
+        return;
+    }
+    beginResetModel();
+    identifiers_ = identifiers;
+    context_ = context;
+    endResetModel();
 }
 
 void QBZTFoundItemsModel::reload()
 {
     beginResetModel();
     rows_ = controller_ ? controller_->items() : FoundItemList();
-    identifiers_.clear();
-    widths_.clear();
-    if (controller_) {
-        QVariantList columns = controller_->currentColumns();
-        std::stable_sort(columns.begin(), columns.end(), [](const QVariant& a, const QVariant& b) {
-            return a.toMap().value(QStringLiteral("position")).toInt()
-                   < b.toMap().value(QStringLiteral("position")).toInt();
-        });
-        for (const QVariant& c : columns) {
-            const QVariantMap m = c.toMap();
-            identifiers_ << m.value(QStringLiteral("identifier")).toString();
-            widths_ << qMax(20, m.value(QStringLiteral("width")).toInt());
-        }
-    }
-    if (stripes_.size() != qsizetype(rows_.size()))
-        stripes_.clear();
     endResetModel();
+}
+
+void QBZTFoundItemsModel::refreshAll()
+{
+    if (rows_.empty() || identifiers_.isEmpty())
+        return;
+    diskValues_.clear();
+    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+bool QBZTFoundItemsModel::waitForDiskValues(int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while ((!queue_.isEmpty() || workers_ > 0 || fetchTimer_->isActive()) && t.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return queue_.isEmpty() && workers_ == 0;
 }
 
 FoundItemPtr QBZTFoundItemsModel::itemAtRow(int row) const
@@ -110,36 +173,76 @@ int QBZTFoundItemsModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : int(identifiers_.size());
 }
 
-QString QBZTFoundItemsModel::displayText(QBZTFoundItem& item, const QString& id)
+QVariant QBZTFoundItemsModel::displayValue(QBZTFoundItem& item, const QString& id) const
 {
-    if (id == QLatin1String("Name"))
-        return item.name();
-    if (id == QLatin1String("DuplicateGroup"))
-        return item.groupCount() > 0 ? QString::number(item.groupCount()) : QString();
-    if (id == QLatin1String("Date_Modified"))
-        return QBZTFoundItem::formattedDate(item.dateModified(), QRectF(0, 0, 150, 16));
-    if (id == QLatin1String("Date_Created"))
-        return QBZTFoundItem::formattedDate(item.dateCreated(), QRectF(0, 0, 150, 16));
-    if (id == QLatin1String("Size")) {
-        if (item.isPlainFolder() && item.storedSize() == 0)
-            return QStringLiteral("-");
-        return QBNumberUtilities::sharedControl().sizeToFormatString(item.storedSize());
+    if (id != kIconKey && !ResultColumnReadsDisk(id)) {
+        ResultDisplayContext c = context_;
+        c.memoryOnly = true;
+        return ResultDisplayValue(item, id, c);
     }
-    if (id == QLatin1String("Type"))
-        return fourCharacters(item.type());
-    if (id == QLatin1String("Creator"))
-        return fourCharacters(item.creator());
-    if (id == QLatin1String("Kind")) {
-        const QString held = item.storedKind();
-        return held.isEmpty() ? kindFromName(item) : held;
+    const QPair<quint32, QString> key(item.serial(), id);
+    const auto it = diskValues_.constFind(key);
+    if (it != diskValues_.cend())
+        return it.value();
+    if (!pending_.contains(key)) {
+        pending_.insert(key);
+        queue_.append({item.shared_from_this(), id});
+        if (!fetchTimer_->isActive())
+            const_cast<QTimer*>(fetchTimer_)->start();
     }
-    if (id == QLatin1String("Extension"))
-        return item.extension();
-    if (id == QLatin1String("Path")) {
-        const QString p = item.storedPath();
-        return p.isNull() ? item.storedRef().path : p;
+    return QString(QLatin1String(""));
+}
+
+void QBZTFoundItemsModel::fetchPending()
+{
+    if (queue_.isEmpty())
+        return;
+    if (workers_ > 0) {
+        fetchTimer_->start();   // one reader at a time
+        return;
     }
-    return QString();
+    QList<QPair<FoundItemPtr, QString>> batch;
+    batch.swap(queue_);
+    const ResultDisplayContext context = context_;
+    auto alive = alive_;
+    ++workers_;
+    // The reader knows the model only by a guarded pointer: the answer goes
+    // through the application object and is dropped when the model is gone,
+    // so closing a window never waits for a slow disk.
+    QPointer<QBZTFoundItemsModel> self(this);
+    std::thread([self, batch, context, alive] {
+        QList<QPair<QPair<quint32, QString>, QVariant>> values;
+        for (const auto& [item, id] : batch) {
+            if (!alive->load())
+                return;
+            if (item)
+                values.append({{item->serial(), id}, id == kIconKey ? QVariant(iconNamesOfItem(*item))
+                                                                    : ResultDisplayValue(*item, id, context)});
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [self, values, alive] {
+                if (!self || !alive->load())
+                    return;
+                self->applyDiskValues(values);
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+void QBZTFoundItemsModel::applyDiskValues(const QList<QPair<QPair<quint32, QString>, QVariant>>& values)
+{
+    --workers_;
+    QSet<QString> columns;
+    for (const auto& [key, value] : values) {
+        diskValues_.insert(key, value);
+        pending_.remove(key);
+        columns.insert(key.second);
+    }
+    for (const QString& id : columns) {
+        const int c = columnOf(id == kIconKey ? QStringLiteral("Name") : id);
+        if (c >= 0 && !rows_.empty())
+            emit dataChanged(index(0, c), index(rowCount() - 1, c), {Qt::DisplayRole, Qt::DecorationRole});
+    }
 }
 
 QVariant QBZTFoundItemsModel::data(const QModelIndex& index, int role) const
@@ -149,36 +252,53 @@ QVariant QBZTFoundItemsModel::data(const QModelIndex& index, int role) const
     QBZTFoundItem& item = *rows_[size_t(index.row())];
     const QString& id = identifiers_.at(index.column());
     switch (role) {
-    case Qt::DisplayRole:
-        return displayText(item, id);
+    case Qt::DisplayRole: {
+        if (id == QLatin1String("Check") || id == QLatin1String("Flag") || id == QLatin1String("SystemLabel")
+            || id == QLatin1String("FerrowLabel"))
+            return {};
+        const QVariant v = displayValue(item, id);
+        return v.typeId() == QMetaType::QString ? v : QVariant();
+    }
     case Qt::DecorationRole:
-        if (id == QLatin1String("FerrowLabel"))
-            return item.ferrowLabelImage();
-        if (id == QLatin1String("SystemLabel"))
-            return SystemLabelImageWithKey(item.systemLabel());
+        if (id == QLatin1String("Flag") || id == QLatin1String("SystemLabel") || id == QLatin1String("FerrowLabel")) {
+            const QVariant v = displayValue(item, id);
+            const QImage image = v.value<QImage>();
+            return image.isNull() ? QVariant() : QVariant(image);
+        }
+        if (id == QLatin1String("Name")) {
+            const QStringList names = displayValue(item, kIconKey).toStringList();
+            const QImage icon = iconForNames(names);
+            return icon.isNull() ? QVariant() : QVariant(icon);
+        }
         return {};
     case Qt::CheckStateRole:
-        if (id == QLatin1String("Check") || id == QLatin1String("Flag"))
+        if (id == QLatin1String("Check"))
             return item.userFlag() ? Qt::Checked : Qt::Unchecked;
         return {};
-    case Qt::TextAlignmentRole:
-        if (id == QLatin1String("Size") || id == QLatin1String("DuplicateGroup"))
-            return int(Qt::AlignRight | Qt::AlignVCenter);
-        return {};
+    case Qt::TextAlignmentRole: {
+        const auto setup = ResultColumnSetupFor(id);
+        return int((setup ? setup->cellAlignment : Qt::AlignLeft) | Qt::AlignVCenter);
+    }
     case Qt::ToolTipRole:
-        if (id == QLatin1String("Name"))
+        if (id == QLatin1String("Name") || id == QLatin1String("Path"))
             return item.storedRef().path;
         return {};
-    case Qt::BackgroundRole:
-    case StripeRole: {
-        const int row = index.row();
-        const short stripe = row < stripes_.size() ? stripes_.at(row) : short(0);
-        if (role == StripeRole)
-            return stripe;
-        if (stripe == 1)
-            return QColor(0xED, 0xF3, 0xFE);
+    case SecondsRole:
+        if (id == QLatin1String("Date_Modified"))
+            return qlonglong(item.cfDateModified());
+        if (id == QLatin1String("Date_Created"))
+            return qlonglong(item.cfDateCreated());
+        if (id == QLatin1String("Date_Taken")) {
+            const QVariant v = displayValue(item, id);
+            return v.typeId() == QMetaType::QString ? qlonglong(0) : v.toLongLong();
+        }
         return {};
-    }
+    case InvisibleRole:
+        return item.isInvisible();
+    case GroupRole:
+        return item.groupCount();
+    case IdentifierRole:
+        return id;
     case SortValueRole:
         return item.valueForUndefinedKey(id);
     case SerialRole:
@@ -188,28 +308,57 @@ QVariant QBZTFoundItemsModel::data(const QModelIndex& index, int role) const
     }
 }
 
+bool QBZTFoundItemsModel::setData(const QModelIndex& index, const QVariant&, int role)
+{
+    if (!index.isValid() || role != Qt::CheckStateRole || index.row() >= int(rows_.size()))
+        return false;
+    if (identifiers_.at(index.column()) != QLatin1String("Check"))
+        return false;
+    rows_[size_t(index.row())]->setUserFlag();
+    emit dataChanged(index, index, {Qt::CheckStateRole});
+    emit flagToggled();
+    return true;
+}
+
 QVariant QBZTFoundItemsModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || section < 0 || section >= identifiers_.size())
         return {};
     const QString& id = identifiers_.at(section);
-    if (role == Qt::DisplayRole) {
-        if (id == QLatin1String("SystemLabel") || id == QLatin1String("FerrowLabel") || id == QLatin1String("Check"))
-            return QString();
-        return tr_(id);
+    const auto setup = ResultColumnSetupFor(id);
+    if (!setup)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return ResultColumnTitle(*setup);
+    case Qt::ToolTipRole:
+        return setup->toolTipKey.isEmpty() ? QVariant() : QVariant(tr_(setup->toolTipKey));
+    case Qt::TextAlignmentRole:
+        return int(setup->headerAlignment | Qt::AlignVCenter);
+    case Qt::DecorationRole:
+        // The image headers: the flag, the system labels, the location labels.
+        if (id == QLatin1String("Flag"))
+            return FlagImage();
+        if (id == QLatin1String("SystemLabel"))
+            return SystemLabelImageWithKey(2);
+        if (id == QLatin1String("FerrowLabel")) {
+            const QList<QImage> labels = Labelmages_Small();
+            return labels.isEmpty() ? QVariant() : QVariant(labels.value(1, labels.first()));
+        }
+        return {};
+    case IdentifierRole:
+        return id;
+    default:
+        return {};
     }
-    if (role == Qt::ToolTipRole)
-        return tr_(id);
-    return {};
 }
 
 Qt::ItemFlags QBZTFoundItemsModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-    const QString& id = identifiers_.at(index.column());
-    if (id == QLatin1String("Check") || id == QLatin1String("Flag"))
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren | Qt::ItemIsDragEnabled;
+    if (identifiers_.at(index.column()) == QLatin1String("Check"))
         f |= Qt::ItemIsUserCheckable;
     return f;
 }

@@ -1,7 +1,7 @@
 #include "QBZTResultPanel.h"
 
 #include "QBZTFoundItemsController.h"
-#include "QBZTResultListLoader.h"
+#include "QBZTResultList.h"
 #include "ResultPreferences.h"
 
 #include "engine/SearchKeys.h"
@@ -27,7 +27,7 @@ const QString kSearchFoundItemsChoice = QStringLiteral("Search Found Items Choic
 
 QBZTResultPanel::QBZTResultPanel(QObject* parent)
     : QObject(parent)
-    , resultList_(std::make_unique<QBZTResultListLoader>(this))
+    , resultList_(std::make_unique<QBZTResultList>(this))
 {
     setupToolbar();
 }
@@ -268,11 +268,15 @@ QString QBZTResultPanel::setWindowName(bool sameSearch, bool uniqueSearch, bool 
 void QBZTResultPanel::windowDidBecomeKey()
 {
     windowIsActive_ = true;
+    if (resultList_)
+        resultList_->windowDidBecomeKey();
 }
 
 void QBZTResultPanel::windowDidResignKey()
 {
     windowIsActive_ = false;
+    if (resultList_)
+        resultList_->windowDidResignKey();
 }
 
 // ---- Status line ----------------------------------------------------------------------------------
@@ -316,10 +320,10 @@ void QBZTResultPanel::installProgressTimerWithMessage(const QString& message, QB
 {
     if (!message.isNull())
         setStatus(message);
-    QBZTResultListLoader* list = resultList_.get();
+    QBZTResultList* list = resultList_.get();
     if (object && object == static_cast<QBZTWatchedJob*>(list)) {
         const bool stoppable = ((list->isRemoving() || list->isLabelling()) && !list->notShowStop())
-                               || list->isGatheringFolderSizes();
+                               || list->isGatheringSize();
         if (stoppable) {
             stopVisible_ = true;
             if (view_)
@@ -374,7 +378,7 @@ void QBZTResultPanel::updateProgressStatus()
     if (start <= 0)
         return;
     const double elapsed = now() - start;
-    QBZTResultListLoader* list = resultList_.get();
+    QBZTResultList* list = resultList_.get();
     if (object != static_cast<QBZTWatchedJob*>(list))
         return;
     auto& numbers = QBNumberUtilities::sharedControl();
@@ -395,7 +399,7 @@ void QBZTResultPanel::updateProgressStatus()
             setStatus(counts(QStringLiteral("RemoveInProgress_long"), c ? c->alreadyRemoved() : 0,
                              c ? c->toRemoveCount() : 0));
         }
-    } else if (list->isGatheringFolderSizes()) {
+    } else if (list->isGatheringSize()) {
         if (elapsed >= 1) {
             QBZTFoundItemsController* c = list->foundItemsController();
             setStatus(counts(QStringLiteral("CalcFoldersSize"), list->calculatedfolders(), c ? c->foldersCount() : 0));
@@ -411,6 +415,11 @@ void QBZTResultPanel::updateProgressStatus()
 
 void QBZTResultPanel::abortJobAction()
 {
+    // While folder sizes are measured, Stop belongs to the list.
+    if (resultList_ && resultList_->isGatheringSize()) {
+        resultList_->abortJobAction();
+        return;
+    }
     if (QBZTFoundItemsController* c = foundItemsController())
         c->abortJob();
 }

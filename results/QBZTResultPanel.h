@@ -23,7 +23,7 @@
 namespace ferrow {
 
 class QBZTFoundItemsController;
-class QBZTResultListLoader;
+class QBZTResultList;
 
 // A job the status line follows.
 class QBZTWatchedJob {
@@ -102,7 +102,7 @@ public:
     QObject* basketColumnObject() const { return basketColumnObject_; }
     // The registry text of the window (the panel's own without a view).
     QString windowIdString() const;
-    QBZTResultListLoader* resultList() const { return resultList_.get(); }
+    QBZTResultList* resultList() const { return resultList_.get(); }
     QBZTFoundItemsController* foundItemsController() const;
     QString idString() const;
 
@@ -170,7 +170,7 @@ private:
     QBZTResultWindowView* view_ = nullptr;
     QBZTBasketColumn* basketCntrl_ = nullptr;
     QPointer<QObject> basketColumnObject_;
-    std::unique_ptr<QBZTResultListLoader> resultList_;
+    std::unique_ptr<QBZTResultList> resultList_;
     QTimer* pTimer_ = nullptr;
     QBZTWatchedJob* watched_ = nullptr;
     QTimer* oneShotTimer_ = nullptr;

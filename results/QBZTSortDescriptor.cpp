@@ -83,4 +83,77 @@ int CompareSortValues(const QVariant& a, const QVariant& b, QBZTSortDescriptor::
     return 0;
 }
 
+PreparedSortKey PrepareSortKey(const QVariant& v, QBZTSortDescriptor::Comparison comparison)
+{
+    PreparedSortKey k;
+    using T = PreparedSortKey::Type;
+    if (isNumber(v)) {
+        if (isFloating(v)) {
+            k.type = T::Float;
+            k.d = v.toDouble();
+        } else if (isUnsigned64(v)) {
+            k.type = T::Unsigned;
+            k.u = v.toULongLong();
+        } else {
+            k.type = T::Signed;
+            k.i = v.toLongLong();
+        }
+        return k;
+    }
+    if (v.typeId() != QMetaType::QString)
+        return k;
+    switch (comparison) {
+    case QBZTSortDescriptor::Comparison::Plain:
+        k.type = T::Text;
+        k.text = v.toString();
+        break;
+    case QBZTSortDescriptor::Comparison::CaseInsensitive:
+        k.type = T::Text;
+        k.text = v.toString().toCaseFolded();
+        break;
+    case QBZTSortDescriptor::Comparison::LocalizedCaseInsensitive: {
+        // Compared by the collator of the comparing thread.
+        k.type = T::Bytes;
+        k.text = v.toString();
+        break;
+    }
+    }
+    return k;
+}
+
+int ComparePreparedKeys(const PreparedSortKey& a, const PreparedSortKey& b)
+{
+    using T = PreparedSortKey::Type;
+    const bool na = a.type == T::Signed || a.type == T::Unsigned || a.type == T::Float;
+    const bool nb = b.type == T::Signed || b.type == T::Unsigned || b.type == T::Float;
+    if (na && nb) {
+        if (a.type == T::Float || b.type == T::Float) {
+            const double da = a.type == T::Float ? a.d : (a.type == T::Unsigned ? double(a.u) : double(a.i));
+            const double db = b.type == T::Float ? b.d : (b.type == T::Unsigned ? double(b.u) : double(b.i));
+            return order(da, db);
+        }
+        if (a.type == T::Unsigned || b.type == T::Unsigned) {
+            if (a.type == T::Signed && a.i < 0)
+                return -1;
+            if (b.type == T::Signed && b.i < 0)
+                return 1;
+            const quint64 ua = a.type == T::Unsigned ? a.u : quint64(a.i);
+            const quint64 ub = b.type == T::Unsigned ? b.u : quint64(b.i);
+            return order(ua, ub);
+        }
+        return order(a.i, b.i);
+    }
+    if (a.type == T::Text && b.type == T::Text)
+        return order(QString::compare(a.text, b.text, Qt::CaseSensitive), 0);
+    if (a.type == T::Bytes && b.type == T::Bytes) {
+        thread_local QCollator collator = [] {
+            QCollator c;
+            c.setCaseSensitivity(Qt::CaseInsensitive);
+            return c;
+        }();
+        return order(collator.compare(a.text, b.text), 0);
+    }
+    return 0;
+}
+
 } // namespace ferrow

@@ -27,6 +27,21 @@ using QBZTSortDescriptors = QList<QBZTSortDescriptor>;
 // not applied.
 int CompareSortValues(const QVariant& a, const QVariant& b, QBZTSortDescriptor::Comparison comparison);
 
+// A sort value prepared once for many comparisons: numbers as numbers, texts
+// as the keys of their comparison (case-folded, or the collator's key). Two
+// keys compare as CompareSortValues compares their values.
+struct PreparedSortKey {
+    enum class Type : quint8 { None, Signed, Unsigned, Float, Text, Bytes };
+    Type type = Type::None;
+    qint64 i = 0;
+    quint64 u = 0;
+    double d = 0;
+    QString text;
+    QByteArray bytes;
+};
+PreparedSortKey PrepareSortKey(const QVariant& value, QBZTSortDescriptor::Comparison comparison);
+int ComparePreparedKeys(const PreparedSortKey& a, const PreparedSortKey& b);
+
 } // namespace ferrow
 
 Q_DECLARE_METATYPE(ferrow::QBZTSortDescriptors)

@@ -5,7 +5,9 @@
 #include "app/QBZTController.h"
 #include "app/QBZTSearchPanel.h"
 #include "app/ResultWindowMenus.h"
+#include "app/ui/QBAboutPanel.h"
 #include "app/ui/QBKWRLibraryPanel.h"
+#include "app/ui/QBZTPreferencesWindow.h"
 #include "app/ui/QBZTSearchWindow.h"
 #include "baskets/ui/QBZTBasketColumnView.h"
 #include "criteria/ui/QBZTCriteriaPaneViews.h"
@@ -13,6 +15,7 @@
 #include "foundation/QBZTApplescript.h"
 #include "foundation/QBZTErrorDelegate.h"
 #include "foundation/ui/QBZTAlertPanel.h"
+#include "foundation/ui/QBZTQuickHelpPanels.h"
 #include "guided/ui/QBZTBasicModeView.h"
 #include "smartbaskets/QBZTSBPanelCntrl.h"
 
@@ -30,6 +33,46 @@ QWidget* windowOf(QObject* controller)
 {
     auto* panel = qobject_cast<QBZTSearchPanel*>(controller);
     return panel ? qobject_cast<QWidget*>(panel->panel()) : qobject_cast<QWidget*>(controller);
+}
+
+// The preferences window's controller, made on first use and kept; its
+// window is made the first time it is shown.
+QBZTPreferencesPanel* preferencesPanel(QBFerrowApp* app, bool withWindow)
+{
+    static QPointer<QBZTPreferencesPanel> panel;
+    static QPointer<QBZTPreferencesWindow> window;
+    if (!panel)
+        panel = new QBZTPreferencesPanel(app->preferences(), app);
+    if (withWindow && !window) {
+        window = new QBZTPreferencesWindow(panel);
+        window->setAttribute(Qt::WA_QuitOnClose, false);
+        QObject::connect(panel, &QObject::destroyed, window, &QObject::deleteLater);
+    }
+    return panel;
+}
+
+// The preferences panel, the update check, the About panel and the quick help.
+void installPanels(QBFerrowApp& app)
+{
+    QBZTQuickHelpPanels::install();
+    QBFerrowApp* appPtr = &app;
+    QBFerrowApp::Hooks& h = app.hooks();
+    h.showPreferences = [appPtr] { preferencesPanel(appPtr, true)->showPanelAndShowPane(); };
+    app.setUpdateChecker({[] { return QBZTPreferencesPanel::currDateToCheckUpdate(); },
+                          [appPtr] { preferencesPanel(appPtr, false)->startCheckUpdate(); },
+                          [appPtr](bool now) { preferencesPanel(appPtr, false)->setIsCheckNow(now); }});
+    h.showAbout = [appPtr] {
+        static QPointer<QBAbout> about;
+        if (!about)
+            about = new QBAbout(
+                [](QBAbout& controller) {
+                    auto* panel = new QBAboutPanel(controller);
+                    panel->setAttribute(Qt::WA_QuitOnClose, false);
+                    return std::unique_ptr<QBAboutView>(panel);
+                },
+                appPtr);
+        about->openAboutPanel(appPtr, false);
+    };
 }
 } // namespace
 
@@ -56,6 +99,10 @@ void InstallApplicationViews(QBFerrowApp& app)
             window->show();
             window->raise();
             window->activateWindow();
+            // New users meet the getting-started panel over their first window.
+            if (AllCreatedCount() == 1)
+                if (QBZTQuickHelp* help = QBZTQuickHelp::sharedControl())
+                    help->showGettingStartedPanel();
         });
         return panel;
     });
@@ -88,10 +135,7 @@ void InstallApplicationViews(QBFerrowApp& app)
         return items;
     };
     h.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-    h.showAbout = [appPtr] {
-        QMessageBox::about(QApplication::activeWindow(), QStringLiteral("Karvel Plus"),
-                           QStringLiteral("<b>Karvel Plus</b><br>%1").arg(appPtr->currentVersion()));
-    };
+    installPanels(app);
 }
 
 int runFerrow(int argc, char** argv)

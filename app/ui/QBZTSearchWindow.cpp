@@ -1,4 +1,7 @@
 #include "QBZTSearchWindow.h"
+#include "QBZTScanListScroll.h"
+#include "app/QBZTScanListCntrl.h"
+#include <QScrollBar>
 
 #include "MenuMirror.h"
 #include "app/QBFerrowApp.h"
@@ -7,13 +10,19 @@
 #include "app/ResultWindowMenus.h"
 #include "criteria/QBZTCriteriaSuperview.h"
 #include "criteria/ui/QBZTCriteriaPaneViews.h"
+#include "criteria/ui/QBZTSearchTextView.h"
+#include "QBZTSearchProgressSheet.h"
+#include "results/ui/QBZTResultWindow.h"
 #include "foundation/ui/QBTitleTextFieldBlack.h"
 #include "foundation/ui/ViewStateBinding.h"
 #include "foundation/ui/WindowDelegate.h"
 #include "guided/QBZTBasicModeContrl.h"
 #include "platform/StringTable.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QFileDialog>
+#include <QResizeEvent>
 #include <QDockWidget>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -25,6 +34,7 @@
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QToolButton>
 
 namespace ferrow {
@@ -36,6 +46,56 @@ QList<QPointer<QBZTSearchWindow>>& windows()
     return w;
 }
 QString text(const char* key) { return StringTable::localized(QString::fromLatin1(key), QStringLiteral("SearchWindow")); }
+
+// The program's result windows and folder panel, installed once.
+void installWindowMakers()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    QBZTSearchPanel::setResultWindowFactory([] {
+        auto* window = new QBZTResultWindow;
+        QPointer<QBZTResultWindow> w(window);
+        QBZTSearchPanel::ResultWindowHandle handle;
+        handle.owner = window;
+        handle.panel = &window->panel();
+        handle.isOnScreen = [w] { return w && w->isVisible(); };
+        return handle;
+    });
+    QBZTSearchPanel::setFolderChooser([](QBZTSearchPanel* panel, const QString& promptKey) {
+        auto* parent = qobject_cast<QWidget*>(panel->panel());
+        auto* dialog = new QFileDialog(parent, StringTable::localized(promptKey));
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly, true);
+        dialog->setWindowModality(Qt::WindowModal);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<QBZTSearchPanel> p(panel);
+        QObject::connect(dialog, &QFileDialog::finished, dialog, [p, dialog](int result) {
+            if (p)
+                p->addLocationPanelWillEnd(result == QDialog::Accepted ? 1 : 0, dialog->selectedFiles());
+        });
+        dialog->open();
+    });
+}
+
+// Tells the drawer when the user resizes it.
+class DrawerResizeWatcher : public QObject {
+public:
+    DrawerResizeWatcher(QDockWidget* dock, QBZTSearchPanel* panel) : QObject(dock), panel_(panel) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize && panel_ && panel_->drawer()) {
+            auto* dock = static_cast<QDockWidget*>(watched);
+            if (dock->isVisible() && (QApplication::mouseButtons() & Qt::LeftButton))
+                panel_->drawer()->drawerWillResizeContents(static_cast<QResizeEvent*>(event)->size());
+        }
+        return false;
+    }
+
+private:
+    QPointer<QBZTSearchPanel> panel_;
+};
 } // namespace
 
 QList<QBZTSearchWindow*> QBZTSearchWindow::all()
@@ -52,6 +112,7 @@ QBZTSearchWindow::QBZTSearchWindow(QBFerrowApp* app)
     setObjectName(QStringLiteral("searchWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     windows().append(this);
+    installWindowMakers();
     panel_ = new QBZTSearchPanel(this);
     setWindowDelegate(this, panel_);
     setWindowTitle(panel_->title());
@@ -83,10 +144,12 @@ void QBZTSearchWindow::buildContent()
     listTitle_->setIndent(8);
     listTitle_->setStyleSheet(QStringLiteral("background:#d9dce2; color:#333; font-weight:bold;"));
     bindViewState(panel_->listToScanFld(), listTitle_);
+    buildLocationsSegments();
 
-    auto* locations = new QListView(content_);
-    locations->setObjectName(QStringLiteral("locationsList"));
+    auto* locations = new QBZTScanListScroll(panel_->scanList(), content_);
     bindViewState(panel_->locationsScrollView(), locations);
+    if (QBZTScanListCntrl* list = panel_->scanList())
+        list->setListWidth(panel_->locationsScrollView()->frame().width() - locations->verticalScrollBar()->sizeHint().width());
 
     titleMode_ = new QBTitleTextFieldBlack(content_);
     titleMode_->setObjectName(QStringLiteral("titleModeFld"));
@@ -125,19 +188,68 @@ void QBZTSearchWindow::buildContent()
     };
     basicBtn_ = makeMode(text("Basic_Mode"), kBasicModeTag, 12);
     advancedBtn_ = makeMode(text("Advanced_Mode"), kAdvancedModeTag, 134);
+    spinning_ = new QProgressBar(content_);
+    spinning_->setObjectName(QStringLiteral("spinning"));
+    spinning_->setRange(0, 0);
+    spinning_->setTextVisible(false);
+    spinning_->setGeometry(266, QBZTSearchPanel::kWindowHeight - 36, 16, 16);
+    spinning_->hide();
     infoField_ = new QLabel(content_);
     infoField_->setObjectName(QStringLiteral("infoField"));
-    infoField_->setGeometry(270, QBZTSearchPanel::kWindowHeight - 44, 380, 30);
+    infoField_->setGeometry(288, QBZTSearchPanel::kWindowHeight - 44, 400, 30);
+    infoField_->setStyleSheet(QStringLiteral("color:#555;"));
     auto* search = new QPushButton(text("Search_Button"), content_);
     search->setObjectName(QStringLiteral("searchBtn"));
     search->setDefault(true);
+    search->setEnabled(panel_->searchEnabled());
     bindViewState(panel_->searchBtn(), search);
+    // Search waits for the locations list's first listing.
+    connect(search, &QPushButton::clicked, this, [this] {
+        if (panel_)
+            panel_->searchAction();
+    });
+    searchBtn_ = search;
     auto* reset = new QPushButton(text("Reset_Button"), content_);
     reset->setObjectName(QStringLiteral("resetBtn"));
     bindViewState(panel_->resetBtn(), reset);
+    connect(reset, &QPushButton::clicked, this, [this] {
+        if (panel_)
+            panel_->resetAction();
+    });
     auto* nav = new QWidget(content_);
     nav->setObjectName(QStringLiteral("strategyNavView"));
     bindViewState(panel_->strategyNavView(), nav);
+}
+
+// The locations commands, at the right end of the list's title strip:
+// add, remove, check or uncheck, uncheck all, row size (tags 1 to 5).
+void QBZTSearchWindow::buildLocationsSegments()
+{
+    static const char* const labels[] = {"+", "\u2212", "\u2713", "\u2610", "\u21D5"};
+    static const char* const tips[] = {"Locations_Add", "Locations_Remove", "Locations_Check",
+                                       "Locations_Uncheck_All", "Locations_Size"};
+    const QRect strip = panel_->listToScanFld()->frame();
+    constexpr int kButton = 22;
+    int x = strip.right() - 5 * kButton - 4;
+    for (int index = 0; index < 5; ++index) {
+        auto* b = new QToolButton(content_);
+        b->setObjectName(QStringLiteral("locationsSeg%1").arg(index));
+        b->setText(QString::fromUtf8(labels[index]));
+        b->setToolTip(text(tips[index]));
+        b->setAutoRaise(true);
+        b->setGeometry(x + index * kButton, strip.y() + (strip.height() - kButton) / 2, kButton, kButton);
+        b->setEnabled(panel_->locationsSegmentEnabled(index));
+        const int tag = index + 1;
+        connect(b, &QToolButton::clicked, this, [this, tag] {
+            if (panel_)
+                panel_->locationsAction(tag);
+        });
+        locationsSegBtn_[index] = b;
+    }
+    connect(panel_, &QBZTSearchPanel::locationsSegmentChanged, this, [this](int index, bool enabled) {
+        if (index >= 0 && index < 5 && locationsSegBtn_[index])
+            locationsSegBtn_[index]->setEnabled(enabled);
+    });
 }
 
 void QBZTSearchWindow::connectController()
@@ -153,6 +265,18 @@ void QBZTSearchWindow::connectController()
     connect(panel_, &QBZTSearchPanel::basicPartCreated, this, [this] { attachBasicView(); });
     // The basic mode names the collection it shows in the title strip.
     connect(panel_, &QBZTSearchPanel::basicPanelInfo, titleMode_, &QLabel::setText);
+    connect(panel_, &QBZTSearchPanel::statusTextChanged, infoField_, &QLabel::setText);
+    connect(panel_, &QBZTSearchPanel::statusColorChanged, infoField_, [this](bool black) {
+        infoField_->setStyleSheet(black ? QStringLiteral("color:#000;") : QStringLiteral("color:#555;"));
+    });
+    connect(panel_, &QBZTSearchPanel::spinningChanged, spinning_, &QWidget::setVisible);
+    connect(panel_, &QBZTSearchPanel::searchEnabledChanged, searchBtn_, &QWidget::setEnabled);
+    connect(panel_, &QBZTSearchPanel::attentionRequested, this, [this] { QApplication::alert(this); });
+    connect(panel_, &QBZTSearchPanel::searchStarted, this, [this] {
+        // The progress sheet of this window's searches, made on first use.
+        if (!progressSheet_ && panel_ && panel_->progress())
+            progressSheet_ = new QBZTSearchProgressSheet(panel_->progress(), this);
+    });
     connect(panel_, &QBZTSearchPanel::makeKeyRequested, this, [this] {
         SetKeyWindowController(panel_);
         panel_->windowDidBecomeKey();
@@ -176,10 +300,12 @@ void QBZTSearchWindow::connectDrawer()
     drawer_ = new QDockWidget(text("Drawer_Title"), this);
     drawer_->setObjectName(QStringLiteral("searchDrawer"));
     drawer_->setFeatures(QDockWidget::NoDockWidgetFeatures);
-    auto* summary = new QTextBrowser(drawer_);
-    summary->setObjectName(QStringLiteral("searchTextView"));
-    summary->setPlainText(text("Drawer_Empty"));
-    drawer_->setWidget(summary);
+    summaryFld_ = new QBZTSearchTextView(drawer_);
+    summaryFld_->setObjectName(QStringLiteral("searchTextView"));
+    summaryFld_->setNoCriteriaText(QBZTSearchDrawer::noCriteriaString());
+    summaryFld_->setPlainText(QBZTSearchDrawer::noCriteriaString());
+    drawer_->setWidget(summaryFld_);
+    drawer_->installEventFilter(new DrawerResizeWatcher(drawer_, panel_));
     drawer_->setMinimumWidth(220);
     addDockWidget(Qt::RightDockWidgetArea, drawer_);
     drawer_->hide();
@@ -195,7 +321,28 @@ void QBZTSearchWindow::connectDrawer()
             drawer_->setVisible(open);
             adjustSize();
         });
+        connect(d, &QBZTSearchDrawer::summaryChanged, summaryFld_, [this] { showDrawerText(); });
+        connect(d, &QBZTSearchDrawer::noteChanged, summaryFld_, [this] { showDrawerText(); });
     });
+}
+
+void QBZTSearchWindow::showDrawerText()
+{
+    QBZTSearchDrawer* d = panel_ ? panel_->drawer() : nullptr;
+    if (!d)
+        return;
+    summaryFld_->showSummary(d->summary());
+    if (d->noteText().isEmpty())
+        return;
+    // The note stands after a blank line, outside the summary's boxes.
+    QTextCursor cursor(summaryFld_->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertBlock(QTextBlockFormat());
+    cursor.insertBlock(QTextBlockFormat());
+    if (d->noteIsRich())
+        cursor.insertHtml(d->noteText());
+    else
+        cursor.insertText(d->noteText(), QTextCharFormat());
 }
 
 void QBZTSearchWindow::syncModeButtons()

@@ -3,19 +3,26 @@
 // widgets sit where the controller's view states say and follow them; the
 // mode buttons, the switch and the window's close go back to the controller.
 #include "app/QBZTSearchPanel.h"
+#include "app/ui/QBZTSearchProgressSheet.h"
 
 #include <QMainWindow>
 #include <QPointer>
 
+#include <array>
+
 class QAbstractButton;
 class QDockWidget;
 class QLabel;
+class QProgressBar;
+class QPushButton;
 class QScrollArea;
 
 namespace ferrow {
 
 class QBFerrowApp;
 class QBTitleTextFieldBlack;
+class QBZTSearchProgressSheet;
+class QBZTSearchTextView;
 
 class QBZTSearchWindow : public QMainWindow {
     Q_OBJECT
@@ -27,6 +34,10 @@ public:
 
     QBZTSearchPanel* controller() const { return panel_; }
     QDockWidget* drawerDock() const { return drawer_; }
+    QBZTSearchTextView* summaryView() const { return summaryFld_; }
+    QLabel* infoField() const { return infoField_; }
+    QPushButton* searchButton() const { return searchBtn_; }
+    QBZTSearchProgressSheet* progressSheet() const { return progressSheet_; }
 
     // Every search window of the process, in creation order.
     static QList<QBZTSearchWindow*> all();
@@ -41,6 +52,8 @@ private:
     void syncModeButtons();
     void attachBasicView();
     void connectDrawer();
+    void buildLocationsSegments();
+    void showDrawerText();
 
     QPointer<QBZTSearchPanel> panel_;
     QWidget* content_ = nullptr;
@@ -51,6 +64,11 @@ private:
     QAbstractButton* basicBtn_ = nullptr;
     QAbstractButton* advancedBtn_ = nullptr;
     QDockWidget* drawer_ = nullptr;
+    QBZTSearchTextView* summaryFld_ = nullptr;
+    QProgressBar* spinning_ = nullptr;
+    QPushButton* searchBtn_ = nullptr;
+    std::array<QAbstractButton*, 5> locationsSegBtn_{};
+    QPointer<QBZTSearchProgressSheet> progressSheet_;
 };
 
 } // namespace ferrow

@@ -2,8 +2,13 @@
 
 #include "results/QBZTFoundItemsController.h"
 #include "results/QBZTFoundItemsModel.h"
-#include "results/QBZTResultListLoader.h"
+#include "results/QBZTResultList.h"
+#include "QBZTFoundListOutlineView.h"
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 
+#include "foundation/QBZTQuickHelp.h"
 #include "platform/StringTable.h"
 
 #include <QAction>
@@ -20,6 +25,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -68,7 +74,10 @@ QBZTResultWindow::QBZTResultWindow(QWidget* parent)
     buildToolbar();
     buildList();
     buildStatusLine();
-    connect(panel_->resultList(), &QBZTResultListLoader::listDidChange, this, &QBZTResultWindow::listDidChange);
+    connect(view_, &QBZTFoundListOutlineView::statusLineChanged, this, [this](const QString& text) {
+        itemsInfoFld_->setToolTip(text);
+        fitItemsInfo();
+    });
     updateToolbarEnabled();
 }
 
@@ -144,6 +153,11 @@ void QBZTResultWindow::buildToolbar()
             button->setPopupMode(QToolButton::MenuButtonPopup);
         }
         toolbar_->addWidget(button);
+        if (id == QLatin1String("7")) {
+            trashButton_ = button;
+            button->setAcceptDrops(true);
+            button->installEventFilter(this);
+        }
     }
 }
 
@@ -161,26 +175,21 @@ QMenu* QBZTResultWindow::buildSearchMenu()
         a->setChecked(e.checked);
         a->setData(e.tag);
         const int tag = e.tag;
-        connect(a, &QAction::triggered, this, [this, tag] { panel_->toolBarSearchMenuAction(tag); });
+        connect(a, &QAction::triggered, this, [this, tag] { panel_->resultList()->toolBarSearchAction(tag); });
     }
     return menu;
 }
 
 void QBZTResultWindow::buildList()
 {
-    model_ = new QBZTFoundItemsModel(this);
-    view_ = new QTreeView(this);
-    view_->setObjectName(QStringLiteral("resultList"));
-    view_->setModel(model_);
-    view_->setUniformRowHeights(true);
-    view_->setRootIsDecorated(false);
-    view_->setItemsExpandable(false);
-    view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view_->setAllColumnsShowFocus(true);
-    view_->setTextElideMode(Qt::ElideMiddle);
-    view_->header()->setStretchLastSection(true);
-    view_->header()->setSectionsMovable(true);
+    QBZTResultList* list = panel_->resultList();
+    model_ = list->model();
+    view_ = new QBZTFoundListOutlineView(list, panel_->windowIdString(), this);
+    view_->setWindowActiveSource([this] { return panel_->windowIsActive(); });
+    list->setView(view_);
+    view_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view_, &QWidget::customContextMenuRequested, this, &QBZTResultWindow::showContextMenu);
+    buildContextMenu();
     if (basketColumnFactory())
         basketColumn_ = basketColumnFactory()(*this);
     if (!basketColumn_) {
@@ -197,6 +206,98 @@ void QBZTResultWindow::buildList()
     splitter_->setStretchFactor(1, 1);
     splitter_->setSizes({220, 680});
     setCentralWidget(splitter_);
+}
+
+void QBZTResultWindow::buildContextMenu()
+{
+    // Tags 1 to 9; the first two entries follow the installed columns.
+    cMenu_ = new QMenu(this);
+    cMenu_->setObjectName(QStringLiteral("cMenu"));
+    const QList<QPair<int, QString>> entries{{1, QStringLiteral("Flag/Unflag")},
+                                             {0, QString()},
+                                             {2, QStringLiteral("Reveal_In_Finder")},
+                                             {3, QStringLiteral("Open_With_Finder")},
+                                             {4, QStringLiteral("Open_With")},
+                                             {0, QString()},
+                                             {5, QStringLiteral("Remove_From_List")},
+                                             {6, QStringLiteral("Trash_Selection")},
+                                             {7, QStringLiteral("Move_Selection")},
+                                             {0, QString()},
+                                             {8, QStringLiteral("Basket_With_Folder")},
+                                             {9, QStringLiteral("Basket_With_Parent")}};
+    for (const auto& [tag, key] : entries) {
+        if (tag == 0) {
+            cMenu_->addSeparator();
+            continue;
+        }
+        QAction* a = tag == 4 ? cMenu_->addMenu(tr_(key))->menuAction() : cMenu_->addAction(tr_(key));
+        a->setData(tag);
+        a->setObjectName(QStringLiteral("contextMenuItem%1").arg(tag));
+        const int t = tag;
+        if (tag != 4)
+            connect(a, &QAction::triggered, this, [this, t] { panel_->resultList()->contextualMenuAction(t); });
+    }
+}
+
+void QBZTResultWindow::prepareContextMenu()
+{
+    QBZTResultList* list = panel_->resultList();
+    const QList<QAction*> actions = cMenu_->actions();
+    QList<FlagMenuRecord> firstTwo;
+    for (int i = 0; i < 2 && i < actions.size(); ++i) {
+        QAction* a = actions.at(i);
+        firstTwo.append({[a](const QString& title) { a->setText(title); }, a->isSeparator(), false});
+    }
+    list->contextMenuNeedsUpdate(firstTwo);
+    for (QAction* a : actions)
+        if (!a->isSeparator())
+            a->setEnabled(list->validateMenuItem(QBZTResultList::MenuKind::Context, a->data().toInt()));
+}
+
+void QBZTResultWindow::showContextMenu(const QPoint& pos)
+{
+    prepareContextMenu();
+    cMenu_->popup(view_->viewport()->mapToGlobal(pos));
+}
+
+void QBZTResultWindow::fitItemsInfo()
+{
+    // Cut to the field's width, at the end.
+    const QString text = itemsInfoFld_->toolTip();
+    itemsInfoFld_->setText(itemsInfoFld_->fontMetrics().elidedText(text, Qt::ElideRight, itemsInfoFld_->width()));
+}
+
+bool QBZTResultWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == itemsInfoFld_ && event->type() == QEvent::Resize)
+        fitItemsInfo();
+    // The toolbar's Trash item takes a drop of this window's own found items.
+    if (watched == trashButton_) {
+        QBZTResultList* list = panel_->resultList();
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            auto* e = static_cast<QDropEvent*>(event);
+            if (!list->acceptedDrop(e->mimeData()).empty()) {
+                e->setDropAction(Qt::MoveAction);
+                e->accept();
+            } else {
+                e->ignore();
+            }
+            return true;
+        }
+        if (event->type() == QEvent::Drop) {
+            auto* e = static_cast<QDropEvent*>(event);
+            const FoundItemList items = list->acceptedDrop(e->mimeData());
+            if (items.empty()) {
+                e->ignore();
+                return true;
+            }
+            e->setDropAction(Qt::MoveAction);
+            e->accept();
+            list->trashDraggedItems(items);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void QBZTResultWindow::buildStatusLine()
@@ -219,6 +320,14 @@ void QBZTResultWindow::buildStatusLine()
     connect(abortJobBtn_, &QPushButton::clicked, this, [this] { panel_->abortJobAction(); });
     row->addWidget(spinner_);
     row->addWidget(infoFld_, 1);
+    itemsInfoFld_ = new QLabel(line);
+    itemsInfoFld_->setObjectName(QStringLiteral("itemsInfoFld"));
+    itemsInfoFld_->setTextFormat(Qt::PlainText);
+    itemsInfoFld_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    itemsInfoFld_->setMinimumWidth(120);
+    itemsInfoFld_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    itemsInfoFld_->installEventFilter(this);
+    row->addWidget(itemsInfoFld_, 2);
     row->addWidget(abortJobBtn_);
     statusBar()->addWidget(line, 1);
     statusBar()->setSizeGripEnabled(true);
@@ -226,26 +335,9 @@ void QBZTResultWindow::buildStatusLine()
 
 // ---- The list -----------------------------------------------------------------------------
 
-void QBZTResultWindow::listDidChange()
-{
-    QBZTFoundItemsController* controller = panel_->foundItemsController();
-    if (!controller)
-        return;
-    model_->setController(controller, panel_->windowIdString());
-    model_->reload();
-    const QList<int> widths = model_->columnWidths();
-    for (int i = 0; i < widths.size(); ++i)
-        view_->setColumnWidth(i, widths.at(i));
-}
-
 void QBZTResultWindow::searchEntered()
 {
-    const qsizetype row = panel_->toolBarSearchAction(searchField_->text());
-    if (row < 0)
-        return;
-    const QModelIndex index = model_->index(int(row), 0);
-    view_->setCurrentIndex(index);
-    view_->scrollTo(index);
+    panel_->resultList()->toolBarSearchAction(9, searchField_->text());
 }
 
 // ---- QBZTResultWindowView ----------------------------------------------------------------------
@@ -267,6 +359,11 @@ void QBZTResultWindow::showWindow(bool activate)
     raise();
     if (activate)
         activateWindow();
+    // The tip on using a result, until the user turns it off.
+    QTimer::singleShot(0, this, [] {
+        if (QBZTQuickHelp* help = QBZTQuickHelp::sharedControl())
+            help->showResultTipPanel();
+    });
 }
 
 void QBZTResultWindow::setStatusText(const QString& text)

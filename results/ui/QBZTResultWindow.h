@@ -23,6 +23,7 @@ class QTreeView;
 namespace ferrow {
 
 class QBZTFoundItemsModel;
+class QBZTFoundListOutlineView;
 
 class QBZTResultWindow : public QMainWindow, public QBZTResultWindowView {
     Q_OBJECT
@@ -31,7 +32,10 @@ public:
     ~QBZTResultWindow() override;
 
     QBZTResultPanel& panel() { return *panel_; }
-    QTreeView* listView() const { return view_; }
+    QBZTFoundListOutlineView* listView() const { return view_; }
+    QMenu* contextMenu() const { return cMenu_; }
+    QLabel* infoField() const { return infoFld_; }
+    QLabel* itemsInfoField() const { return itemsInfoFld_; }
     QBZTFoundItemsModel* model() const { return model_; }
     QToolBar* toolbar() const { return toolbar_; }
     // The basket column beside the list (null when none was installed).
@@ -57,6 +61,7 @@ public:
     QObject* windowObject() override { return this; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -64,7 +69,13 @@ private:
     void buildToolbar();
     void buildList();
     void buildStatusLine();
-    void listDidChange();
+    void buildContextMenu();
+    void fitItemsInfo();
+    void showContextMenu(const QPoint& pos);
+public:
+    // Sets the context menu up as it is about to open (titles, enabling).
+    void prepareContextMenu();
+private:
     void searchEntered();
     void updateToolbarEnabled();
     QMenu* buildSearchMenu();
@@ -73,12 +84,15 @@ private:
     QToolBar* toolbar_ = nullptr;
     QLineEdit* searchField_ = nullptr;
     QMenu* searchMenu_ = nullptr;
-    QTreeView* view_ = nullptr;
+    QBZTFoundListOutlineView* view_ = nullptr;
+    QMenu* cMenu_ = nullptr;
+    QWidget* trashButton_ = nullptr;
     QWidget* basketColumn_ = nullptr;
     QSplitter* splitter_ = nullptr;
     QBZTFoundItemsModel* model_ = nullptr;
     QProgressBar* spinner_ = nullptr;
     QLabel* infoFld_ = nullptr;
+    QLabel* itemsInfoFld_ = nullptr;
     QPushButton* abortJobBtn_ = nullptr;
     bool closing_ = false;
 };

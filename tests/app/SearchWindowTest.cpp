@@ -8,6 +8,7 @@
 #include "foundation/GlobalState.h"
 #include "foundation/JobThreads.h"
 #include "foundation/QBFerrowAppPreferences.h"
+#include "guided/QBZTBasicLocationsList.h"
 #include "guided/QBZTBasicModeContrl.h"
 #include "platform/Identifiers.h"
 #include "platform/NotificationCenter.h"
@@ -588,4 +589,17 @@ TEST_F(SearchWindowTest, ClosedWindowHearsNothingMore)
     EXPECT_EQ(jobs, 1);
     EXPECT_EQ(SearchWindowCount(), 0);
     EXPECT_TRUE(WindowsArray().isEmpty());
+}
+
+TEST_F(SearchWindowTest, BasicModeReachesTheWindowsLocationsList)
+{
+    QBZTSearchPanel* p = open();
+    QBZTBasicLocationsList* list = BasicLocationsListOf(p);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(dynamic_cast<QObject*>(list), p->scanListCntrl());
+    // No library rows exist yet, so the mode greys every library job.
+    EXPECT_FALSE(list->iTunesIsAvailable());
+    EXPECT_FALSE(list->iPhotoIsAvailable());
+    EXPECT_FALSE(list->apertureIsAvailable());
+    EXPECT_FALSE(list->mailIsAvailable());
 }

@@ -9,6 +9,7 @@
 
 #include <QThread>
 
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -451,3 +452,195 @@ TEST_F(TreesTest, FlaggedImageSkipsTheSizeTests)
 }
 
 } // namespace
+
+namespace {
+
+int treeHeight(const TreeToCheck* n)
+{
+    // Without recursion: a level-by-level count.
+    int height = 0;
+    std::vector<const TreeToCheck*> level;
+    if (n)
+        level.push_back(n);
+    while (!level.empty()) {
+        ++height;
+        std::vector<const TreeToCheck*> next;
+        for (const TreeToCheck* x : level) {
+            if (x->left)
+                next.push_back(x->left.get());
+            if (x->right)
+                next.push_back(x->right.get());
+        }
+        level.swap(next);
+    }
+    return height;
+}
+
+} // namespace
+
+TEST_F(TreesTest, TreesStayBalancedWhateverTheOrderOfArrival)
+{
+    // Sizes in increasing order, decreasing order and zigzag; every tenth
+    // size comes twice. The same groups come out, numbered 1, 2, 3 ... in
+    // opening order, and the tree stays as shallow as a balanced tree is.
+    constexpr int kCount = 4000;
+    auto sizesFor = [](int order) {
+        std::vector<quint64> sizes;
+        for (int i = 0; i < kCount; ++i) {
+            const quint64 s = order == 0 ? quint64(i + 1)
+                : order == 1             ? quint64(kCount - i)
+                                         : quint64(i % 2 ? i + 1 : kCount * 2 - i);
+            sizes.push_back(s);
+            if (i % 10 == 0)
+                sizes.push_back(s);
+        }
+        return sizes;
+    };
+    for (int order = 0; order < 3; ++order) {
+        auto c = make(kSameSize);
+        const std::vector<quint64> sizes = sizesFor(order);
+        int height = 0;
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            auto n = QBZTSearchController::newTreeToCheck();
+            n->item = makeItem(QStringLiteral("f%1").arg(i), sizes[i]);
+            c->addNode(std::move(n), c->checkTree);
+        }
+        height = treeHeight(c->checkTree.get());
+        EXPECT_LE(height, 18) << "order " << order;   // 1.44 log2(4000) is about 17.2
+        EXPECT_LE(double(c->treeComparisonCount()) / double(sizes.size()), 2 * std::log2(double(sizes.size())))
+            << "order " << order;
+        c->freeUnusedTreeNodes(std::move(c->checkTree));
+        std::map<quint32, std::set<quint64>> sizesOfGroup;
+        for (const Result& r : results(*c))
+            sizesOfGroup[r.group].insert(r.name.mid(1).toULongLong());
+        ASSERT_EQ(sizesOfGroup.size(), std::size_t(kCount / 10)) << "order " << order;
+        // Groups numbered in the order their second member arrived.
+        quint32 expected = 1;
+        for (std::size_t i = 1; i < sizes.size(); ++i) {
+            if (sizes[i] != sizes[i - 1])
+                continue;
+            std::set<quint64> members{i - 1, i};
+            EXPECT_EQ(sizesOfGroup[expected], members) << "order " << order << " group " << expected;
+            ++expected;
+        }
+    }
+}
+
+TEST_F(TreesTest, AnItemThatCannotBeComparedStaysOutOfTheTreeWhenItComesFirst)
+{
+    auto typed = [](const char* name, quint32 type) {
+        SearchItemInfo i = makeItem(name);
+        i.fileInfo.fileType = type;
+        return i;
+    };
+    // Duplicate search by type: the item without a type is dropped even as
+    // the first one, and the two typed items still meet.
+    auto c = make({{"isType", true}, {"typeStruct", QVariantMap{{"isSame", true}}}});
+    offer(*c, typed("untyped", 0));
+    offer(*c, typed("a", fourCC("TEXT")));
+    offer(*c, typed("b", fourCC("TEXT")));
+    finish(*c);
+    std::set<QString> names;
+    for (const Result& r : results(*c))
+        names.insert(r.name);
+    EXPECT_EQ(names, (std::set<QString>{"a", "b"}));
+
+    // Unique search: the untyped item is not a result, and counts as not unique.
+    auto u = make({{"isType", true}, {"typeStruct", QVariantMap{{"isUnique", true}}}});
+    offer(*u, typed("untyped", 0));
+    offer(*u, typed("a", fourCC("TEXT")));
+    offer(*u, typed("b", fourCC("ABCD")));
+    finish(*u);
+    names.clear();
+    for (const Result& r : results(*u))
+        names.insert(r.name);
+    EXPECT_EQ(names, (std::set<QString>{"a", "b"}));
+    EXPECT_EQ(u->notDupesCount, 1u);
+}
+
+TEST_F(TreesTest, PackagesOfOneSizeFindTheirTwinsWhateverTheTreeShape)
+{
+    // Packages are compared by equality alone: those of one size that differ
+    // wait in a list beside the tree, so a later copy meets every one of them
+    // even after the tree has turned.
+    ferrow::test::TempTree tree;
+    auto c = make(merged(kSameSize, {{"isContent", true}, {"contentStruct", QVariantMap{{"isData", true}}}}));
+    auto package = [&](const QString& name, char fill) {
+        tree.file(name + "/Contents/data", QByteArray(100, fill));
+        SearchItemInfo i = makeItem(name, 100);
+        i.ref.path = tree.at(name);
+        i.isFolder = i.isPackage = true;
+        return i;
+    };
+    std::vector<SearchItemInfo> items;
+    // Files of other sizes around them make the tree turn.
+    for (int k = 0; k < 4; ++k) {
+        items.push_back(package(QStringLiteral("p%1.app").arg(k), char('a' + k)));
+        for (int s = 0; s < 6; ++s)
+            items.push_back(makeItem(QStringLiteral("x%1_%2").arg(k).arg(s), quint64(200 + k * 10 + s)));
+    }
+    for (int k = 3; k >= 0; --k)
+        items.push_back(package(QStringLiteral("copy%1.app").arg(k), char('a' + k)));
+    for (SearchItemInfo& i : items) {
+        auto n = QBZTSearchController::newTreeToCheck();
+        n->item = std::move(i);
+        c->addNode(std::move(n), c->checkTree);
+    }
+    c->freeUnusedTreeNodes(std::move(c->checkTree));
+    std::map<quint32, std::set<QString>> groups;
+    for (const Result& r : results(*c))
+        groups[r.group].insert(r.name);
+    ASSERT_EQ(groups.size(), 4u);
+    for (int k = 0; k < 4; ++k) {
+        const std::set<QString> pair{QStringLiteral("p%1.app").arg(k), QStringLiteral("copy%1.app").arg(k)};
+        EXPECT_EQ(groups[quint32(4 - k)], pair);
+    }
+}
+
+TEST_F(TreesTest, TheWalkReadsSmallFilesOnlyWhenSizeAndContentAloneAreCompared)
+{
+    ferrow::test::TempTree tree;
+    const QByteArray same(100, 'x');
+    QByteArray other = same;
+    other[99] = 'y';
+    struct File {
+        const char* name;
+        QByteArray bytes;
+    };
+    const std::vector<File> files{{"a", same}, {"b", same}, {"c", other}, {"big", QByteArray(5000, 'z')}};
+    auto walkInto = [&](QBZTSearchController& c) {
+        for (const File& f : files) {
+            SearchItemInfo i = makeItem(f.name, quint64(f.bytes.size()));
+            i.ref = FileRef::fromPath(tree.file(f.name, f.bytes));
+            c.processFileItem(std::move(i));
+        }
+    };
+    const QVariantMap content = merged(kSameSize, {{"isContent", true}, {"contentStruct", QVariantMap{{"isData", true}}}});
+
+    auto c = make(content);
+    walkInto(*c);
+    {
+        QMutexLocker lock(&c->notificationLock);
+        ASSERT_EQ(c->itemInfoCStyle.size(), files.size());
+        for (const SearchItemInfo& i : c->itemInfoCStyle) {
+            if (i.dataSize <= QBCrc32::kBlockSize) {
+                ASSERT_TRUE(i.blockSums) << qPrintable(i.originalName);
+                EXPECT_TRUE(QBCrc32::cacheIsComplete(i.blockSums.get()));
+            } else {
+                EXPECT_FALSE(i.blockSums) << qPrintable(i.originalName);
+            }
+        }
+    }
+    finish(*c);
+    std::set<QString> grouped;
+    for (const Result& r : results(*c))
+        grouped.insert(r.name);
+    EXPECT_EQ(grouped, (std::set<QString>{"a", "b"}));
+
+    // With the name compared too, nothing is read before the comparison.
+    auto named = make(merged(content, {{"isName", true}, {"nameStruct", QVariantMap{{"isSame", true}}}}));
+    walkInto(*named);
+    QMutexLocker lock(&named->notificationLock);
+    for (const SearchItemInfo& i : named->itemInfoCStyle)
+        EXPECT_FALSE(i.blockSums) << qPrintable(i.originalName);
+}

@@ -9,7 +9,8 @@
 #include "platform/StringTable.h"
 #include "results/QBZTFoundItemsController.h"
 #include "results/QBZTFoundItemsModel.h"
-#include "results/QBZTResultListLoader.h"
+#include "results/QBZTResultList.h"
+#include "results/ui/QBZTFoundListOutlineView.h"
 #include "results/QBZTResultPanel.h"
 #include "results/ui/QBZTResultWindow.h"
 
@@ -185,7 +186,7 @@ TEST_F(ResultPanelTest, LoadingShowsSortingFromThreeSecondsAndTheTimeAfterTen)
     EXPECT_EQ(view.moved, QPoint(24, 24));
     EXPECT_TRUE(view.activated);
     EXPECT_FALSE(panel.windowIsActive());   // active only once the window becomes key
-    QBZTResultListLoader* list = panel.resultList();
+    QBZTResultList* list = panel.resultList();
     ASSERT_TRUE(waitUntil([&] { return list->jobDidTerminate(); }, 20000));
 
     // The same list watched again as a long job, on the panel's clock.
@@ -291,9 +292,7 @@ TEST_F(ResultPanelTest, TheWindowShowsTheFoundItemsOfARealSearch)
     const int name = int(ids.indexOf("Name"));
     ASSERT_GE(name, 0);
     EXPECT_TRUE(window.listView()->uniformRowHeights());
-    ASSERT_TRUE(waitUntil([&] {
-        return window.model()->index(0, 0).data(QBZTFoundItemsModel::StripeRole).toInt() == 1;
-    }));
+    ASSERT_TRUE(waitUntil([&] { return window.listView()->stripes().size() == 7; }));
     int previousGroup = 0, stripe = 2;
     for (int row = 0; row < 7; ++row) {
         const int group = window.model()->itemAtRow(row)->groupCount();
@@ -301,7 +300,7 @@ TEST_F(ResultPanelTest, TheWindowShowsTheFoundItemsOfARealSearch)
             stripe = 3 - stripe;
             previousGroup = group;
         }
-        EXPECT_EQ(window.model()->index(row, 0).data(QBZTFoundItemsModel::StripeRole).toInt(), stripe);
+        EXPECT_EQ(window.listView()->stripes().at(row), stripe);
     }
 
     // The search field selects the first match.
@@ -310,7 +309,6 @@ TEST_F(ResultPanelTest, TheWindowShowsTheFoundItemsOfARealSearch)
     EXPECT_EQ(field->minimumWidth(), 50);
     EXPECT_EQ(field->maximumWidth(), 400);
     field->setText("copy");
-    window.panel().toolBarSearchAction(field->text());
     emit field->returnPressed();
     const QModelIndex current = window.listView()->currentIndex();
     ASSERT_TRUE(current.isValid());

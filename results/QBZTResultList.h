@@ -1,0 +1,277 @@
+#pragma once
+// The list area of one result window: it makes the window's found-items
+// controller, hands it the result, owns the list's model and every column the
+// list can show, installs and writes back the column sessions, sorts by the
+// header on a worker, follows the selection (status line, "selectionDidChange"),
+// writes drags, measures folder sizes, and answers the menus and the search
+// field. The outline view (results/ui) is a thin view over it, reached through
+// QBZTResultListView; actions on the items go through ResultListActions.
+#include "QBZTFoundItemsController.h"
+#include "QBZTFoundItemsModel.h"
+#include "QBZTResultPanel.h"
+#include "ResultColumns.h"
+#include "ResultListActions.h"
+
+#include <QMimeData>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QVariantMap>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace ferrow {
+
+// The outline view as the list drives it. Main thread only.
+class QBZTResultListView {
+public:
+    virtual ~QBZTResultListView() = default;
+    // The found items of the selected rows, in row order.
+    virtual FoundItemList selectedRows() const = 0;
+    virtual qsizetype selectionCount() const = 0;
+    // The last row selected; -1 with none.
+    virtual qsizetype selectedRowNumber() const = 0;
+    virtual void deselectAll() = 0;
+    // Adds the rows to the selection (one selection change); the first is
+    // scrolled into view.
+    virtual void selectRows(const QList<qsizetype>& rows) = 0;
+    virtual void scrollRowToVisible(qsizetype row) = 0;
+    // Columns installed (left to right); the last one fills the view.
+    virtual void installColumns(const QList<InstalledColumn>& columns) = 0;
+    // The column's index from the left; -1 when not shown.
+    virtual int visualIndexOfColumn(const QString& identifier) const = 0;
+    virtual int columnWidth(const QString& identifier) const = 0;
+    // The header's order (its indicator shows the first key).
+    virtual QBZTSortDescriptors sortDescriptors() const = 0;
+    virtual void setSortDescriptors(const QBZTSortDescriptors& descriptors) = 0;
+    virtual void setSortIsByDupGroup(bool on) = 0;
+    virtual void setFlagColumnIsInstalled(bool on) = 0;
+    virtual void makeFirstResponder() = 0;
+    virtual void redisplay() = 0;
+    virtual void setStatusLine(const QString& text) = 0;
+    // The outline view's registry number ("list" of "selectionDidChange").
+    virtual qint32 registryNumber() const = 0;
+};
+
+// One entry of a menu whose title follows the installed columns.
+struct FlagMenuRecord {
+    std::function<void(const QString&)> setTitle;
+    bool isSeparator = false;
+    bool alreadyRemoved = false;
+};
+// The application's flag entries of the Result menu (shared by all windows);
+// the application sets the provider, tests too.
+void SetResultMenuFlagRecordsProvider(std::function<QList<FlagMenuRecord>&()> provider);
+QList<FlagMenuRecord>& ResultMenuFlagRecords();
+
+class QBZTResultList : public QObject, public QBZTFoundItemsDelegate, public QBZTWatchedJob {
+    Q_OBJECT
+public:
+    explicit QBZTResultList(QBZTResultPanel* panel);
+    ~QBZTResultList() override;
+
+    void setView(QBZTResultListView* view);
+    QBZTResultListView* view() const { return view_; }
+    QBZTFoundItemsModel* model() const { return model_.get(); }
+    void setActions(ResultListActions* actions) { actions_ = actions; }
+    ResultListActions* actions() const { return actions_; }
+
+    // ---- Loading -------------------------------------------------------------------
+    // `listWithResult:delegate:`: starts the building of the found items.
+    void listWithResult(const QVariantMap& result);
+    QBZTFoundItemsController* foundItemsController() const { return controller_.get(); }
+    bool isASearchForEmptyFoldersAfterTrashed() const { return emptyFoldersSearch_; }
+
+    // ---- The watched job ----------------------------------------------------------------
+    bool jobDidTerminate() const override { return jobDidTerminate_.load(); }
+    double startTime() const override { return startTime_.load(); }
+    bool canSelect() const { return canSelect_.load(); }
+    bool isSort() const { return isSort_.load(); }
+    bool isLabelling() const { return false; }
+    bool isRemoving() const { return false; }
+    bool notShowStop() const { return false; }
+    qint32 labelledItemsCount() const { return 0; }
+    qint32 itemsToLabelCount() const { return 0; }
+    bool isGatheringSize() const { return isGatheringSize_.load(); }
+    qint32 foldersCount() const { return foldersCount_.load(); }
+    qint32 calculatedfolders() const { return calculatedfolders_.load(); }
+    bool isLiveSort() const { return isLiveSort_; }
+    void setIsLiveSort(bool on) { isLiveSort_ = on; }
+
+    // ---- QBZTFoundItemsDelegate ----------------------------------------------------------
+    void setCanSelect(bool on) override { canSelect_ = on; }
+    void setJobDidTerminated(bool on) override { jobDidTerminate_ = on; }
+    void startToDisplayData() override;
+    void updateList() override;
+    void restoreHeaderListIfNeeded() override;
+    void endToDisplayData() override;
+
+    // ---- Columns --------------------------------------------------------------------------
+    // `setListColumnsWithArray:`.
+    void setListColumnsWithArray(const QVariantList& descriptors);
+    QVariantList currColumnsArray() const { return currColumnsArray_; }
+    bool flagColumnIsInstalled() const { return flagColumnIsInstalled_; }
+    bool aMarkColumnIsInstalled() const;
+    QBZTSortDescriptors defaultListSortDescriptors();
+    void outlineViewColumnDidMove();
+    void outlineViewColumnDidResize(const QString& identifier, int width);
+    void changeChosenColumns(const QVariantList& columns);
+    bool showBullet() const;
+
+    // ---- Status line -------------------------------------------------------------------------
+    void groupInfoForGroupId();
+    QString statusLine() const { return statusLine_; }
+    qint32 currSelectedGroup() const { return currSelectedGroup_; }
+
+    // ---- Sorting ------------------------------------------------------------------------------
+    // A header click: the header shows the new order; previous is the old one.
+    void sortDescriptorsDidChange(const QBZTSortDescriptors& previous);
+    void startToSort(const QBZTSortDescriptors& descriptors);
+    // Sorts the displayed items and refreshes the view (main thread).
+    void sortData();
+    // After a flag changed (`updateMe`): a re-sort when sorted by "Flag" or
+    // "Check", else a redraw.
+    void updateMe();
+    // Waits (running events) until no sort runs (tests, closing).
+    bool waitForSort(int timeoutMs = 30000);
+
+    // ---- Selection -------------------------------------------------------------------------------
+    void outlineViewSelectionDidChange();
+    void performChangeSelectionWork();
+    FoundItemList selectedItems() const;
+    qsizetype selectionCount() const;
+    FoundItemPtr itemAtSelectedRow() const;
+    FoundItemPtr itemAtRow(qsizetype row) const;
+    // The path of the one selected item, when it exists.
+    QString path() const;
+    // Type-select: the name for "Name", nothing for other columns.
+    QString typeSelectString(const FoundItemPtr& item, const QString& identifier) const;
+    // The first listed item with that path, or null.
+    FoundItemPtr visibleItemWithPath(const QString& path) const;
+    // x: the widths of the columns left of "Name", summed in column order
+    // (cut to whole points after each addition); width: that of "Name".
+    QRectF rectOfNameColumn() const;
+    // The path shown in the path bar (empty for none).
+    QString pathBarPath() const { return pathBarPath_; }
+
+    // ---- Drag --------------------------------------------------------------------------------------
+    // `writeItems:toPasteboard:toListedView:`; *written: items in the private type.
+    std::unique_ptr<QMimeData> writeItems(const FoundItemList& items, qsizetype* written = nullptr);
+    // The items of a drop of this window's own found items; empty otherwise.
+    FoundItemList acceptedDrop(const QMimeData* data) const;
+    void trashDraggedItems(const FoundItemList& items);
+    qint32 windowSerial() const;
+
+    // ---- Folder sizes --------------------------------------------------------------------------------
+    void calculateFoldersSize();
+    void abortJobAction();
+    bool folderSizeTimerActive() const { return sizeTimer_ != nullptr; }
+
+    // ---- Menus -----------------------------------------------------------------------------------------
+    enum class MenuKind { Result, Context, Label, File, SortPopup, Other };
+    void setupResultMenu();
+    // The context menu is about to open; its first two entries' records.
+    void contextMenuNeedsUpdate(const QList<FlagMenuRecord>& firstTwoEntries);
+    void removeFlagItems(bool toCheck, bool contextMenu);
+    bool contexMenuAlreadyRemoved() const { return contexMenuAlreadyRemoved_; }
+    bool resultMenuAlreadyRemoved() const { return resultMenuAlreadyRemoved_; }
+    bool validateMenuItem(MenuKind menu, int tag, bool keyWindowIsResultWindow = true) const;
+    void contextualMenuAction(int tag);
+    void resultMenuAction(int tag);
+    // Label menu: 1 labels the selection, 2 the displayed basket's items.
+    void labelMenuAction(int tag);
+    // File menu set-up: what each entry shows.
+    struct FileMenuState {
+        bool revealEnabled = false;
+        bool openEnabled = false;
+        bool saveEnabled = false;
+        bool quickLookShown = false;
+        bool quickLookEnabled = false;
+        QString quickLookTitle;
+    };
+    FileMenuState updateFileMenuItems(bool focusInList) const;
+    // Make-basket menus: folder entries (1 to 3) and parent entries (4 to 6).
+    struct BasketQuicklyState {
+        bool folderEnabled = false;
+        bool parentEnabled = false;
+    };
+    BasketQuicklyState updateBasketQuicklyItems(bool focusInList) const;
+    void basketQuicklyAction(int tag);
+    void newLocationBasketWithParent(bool parent, short option);
+    void quickLookAction();
+    void windowDidBecomeKey();
+    void windowDidResignKey() { isKeyWindow_ = false; }
+
+    // ---- Search field --------------------------------------------------------------------------------------
+    // Tags 1, 2, 4, 100, 101: the choices; 9: Return with the text. Answers
+    // the row selected, or -1.
+    qsizetype toolBarSearchAction(int tag, const QString& text = {});
+
+    void windowWillClose();
+
+signals:
+    // The displayed list was replaced.
+    void listDidChange();
+    void statusLineChanged(const QString& text);
+    // "columnsMenuItemChosen" reached the key window: the columns chooser
+    // is to be shown with {"columns", "isPriority"}.
+    void columnsPanelRequested(const QVariantMap& info);
+
+private:
+    void loadFoundItemsDidTerminate();
+    void itemsDidChange();
+    void sortItems();
+    void finishSortDisplay();
+    void doStartTimer(QBZTSortDescriptors descriptors);
+    void endSortJob(const FoundItemList& kept);
+    void selectItems(const FoundItemList& items);
+    void updateProgressStatus();
+    bool sessionSource(QString* session, bool* isUserBasket, QVariantList* source) const;
+    void storeSession(const QString& session, bool isUserBasket, const QVariantList& columns, bool isMove);
+    QString windowIdString() const;
+    void beep() const;
+
+    QPointer<QBZTResultPanel> panel_;
+    QBZTResultListView* view_ = nullptr;
+    ResultListActions* actions_ = nullptr;
+    std::unique_ptr<QBZTFoundItemsController> controller_;
+    std::unique_ptr<QBZTFoundItemsModel> model_;
+
+    std::atomic<bool> jobDidTerminate_{true};
+    std::atomic<double> startTime_{0};
+    std::atomic<bool> canSelect_{true};
+    std::atomic<bool> isSort_{false};
+    std::atomic<bool> columnsChanging_{false};
+    std::atomic<bool> basketIsChanged_{false};
+    bool emptyFoldersSearch_ = false;
+    bool windowWillClose_ = false;
+    bool isKeyWindow_ = false;
+    bool isLiveSort_ = false;
+    bool flagColumnIsInstalled_ = false;
+    bool resultMenuAlreadyRemoved_ = false;
+    bool contexMenuAlreadyRemoved_ = false;
+    QList<FlagMenuRecord> contextMenuFlagArray_;
+    bool contextMenuFlagArrayMade_ = false;
+    QBZTSortDescriptors oldSortDescriptors_;
+    bool oldIsAlreadyFull_ = false;
+    QVariantList currColumnsArray_;
+    qint32 currSelectedGroup_ = 0;
+    qint32 oldCurrSelectedGroup_ = 0;
+    QString currGroupInfo_;
+    QString statusLine_;
+    QString pathBarPath_;
+    std::thread sortThread_;
+
+    std::atomic<bool> isGatheringSize_{false};
+    std::atomic<qint32> foldersCount_{0};
+    std::atomic<qint32> calculatedfolders_{0};
+    std::atomic<bool> calcSizeWasStopped_{false};
+    bool sizeHasActivated_ = false;
+    QTimer* sizeTimer_ = nullptr;
+    std::thread sizeThread_;
+};
+
+} // namespace ferrow

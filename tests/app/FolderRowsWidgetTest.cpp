@@ -1,0 +1,410 @@
+#include "app/LocationFinderRequests.h"
+#include "app/QBFerrowApp.h"
+#include "app/QBZTLocationController.h"
+#include "app/QBZTLocationFileSystem.h"
+#include "app/QBZTLocationTreeModel.h"
+#include "app/QBZTScanListCntrl.h"
+#include "app/QBZTScanLocation.h"
+#include "app/RowAnimation.h"
+#include "app/ui/QBZTLocationOutlineView.h"
+#include "app/ui/QBZTScanListScroll.h"
+#include "foundation/GlobalState.h"
+#include "foundation/QBVolumeUtilities.h"
+#include "platform/Identifiers.h"
+#include "platform/MountTable.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ObjectRegistry.h"
+#include "platform/Plist.h"
+#include "platform/StandardPaths.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QDir>
+#include <QMimeData>
+#include <QTest>
+#include <QToolButton>
+
+using namespace ferrow;
+using ferrow::test::TempTree;
+using ferrow::test::waitUntil;
+
+namespace {
+
+void drain()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+// A folder row with its widget, the box open on a fixture folder.
+struct OpenRow {
+    QObject owner;
+    QBZTLocationController* row = nullptr;
+    std::unique_ptr<QWidget> host;
+    QBZTScanLocationWidget* widget = nullptr;
+
+    explicit OpenRow(const QString& path)
+    {
+        row = QBZTLocationController::initWithDict({{"path", path}, {"name", QFileInfo(path).fileName()}}, nullptr,
+                                                   &owner);
+        row->scanLocation()->setWindowIdString("5150");
+        row->setTriangleEnabled(true);
+        row->setLocationCheckValue(true, false);
+        host = std::make_unique<QWidget>();
+        host->resize(260, 400);
+        widget = new QBZTScanLocationWidget(row->scanLocation(), host.get());
+        row->scanLocation()->triangleAction(true);
+        row->scanLocation()->setFrameSize(QSize(260, QBZTScanLocation::kBigHeight + QBZTLocationController::kBoxHeight));
+        host->show();
+        drain();
+    }
+    QBZTLocationOutlineView* outline() const { return widget->outline(); }
+    QStringList names() const
+    {
+        QStringList out;
+        auto* m = outline()->model();
+        for (int i = 0; i < m->rowCount(); ++i)
+            out << m->index(i, 0).data().toString();
+        return out;
+    }
+    QPoint buttonOf(int row) const { return outline()->excludeRectOf(outline()->model()->index(row, 0)).center(); }
+};
+
+TEST(FolderRowsWidget, OpenAndCloseTheBrowser)
+{
+    TempTree t;
+    const QString loc = t.folder("loc");
+    t.folder("loc/a");
+    t.file("loc/b.txt");
+    QStringList progress;
+    int opened = 0, closed = 0;
+    QObject ctx;
+    NotificationCenter::local().addObserver(&ctx, "progressForGenericJob", "5150", [&](const Notification& n) {
+        progress << (n.userInfo.value("start").toBool() ? "YES" : "NO");
+    });
+    NotificationCenter::local().addObserver(&ctx, "TriangleDidOpenNotification", {},
+                                            [&](const Notification&) { ++opened; });
+    NotificationCenter::local().addObserver(&ctx, "TriangleDidCloseNotification", {},
+                                            [&](const Notification&) { ++closed; });
+    OpenRow r(loc);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(progress, (QStringList{"YES", "NO"}));
+    ASSERT_TRUE(r.row->rootItem());
+    EXPECT_EQ(r.names(), (QStringList{"a", "b.txt"}));
+    QAbstractItemModelTester tester(r.outline()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    // Closing: the tree goes when the box has closed.
+    r.row->scanLocation()->triangleAction(false);
+    r.row->boxAnimationDidEnd();
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(r.row->rootItem(), nullptr);
+    EXPECT_EQ(r.outline()->model()->rowCount(), 0);
+}
+
+TEST(FolderRowsWidget, ExcludeButtonTracksLikeAButton)
+{
+    TempTree t;
+    const QString loc = t.folder("loc");
+    for (int i = 0; i < 9; ++i)
+        t.folder(QStringLiteral("loc/d%1").arg(i));
+    OpenRow r(loc);
+    ASSERT_EQ(r.names().size(), 9);
+    QWidget* vp = r.outline()->viewport();
+    // Pressed, dragged out, released: nothing.
+    QTest::mousePress(vp, Qt::LeftButton, {}, r.buttonOf(1));
+    EXPECT_TRUE(r.outline()->excludeIsSelected());
+    QMouseEvent out(QEvent::MouseMove, QPointF(200, r.buttonOf(1).y()), vp->mapToGlobal(QPointF(200, r.buttonOf(1).y())),
+                    Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(vp, &out);
+    EXPECT_FALSE(r.outline()->excludeIsSelected());
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(200, r.buttonOf(1).y()));
+    EXPECT_TRUE(r.row->excludedItems().isEmpty());
+    // Back in before the release: excluded.
+    QTest::mousePress(vp, Qt::LeftButton, {}, r.buttonOf(1));
+    QApplication::sendEvent(vp, &out);
+    QMouseEvent back(QEvent::MouseMove, QPointF(r.buttonOf(1)), vp->mapToGlobal(QPointF(r.buttonOf(1))), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QApplication::sendEvent(vp, &back);
+    EXPECT_TRUE(r.outline()->excludeIsSelected());
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, r.buttonOf(1));
+    EXPECT_EQ(r.row->excludedItems(), QStringList{loc + "/d1"});
+    EXPECT_EQ(r.names().size(), 8);    // d0 d2 d3 ... d8
+
+    // Rows 2 and 5 selected: row 5's button excludes 5 and 2; row 7's only 7.
+    auto select = [&](std::initializer_list<int> rows) {
+        r.outline()->clearSelection();
+        for (int i : rows)
+            r.outline()->selectionModel()->select(r.outline()->model()->index(i, 0), QItemSelectionModel::Select);
+    };
+    const QStringList before = r.names();    // d0 d2 d3 d4 d5 d6 d7 d8
+    select({2, 5});
+    QTest::mouseClick(vp, Qt::LeftButton, {}, r.buttonOf(7));
+    EXPECT_TRUE(r.row->excludedItems().contains(loc + "/" + before[7]));
+    EXPECT_FALSE(r.row->excludedItems().contains(loc + "/" + before[2]));
+    EXPECT_EQ(r.outline()->selectionModel()->selectedIndexes().size(), 2);
+    QTest::mouseClick(vp, Qt::LeftButton, {}, r.buttonOf(5));
+    EXPECT_TRUE(r.row->excludedItems().contains(loc + "/" + before[5]));
+    EXPECT_TRUE(r.row->excludedItems().contains(loc + "/" + before[2]));
+    EXPECT_TRUE(r.outline()->selectionModel()->selectedIndexes().isEmpty());
+    EXPECT_EQ(r.names().size(), 5);
+    // The pop-up shows with exclusions.
+    EXPECT_TRUE(r.widget->excludedPopup()->isVisible());
+    // Restore all: the browser is rebuilt with every item.
+    r.row->restoreExcludedAction({}, true);
+    EXPECT_EQ(r.names().size(), 9);
+    EXPECT_FALSE(r.widget->excludedPopup()->isVisible());
+}
+
+TEST(FolderRowsWidget, CollapseAndExpandListAnew)
+{
+    TempTree t;
+    const QString loc = t.folder("loc");
+    t.file("loc/sub/one");
+    OpenRow r(loc);
+    QAbstractItemModelTester tester(r.outline()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const QModelIndex sub = r.outline()->model()->index(0, 0);
+    r.outline()->expand(sub);
+    drain();
+    EXPECT_EQ(r.outline()->model()->rowCount(sub), 1);
+    t.file("loc/sub/two");
+    r.outline()->collapse(sub);
+    drain();
+    EXPECT_EQ(r.outline()->model()->rowCount(sub), 0);
+    r.outline()->expand(sub);
+    drain();
+    EXPECT_EQ(r.outline()->model()->rowCount(sub), 2);
+    // A file is not expandable.
+    EXPECT_FALSE(r.outline()->model()->hasChildren(r.outline()->model()->index(0, 0, sub)));
+    // Dragging rows carries only folders.
+    std::unique_ptr<QMimeData> data(r.outline()->model()->mimeData({sub, r.outline()->model()->index(0, 0, sub)}));
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->urls().size(), 1);
+}
+
+TEST(FolderRowsWidget, InvisibleItemsOnlyWhenShown)
+{
+    TempTree t;
+    const QString loc = t.folder("loc");
+    t.file("loc/.hidden");
+    t.file("loc/seen");
+    OpenRow r(loc);
+    EXPECT_EQ(r.names(), QStringList{"seen"});
+    r.row->checksAction(1, true);
+    EXPECT_EQ(r.names(), (QStringList{".hidden", "seen"}));
+    EXPECT_TRUE(r.outline()->model()->index(0, 0).data(QBZTLocationTreeModel::IsInvisibleRole).toBool());
+}
+
+TEST(FolderRowsWidget, SmallThenBigRestoresTheHeight)
+{
+    TempTree t;
+    QObject owner;
+    auto* row = QBZTLocationController::initWithDict({{"path", t.folder("x")}}, nullptr, &owner);
+    const int h = row->scanLocation()->frame().height();
+    EXPECT_EQ(row->changeViewInSmallSize(true, false), QBZTScanLocation::kSmallHeight);
+    EXPECT_EQ(row->scanLocation()->frame().height(), QBZTScanLocation::kSmallHeight);
+    EXPECT_EQ(row->scanLocation()->locImageFrame().width(), QBZTScanLocation::kSmallIcon);
+    EXPECT_EQ(row->changeViewInSmallSize(false, false), h);
+    EXPECT_EQ(row->scanLocation()->frame().height(), h);
+    EXPECT_EQ(row->scanLocation()->locImageFrame().width(), QBZTScanLocation::kBigIcon);
+}
+
+class DropOnList : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QDir(paths::preferencesDir()).removeRecursively();
+        ResetGlobalStateForTests();
+        app_ = std::make_unique<QBFerrowApp>();
+        app_->awakeFromNib();
+        ASSERT_TRUE(app_->finishLaunching());
+        RowAnimation::setTimeScale(0.02);
+    }
+    void TearDown() override
+    {
+        RowAnimation::setTimeScale(1.0);
+        app_.reset();
+        ResetGlobalStateForTests();
+    }
+    std::unique_ptr<QBFerrowApp> app_;
+};
+
+TEST_F(DropOnList, FoldersAmongFilesBecomeRowsInEveryList)
+{
+    TempTree t;
+    const QList<MountEntry> table = parseMountInfo("1 0 8:97 / / rw - ext4 /dev/sdz1 rw\n");
+    QBVolumeUtilities volumes(table, t.at("none"), t.at("none"));
+    QBZTScanListCntrl one("6001"), two("6002");
+    for (QBZTScanListCntrl* l : {&one, &two}) {
+        l->setVolumeUtilities(&volumes);
+        l->awakeFromNib();
+        l->installSummaryNotification();
+        ASSERT_TRUE(waitUntil([l] { return !l->isWorking() && !l->locationViewsArray().isEmpty(); }));
+    }
+    drain();
+    const qsizetype before = one.locationViewsArray().size();
+    QBZTScanListScroll scroll(&one);
+    scroll.resize(260, 300);
+    scroll.show();
+    const QString file = t.file("a.txt", "x"), dir = t.folder("dropped");
+
+    auto dragWith = [&](const QList<QUrl>& urls) {
+        auto* data = new QMimeData;
+        data->setUrls(urls);
+        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, data, Qt::LeftButton, {});
+        QApplication::sendEvent(scroll.viewport(), &enter);
+        const bool accepted = enter.isAccepted();
+        const bool highlighted = scroll.drop().highlighted();
+        if (accepted) {
+            QDropEvent drop(QPointF(50, 50), Qt::CopyAction, data, Qt::LeftButton, {});
+            QApplication::sendEvent(scroll.viewport(), &drop);
+        }
+        delete data;
+        return std::make_pair(accepted, highlighted);
+    };
+    auto files = dragWith({QUrl::fromLocalFile(file)});
+    EXPECT_FALSE(files.first);
+    EXPECT_FALSE(files.second);
+    auto mixed = dragWith({QUrl::fromLocalFile(file), QUrl::fromLocalFile(dir)});
+    EXPECT_TRUE(mixed.first);
+    EXPECT_TRUE(mixed.second);
+    EXPECT_FALSE(scroll.drop().highlighted());
+    drain();
+    one.waitUntilAnimationIsTerminated();
+    two.waitUntilAnimationIsTerminated();
+    for (QBZTScanListCntrl* l : {&one, &two}) {
+        EXPECT_EQ(l->locationViewsArray().size(), before + 1);
+        EXPECT_EQ(l->locationViewsArray().last()->path(), dir);
+    }
+    // The new row has its widget.
+    EXPECT_NE(scroll.widgetForRow(one.locationViewsArray().last()), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(FolderRowsWidget, SmartFolderBrowserComesFromItsQuery)
+{
+    TempTree t;
+    t.file("scope/a.txt", "x");
+    t.file("scope/b.jpg", "x");
+    t.file("scope/c.txt", "x");
+    const QString saved = t.at("Texts.savedSearch");
+    ASSERT_TRUE(plist::writeFile(saved, QVariantMap{{"RawQueryDict",
+                                                     QVariantMap{{"RawQuery", "kMDItemFSName == \"*.txt\""},
+                                                                 {"SearchScopes", QVariantList{t.at("scope")}}}}}));
+    QObject owner;
+    auto* row = QBZTLocationController::initWithDict(
+        {{"path", saved}, {"name", "Texts.savedSearch"}, {"isSmartFolder", true}}, nullptr, &owner);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->name(), QStringLiteral("Texts"));
+    EXPECT_FALSE(row->scanLocation()->hasTriangle());
+    int updates = 0;
+    QObject ctx;
+    NotificationCenter::local().addObserver(&ctx, "updateQueryResult", ObjectRegistry::idString(row),
+                                            [&](const Notification& n) {
+                                                EXPECT_EQ(n.userInfo.value("root").toInt(), ObjectRegistry::idOf(row));
+                                                ++updates;
+                                            });
+    row->reloadList();
+    ASSERT_TRUE(waitUntil([&] { return row->rootItem() && row->rootItem()->childCount() == 2 && updates > 0; }));
+    QStringList names;
+    for (int i = 0; i < row->rootItem()->childCount(); ++i)
+        names << row->rootItem()->childAtIndex(i)->nodeData().name;
+    EXPECT_EQ(names, (QStringList{"a.txt", "c.txt"}));
+    // The entry of a smart folder: no sizes.
+    row->setLocationCheckValue(true, false);
+    const QVariantMap e = row->locationToSearch(true);
+    EXPECT_TRUE(e.value("isSmartFolder").toBool());
+    EXPECT_EQ(e.value("totSize").toLongLong(), 0);
+}
+
+TEST(FolderRowsWidget, MenusOpenRevealAndAddThroughTheirServices)
+{
+    TempTree t;
+    const QString loc = t.folder("loc");
+    QList<QStringList> launched;
+    QList<QStringList> revealed;
+    LocationFinderRequests::setLauncher([&](const QString& program, const QStringList& args) {
+        launched << (QStringList{program} + args);
+        return true;
+    });
+    LocationFinderRequests::setRevealer([&](const QStringList& uris) {
+        revealed << uris;
+        return true;
+    });
+    QObject owner;
+    auto* row = QBZTLocationController::initWithDict({{"path", loc}}, nullptr, &owner);
+    row->contextualMenuAction(1);
+    ASSERT_EQ(revealed.size(), 1);
+    EXPECT_EQ(revealed.at(0), QStringList{QUrl::fromLocalFile(loc).toString()});
+    const QString odd = loc + "/a b; rm -rf x";
+    row->listContextualMenuAction(4, {odd, loc + "/c"});
+    ASSERT_EQ(launched.size(), 2);
+    EXPECT_EQ(launched.at(0), (QStringList{"xdg-open", odd}));
+    QStringList added;
+    QObject ctx;
+    NotificationCenter::distributed().addObserver(&ctx, "addNewLocationItems", ids::kApplication,
+                                                  [&](const Notification& n) {
+                                                      added = n.userInfo.value("itemsArray").toStringList();
+                                                  });
+    row->listContextualMenuAction(2, {loc + "/c"});
+    drain();
+    EXPECT_EQ(added, QStringList{loc + "/c"});
+    // No file manager: the folder holding the item is opened.
+    LocationFinderRequests::setRevealer([](const QStringList&) { return false; });
+    row->listContextualMenuAction(3, {loc + "/c"});
+    EXPECT_EQ(launched.last(), (QStringList{"xdg-open", loc}));
+    LocationFinderRequests::setLauncher({});
+    LocationFinderRequests::setRevealer({});
+}
+
+} // namespace
+
+TEST_F(DropOnList, RubberBandFromTheEmptyAreaSelectsRows)
+{
+    TempTree t;
+    const QString vol = t.folder("vol");
+    const QList<MountEntry> table =
+        parseMountInfo("1 0 8:97 / / rw - ext4 /dev/sdz1 rw\n2 1 8:98 / " + vol.toUtf8() + " rw - ext4 /dev/sdz2 rw\n");
+    QBVolumeUtilities volumes(table, t.at("none"), t.at("none"));
+    QBZTScanListCntrl list("6101");
+    list.setVolumeUtilities(&volumes);
+    list.setListWidth(245);
+    list.awakeFromNib();
+    list.installSummaryNotification();
+    ASSERT_TRUE(waitUntil([&] { return !list.isWorking() && list.locationViewsArray().size() >= 2; }));
+    drain();
+    QBZTScanListScroll scroll(&list);
+    scroll.resize(260, 400);
+    scroll.show();
+    drain();
+    QStringList rects;
+    int touched = 0;
+    QObject ctx;
+    NotificationCenter::local().addObserver(&ctx, "SelectByRect", "6101", [&](const Notification& n) {
+        rects << n.userInfo.value("rubberRect").toString();
+    });
+    NotificationCenter::distributed().addObserver(&ctx, "locationItemDidTouched", "6101",
+                                                  [&](const Notification&) { ++touched; });
+    QWidget* vp = scroll.viewport();
+    const QPoint from(200, 380);
+    QTest::mousePress(vp, Qt::LeftButton, {}, from);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, from);
+    drain();
+    EXPECT_TRUE(rects.isEmpty());    // a click alone
+    QTest::mousePress(vp, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(-20, -20), vp->mapToGlobal(QPointF(-20, -20)), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QApplication::sendEvent(vp, &move);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(-20, -20));
+    drain();
+    ASSERT_FALSE(rects.isEmpty());
+    EXPECT_TRUE(rects.last().startsWith("{{2, 2}"));
+    EXPECT_TRUE(list.locationViewsArray().at(0)->isSelected());
+    EXPECT_TRUE(list.locationViewsArray().at(1)->isSelected());
+    EXPECT_GE(touched, 1);
+}
