@@ -16,6 +16,7 @@
 #include "actions/QBZTMoveToTrash.h"
 #include "results/QBZTBasketColumn.h"
 #include "results/QBZTFoundItemsController.h"
+#include "results/ResultListActions.h"
 
 #include <QObject>
 #include <QPointer>
@@ -82,7 +83,9 @@ public:
     virtual void setBurnItems(const FoundItemList& items, quint64 totalSize, const QVariantMap& info) = 0;
 };
 
-class QBZTResultListActions : public QObject, public QBZTMoveDelegate {
+class QBZTResultList;
+
+class QBZTResultListActions : public QObject, public QBZTMoveDelegate, public ResultListActions {
     Q_OBJECT
 public:
     // The sheets of other parts: opened by name ("MovePanel", "ColorLabelPanel",
@@ -104,20 +107,29 @@ public:
     QBZTFoundItemsController* foundItemsCntrl() const override { return host_->foundItemsCntrl(); }
 
     // ---- Actions -------------------------------------------------------------------------
-    void burnAction();
-    void moveAction();
-    void prepareToAskLocationWithItems(const FoundItemList& items);
+    void burnAction() override;
+    void moveAction() override;
+    void prepareToAskLocationWithItems(const FoundItemList& items) override;
     void chooseLocationPanelWillEnd(int returnCode, const QStringList& folders);
-    void trashAction();
+    void trashAction() override;
+    void sendMoveActionWithItems(const FoundItemList& items, const QString& info, int whichAction) override
+    {
+        sendMoveActionWithItems(items, info, whichAction, QString());
+    }
     void sendMoveActionWithItems(const FoundItemList& items, const QString& info, int whichAction,
-                                 const QString& where = {});
-    void systemLabelAction(int tag);
-    void exportAction();
-    void saveResultMenuAction();
-    void markAsFlagged();
-    void removeFromList();
-    void revealInFinder();
-    void launchWithFinder();
+                                 const QString& where);
+    void systemLabelAction(int tag) override;
+    void exportAction() override;
+    void saveResultMenuAction() override;
+    void markAsFlagged() override;
+    void removeFromList() override;
+    void revealInFinder() override;
+    void launchWithFinder() override;
+    // The list's drag onto the Trash (its own registry numbers for
+    // "delegate" and "window"): trashed with this object as delegate.
+    void moveWithDict(const QVariantMap& request) override;
+    // The drawer's Quick Look is not an action on the items.
+    void quickLookAction() override {}
     // A drag of the window's items onto its Trash: the five keys only.
     void trashDraggedItems(const FoundItemList& items);
 
@@ -185,5 +197,14 @@ private:
     std::atomic<int> notFound_{0};
     std::vector<std::thread> threads_;
 };
+
+// The actions of a real result list (owns its host).
+std::unique_ptr<QBZTResultListActions> MakeResultListActions(QBZTResultList& list);
+// Every new result list gets its actions.
+void InstallResultListActions();
+// How a folder is asked for: the actions' UI installs the open panel.
+using DirectoryAsker = std::function<void(QObject* window, const QString& promptKey,
+                                          std::function<void(int returnCode, const QStringList& folders)> done)>;
+void SetDirectoryAsker(DirectoryAsker asker);
 
 } // namespace ferrow

@@ -16,6 +16,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
 
 #include <cmath>
 
@@ -60,10 +61,30 @@ QList<FlagMenuRecord>& ResultMenuFlagRecords()
 
 // ---- Life cycle ------------------------------------------------------------------------------
 
+namespace {
+QMutex gActionsFactoryMutex;
+ResultListActionsFactory gActionsFactory;
+} // namespace
+
+void SetResultListActionsFactory(ResultListActionsFactory factory)
+{
+    QMutexLocker lock(&gActionsFactoryMutex);
+    gActionsFactory = std::move(factory);
+}
+
 QBZTResultList::QBZTResultList(QBZTResultPanel* panel)
     : panel_(panel)
     , model_(std::make_unique<QBZTFoundItemsModel>())
 {
+    ResultListActionsFactory factory;
+    {
+        QMutexLocker lock(&gActionsFactoryMutex);
+        factory = gActionsFactory;
+    }
+    if (factory) {
+        ownActions_ = factory(*this);
+        actions_ = ownActions_.get();
+    }
     const QList<FlagMenuRecord>& records = ResultMenuFlagRecords();
     resultMenuAlreadyRemoved_ = !records.isEmpty() && records.first().alreadyRemoved;
     auto& bus = NotificationCenter::distributed();
@@ -95,6 +116,9 @@ QBZTResultList::QBZTResultList(QBZTResultPanel* panel)
 QBZTResultList::~QBZTResultList()
 {
     windowWillClose_ = true;
+    // The actions' workers end before the items go.
+    actions_ = nullptr;
+    ownActions_.reset();
     NotificationCenter::distributed().removeObservers(this);
     calcSizeWasStopped_ = true;
     if (sortThread_.joinable())

@@ -56,6 +56,12 @@ public:
     virtual qint32 registryNumber() const = 0;
 };
 
+class QBZTResultList;
+// Makes the actions of each new result list (the actions library registers
+// it); without one the list beeps for each action.
+using ResultListActionsFactory = std::function<std::unique_ptr<ResultListActions>(QBZTResultList& list)>;
+void SetResultListActionsFactory(ResultListActionsFactory factory);
+
 // One entry of a menu whose title follows the installed columns.
 struct FlagMenuRecord {
     std::function<void(const QString&)> setTitle;
@@ -90,11 +96,22 @@ public:
     double startTime() const override { return startTime_.load(); }
     bool canSelect() const { return canSelect_.load(); }
     bool isSort() const { return isSort_.load(); }
-    bool isLabelling() const { return false; }
-    bool isRemoving() const { return false; }
-    bool notShowStop() const { return false; }
-    qint32 labelledItemsCount() const { return 0; }
-    qint32 itemsToLabelCount() const { return 0; }
+    bool isLabelling() const { return isLabelling_.load(); }
+    bool isRemoving() const { return isRemoving_.load(); }
+    bool notShowStop() const { return notShowStop_.load(); }
+    qint32 labelledItemsCount() const { return labelledItemsCount_.load(); }
+    qint32 itemsToLabelCount() const { return itemsToLabelCount_.load(); }
+    // The job fields of the actions (removal and labels).
+    void setStartTime(double seconds) { startTime_ = seconds; }
+    void setIsLabelling(bool on) { isLabelling_ = on; }
+    void setIsRemoving(bool on) { isRemoving_ = on; }
+    void setNotShowStop(bool on) { notShowStop_ = on; }
+    void setLabelCounts(qint32 labelled, qint32 toLabel)
+    {
+        labelledItemsCount_ = labelled;
+        itemsToLabelCount_ = toLabel;
+    }
+    QBZTResultPanel* panel() const { return panel_; }
     bool isGatheringSize() const { return isGatheringSize_.load(); }
     qint32 foldersCount() const { return foldersCount_.load(); }
     qint32 calculatedfolders() const { return calculatedfolders_.load(); }
@@ -237,6 +254,12 @@ private:
     QPointer<QBZTResultPanel> panel_;
     QBZTResultListView* view_ = nullptr;
     ResultListActions* actions_ = nullptr;
+    std::unique_ptr<ResultListActions> ownActions_;
+    std::atomic<bool> isLabelling_{false};
+    std::atomic<bool> isRemoving_{false};
+    std::atomic<bool> notShowStop_{false};
+    std::atomic<qint32> labelledItemsCount_{0};
+    std::atomic<qint32> itemsToLabelCount_{0};
     std::unique_ptr<QBZTFoundItemsController> controller_;
     std::unique_ptr<QBZTFoundItemsModel> model_;
 

@@ -1,3 +1,4 @@
+#include "actions/ui/ResultListActionsUI.h"
 #include "app/ui/QBFerrowApp.h"
 
 #include "app/AppBeep.h"
@@ -152,6 +153,7 @@ int runFerrow(int argc, char** argv)
     // Every result window gets its basket column and smart-basket panel.
     InstallSmartBasketPanel();
     QBZTBasketColumnView::installInResultWindows();
+    InstallResultListActionsUI();
     QObject::connect(&qapp, &QCoreApplication::aboutToQuit, &app, [&app] {
         app.applicationShouldTerminate();
         app.applicationWillTerminate();

@@ -4,7 +4,14 @@
 #include "ActionsSupport.h"
 
 #include "actions/QBZTResultListActions.h"
+#include "baskets/QBZTBasketCntrl.h"
+#include "baskets/QBZTBasketControllers.h"
 #include "baskets/QBZTSmartBasketPanel.h"
+#include "baskets/ui/QBZTBasketColumnView.h"
+#include "results/QBZTFoundItemsModel.h"
+#include "results/QBZTResultList.h"
+#include "results/ui/QBZTResultWindow.h"
+#include "smartbaskets/QBZTSBPanelCntrl.h"
 #include "foundation/GlobalState.h"
 #include "foundation/QBFerrowAppPreferences.h"
 #include "foundation/QBZTPreferences.h"
@@ -30,46 +37,49 @@ using namespace ferrow::test::actions;
 
 namespace {
 
-// The result dictionary of a real search, as the search posts it.
-QVariantMap searchResult(const QStringList& folders, const QVariantMap& criteria)
-{
-    struct Delegate : QObject, QBZTSearchProgressDelegate {
-        void prepareToSearch() override {}
-        bool wasStopped() override { return false; }
-        void setFoundCount(quint32) override {}
-        void setCheckedCount(quint32) override {}
-        void setItemsToCheckCount(quint32) override {}
-        void setLocationName(const QVariantMap&) override {}
-        void setMainInfoName(const QString&) override {}
-        void setIsSearching(bool) override {}
-        void stopAction() override {}
-    };
-    static Delegate* d = new Delegate; // the engine hands nodes back to it until the list is built
-    static std::vector<std::unique_ptr<QBZTSearchController>> engines;
-    QVariantMap dict = criteria;
-    QVariantList list;
-    for (const QString& f : folders) {
-        LocationEntry e;
-        e.path = f;
-        e.name = QFileInfo(f).fileName();
-        list << e.toMap();
+// Real searches: each engine stays until the fixture goes, since the window
+// hands its nodes back to it.
+class Searches : public QObject, public QBZTSearchProgressDelegate {
+public:
+    void prepareToSearch() override {}
+    bool wasStopped() override { return false; }
+    void setFoundCount(quint32) override {}
+    void setCheckedCount(quint32) override {}
+    void setItemsToCheckCount(quint32) override {}
+    void setLocationName(const QVariantMap&) override {}
+    void setMainInfoName(const QString&) override {}
+    void setIsSearching(bool) override {}
+    void stopAction() override {}
+
+    // The result dictionary of a search, as the search posts it.
+    QVariantMap run(const QStringList& folders, const QVariantMap& criteria)
+    {
+        QVariantMap dict = criteria;
+        QVariantList list;
+        for (const QString& f : folders) {
+            LocationEntry e;
+            e.path = f;
+            e.name = QFileInfo(f).fileName();
+            list << e.toMap();
+        }
+        dict.insert(kListToScan, list);
+        QVariantMap result;
+        bool heard = false;
+        NotificationCenter::distributed().addObserver(this, kSearchDidTerminate, ObjectRegistry::idString(this),
+                                                      [&](const Notification& n) {
+                                                          result = n.userInfo;
+                                                          heard = true;
+                                                      });
+        engines.push_back(QBZTSearchController::initWithObject(this, this));
+        engines.back()->setFolderSearcher({});
+        engines.back()->prepareToSearchWithDict(dict);
+        waitUntil([&] { return heard; }, 60000);
+        engines.back()->waitForSearchThread();
+        NotificationCenter::distributed().removeObservers(this);
+        return result;
     }
-    dict.insert(kListToScan, list);
-    QVariantMap result;
-    bool heard = false;
-    NotificationCenter::distributed().addObserver(d, kSearchDidTerminate, ObjectRegistry::idString(d),
-                                                  [&](const Notification& n) {
-                                                      result = n.userInfo;
-                                                      heard = true;
-                                                  });
-    engines.push_back(QBZTSearchController::initWithObject(d, d));
-    engines.back()->setFolderSearcher({});
-    engines.back()->prepareToSearchWithDict(dict);
-    waitUntil([&] { return heard; }, 60000);
-    engines.back()->waitForSearchThread();
-    NotificationCenter::distributed().removeObservers(d);
-    return result;
-}
+    std::vector<std::unique_ptr<QBZTSearchController>> engines;
+};
 
 // The list and window as the actions see them.
 class FakeHost : public ResultListHost {
@@ -162,7 +172,7 @@ protected:
         t.file("loc/b/photo copy.raw", QByteArray(3000, 'p'));
         t.file("loc/alone.txt", "only one of me\n");
         controller = std::make_unique<QBZTFoundItemsController>(nullptr, nullptr);
-        QVariantMap result = searchResult({t.at("loc")}, sameContentCriteria());
+        QVariantMap result = searches.run({t.at("loc")}, sameContentCriteria());
         for (auto it = extra.begin(); it != extra.end(); ++it)
             result.insert(it.key(), it.value());
         controller->createListWithResult(result);
@@ -172,6 +182,7 @@ protected:
     }
 
     Preferences prefs;
+    Searches searches;
     TempTree t;
     RecordingPresenter alerts;
     FakeHost host;
@@ -450,4 +461,62 @@ TEST_F(ResultListActionsTest, TrashingAllButOneOfEachGroupLeavesOneMemberAndTheW
     EXPECT_TRUE(host.progress.last().contains("4")) << host.progress.last().toStdString();
     EXPECT_TRUE(host.noStop == false);
     EXPECT_TRUE(actions.moveDel()->dArray().empty());
+}
+
+TEST_F(ResultListActionsTest, InAResultWindowTheTrashOfAllButOneEmptiesTheBasketAndTheListFollows)
+{
+    InstallSmartBasketPanel();
+    QBZTBasketColumnView::installInResultWindows();
+    InstallResultListActions();
+    t.file("loc/a/report.txt", "the quarterly report\n");
+    t.file("loc/b/report copy.txt", "the quarterly report\n");
+    t.file("loc/c/report.txt", "the quarterly report\n");
+    t.file("loc/a/notes.md", "notes, notes, notes\n");
+    t.file("loc/c/notes.md", "notes, notes, notes\n");
+    t.file("loc/a/photo.raw", QByteArray(3000, 'p'));
+    t.file("loc/b/photo copy.raw", QByteArray(3000, 'p'));
+    QVariantMap result = searches.run({t.at("loc")}, sameContentCriteria());
+    result.insert(kDoNotBringToFront, true);
+    auto w = std::make_unique<QBZTResultWindow>();
+    w->panel().showResult(result);
+    QBZTResultList* list = w->panel().resultList();
+    ASSERT_TRUE(list->actions());
+    ASSERT_TRUE(waitUntil([&] {
+        QBZTFoundItemsController* c = list->foundItemsController();
+        return c && c->loadingIsComplete() && w->model()->rowCount() == 7 && list->jobDidTerminate();
+    }, 20000));
+    auto* columnView = qobject_cast<QBZTBasketColumnView*>(w->basketColumn());
+    ASSERT_TRUE(columnView);
+    QBZTBasketCntrl& column = columnView->column();
+    const int last = column.lastBasketPosition();
+    ASSERT_EQ(column.basketTitleAtIndex(last), StringTable::localized("All but one item of each duplicate group"));
+    column.controllerAtIndex(last)->basketView()->clickInHighlight();
+    ASSERT_TRUE(waitUntil([&] {
+        return column.currSelected() == last && column.jobDidTerminate() && w->model()->rowCount() == 4
+               && list->jobDidTerminate();
+    }, 10000));
+    const FoundItemList all = list->foundItemsController()->allItems();
+
+    // Result menu, Move to Trash: no options sheet, so the default options.
+    list->resultMenuAction(7);
+    ASSERT_TRUE(waitUntil([&] {
+        return w->model()->rowCount() == 0 && list->jobDidTerminate() && !list->isRemoving();
+    }, 20000));
+    int left = 0;
+    for (const FoundItemPtr& i : all)
+        left += QFileInfo::exists(storedPathOf(i)) ? 1 : 0;
+    EXPECT_EQ(left, 3);
+    const QStringList trashed = QDir(homeTrash() + "/files").entryList(QDir::Files | QDir::NoDotAndDotDot);
+    EXPECT_EQ(trashed.size(), 4);
+    for (const QString& name : trashed)
+        EXPECT_TRUE(QFileInfo::exists(homeTrash() + "/info/" + name + ".trashinfo")) << name.toStdString();
+    EXPECT_EQ(list->foundItemsController()->allItems().size(), 3u);
+    EXPECT_TRUE(alerts.requests.isEmpty()) << alerts.messages().join('\n').toStdString();
+
+    // The all-items basket shows the three that are left.
+    column.controllerAtIndex(0)->basketView()->clickInHighlight();
+    ASSERT_TRUE(waitUntil([&] { return column.currSelected() == 0 && w->model()->rowCount() == 3; }, 10000));
+    w->panel().setShowWindowTerminated(true);
+    w.reset();
+    SetResultListActionsFactory({});
 }

@@ -1,0 +1,9 @@
+#pragma once
+// The widgets the result window's actions need: the folder a move goes to is
+// asked with the open panel, as a sheet on the result window.
+namespace ferrow {
+
+// Installs the actions of every result list and their folder question.
+void InstallResultListActionsUI();
+
+} // namespace ferrow
