@@ -1,0 +1,260 @@
+// Shows what the actions of a result window add to it, over a real
+// duplicates search of two folders: the status line while items are removed
+// from the list and while labels are written, and the window after "All but
+// one item of each duplicate group" went to the Trash (a private Trash).
+//   bench_result_actions_gallery              opens the window
+//   bench_result_actions_gallery --shots DIR  writes the screenshots into DIR
+//                                             (use QT_QPA_PLATFORM=offscreen)
+#include "actions/ui/ResultListActionsUI.h"
+#include "baskets/QBZTBasketCntrl.h"
+#include "baskets/QBZTBasketControllers.h"
+#include "results/QBZTResultList.h"
+#include "platform/StringTable.h"
+#include "foundation/QBZTErrorDelegate.h"
+#include <QDateTime>
+#include "baskets/ui/QBZTBasketColumnView.h"
+#include "engine/LocationEntry.h"
+#include "engine/QBZTSearchController.h"
+#include "engine/QBZTSearchProgressDelegate.h"
+#include "engine/SearchKeys.h"
+#include "foundation/GlobalState.h"
+#include "foundation/QBFerrowAppPreferences.h"
+#include "foundation/QBZTPreferences.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ObjectRegistry.h"
+#include "results/QBZTFoundItemsController.h"
+#include "results/QBZTFoundItemsModel.h"
+#include "results/ui/QBZTFoundListOutlineView.h"
+#include "results/ui/QBZTResultWindow.h"
+#include "smartbaskets/QBZTSBPanelCntrl.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTreeView>
+
+using namespace ferrow;
+
+namespace {
+
+class QuietProgress : public QObject, public QBZTSearchProgressDelegate {
+public:
+    void prepareToSearch() override {}
+    bool wasStopped() override { return false; }
+    void setFoundCount(quint32) override {}
+    void setCheckedCount(quint32) override {}
+    void setItemsToCheckCount(quint32) override {}
+    void setLocationName(const QVariantMap&) override {}
+    void setMainInfoName(const QString&) override {}
+    void setIsSearching(bool) override {}
+    void stopAction() override {}
+};
+
+void write(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+}
+
+// Two places with copies within and across them.
+QStringList makeSampleTree(const QString& root)
+{
+    const QString docs = root + QStringLiteral("/Documents");
+    const QString archive = root + QStringLiteral("/Archive 2023");
+    const QByteArray report = QByteArray("Quarterly report, third quarter.\n").repeated(900);
+    const QByteArray photo = QByteArray("\xFF\xD8\xFF\xE0 sample photo bytes ").repeated(5200);
+    const QByteArray song = QByteArray("ID3 sample song frames ").repeated(16000);
+    const QByteArray sheet = QByteArray("name,amount\nrent,950\n").repeated(300);
+    write(docs + "/Work/Quarterly Report Q3.pdf", report);
+    write(docs + "/Downloads/Quarterly Report Q3.pdf", report);
+    write(archive + "/Reports/Quarterly Report Q3 (copy).pdf", report);
+    write(docs + "/Pictures/Holiday/IMG_0412.jpg", photo);
+    write(archive + "/Photos/IMG_0412.jpg", photo);
+    write(docs + "/Music/01 Morning Light.mp3", song);
+    write(archive + "/Music/01 Morning Light.mp3", song);
+    write(archive + "/Music/Backup/Morning Light.mp3", song);
+    write(docs + "/Budget/household-budget.csv", sheet);
+    write(docs + "/Desktop/household-budget (2).csv", sheet);
+    write(docs + "/Work/notes.txt", "only one of these\n");
+    return {docs, archive};
+}
+
+struct Search {
+    QObject window;
+    QuietProgress progress;
+    std::unique_ptr<QBZTSearchController> engine;
+};
+
+QVariantMap runSearch(const QStringList& folders, Search& search)
+{
+    QVariantMap result;
+    bool heard = false;
+    NotificationCenter::distributed().addObserver(&search.window, searchkeys::kSearchDidTerminate,
+                                                  ObjectRegistry::idString(&search.window),
+                                                  [&](const Notification& n) {
+                                                      result = n.userInfo;
+                                                      heard = true;
+                                                  });
+    search.engine = QBZTSearchController::initWithObject(&search.window, &search.progress);
+    QVariantList list;
+    for (const QString& folder : folders) {
+        LocationEntry entry;
+        entry.path = folder;
+        entry.name = QFileInfo(folder).fileName();
+        list << entry.toMap();
+    }
+    const QVariantMap dict{{searchkeys::kListToScan, list},
+                           {"isContent", true},
+                           {"contentStruct", QVariantMap{{"isData", true}}},
+                           {"isSize", true},
+                           {"sizeStruct", QVariantMap{{"isSame", true}, {"isSameData", true}}}};
+    search.engine->prepareToSearchWithDict(dict);
+    QElapsedTimer t;
+    t.start();
+    while (!heard && t.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    search.engine->waitForSearchThread();
+    return result;
+}
+
+void waitFor(const std::function<bool()>& done, int ms = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void settle()
+{
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir dir;
+    qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toLocal8Bit());
+    // The items go to a Trash of the gallery's own.
+    qputenv("XDG_DATA_HOME", (dir.path() + QStringLiteral("/data")).toLocal8Bit());
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const qsizetype i = args.indexOf(QStringLiteral("--shots"));
+    QString shots;
+    if (i >= 0) {
+        if (i + 1 >= args.size()) {
+            QTextStream(stderr) << "usage: bench_result_actions_gallery --shots DIR\n";
+            return 2;
+        }
+        shots = args.at(i + 1);
+        QDir().mkpath(shots);
+    }
+
+    QBFerrowAppPreferences prefsDelegate;
+    std::unique_ptr<QBZTPreferences> prefs =
+        QBZTPreferences::initWithApplication({QStringLiteral("org.ferrow.actionsgallery")}, &prefsDelegate);
+    SetGlobalPrefs(prefs.get());
+    InstallSmartBasketPanel();
+    QBZTBasketColumnView::installInResultWindows();
+    InstallResultListActionsUI();
+
+    Search search;
+    const QVariantMap result = runSearch(makeSampleTree(dir.path() + QStringLiteral("/home")), search);
+
+    auto* window = new QBZTResultWindow;
+    window->resize(1040, 460);
+    window->show();
+    QApplication::setActiveWindow(window);
+    waitFor([&] { return window->panel().windowIsActive(); }, 2000);
+    window->panel().showResult(result);
+    auto* column = qobject_cast<QBZTBasketColumnView*>(window->basketColumn());
+    if (shots.isEmpty() || !column) {
+        const int code = app.exec();
+        delete window;
+        SetGlobalPrefs(nullptr);
+        return code;
+    }
+    window->splitter()->setSizes({290, 750});
+    QBZTResultList* list = window->panel().resultList();
+    QBZTFoundItemsController* items = nullptr;
+    waitFor([&] {
+        items = window->panel().foundItemsController();
+        return items && items->loadingIsComplete() && list->jobDidTerminate();
+    });
+    window->panel().setShowWindowTerminated(true);
+    waitFor([&] { return !window->panel().progressTimerActive(); });
+    window->listView()->resizeColumnToContents(int(window->model()->columnIdentifiers().indexOf("Name")));
+
+    QStringList written;
+    const auto grab = [&](const QString& name) {
+        settle();
+        const QString path = shots + QLatin1Char('/') + name;
+        if (window->grab().save(path))
+            written << path;
+    };
+    // The basket "All but one item of each duplicate group".
+    QBZTBasketCntrl& c = column->column();
+    const int last = c.lastBasketPosition();
+    if (QBZTBasketController* b = c.controllerAtIndex(last))
+        b->basketView()->clickInHighlight();
+    waitFor([&] { return c.currSelected() == last && c.jobDidTerminate() && window->model()->rowCount() > 0; });
+    waitFor([&] { return list->jobDidTerminate() && !window->panel().progressTimerActive(); });
+    const int shown = window->model()->rowCount();
+
+    // The status line of a removal from the list, held while it is drawn:
+    // the message with the count, the spinner and the Stop button.
+    const auto stage = [&](bool removing, const QString& message) {
+        list->setJobDidTerminated(false);
+        list->setIsRemoving(removing);
+        list->setIsLabelling(!removing);
+        list->setNotShowStop(false);
+        list->setStartTime(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0 - 4);
+        window->panel().installProgressTimerWithMessage(message, list);
+    };
+    const auto unstage = [&] {
+        list->setIsRemoving(false);
+        list->setIsLabelling(false);
+        list->setStartTime(0);
+        list->setJobDidTerminated(true);
+        waitFor([&] { return !window->panel().progressTimerActive(); }, 3000);
+    };
+    stage(true, QBZTErrorDelegate::replaceContentOfString(StringTable::localized("RemoveInProgress"),
+                                                          {QString::number(shown)}));
+    grab(QStringLiteral("actions-removal-in-progress.png"));
+    unstage();
+    list->setLabelCounts(2, shown);
+    stage(false, QBZTErrorDelegate::replaceContentOfString(StringTable::localized("LabelProgress"),
+                                                           {QStringLiteral("0"), QString::number(shown)}));
+    QElapsedTimer tick;
+    tick.start();
+    waitFor([&] { return tick.elapsed() > 700; }, 1000);
+    grab(QStringLiteral("actions-labels-in-progress.png"));
+    unstage();
+
+    // Move to Trash from the Result menu (default options: no sheet here).
+    list->resultMenuAction(7);
+    waitFor([&] { return window->model()->rowCount() == 0 && list->jobDidTerminate() && !list->isRemoving(); }, 20000);
+    waitFor([&] { return !window->panel().progressTimerActive(); }, 3000);
+    grab(QStringLiteral("actions-after-trash-basket.png"));
+    if (QBZTBasketController* b = c.controllerAtIndex(0))
+        b->basketView()->clickInHighlight();
+    waitFor([&] { return c.currSelected() == 0 && c.jobDidTerminate() && window->model()->rowCount() > 0; });
+    waitFor([&] { return list->jobDidTerminate() && !window->panel().progressTimerActive(); });
+    grab(QStringLiteral("actions-after-trash-all-items.png"));
+
+    QTextStream out(stdout);
+    for (const QString& f : written)
+        out << f << '\n';
+    delete window;
+    SetGlobalPrefs(nullptr);
+    return written.size() == 4 ? 0 : 1;
+}
