@@ -26,6 +26,10 @@ using namespace ferrow::test::actions;
 
 namespace {
 
+// Only the home Trash: other programs' volume Trash folders (tmpfs mounts of
+// tests running at the same time) stay out of these lists.
+const QList<MountEntry> kHomeOnly;
+
 QString errorsText(const char* key)
 {
     return StringTable::localized(QString::fromLatin1(key), QStringLiteral("Errors"));
@@ -214,9 +218,10 @@ TEST_F(UndoRestore, TwoTrashJobsAreTwoRowsRestoredLowerFirstWithTheirTrashInfoGo
     QThread::msleep(5);
     ASSERT_TRUE(runJob(engine, trashRequest({itemAt(items, b), itemAt(items, c)}, &list)));
     ASSERT_EQ(restoreFilesIn(homeTrash()).size(), 2);
-    EXPECT_TRUE(QBZTRestore::thereArePermanentFiles());
+    EXPECT_TRUE(QBZTRestore::thereArePermanentFiles(&kHomeOnly));
 
     QBZTRestore restore;
+    restore.setMountTable(kHomeOnly);
     restore.permanentItems();
     ASSERT_EQ(restore.rowCount(), 2);
     EXPECT_EQ(restore.rows()[0].count, 1);
@@ -248,7 +253,7 @@ TEST_F(UndoRestore, TwoTrashJobsAreTwoRowsRestoredLowerFirstWithTheirTrashInfoGo
     EXPECT_TRUE(entriesOf(homeTrash() + "/info").isEmpty());
     EXPECT_TRUE(entriesOf(homeTrash() + "/files").isEmpty());
     EXPECT_TRUE(restoreFilesIn(homeTrash()).isEmpty());
-    EXPECT_FALSE(QBZTRestore::thereArePermanentFiles());
+    EXPECT_FALSE(QBZTRestore::thereArePermanentFiles(&kHomeOnly));
     EXPECT_TRUE(successLog().contains(c));
 }
 
@@ -266,6 +271,7 @@ TEST_F(UndoRestore, APartlyEmptiedRecordRestoresTheRestAndATakenNameKeepsItsEntr
     write(c, "someone else's");
 
     QBZTRestore restore;
+    restore.setMountTable(kHomeOnly);
     restore.permanentItems();
     ASSERT_EQ(restore.rowCount(), 1);
     restore.toggleRow(0);
@@ -301,6 +307,7 @@ TEST_F(UndoRestore, AnEntryThatCannotLeaveTheTrashStaysInItsRecordAndTheRowShows
     write(t.at("loc/sub"), "a file now");
 
     QBZTRestore restore;
+    restore.setMountTable(kHomeOnly);
     restore.permanentItems();
     ASSERT_EQ(restore.rowCount(), 1);
     restore.toggleRow(0);
@@ -385,6 +392,7 @@ TEST_F(UndoRestore, HostileRecordsMoveNothingNameTheFileAndStay)
     ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(),
                         QFile::encodeName(homeTrash() + "/.Ferrow_300").constData()), 0);
     QBZTRestore restore;
+    restore.setMountTable(kHomeOnly);
     restore.permanentItems();
     for (const auto& row : restore.rows())
         EXPECT_TRUE(row.path.endsWith(".Ferrow_200.5") || !exists(row.path)) << row.path.toStdString();
@@ -405,9 +413,15 @@ TEST_F(UndoRestore, ARecordInAVolumesTrashIsListedAndRestoredThere)
     ASSERT_TRUE(runJob(engine, trashRequest(items, &list)));
     const QString trash = mnt + QStringLiteral("/.Trash-%1").arg(::getuid());
     ASSERT_EQ(restoreFilesIn(trash).size(), 1);
-    EXPECT_TRUE(restorefile::trashFolders().contains(trash));
 
+    QList<MountEntry> table;
+    for (const MountEntry& m : readMountTable())
+        if (m.mountPoint == mnt)
+            table << m;
+    ASSERT_EQ(table.size(), 1);
+    EXPECT_TRUE(restorefile::trashFolders(&table).contains(trash));
     QBZTRestore restore;
+    restore.setMountTable(table);
     restore.permanentItems();
     ASSERT_EQ(restore.rowCount(), 1);
     EXPECT_EQ(restore.rows()[0].trash, trash);
