@@ -200,6 +200,9 @@ void QBZTMoveOptionsSheet::refresh()
     includeEmptiesCheck_->setEnabled(p.includeEmptiesEnabled());
     createAliasCheck_->setChecked(p.createAliasCheck());
     createAliasCheck_->setVisible(p.aliasBandVisible());
+    // One line between the notes and the folder options when no band is
+    // shown between them.
+    horizSeparator2_->setVisible(p.aliasBandVisible() || p.moveBandVisible());
     settingsAliasBtn_->setVisible(p.settingsAliasVisible());
     settingsAliasBtn_->setIcon(dot(p.settingsAliasImage()));
     continueBtn_->setEnabled(p.continueEnabled());
