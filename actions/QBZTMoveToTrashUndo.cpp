@@ -416,7 +416,15 @@ QBZTMoveToTrash::RestoreOutcome QBZTMoveToTrash::restoreItemsOfFileAtPath(const 
     }
     // Step 1: read and check the whole file before anything moves.
     QList<RestoreRecordEntry> entries;
-    if (!restorefile::read(path, parentOf(path), entries, &out.error)) {
+    const QString trash = parentOf(path);
+    const QList<MountEntry> table = fixedMountTable_ ? mountTable_ : readMountTable();
+    if (!restorefile::trashFolders(&table).contains(trash)) {
+        out.error = QStringLiteral("The restore file %1 is not in the root of one of your Trash folders.")
+                        .arg(displayFileName(path));
+        qWarning().noquote() << out.error;
+        return out;
+    }
+    if (!restorefile::read(path, trash, entries, &out.error)) {
         qWarning().noquote() << out.error;
         return out;
     }

@@ -51,6 +51,8 @@ void QBZTRestore::showWindow()
 
 void QBZTRestore::permanentItems()
 {
+    if (restoring_)
+        return;
     beginResetModel();
     rows_.clear();
     for (const RestoreFileInfo& f : restorefile::restoreFiles(fixedTable_ ? &table_ : nullptr)) {
@@ -84,8 +86,9 @@ void QBZTRestore::restoreAction(int tag)
         emit closeRequested();
         return;
     }
-    if (tag != RestoreTag)
+    if (tag != RestoreTag || restoring_)
         return;
+    restoring_ = true;
     lastOutcomes_.clear();
     if (!moveCtrl_) {
         moveCtrl_ = new QBZTMoveToTrash(this);
@@ -114,6 +117,7 @@ void QBZTRestore::restoreAction(int tag)
             emit dataChanged(index(i, CheckColumn), index(i, NameColumn));
         }
     }
+    restoring_ = false;
 }
 
 int QBZTRestore::rowCount(const QModelIndex& parent) const

@@ -45,6 +45,7 @@ public:
     void toggleRow(int row);
 
     const QList<Row>& rows() const { return rows_; }
+    bool isRestoring() const { return restoring_; }
     // The engine that restores (made at the first restore).
     QBZTMoveToTrash* moveCtrl() const { return moveCtrl_; }
     // What the last restore did, one outcome per restored file, in order.
@@ -75,6 +76,9 @@ private:
     QList<QBZTMoveToTrash::RestoreOutcome> lastOutcomes_;
     QList<MountEntry> table_;
     bool fixedTable_ = false;
+    // A restore is running (its wait turns the event loop): the rows are
+    // neither rebuilt nor restored again meanwhile.
+    bool restoring_ = false;
 };
 
 } // namespace ferrow

@@ -372,6 +372,16 @@ TEST_F(UndoRestore, HostileRecordsMoveNothingNameTheFileAndStay)
         EXPECT_FALSE(exists(a));
         ASSERT_TRUE(QFile::remove(path));
     }
+    // A well-formed record outside any Trash is not acted on.
+    {
+        const QString elsewhere = t.at("loc") + "/.Ferrow_7";
+        ASSERT_TRUE(plist::writeFile(elsewhere, QVariantList{rec(trashed, a)}));
+        const auto out = engine.restoreItemsOfFileAtPath(elsewhere);
+        EXPECT_FALSE(out.valid);
+        EXPECT_TRUE(out.error.contains(elsewhere));
+        EXPECT_TRUE(exists(elsewhere));
+        EXPECT_EQ(readAll(trashed), QByteArray("a"));
+    }
     // A record pointing at an existing file: nothing is overwritten; the
     // item stays in the Trash and the record keeps it.
     write(a, "came later");
