@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -454,4 +455,32 @@ TEST(RestoreFile, NamesAndCleanPaths)
     EXPECT_TRUE(restorefile::isCleanAbsolutePath("/a/b/"));
     for (const char* bad : {"", "/", "a/b", "/a//b", "/a/./b", "/a/../b", "/a/b/.."})
         EXPECT_FALSE(restorefile::isCleanAbsolutePath(bad)) << bad;
+}
+
+TEST_F(UndoRestore, ANameThatIsNotUtf8ComesBackWithItsExactBytes)
+{
+    TempTree t;
+    const QByteArray folder = QFile::encodeName(t.folder("loc"));
+    const QByteArray raw = folder + "/caf\xe9.txt";
+    {
+        const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "bytes", 5), 5);
+        ::close(fd);
+    }
+    const FoundItemList items = itemsOfFiles({t.at("loc")});
+    ASSERT_EQ(items.size(), 1u);
+    ResultListStub list(items);
+    ASSERT_TRUE(runJob(engine, trashRequest(items, &list)));
+    struct stat st {};
+    ASSERT_NE(::lstat(raw.constData(), &st), 0);
+    const QStringList records = restoreFilesIn(homeTrash());
+    ASSERT_EQ(records.size(), 1);
+    const auto out = engine.restoreItemsOfFileAtPath(records[0]);
+    EXPECT_TRUE(out.valid) << out.error.toStdString();
+    EXPECT_EQ(out.restored, 1);
+    EXPECT_EQ(::lstat(raw.constData(), &st), 0);
+    EXPECT_EQ(st.st_size, 5);
+    EXPECT_TRUE(entriesOf(homeTrash() + "/info").isEmpty());
+    EXPECT_TRUE(out.fileRemoved);
 }
