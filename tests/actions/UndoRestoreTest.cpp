@@ -6,6 +6,7 @@
 #include "actions/QBZTRestore.h"
 #include "actions/QBZTRestoreFile.h"
 #include "foundation/QBNumberUtilities.h"
+#include "platform/AliasFile.h"
 #include "platform/Plist.h"
 #include "platform/StringTable.h"
 
@@ -483,4 +484,41 @@ TEST_F(UndoRestore, ANameThatIsNotUtf8ComesBackWithItsExactBytes)
     EXPECT_EQ(st.st_size, 5);
     EXPECT_TRUE(entriesOf(homeTrash() + "/info").isEmpty());
     EXPECT_TRUE(out.fileRemoved);
+}
+
+TEST_F(UndoRestore, UndoDeletesTheAliasFileAtTheOldPlaceButNeverItsTarget)
+{
+    TempTree t;
+    const QString master = t.file("loc/keep/report.pdf", "report bytes");
+    const QString copy = t.file("loc/old/report.pdf", "report bytes");
+    const QString dest = t.folder("dest");
+    SearchRun run({t.at("loc")}, sameContentCriteria());
+    ASSERT_EQ(run.items().size(), 2u);
+    ResultListStub list(run.items());
+    QVariantMap request = moveRequest({itemAt(run.items(), copy)}, &list, dest);
+    request.insert("isSameSearch", true);
+    request.insert("aliasDict", QVariantMap{{"aliasType", 0}, {"items", variantItems({itemAt(run.items(), master)})}});
+    ASSERT_TRUE(runJob(engine, request));
+    ASSERT_TRUE(isAliasFile(copy));
+
+    ASSERT_TRUE(runUndo(engine));
+    EXPECT_FALSE(isAliasFile(copy));
+    EXPECT_EQ(readAll(copy), QByteArray("report bytes"));
+    EXPECT_EQ(readAll(master), QByteArray("report bytes"));
+    EXPECT_TRUE(entriesOf(dest).isEmpty());
+    EXPECT_EQ(engine.lastRestoredCount(), 1);
+}
+
+TEST_F(UndoRestore, AFormerFolderDeletedMeanwhileIsMadeAgain)
+{
+    TempTree t;
+    const QString a = t.file("src/deep/er/a.txt", "a");
+    const QString dest = t.folder("dest");
+    const FoundItemList items = itemsOfFiles({t.at("src")});
+    ResultListStub list(items);
+    ASSERT_TRUE(runJob(engine, moveRequest(items, &list, dest)));
+    ASSERT_TRUE(QDir(t.at("src/deep")).removeRecursively());
+    ASSERT_TRUE(runUndo(engine));
+    EXPECT_EQ(readAll(a), QByteArray("a"));
+    EXPECT_TRUE(entriesOf(dest).isEmpty());
 }
