@@ -1,5 +1,8 @@
 #include "app/ui/QBFerrowApp.h"
 
+#include "actions/QBZTRestore.h"
+#include "actions/ui/QBZTRestoreWindow.h"
+
 #include "app/AppBeep.h"
 #include "app/QBFerrowApp.h"
 #include "app/QBZTController.h"
@@ -135,6 +138,16 @@ void InstallApplicationViews(QBFerrowApp& app)
         return items;
     };
     h.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    // The restore window: one controller for the application's life, its
+    // window made when first shown.
+    auto* restore = new QBZTRestore(appPtr);
+    auto restoreWindow = std::make_shared<QPointer<QBZTRestoreWindow>>();
+    h.showRestoreWindow = [restore, restoreWindow] {
+        if (!*restoreWindow)
+            *restoreWindow = new QBZTRestoreWindow(restore);
+        restore->showWindow();
+    };
+    h.thereArePermanentFiles = [] { return QBZTRestore::thereArePermanentFiles(); };
     installPanels(app);
 }
 
