@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include "engine/SearchRecords.h"
+#include "foundation/QBDateUtilities.h"
 #include "results/QBZTFoundItem.h"
 
 #include <QFileInfo>
@@ -32,6 +33,7 @@ inline FoundItemList makeItems(TempTree& tree, const QList<ItemSpec>& specs)
         n.item.originalName = QFileInfo(s.name).fileName();
         n.item.dataSize = quint64(s.content.size());
         n.item.ferrowLabel = s.label;
+        n.item.modDate = n.item.createDate = QBDateUtilities::classicSecondsFromUnix(QDateTime::currentSecsSinceEpoch());
         if (s.song)
             n.item.songInfo = std::make_unique<SongTagData>(*s.song);
         n.groupNumber = s.group;
