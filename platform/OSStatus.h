@@ -17,6 +17,7 @@ inline constexpr OSErr kBdNamErr = -37; // bad name (too long, invalid character
 inline constexpr OSErr kTmfoErr = -42; // too many files open
 inline constexpr OSErr kFnfErr = -43; // file not found (also: empty path, vanished item)
 inline constexpr OSErr kWPrErr = -44; // read-only file system
+inline constexpr OSErr kFLckdErr = -45; // the item (or its folder) has the immutable or append-only flag
 inline constexpr OSErr kFBsyErr = -47; // busy, or a folder that is not empty
 inline constexpr OSErr kDupFNErr = -48; // an item of that name already exists
 inline constexpr OSErr kParamErr = -50; // bad argument, or an operation the file system does not support

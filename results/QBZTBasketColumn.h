@@ -25,6 +25,7 @@
 
 namespace ferrow {
 
+class QBZTFoundItemsController;
 class QBZTResultPanel;
 
 class QBZTBasketColumn {
@@ -50,6 +51,9 @@ public:
     // The column's segmented control for new baskets (`basketSegBtn`).
     virtual void setBasketSegBtnEnabled(bool on) = 0;
     virtual QBZTResultPanel* resultPanelCntrl() const = 0;
+    // The window's found-items controller, told as soon as it is made (before
+    // it reads the result).
+    virtual void setFoundItemsCntrl(QBZTFoundItemsController* controller) { Q_UNUSED(controller); }
 
     // ---- The baskets -----------------------------------------------------------
     virtual int basketsCount() const = 0;

@@ -33,6 +33,8 @@ void QBZTResultListLoader::listWithResult(const QVariantMap& result)
     controller_ = std::make_unique<QBZTFoundItemsController>(this, panel_ ? panel_->basketCntrl() : nullptr,
                                                              panel_ ? panel_->basketColumnObject() : nullptr);
     controller_->setResultPanel(panel_);
+    if (panel_ && panel_->basketCntrl())
+        panel_->basketCntrl()->setFoundItemsCntrl(controller_.get());
     connect(controller_.get(), &QBZTFoundItemsController::itemsDidChange, this, &QBZTResultListLoader::updateList,
             Qt::QueuedConnection);
     NotificationCenter::distributed().addObserver(this, kLoadFoundItemsDidTerminate, controller_->idString(),

@@ -7,12 +7,14 @@
 #include "app/ResultWindowMenus.h"
 #include "app/ui/QBKWRLibraryPanel.h"
 #include "app/ui/QBZTSearchWindow.h"
+#include "baskets/ui/QBZTBasketColumnView.h"
 #include "criteria/ui/QBZTCriteriaPaneViews.h"
 #include "foundation/GlobalState.h"
 #include "foundation/QBZTApplescript.h"
 #include "foundation/QBZTErrorDelegate.h"
 #include "foundation/ui/QBZTAlertPanel.h"
 #include "guided/ui/QBZTBasicModeView.h"
+#include "smartbaskets/QBZTSBPanelCntrl.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -103,6 +105,9 @@ int runFerrow(int argc, char** argv)
     app.awakeFromNib();
     if (!app.finishLaunching())
         return 1;
+    // Every result window gets its basket column and smart-basket panel.
+    InstallSmartBasketPanel();
+    QBZTBasketColumnView::installInResultWindows();
     QObject::connect(&qapp, &QCoreApplication::aboutToQuit, &app, [&app] {
         app.applicationShouldTerminate();
         app.applicationWillTerminate();

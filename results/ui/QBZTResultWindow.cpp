@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -43,7 +44,18 @@ QIcon toolbarIcon(const QString& image, const QStyle* style)
     return QIcon(big.scaled(QSize(24, 24), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
+QBZTResultWindow::BasketColumnFactory& basketColumnFactory()
+{
+    static QBZTResultWindow::BasketColumnFactory factory;
+    return factory;
+}
+
 } // namespace
+
+void QBZTResultWindow::setBasketColumnFactory(BasketColumnFactory factory)
+{
+    basketColumnFactory() = std::move(factory);
+}
 
 QBZTResultWindow::QBZTResultWindow(QWidget* parent)
     : QMainWindow(parent)
@@ -169,7 +181,22 @@ void QBZTResultWindow::buildList()
     view_->setTextElideMode(Qt::ElideMiddle);
     view_->header()->setStretchLastSection(true);
     view_->header()->setSectionsMovable(true);
-    setCentralWidget(view_);
+    if (basketColumnFactory())
+        basketColumn_ = basketColumnFactory()(*this);
+    if (!basketColumn_) {
+        setCentralWidget(view_);
+        return;
+    }
+    // The basket column left of the list, in a split view.
+    splitter_ = new QSplitter(Qt::Horizontal, this);
+    splitter_->setObjectName(QStringLiteral("resultSplitView"));
+    splitter_->setChildrenCollapsible(false);
+    splitter_->addWidget(basketColumn_);
+    splitter_->addWidget(view_);
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setSizes({220, 680});
+    setCentralWidget(splitter_);
 }
 
 void QBZTResultWindow::buildStatusLine()

@@ -9,11 +9,14 @@
 
 #include <QMainWindow>
 
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QPushButton;
+class QSplitter;
 class QToolBar;
 class QTreeView;
 
@@ -31,6 +34,15 @@ public:
     QTreeView* listView() const { return view_; }
     QBZTFoundItemsModel* model() const { return model_; }
     QToolBar* toolbar() const { return toolbar_; }
+    // The basket column beside the list (null when none was installed).
+    QWidget* basketColumn() const { return basketColumn_; }
+    QSplitter* splitter() const { return splitter_; }
+
+    // Makes the basket column of a new window: the factory builds the column
+    // widget, gives the panel its column (setBasketCntrl) and answers the
+    // widget, which the window places left of the list. Set once at start-up.
+    using BasketColumnFactory = std::function<QWidget*(QBZTResultWindow& window)>;
+    static void setBasketColumnFactory(BasketColumnFactory factory);
     QLineEdit* searchField() const { return searchField_; }
 
     // QBZTResultWindowView.
@@ -62,6 +74,8 @@ private:
     QLineEdit* searchField_ = nullptr;
     QMenu* searchMenu_ = nullptr;
     QTreeView* view_ = nullptr;
+    QWidget* basketColumn_ = nullptr;
+    QSplitter* splitter_ = nullptr;
     QBZTFoundItemsModel* model_ = nullptr;
     QProgressBar* spinner_ = nullptr;
     QLabel* infoFld_ = nullptr;

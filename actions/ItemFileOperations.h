@@ -1,0 +1,92 @@
+#pragma once
+// The file operations of the move engine, one item at a time, that never
+// overwrite and never lose an item:
+//  - moves and renames are renameat2(RENAME_NOREPLACE) (link + unlink where
+//    the file system lacks it): the rename is the existence check;
+//  - copies create every entry with O_EXCL / mkdir / symlink, so an existing
+//    item is never written into;
+//  - a move between two mounts of one file system (EXDEV) copies, verifies
+//    (tree, sizes, bytes, link targets), flushes, then removes the original;
+//    any failure before the removal removes the partial copy;
+//  - walks never follow symbolic links nor cross into another mount;
+//  - the Trash is the freedesktop.org Trash: info/<name>.trashinfo first
+//    (O_EXCL), then the rename into files/<name>.
+// Every call on a path goes through SystemPath, so any name and length work.
+#include "platform/MountTable.h"
+#include "platform/OSStatus.h"
+
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+namespace ferrow::fileops {
+
+// The item's immutable or append-only flag made a change impossible.
+using ferrow::kFLckdErr;
+// Numbered names tried before giving up with kDupFNErr.
+inline constexpr int kMaxNumberedNames = 10000;
+
+// The status of a failed call on path: EPERM on a locked item (or on an item
+// of a locked folder) is kFLckdErr, everything else statusFromErrno().
+OSErr failureStatus(int err, const QString& path);
+
+// The path without a final "/" (a folder's handled path ends in one).
+QString withoutTrailingSlash(const QString& path);
+// "name" numbered n: base, two blanks, n, then "." and the extension when the
+// name has one ("Report.pdf" 2 -> "Report  2.pdf", "Photos" 1 -> "Photos  1").
+QString numberedName(const QString& name, int n);
+
+// Renames from -> to, never replacing an existing item. EEXIST answers
+// kDupFNErr, EXDEV kDiffVolErr.
+OSErr renameNoReplace(const QString& from, const QString& to);
+
+// Copies the item (a tree for a folder) to `to`, which must not exist. A
+// symbolic link is copied as a link; a nested mount answers kFBsyErr. On any
+// failure nothing of the copy is left. stop (optional) ends it early with
+// kUserCanceledErr.
+OSErr copyItemExclusive(const QString& from, const QString& to, const std::atomic<bool>* stop = nullptr);
+// Whether `to` is an exact copy of `from`: same kinds, sizes, bytes and link
+// targets, the same entries in every folder. kNoErr, or kIoErr on a mismatch.
+OSErr verifyCopy(const QString& from, const QString& to);
+// fsync of every file and folder of the tree.
+OSErr syncTree(const QString& path);
+
+// Removes the item (a whole tree for a folder) without following links or
+// leaving its mount. Entries that cannot be removed stay; the others go.
+// Answers kNoErr when nothing is left, else the status of the first failure.
+// onFailure (optional) hears each failure (status, path).
+OSErr removeTree(const QString& path, const std::function<void(OSErr, const QString&)>& onFailure = {},
+                 const std::atomic<bool>* stop = nullptr);
+
+// Whether the folder holding path can be changed: kWPrErr on a read-only
+// mount, kAccessDeniedErr without write permission, kFLckdErr when the item
+// or the folder is locked.
+OSErr checkRemovable(const QString& path);
+
+// Moves across mounts of one file system or across file systems: copy,
+// verify, flush, remove the original. A failure before the removal leaves
+// the original as it was and no copy.
+OSErr moveByCopying(const QString& from, const QString& to, const std::atomic<bool>* stop = nullptr);
+// renameNoReplace, or moveByCopying when the rename answers kDiffVolErr.
+OSErr moveItem(const QString& from, const QString& to, const std::atomic<bool>* stop = nullptr);
+
+// Puts the item at itemPath (no final "/") into its Trash. trashFolder: the
+// Trash (its files/ and info/ exist). topdir: empty for the home Trash (the
+// .trashinfo Path is absolute), else the mount point the Path is relative
+// to. newPath receives the item's path in files/. The name is numbered until
+// it is free in both files/ and info/.
+OSErr trashItemInto(const QString& itemPath, const QString& trashFolder, const QString& topdir, QString& newPath);
+// The Trash for itemPath (made when missing) and the topdir its .trashinfo
+// Path is relative to (empty for the home Trash).
+OSErr trashFolderFor(const QString& itemPath, QString& trashFolder, QString& topdir,
+                     const QList<MountEntry>* table = nullptr);
+// Takes an item back out of the Trash: renames newPath back to oldPath (no
+// replace) and removes its .trashinfo.
+OSErr untrashItem(const QString& newPath, const QString& oldPath);
+
+// The .trashinfo text of an item deleted now.
+QByteArray trashInfoText(const QString& itemPath, const QString& topdir);
+
+} // namespace ferrow::fileops

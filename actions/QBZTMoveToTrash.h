@@ -1,0 +1,300 @@
+#pragma once
+// The engine that moves, copies or trashes the found items of one result
+// window.
+//
+// The result list parks the chosen items (and a destination for a move),
+// shows the options sheet and hands the request to moveWithDict(). From then
+// on the engine works alone: a worker thread (80 MiB of stack, the folder
+// walks recurse) examines every item, performs the file operations
+// (actions/ItemFileOperations.h), records what undo and the restore file
+// need and writes the action log; a 0.2 s timer on the main thread shows
+// progress (the sheet only after 0.5 s), and once the worker is done posts
+// "itemsDidRemove" and "startFindEmptyFolders" on the local centre (object:
+// the registry identity of the request's "delegate") and reports failures by
+// category.
+//
+// The request (MoveRequestDictionary):
+//   "items"              QVariantList of FoundItemPtr (or a FoundItemList)
+//   "isTrash"            bool
+//   "isSameSearch"       bool: items have duplicate groups
+//   "excludeFolder"      bool: the result holds no folders
+//   "delegate"           QObject* (the result list); may implement
+//                        QBZTMoveDelegate
+//   "window"             QObject*: parent of the sheet
+//   "reportEmptyFolders", "neastedEmptied"  int
+//   "aliasDict"          {"aliasType": 0 alias file | 1 symbolic link,
+//                         "items": the masters (FoundItemPtr list)}
+//   "destination", "renameOption", "preserveDirOption"  (move only)
+//
+// Nothing is ever overwritten, and no trash job removes the last member of a
+// duplicate group that is on disk (checked against the files, not only the
+// list).
+#include "platform/FileRef.h"
+#include "platform/MountTable.h"
+#include "platform/OSStatus.h"
+#include "results/QBZTFoundItem.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QPair>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QRecursiveMutex>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <set>
+#include <unordered_map>
+
+class QThread;
+class QTimer;
+
+namespace ferrow {
+
+class QBZTLogController;
+class QBZTMoveToTrash;
+
+// The path an item was found at (its stored path, else its reference's),
+// without any disk access.
+inline QString storedPathOf(const FoundItemPtr& item)
+{
+    const QString p = item->storedPath();
+    return p.isEmpty() ? item->storedRef().path : p;
+}
+
+// What undo needs of one operation (the last operation first in a record).
+struct UndoEntry {
+    QString oldPath;        // the handled path before the operation; empty for a copy or a made folder
+    FileRef newRef;         // the item, copy or made folder at its new place
+    QString sourcePath;     // a copy: the path of its original
+    bool created = false;   // a folder made for a preserved structure
+    bool wasCreatedAlias = false; // an alias file or link replaced the item at oldPath
+};
+
+struct ApertureUndoRecord {
+    QString keyword;
+    QStringList ids;
+};
+
+// The undo registered by a job: one slot per result window.
+struct UndoRecord {
+    std::deque<UndoEntry> entries;
+    std::optional<ApertureUndoRecord> aperture;
+    QString actionName;
+    bool isTrash = false;
+};
+
+// What the engine asks of the result list. A "delegate" that does not
+// implement it gets the engine's own answers (request items only).
+class QBZTMoveDelegate {
+public:
+    virtual ~QBZTMoveDelegate() = default;
+    // Every found item of the window (the members of each duplicate group).
+    virtual FoundItemList allFoundItems() = 0;
+};
+
+// The items that do not lie inside another listed folder of the same device,
+// in their order; reports to the engine as a progress delegate.
+FoundItemList groupItemsByLocation(const FoundItemList& items, QBZTMoveToTrash* progress);
+// Tags Aperture items with the keyword; true when the keyword was added.
+// No scripting exists here, so this answers false ("not available").
+bool markApertureItems(const FoundItemList& items, bool trash, bool* masterImage, QString* keyword);
+
+class QBZTMoveToTrash : public QObject {
+    Q_OBJECT
+public:
+    enum JobKind { TrashJob = 1, MoveJob = 2, CopyJob = 3 };
+    enum PanelMode { TrashMode = 1, MoveMode = 2, RestoreMode = 3 };
+
+    explicit QBZTMoveToTrash(QObject* parent = nullptr);
+    ~QBZTMoveToTrash() override;
+
+    // ---- Parking (not owned by the engine in the design; kept here) -------
+    void parkItemsToMove(const FoundItemList& items) { itemsToMove_ = items; }
+    FoundItemList itemsToMove() const { return itemsToMove_; }
+    void parkDestination(const QString& path) { sDestination_ = path; }
+    QString destination() const { return sDestination_; }
+
+    // The removed items of the last job; released by the result list.
+    FoundItemList dArray() const;
+    void releaseDArray();
+    // The parent folders of the removed items (unique); released by the
+    // result list after it started the empty-folder search.
+    QStringList foldersToCheckForEmpty() const;
+    void foldersToCheckForEmptyArray();
+
+    // ---- Job -------------------------------------------------------------------
+    void moveWithDict(const QVariantMap& request);
+    Q_INVOKABLE void stopAction();
+    bool wasStopped() const { return wasStopped_.load(); }
+    // The worker or the follow-up runs.
+    bool isRunning() const { return isDeleting_.load(); }
+    // A job was started and its timer has not ended it yet.
+    bool jobInProgress() const { return pTimer_ != nullptr; }
+
+    // ---- Progress delegate ---------------------------------------------------
+    QString infoFld() const { return info_; }
+    void updateFieldInfoWithString(const QString& text);
+    void setAlreadyCheckedCount(int count) { alreadyCheckedCount_ = count; }
+
+    // ---- What the sheet shows -------------------------------------------------
+    bool panelAlreadyShown() const { return panelAlreadyShown_; }
+    int panelMode() const { return panelMode_; }
+    QString itemsInfo() const { return itemsInfo_; }
+    QString timeInfo() const { return timeInfo_; }
+    bool stopEnabled() const { return stopEnabled_; }
+    QObject* window() const { return window_; }
+
+    // ---- Undo and restore ------------------------------------------------------
+    bool undoIsAvailable() const;
+    std::shared_ptr<UndoRecord> undoRecord() const;
+    void cleanupUndoMemory();
+    // Restore files written by the last trash job (one per Trash that
+    // received items) and the last one written.
+    QStringList permanentPaths() const;
+    QString permanentPath() const;
+
+    // ---- Tests -----------------------------------------------------------------
+    // A fixed mount table (shared volumes, Trash folders).
+    void setMountTable(const QList<MountEntry>& table);
+    // Counters of the last job's report, by category key ("Locked", ...),
+    // as they were when the report was shown.
+    QVariantMap lastReport() const { return lastReport_; }
+
+    // Whether path lies on a shared (network) volume.
+    bool isSharedPath(const QString& path) const;
+    static bool isNetworkFileSystem(const QString& fsType);
+
+signals:
+    void showPanelRequested(int mode, QObject* window);
+    void infoChanged(const QString& text);
+    void itemsInfoChanged(const QString& text);
+    void timeInfoChanged(const QString& text);
+    void stopEnabledChanged(bool on);
+    void animationChanged(bool running);
+    void endSheetRequested(int code);
+    // The timer has ended the job (after the notifications and the report).
+    void jobDidEnd();
+    // An undo was registered under this action name ("" when dropped).
+    void undoRegistered(const QString& actionName);
+    // Something failed that only a beep reports (a restore file not written).
+    void beepRequested();
+
+private:
+    struct Job;
+    friend struct MoveToTrashPhases;
+
+    // Main thread.
+    void intitializeProgressPanelWithDict(const QVariantMap& request);
+    void updateProgressStatus();
+    void showPanel(int mode);
+    void showErrors();
+    void endJob();
+    Q_INVOKABLE void setInfoOnMain(const QString& text);
+    Q_INVOKABLE void setStopEnabledOnMain(bool on);
+
+    // Worker.
+    void doMove(const QVariantMap& request);
+    bool askUserNoLog();
+    void moveToTrash(const FoundItemList& items, bool isSameSearch);
+    void moveItems(const FoundItemList& items, const QString& destination, bool isSameSearch);
+    void enforceLastMembers(FoundItemList& accepted, const FoundItemList& members);
+    bool checkSecurity(const FoundItemPtr& item);
+    void showNeverDeleteError(const QString& name);
+    bool askUserShared();
+    FoundItemList currItemsWithArray(const FoundItemList& items, bool isTrash);
+    OSErr proceedToMoveItems(const FoundItemList& items, bool copy, const QString& destination);
+    int proceedToMarkApertureItems(const FoundItemList& items, bool move);
+    void findNotProcessedItems(const FoundItemList& items);
+    void makeParentFoldersUnique();
+
+    OSErr moveItemsLoop(const FoundItemList& items, bool sharedOption, int whichJob, const QString& destination);
+    OSErr moveItem(const FoundItemPtr& item, const QString& destination, int whichJob, UndoEntry& entry);
+    OSErr renameByNumbering(const QString& source, const QString& folder, int whichJob, QString& newPath);
+    QString createDestinationRoot(const QString& destination, const QString& source);
+    OSErr deleteItem(const FoundItemPtr& item, const QString& handledPath, const FoundItemPtr& master);
+    OSErr createReplacement(const QString& path, const FoundItemPtr& master);
+    FoundItemPtr masterForGroup(qint32 group);
+    bool handleStatus(OSErr status, const FoundItemPtr& item, const QString& path);
+    void prepareErrorLog(const QString& key, const FoundItemPtr& item, const QString& path = {});
+    void manageError(OSErr status, bool showError);
+    void showStopExecutionError(const QString& text);
+    void countLocked(const FoundItemPtr& item);
+
+    // Restore file and undo (worker).
+    void addItemToPermanentUndo(const UndoEntry& entry);
+    void createPermanentFile();
+    void implementUndoWithItems(bool isTrash);
+
+    QString handledPath(const FoundItemPtr& item);
+    void setInfo(const QString& text, bool wait = false);
+    void setStopEnabled(bool on);
+
+    // State shared with the worker.
+    std::atomic<bool> wasStopped_{false};
+    std::atomic<bool> isDeleting_{false};
+    std::atomic<int> alreadyManagedCount_{0}, alreadyCheckedCount_{0}, totToManage_{0}, totToCheck_{0};
+    std::atomic<int> notTrashedSecurityCount_{0}, noPermissionsCount_{0}, itemBusyCount_{0}, alreadyExistCount_{0},
+        lockedCount_{0}, notFoundCount_{0}, diskLockedCount_{0}, badFileNameCount_{0}, restoredCount_{0};
+    std::atomic<bool> thereAreShared_{false};
+    std::atomic<bool> securityApplyToAll_{false};
+    bool excludeFolder_ = false;
+    bool isWrLog_ = false;
+    std::unique_ptr<QBZTLogController> logCntrl_;
+    int renameMoveOption_ = 0;
+    int createRootFolders_ = 0;
+    bool reportEmptyFolders_ = false;
+    bool neastedEmptied_ = false;
+    bool isCreateAlias_ = false;
+    int aliasTypeToCreate_ = 0;
+    FoundItemList mastersArray_;
+    QPointer<QObject> delegate_;
+    QList<MountEntry> mountTable_;
+    bool fixedMountTable_ = false;
+    // Per job: the mount table, and what was learnt of each folder (its
+    // volume is shared; its Trash and the Trash's topdir).
+    QList<MountEntry> jobMounts_;
+    mutable QMutex cacheMutex_;
+    mutable QHash<QString, bool> sharedFolders_;
+    QHash<QString, QPair<QString, QString>> trashOfFolder_;
+
+    // Job records (worker while it runs; main thread after).
+    std::deque<UndoEntry> undoCArray_;
+    std::optional<ApertureUndoRecord> apertureUndo_;
+    int validUndoItemsCount_ = 0;
+    int validUndoCreatedFoldersCount_ = 0;
+    std::unordered_map<const QBZTFoundItem*, QString> managedItems_;
+    std::set<const QBZTFoundItem*> lockedItems_;
+    mutable QMutex resultMutex_;
+    FoundItemList dArray_;
+    QStringList foldersToCheckForEmpty_;
+    QRecursiveMutex permRestoreLock_;
+    QVariantList permanentUndo_;
+    QStringList permanentPaths_;
+    mutable QMutex undoMutex_;
+    std::shared_ptr<UndoRecord> undoRecord_;
+
+    // Main thread.
+    QPointer<QObject> window_;
+    QTimer* pTimer_ = nullptr;
+    QThread* worker_ = nullptr;
+    QElapsedTimer startTime_;
+    QVariantMap timerInfo_;
+    bool panelAlreadyShown_ = false;
+    int panelMode_ = 0;
+    bool removedAlreadySent_ = false;
+    QString info_, itemsInfo_, timeInfo_;
+    bool stopEnabled_ = true;
+    QVariantMap lastReport_;
+    FoundItemList itemsToMove_;
+    QString sDestination_;
+};
+
+} // namespace ferrow

@@ -1,0 +1,447 @@
+// The two procedures of a job: examining and sorting the items, then the
+// batches, the restore file, the removed-items list and the Aperture items.
+#include "actions/QBZTMoveToTrash.h"
+
+#include "actions/ItemFileOperations.h"
+#include "foundation/QBFilesUtilities.h"
+#include "foundation/QBZTApplescript.h"
+#include "foundation/QBZTErrorDelegate.h"
+#include "foundation/QBZTLogController.h"
+#include "platform/AliasFile.h"
+#include "platform/CatalogInfo.h"
+#include "platform/PathBytes.h"
+#include "platform/StringTable.h"
+
+#include <QDebug>
+
+#include <sys/stat.h>
+
+#include <map>
+
+namespace ferrow {
+namespace {
+
+QString L(const char* key)
+{
+    return StringTable::localized(QString::fromLatin1(key));
+}
+
+bool lstatPath(const QString& path, struct stat& st)
+{
+    return !path.isEmpty() && ::lstat(SystemPath(fileops::withoutTrailingSlash(path)).c_str(), &st) == 0;
+}
+
+// Whether path lies inside folder (a folder path without a final "/").
+bool isInside(const QString& path, const QString& folder)
+{
+    return path.size() > folder.size() + 1 && path.startsWith(folder)
+           && (folder == QLatin1String("/") || path.at(folder.size()) == QLatin1Char('/'));
+}
+
+} // namespace
+
+// ---- Services of the found items --------------------------------------------------------------
+
+FoundItemList groupItemsByLocation(const FoundItemList& items, QBZTMoveToTrash* progress)
+{
+    // A plain folder hides every listed item inside it on its device.
+    struct Folder {
+        QString path;
+        dev_t dev;
+    };
+    std::vector<Folder> folders;
+    for (const FoundItemPtr& item : items) {
+        if (!item->isPlainFolder())
+            continue;
+        struct stat st {};
+        const QString p = storedPathOf(item);
+        if (lstatPath(p, st) && S_ISDIR(st.st_mode))
+            folders.push_back({fileops::withoutTrailingSlash(p), st.st_dev});
+    }
+    FoundItemList out;
+    int checked = 0;
+    for (const FoundItemPtr& item : items) {
+        if (progress && progress->wasStopped())
+            return {};
+        if (progress)
+            progress->setAlreadyCheckedCount(++checked);
+        const QString p = fileops::withoutTrailingSlash(storedPathOf(item));
+        struct stat st {};
+        if (!lstatPath(p, st)) {
+            out.push_back(item); // kept: its examination reports it
+            continue;
+        }
+        bool hidden = false;
+        for (const Folder& f : folders) {
+            if (f.dev == st.st_dev && isInside(p, f.path)) {
+                hidden = true;
+                break;
+            }
+        }
+        if (!hidden)
+            out.push_back(item);
+    }
+    return out;
+}
+
+bool markApertureItems(const FoundItemList& items, bool trash, bool* masterImage, QString* keyword)
+{
+    if (masterImage)
+        *masterImage = false;
+    QString ids;
+    for (const FoundItemPtr& item : items)
+        ids += item->trackID().toString() + QLatin1Char('\n');
+    const QString key = trash ? QStringLiteral("Duplicate_Version_to_trash") : QStringLiteral("Duplicate_Version_to_move");
+    const QString word = StringTable::localized(key, QStringLiteral("Aperture"));
+    if (keyword)
+        *keyword = word;
+    QBZTApplescript script;
+    return script.markApertureItems(ids, word);
+}
+
+// ---- The trash job -------------------------------------------------------------------------------
+
+void QBZTMoveToTrash::moveToTrash(const FoundItemList& items, bool isSameSearch)
+{
+    if (items.empty())
+        return; // no trash sound exists here
+    // Step 1.
+    FoundItemList accepted;
+    FoundItemList aperture;
+    securityApplyToAll_ = false;
+    thereAreShared_ = false;
+    totToCheck_ = int(items.size());
+    bool sharedAsked = false;
+    // Step 2: each item in request order.
+    for (const FoundItemPtr& item : items) {
+        const FileRef ref = item->ref();
+        OSErr status = ref.isNull() ? kFnfErr : kNoErr;
+        bool locked = false;
+        if (status == kNoErr) {
+            const OSErr lockStatus = readLockedFlag(ref.path, locked);
+            if (lockStatus == kFnfErr) {
+                status = kFnfErr;
+            } else if (lockStatus != kNoErr) {
+                // Reported, and the examination goes on: the operation
+                // itself meets whatever keeps the state unreadable.
+                qWarning().noquote() << QStringLiteral("The locked flag of %1 cannot be read (error %2)")
+                                            .arg(displayFileName(ref.path))
+                                            .arg(lockStatus);
+                locked = false;
+            }
+        }
+        ++alreadyCheckedCount_;
+        if (wasStopped_.load())
+            break;
+        if (status == kNoErr && item->path().isEmpty())
+            status = kFnfErr;
+        if (status == kFnfErr) {
+            ++notFoundCount_;
+            prepareErrorLog(QStringLiteral("notFound"), item);
+            continue;
+        }
+        if (item->isApertureItem()) {
+            aperture.push_back(item);
+            continue;
+        }
+        if (locked) {
+            countLocked(item);
+            continue;
+        }
+        if (!sharedAsked && isSharedPath(ref.path)) {
+            sharedAsked = true;
+            if (!askUserShared())
+                break; // the items accepted so far are trashed
+            thereAreShared_ = true;
+        }
+        accepted.push_back(item);
+    }
+    // The last member of a duplicate group on disk never goes, whatever the
+    // request holds (folders and drags included).
+    if (isSameSearch && !accepted.empty()) {
+        QBZTMoveDelegate* d = dynamic_cast<QBZTMoveDelegate*>(delegate_.data());
+        enforceLastMembers(accepted, d ? d->allFoundItems() : items);
+    }
+    // Step 4.
+    bool loopRan = false;
+    if (!accepted.empty() && !wasStopped_.load()) {
+        if (!excludeFolder_)
+            accepted = currItemsWithArray(accepted, true);
+        if (!wasStopped_.load()) {
+            // Step 5.
+            setInfo(thereAreShared_.load() ? L("Deleting") : L("Trashing"));
+            totToManage_ = int(accepted.size());
+            moveItemsLoop(accepted, thereAreShared_.load(), TrashJob, QString());
+            loopRan = true;
+        }
+    }
+    // Step 6: the restore file.
+    createPermanentFile();
+    {
+        QMutexLocker lock(&permRestoreLock_);
+        permanentUndo_.clear();
+    }
+    // Step 7.
+    if (loopRan)
+        findNotProcessedItems(items);
+    // Step 8.
+    if (!aperture.empty() && !wasStopped_.load()) {
+        if (proceedToMarkApertureItems(aperture, false) == 1)
+            implementUndoWithItems(true);
+    }
+}
+
+bool QBZTMoveToTrash::askUserShared()
+{
+    const int chosen = QBZTErrorDelegate::sharedControl().askToTheUser(
+        QStringLiteral("Shared_Item"), QStringLiteral("Cannot_Undo_Descr"), {}, QStringLiteral("Continue_Button"),
+        QStringLiteral("Cancel_Button"), QString());
+    return chosen == kAlertDefaultReturn;
+}
+
+void QBZTMoveToTrash::enforceLastMembers(FoundItemList& accepted, const FoundItemList& members)
+{
+    // Members by group, as listed in the window.
+    std::map<qint32, FoundItemList> groups;
+    for (const FoundItemPtr& m : members)
+        if (m->groupCount() > 0)
+            groups[m->groupCount()].push_back(m);
+    for (const FoundItemPtr& a : accepted)
+        if (a->groupCount() > 0) {
+            FoundItemList& g = groups[a->groupCount()];
+            if (std::find(g.begin(), g.end(), a) == g.end())
+                g.push_back(a);
+        }
+
+    auto acceptedFolders = [&] {
+        std::vector<QString> out;
+        for (const FoundItemPtr& a : accepted)
+            if (a->isDirectory())
+                out.push_back(fileops::withoutTrailingSlash(storedPathOf(a)));
+        return out;
+    };
+    auto isAccepted = [&](const FoundItemPtr& m) {
+        return std::find(accepted.begin(), accepted.end(), m) != accepted.end();
+    };
+
+    // Repeated until no group loses its last member on disk: each round
+    // gives back the last accepted item that would take it.
+    for (bool changed = true; changed;) {
+        changed = false;
+        const std::vector<QString> folders = acceptedFolders();
+        for (auto& [group, list] : groups) {
+            bool remains = false;
+            for (const FoundItemPtr& m : list) {
+                if (m->ref().isNull())
+                    continue; // not on disk (at its stored path, same device and inode)
+                const QString p = fileops::withoutTrailingSlash(storedPathOf(m));
+                const bool inFolder = std::any_of(folders.begin(), folders.end(),
+                                                  [&](const QString& f) { return isInside(p, f); });
+                if (!isAccepted(m) && !inFolder) {
+                    remains = true;
+                    break;
+                }
+            }
+            if (remains)
+                continue;
+            // The last accepted item, in request order, that takes a member
+            // of the group on disk (the member itself or a folder holding
+            // one) is given back.
+            FoundItemPtr lastTaker;
+            for (auto it = accepted.rbegin(); it != accepted.rend() && !lastTaker; ++it) {
+                if ((*it)->groupCount() == group && !(*it)->ref().isNull()) {
+                    lastTaker = *it;
+                } else if ((*it)->isDirectory()) {
+                    const QString f = fileops::withoutTrailingSlash(storedPathOf((*it)));
+                    for (const FoundItemPtr& m : list)
+                        if (!m->ref().isNull() && isInside(fileops::withoutTrailingSlash(storedPathOf(m)), f))
+                            lastTaker = *it;
+                }
+            }
+            if (!lastTaker)
+                continue;
+            checkSecurity(lastTaker);
+            accepted.erase(std::find(accepted.begin(), accepted.end(), lastTaker));
+            changed = true;
+            break;
+        }
+    }
+}
+
+bool QBZTMoveToTrash::checkSecurity(const FoundItemPtr& item)
+{
+    // The item is refused as the last member of its group.
+    if (!securityApplyToAll_.exchange(true))
+        showNeverDeleteError(item->name());
+    ++notTrashedSecurityCount_;
+    prepareErrorLog(QStringLiteral("notTrashedSecurity"), item);
+    return false;
+}
+
+void QBZTMoveToTrash::showNeverDeleteError(const QString& name)
+{
+    const QString message = QStringLiteral(
+        "The item named \"%@\" is the last member of the duplicate group.\n"
+        "It will not be removed because removing it means to remove ALL items with its characteristics from the disk.");
+    QBZTErrorDelegate::sharedControl().showError(
+        message, QStringLiteral("This security will be applied to all the last members of the duplicate groups."),
+        {displayFileName(name)});
+}
+
+FoundItemList QBZTMoveToTrash::currItemsWithArray(const FoundItemList& items, bool isTrash)
+{
+    if (wasStopped_.load())
+        return {};
+    alreadyCheckedCount_ = 0;
+    setInfo(isTrash ? L("Grouping") : L("Grouping_Move"), true);
+    return groupItemsByLocation(items, this);
+}
+
+// ---- The move job -----------------------------------------------------------------------------------
+
+void QBZTMoveToTrash::moveItems(const FoundItemList& items, const QString& destination, bool isSameSearch)
+{
+    Q_UNUSED(isSameSearch);
+    if (items.empty())
+        return;
+    // Step 1: the destination.
+    struct stat dst {};
+    if (!lstatPath(destination, dst) || !S_ISDIR(dst.st_mode)) {
+        manageError(kDirNFErr, true);
+        return;
+    }
+    // Step 2.
+    FoundItemList same, other, aperture;
+    thereAreShared_ = false;
+    totToCheck_ = int(items.size());
+    // Step 3.
+    for (const FoundItemPtr& item : items) {
+        ++alreadyCheckedCount_;
+        if (wasStopped_.load())
+            break;
+        const FileRef ref = item->ref();
+        struct stat st {};
+        bool notFound = ref.isNull() || !lstatPath(ref.path, st) || item->path().isEmpty();
+        if (notFound) {
+            ++notFoundCount_;
+            prepareErrorLog(QStringLiteral("notFound"), item);
+            continue;
+        }
+        if (item->isApertureItem())
+            aperture.push_back(item);
+        else if (st.st_dev == dst.st_dev)
+            same.push_back(item);
+        else
+            other.push_back(item);
+    }
+    // Step 4.
+    alreadyCheckedCount_ = 0;
+    bool batchRan = false;
+    // Steps 5 and 6.
+    if (!same.empty() && !wasStopped_.load()) {
+        proceedToMoveItems(same, false, destination);
+        batchRan = true;
+    }
+    if (!other.empty() && !wasStopped_.load()) {
+        proceedToMoveItems(other, true, destination);
+        batchRan = true;
+    }
+    // Step 7.
+    if (batchRan)
+        findNotProcessedItems(items);
+    // Step 8.
+    bool tagged = false;
+    if (!aperture.empty() && !wasStopped_.load()) {
+        proceedToMarkApertureItems(aperture, true);
+        tagged = true;
+    }
+    // Step 9.
+    if (batchRan || tagged)
+        implementUndoWithItems(false);
+}
+
+OSErr QBZTMoveToTrash::proceedToMoveItems(const FoundItemList& items, bool copy, const QString& destination)
+{
+    FoundItemList batch = items;
+    if (!excludeFolder_)
+        batch = currItemsWithArray(batch, false);
+    if (wasStopped_.load())
+        return kNoErr;
+    setStopEnabled(true);
+    totToManage_ = int(batch.size());
+    setInfo(copy ? L("Copying") : L("Moving"));
+    return moveItemsLoop(batch, false, copy ? CopyJob : MoveJob, destination);
+}
+
+int QBZTMoveToTrash::proceedToMarkApertureItems(const FoundItemList& items, bool move)
+{
+    setInfo(QStringLiteral("%1...").arg(L("Sending_AppleEvent")), true);
+    bool masters = false;
+    QString keyword;
+    if (!markApertureItems(items, !move, &masters, &keyword))
+        return 0; // untagged; they stay listed
+    ApertureUndoRecord record;
+    record.keyword = keyword;
+    for (const FoundItemPtr& item : items)
+        record.ids << item->trackID().toString();
+    validUndoItemsCount_ += int(record.ids.size());
+    apertureUndo_ = record;
+    return 1;
+}
+
+// ---- The removed-items list ----------------------------------------------------------------------
+
+void QBZTMoveToTrash::findNotProcessedItems(const FoundItemList& items)
+{
+    FoundItemList removed;
+    for (const FoundItemPtr& item : items) {
+        const QString stored = storedPathOf(item);
+        struct stat st {};
+        bool gone = stored.isEmpty() || !lstatPath(stored, st);
+        // Moved, trashed or deleted by this job (a copy leaves its item).
+        if (!gone && managedItems_.count(item.get()))
+            gone = true;
+        if (!gone && isCreateAlias_ && (isAliasFile(stored) || S_ISLNK(st.st_mode)) && !item->isAlias())
+            gone = true;
+        if (!gone && item->ref().isNull())
+            gone = true;
+        if (gone) {
+            removed.push_back(item);
+            continue;
+        }
+        bool locked = false;
+        if (readLockedFlag(stored, locked) == kNoErr && locked)
+            countLocked(item);
+    }
+    managedItems_.clear();
+    QMutexLocker lock(&resultMutex_);
+    dArray_ = removed;
+}
+
+void QBZTMoveToTrash::countLocked(const FoundItemPtr& item)
+{
+    // Once per item, however many phases saw it.
+    if (lockedItems_.insert(item.get()).second) {
+        ++lockedCount_;
+        prepareErrorLog(QStringLiteral("lockedItems"), item);
+    }
+}
+
+void QBZTMoveToTrash::prepareErrorLog(const QString& key, const FoundItemPtr& item, const QString& path)
+{
+    if (!isWrLog_ || !logCntrl_)
+        return;
+    QString p = path;
+    if (item) {
+        p = storedPathOf(item);
+        if (p.isEmpty())
+            p = QStringLiteral("pathNotFoundError");
+        else if (item->isPlainFolder() && !p.endsWith(QLatin1Char('/')))
+            p += QLatin1Char('/');
+    }
+    if (p.isEmpty())
+        return;
+    logCntrl_->retainError(key, p);
+}
+
+} // namespace ferrow

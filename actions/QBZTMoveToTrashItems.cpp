@@ -1,0 +1,364 @@
+// What a job does to one item: the per-item loop with its status table, the
+// trash, move and copy of one item, numbering on a name clash, the preserved
+// folder structure, replacement by an alias file or a link, and deleting in
+// place on a shared volume.
+#include "actions/QBZTMoveToTrash.h"
+
+#include "actions/ItemFileOperations.h"
+#include "foundation/QBZTLogController.h"
+#include "platform/AliasFile.h"
+#include "platform/PathBytes.h"
+
+#include <QDebug>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ferrow {
+namespace {
+
+QString parentPath(const QString& path)
+{
+    const QString p = fileops::withoutTrailingSlash(path);
+    const int slash = p.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : p.left(slash);
+}
+
+QString lastComponent(const QString& path)
+{
+    const QString p = fileops::withoutTrailingSlash(path);
+    return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString childPath(const QString& folder, const QString& name)
+{
+    const QString f = fileops::withoutTrailingSlash(folder);
+    return f == QLatin1String("/") ? f + name : f + QLatin1Char('/') + name;
+}
+
+} // namespace
+
+QString QBZTMoveToTrash::handledPath(const FoundItemPtr& item)
+{
+    // A folder's handled path ends in "/".
+    QString p = item->path();
+    if (!p.isEmpty() && item->isPlainFolder() && !p.endsWith(QLatin1Char('/')))
+        p += QLatin1Char('/');
+    return p;
+}
+
+FoundItemPtr QBZTMoveToTrash::masterForGroup(qint32 group)
+{
+    // Searched among all masters, whatever their order.
+    for (const FoundItemPtr& m : mastersArray_)
+        if (m->groupCount() == group)
+            return m;
+    return nullptr;
+}
+
+// ---- The per-item loop ------------------------------------------------------------------------------
+
+OSErr QBZTMoveToTrash::moveItemsLoop(const FoundItemList& items, bool sharedOption, int whichJob,
+                                     const QString& destination)
+{
+    OSErr status = kNoErr;
+    for (const FoundItemPtr& item : items) {
+        // Step 1.
+        const QString handled = handledPath(item);
+        const QString itemPath = fileops::withoutTrailingSlash(handled);
+        // Step 2.
+        if (wasStopped_.load())
+            break;
+        // Step 3: the master of the item's group, when replaced.
+        FoundItemPtr master;
+        if (isCreateAlias_ && whichJob != CopyJob)
+            master = masterForGroup(item->groupCount());
+        if (master && master->ref().isNull())
+            master.reset(); // a master that is gone designates nothing
+        // Step 4: delete mode, for the items on a shared volume.
+        if (whichJob == TrashJob && sharedOption && thereAreShared_.load() && !handled.isEmpty()
+            && isSharedPath(itemPath)) {
+            status = deleteItem(item, handled, master);
+            if (status == kNoErr) {
+                managedItems_[item.get()] = handled;
+                ++alreadyManagedCount_;
+                if (logCntrl_)
+                    logCntrl_->writeSuccessActionFromPath(handled, QString(), alreadyManagedCount_.load(), true);
+                if (reportEmptyFolders_) {
+                    QMutexLocker lock(&resultMutex_);
+                    foldersToCheckForEmpty_ << parentPath(handled);
+                }
+            } else if (status == kUserCanceledErr) {
+                break;
+            }
+            status = kNoErr; // deletion failures are counted by the deletion
+            continue;
+        }
+        // Step 5.
+        UndoEntry entry;
+        if (item->ref().isNull() || handled.isEmpty()) {
+            status = kFnfErr;
+        } else {
+            entry.oldPath = whichJob == CopyJob ? QString() : handled;
+            entry.sourcePath = whichJob == CopyJob ? handled : QString();
+            entry.wasCreatedAlias = isCreateAlias_ && master;
+            status = moveItem(item, destination, whichJob, entry);
+        }
+        // Step 6.
+        if (status == kNoErr) {
+            if (whichJob != CopyJob)
+                managedItems_[item.get()] = handled;
+            if (master) {
+                const OSErr rep = createReplacement(itemPath, master);
+                if (rep != kNoErr) {
+                    // The item goes back to its place at once.
+                    const OSErr back = whichJob == TrashJob ? fileops::untrashItem(entry.newRef.path, itemPath)
+                                                            : fileops::moveItem(entry.newRef.path, itemPath);
+                    if (back != kNoErr)
+                        qWarning().noquote() << QStringLiteral("%1 cannot be put back from %2 (error %3)")
+                                                    .arg(displayFileName(itemPath), displayFileName(entry.newRef.path))
+                                                    .arg(back);
+                    managedItems_.erase(item.get());
+                    if (!handleStatus(rep, item, handled)) {
+                        manageError(rep, true);
+                        status = rep;
+                        break;
+                    }
+                    status = kNoErr;
+                    continue;
+                }
+            }
+            ++alreadyManagedCount_;
+            if (whichJob != TrashJob) {
+                undoCArray_.push_front(entry);
+                ++validUndoItemsCount_;
+            }
+            if (logCntrl_)
+                logCntrl_->writeSuccessActionFromPath(handled, whichJob == TrashJob ? QString() : entry.newRef.path,
+                                                      alreadyManagedCount_.load(), false);
+            if (whichJob == TrashJob)
+                addItemToPermanentUndo(entry);
+            if (reportEmptyFolders_ && whichJob != CopyJob) {
+                QMutexLocker lock(&resultMutex_);
+                foldersToCheckForEmpty_ << parentPath(handled);
+            }
+            continue;
+        }
+        // Step 7: the status table.
+        if (status == kUserCanceledErr)
+            break;
+        if (!handleStatus(status, item, handled)) {
+            manageError(status, true);
+            break;
+        }
+        status = kNoErr;
+    }
+    return status;
+}
+
+bool QBZTMoveToTrash::handleStatus(OSErr status, const FoundItemPtr& item, const QString& path)
+{
+    // Counted failures leave the item in place; the loop goes on.
+    switch (status) {
+    case kNoErr:
+    case kDupFNErr: // counted by the operation
+        return true;
+    case kAccessDeniedErr:
+    case -54:
+        ++noPermissionsCount_;
+        prepareErrorLog(QStringLiteral("noPermissions"), item, path);
+        return true;
+    case kBdNamErr:
+        ++badFileNameCount_;
+        prepareErrorLog(QStringLiteral("badFileName"), item, path);
+        return true;
+    case kWPrErr:
+        ++diskLockedCount_;
+        prepareErrorLog(QStringLiteral("diskLocked"), item, path);
+        return true;
+    case fileops::kFLckdErr:
+        countLocked(item);
+        return true;
+    case kFBsyErr:
+        ++itemBusyCount_;
+        prepareErrorLog(QStringLiteral("itemBusy"), item, path);
+        return true;
+    default:
+        return false; // ends the batch
+    }
+}
+
+// ---- One trash, move or copy ----------------------------------------------------------------------
+
+OSErr QBZTMoveToTrash::moveItem(const FoundItemPtr& item, const QString& destination, int whichJob, UndoEntry& entry)
+{
+    const QString source = fileops::withoutTrailingSlash(item->path());
+    QString newPath;
+    OSErr err = kNoErr;
+    if (whichJob == TrashJob) {
+        // Step 1: the Trash of the item's volume; .trashinfo first.
+        QString trash, topdir;
+        const QString folder = parentPath(source);
+        const auto known = trashOfFolder_.constFind(folder);
+        if (known != trashOfFolder_.constEnd()) {
+            trash = known->first;
+            topdir = known->second;
+        } else {
+            err = fileops::trashFolderFor(source, trash, topdir, &jobMounts_);
+            if (err != kNoErr) {
+                qWarning().noquote() << QStringLiteral("trashFSRefForItemRef error: %1").arg(err);
+                return err;
+            }
+            trashOfFolder_.insert(folder, {trash, topdir});
+        }
+        err = fileops::trashItemInto(source, trash, topdir, newPath);
+    } else {
+        // Step 2.
+        QString folder = destination;
+        if (createRootFolders_ == 1)
+            folder = createDestinationRoot(destination, source);
+        const QString target = childPath(folder, lastComponent(source));
+        err = whichJob == CopyJob ? fileops::copyItemExclusive(source, target, &wasStopped_)
+                                  : fileops::moveItem(source, target, &wasStopped_);
+        if (err == kNoErr) {
+            newPath = target;
+        } else if (err == kDupFNErr) {
+            // Step 4: the name exists at the destination.
+            if (renameMoveOption_ == 0) {
+                ++alreadyExistCount_;
+                prepareErrorLog(QStringLiteral("alreadyExist"), item);
+                return kDupFNErr;
+            }
+            err = renameByNumbering(source, folder, whichJob, newPath);
+        }
+    }
+    // Step 3.
+    if (err == kNoErr)
+        entry.newRef = FileRef::fromPath(newPath);
+    return err;
+}
+
+OSErr QBZTMoveToTrash::renameByNumbering(const QString& source, const QString& folder, int whichJob, QString& newPath)
+{
+    // Straight to the first free numbered name: the rename (or the
+    // exclusive create of a copy) is the check, so nothing is overwritten.
+    const QString name = lastComponent(source);
+    for (int n = 1; n <= fileops::kMaxNumberedNames; ++n) {
+        const QString candidate = childPath(folder, fileops::numberedName(name, n));
+        const OSErr err = whichJob == CopyJob ? fileops::copyItemExclusive(source, candidate, &wasStopped_)
+                                              : fileops::moveItem(source, candidate, &wasStopped_);
+        if (err == kDupFNErr)
+            continue;
+        if (err == kNoErr)
+            newPath = candidate;
+        return err;
+    }
+    return kDupFNErr;
+}
+
+QString QBZTMoveToTrash::createDestinationRoot(const QString& destination, const QString& source)
+{
+    // The source's folders after "/" on the startup volume; on another
+    // volume from the volume's name on.
+    const QList<MountEntry>& table = jobMounts_;
+    const QString parent = parentPath(source);
+    QString real = QFileInfo(parent).canonicalFilePath();
+    if (real.isEmpty())
+        real = parent;
+    QStringList components;
+    const int idx = mountIndexForPath(table, real);
+    if (idx >= 0 && table.at(idx).mountPoint != QLatin1String("/")) {
+        const MountEntry& m = table.at(idx);
+        components << volumeNameForMount(m);
+        components << real.mid(m.mountPoint.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    } else {
+        components = real.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    }
+    QString folder = fileops::withoutTrailingSlash(destination);
+    for (const QString& c : std::as_const(components)) {
+        folder = childPath(folder, c);
+        struct stat st {};
+        if (::lstat(SystemPath(folder).c_str(), &st) == 0) {
+            if (S_ISDIR(st.st_mode))
+                continue; // made by an earlier item, or there already
+            return destination; // never through a link or into a file
+        }
+        if (::mkdir(SystemPath(folder).c_str(), 0777) != 0)
+            return destination;
+        UndoEntry made;
+        made.newRef = FileRef::fromPath(folder);
+        made.created = true;
+        undoCArray_.push_front(made);
+        ++validUndoCreatedFoldersCount_;
+    }
+    return folder;
+}
+
+// ---- Replacement ------------------------------------------------------------------------------------
+
+OSErr QBZTMoveToTrash::createReplacement(const QString& path, const FoundItemPtr& master)
+{
+    const QString target = fileops::withoutTrailingSlash(storedPathOf(master));
+    if (aliasTypeToCreate_ == 1) {
+        if (::symlink(SystemPath(target).c_str(), SystemPath(path).c_str()) != 0)
+            return fileops::failureStatus(errno, path);
+        return kNoErr;
+    }
+    return writeAliasFile(path, target, false);
+}
+
+// ---- Deleting in place ------------------------------------------------------------------------------
+
+OSErr QBZTMoveToTrash::deleteItem(const FoundItemPtr& item, const QString& handledPath, const FoundItemPtr& master)
+{
+    if (item->ref().isNull())
+        return kFnfErr; // not counted as done
+    const QString path = fileops::withoutTrailingSlash(handledPath);
+    // The replacement is made first under a hidden name, so that a failed
+    // deletion leaves nothing behind and a made one needs only a rename.
+    QString temporary;
+    if (master) {
+        for (int n = 0; n < 1000 && temporary.isEmpty(); ++n) {
+            const QString candidate =
+                childPath(parentPath(path), QStringLiteral(".ferrow-replacement-%1-%2").arg(::getpid()).arg(n));
+            struct stat st {};
+            if (::lstat(SystemPath(candidate).c_str(), &st) != 0)
+                temporary = candidate;
+        }
+        const OSErr err = temporary.isEmpty() ? kDupFNErr : createReplacement(temporary, master);
+        if (err != kNoErr) {
+            if (!handleStatus(err, item, handledPath))
+                manageError(err, true);
+            return err;
+        }
+    }
+    OSErr first = kNoErr;
+    const OSErr err = fileops::removeTree(path, [&](OSErr e, const QString&) {
+        if (first == kNoErr)
+            first = e;
+    }, &wasStopped_);
+    if (err != kNoErr) {
+        if (!temporary.isEmpty())
+            ::unlink(SystemPath(temporary).c_str());
+        if (err == kUserCanceledErr)
+            return err;
+        // The item is counted once, under its first failure.
+        const OSErr reason = first != kNoErr ? first : err;
+        if (!handleStatus(reason, item, handledPath))
+            qWarning().noquote() << QStringLiteral("%1 could not be deleted (error %2)")
+                                        .arg(displayFileName(path))
+                                        .arg(reason);
+        return reason;
+    }
+    if (!temporary.isEmpty()) {
+        const OSErr moved = fileops::renameNoReplace(temporary, path);
+        if (moved != kNoErr) {
+            ::unlink(SystemPath(temporary).c_str());
+            manageError(moved, true);
+        }
+    }
+    return kNoErr;
+}
+
+} // namespace ferrow

@@ -1,0 +1,621 @@
+#include "QBZTBasketControllers.h"
+
+#include "platform/Identifiers.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ObjectRegistry.h"
+#include "results/ResultPreferences.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMutexLocker>
+
+#include <atomic>
+#include <cmath>
+
+namespace ferrow {
+
+namespace {
+
+std::atomic<bool> gIsAnimating{false};
+
+bool readBool(const QVariantMap& m, const QString& key)
+{
+    const QVariant v = m.value(key);
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return v.toBool();
+    default:
+        return false;
+    }
+}
+
+QString readString(const QVariantMap& m, const QString& key)
+{
+    const QVariant v = m.value(key);
+    return v.typeId() == QMetaType::QString ? v.toString() : QString();
+}
+
+quint64 sizeOf(const FoundItemPtr& item, bool folderContent)
+{
+    if (!item)
+        return 0;
+    return folderContent ? item->folderSize() : item->noFolderSize();
+}
+
+} // namespace
+
+// ---- QBZTBasketSuperview --------------------------------------------------------------
+
+QBZTBasketSuperview::QBZTBasketSuperview(QObject* parent)
+    : QObject(parent)
+{
+    ObjectRegistry::idOf(this);
+}
+
+QString QBZTBasketSuperview::idString() const
+{
+    return ObjectRegistry::idString(const_cast<QBZTBasketSuperview*>(this));
+}
+
+void QBZTBasketSuperview::setIsKey(bool on)
+{
+    isKey_ = on;
+    emit changed();
+}
+
+bool QBZTBasketSuperview::clickInHighlight()
+{
+    if (isKey_)
+        return false;
+    if (displayingIsWorking_) {
+        ++beeps_;
+        emit beeped();
+        if (!alreadyHappened_) {
+            NotificationCenter::distributed().post(QStringLiteral("userInfoMessage"), windowId_);
+            alreadyHappened_ = true;
+        }
+        return false;
+    }
+    setIsKey(true);
+    NotificationCenter::distributed().post(QStringLiteral("basketSelectionDidChange"), windowId_,
+                                           {{QStringLiteral("sender"), idString()}});
+    return true;
+}
+
+void QBZTBasketSuperview::setDiplayingIsWorking(bool on)
+{
+    displayingIsWorking_ = on;
+    alreadyHappened_ = false;
+}
+
+QString QBZTBasketSuperview::title() const
+{
+    QMutexLocker lock(&mutex_);
+    return title_;
+}
+
+void QBZTBasketSuperview::setTitle(const QString& title)
+{
+    {
+        QMutexLocker lock(&mutex_);
+        title_ = title;
+    }
+    emit changed();
+}
+
+QString QBZTBasketSuperview::toolTip() const
+{
+    QMutexLocker lock(&mutex_);
+    return toolTip_;
+}
+
+void QBZTBasketSuperview::setToolTip(const QString& t)
+{
+    QMutexLocker lock(&mutex_);
+    toolTip_ = t;
+}
+
+void QBZTBasketSuperview::setFoundCount(qint32 n)
+{
+    foundCount_ = n;
+    emit changed();
+}
+
+void QBZTBasketSuperview::setFoundSize(quint64 n)
+{
+    foundSize_ = n;
+    emit changed();
+}
+
+void QBZTBasketSuperview::setTrashedCount(qint32 n)
+{
+    trashedCount_ = n;
+    emit changed();
+}
+
+void QBZTBasketSuperview::setTrashedSize(quint64 n)
+{
+    trashedSize_ = n;
+    emit changed();
+}
+
+void QBZTBasketSuperview::setRemovedCount(qint32 n)
+{
+    removedCount_ = n;
+    emit changed();
+}
+
+void QBZTBasketSuperview::setRemovedSize(quint64 n)
+{
+    removedSize_ = n;
+    emit changed();
+}
+
+void QBZTBasketSuperview::setCheckedCount(qint32 n)
+{
+    checkedCount_ = n;
+    emit changed();
+}
+
+void QBZTBasketSuperview::removeFoundItem(const FoundItemPtr& item, bool isTrashed)
+{
+    const quint64 size = sizeOf(item, isFolderCompareContent_);
+    if (!countsRemoved_) {
+        const quint64 found = foundSize_.load();
+        setFoundSize(found > size ? found - size : 0);
+        setFoundCount(qMax(0, foundCount_.load() - 1));
+        if (isTrashed) {
+            setTrashedSize(trashedSize_.load() + size);
+            setTrashedCount(trashedCount_.load() + 1);
+        }
+        return;
+    }
+    if (isTrashed) {
+        setTrashedSize(trashedSize_.load() + size);
+        setTrashedCount(trashedCount_.load() + 1);
+    } else {
+        setRemovedSize(removedSize_.load() + size);
+        setRemovedCount(removedCount_.load() + 1);
+    }
+}
+
+QString QBZTBasketSuperview::currentImageName() const
+{
+    QMutexLocker lock(&mutex_);
+    return currentImageName_;
+}
+
+void QBZTBasketSuperview::changeIconSizeWithName(const QString& name)
+{
+    {
+        QMutexLocker lock(&mutex_);
+        currentImageName_ = name;
+    }
+    emit changed();
+}
+
+QString QBZTBasketSuperview::iconFileName() const
+{
+    const QString name = currentImageName();
+    if (name.isEmpty())
+        return name;
+    if (!resultprefs::boolValue(QStringLiteral("Basket Size"), false) || gIsAnimating.load())
+        return name;
+    const QFileInfo fi(name);
+    return QStringLiteral("%1_16.%2").arg(fi.completeBaseName(), fi.suffix());
+}
+
+void QBZTBasketSuperview::setBasketSizeIsAnimating(bool on)
+{
+    gIsAnimating = on;
+}
+
+bool QBZTBasketSuperview::basketSizeIsAnimating()
+{
+    return gIsAnimating.load();
+}
+
+void QBZTBasketSuperview::setJobInProgress(bool on)
+{
+    jobInProgress_ = on;
+    emit changed();
+}
+
+void QBZTBasketSuperview::setLoadDefaultIsWorking(bool on)
+{
+    loadDefaultIsWorking_ = on;
+    if (on)
+        changeIconSizeWithName(QStringLiteral("Empty_Smart_Basket_Disabled.png"));
+    emit changed();
+}
+
+QRectF QBZTBasketSuperview::frame() const
+{
+    QMutexLocker lock(&mutex_);
+    return frame_;
+}
+
+void QBZTBasketSuperview::setFrame(const QRectF& r)
+{
+    {
+        QMutexLocker lock(&mutex_);
+        frame_ = r;
+    }
+    emit changed();
+}
+
+qreal QBZTBasketSuperview::bandHeight() const
+{
+    QMutexLocker lock(&mutex_);
+    return band_;
+}
+
+void QBZTBasketSuperview::setBandHeight(qreal h)
+{
+    QMutexLocker lock(&mutex_);
+    band_ = h;
+}
+
+QVariantMap QBZTBasketSuperview::iBrowserInfo() const
+{
+    QMutexLocker lock(&mutex_);
+    return iBrowserInfo_;
+}
+
+void QBZTBasketSuperview::setiBrowserInfo(const QVariantMap& info)
+{
+    QMutexLocker lock(&mutex_);
+    iBrowserInfo_ = info;
+}
+
+qreal QBZTBasketSuperview::adjustSizeOfField(qreal x, qreal width, qreal viewWidth)
+{
+    const qreal cut = std::floor(width);
+    if (x >= std::floor(viewWidth))
+        return 0;
+    if (cut > viewWidth - x - 7)
+        return viewWidth - x - 7;
+    return width;
+}
+
+// ---- QBZTBasketController ----------------------------------------------------------------
+
+QBZTBasketController::QBZTBasketController(QObject* parent)
+    : QObject(parent)
+{
+    ObjectRegistry::idOf(this);
+}
+
+QBZTBasketController::~QBZTBasketController() = default;
+
+void QBZTBasketController::initializeBasket()
+{
+    if (view_)
+        return;
+    view_ = new QBZTBasketSuperview(this);
+    view_->setIsFolderCompareContent(isFolderCompareContent_);
+    const QRectF f(0, 0, 200, bigHeight());
+    view_->setFrame(f);
+    awakeFromNib();
+}
+
+QBZTSortDescriptors QBZTBasketController::currentSortDescriptors() const
+{
+    QMutexLocker lock(&sortMutex_);
+    return cDescriptors_.value_or(QBZTSortDescriptors());
+}
+
+bool QBZTBasketController::hasSortDescriptors() const
+{
+    QMutexLocker lock(&sortMutex_);
+    return cDescriptors_.has_value();
+}
+
+void QBZTBasketController::setCurrSortDescriptors(const std::optional<QBZTSortDescriptors>& descriptors)
+{
+    QMutexLocker lock(&sortMutex_);
+    if (cDescriptors_ && descriptors && *descriptors != *cDescriptors_)
+        cDescriptors_.reset();
+    if (descriptors && !cDescriptors_)
+        cDescriptors_ = *descriptors;
+}
+
+// ---- All items ------------------------------------------------------------------------------
+
+QBZTAllItemsBasketController::QBZTAllItemsBasketController(const QVariantMap& dict, QObject* parent)
+    : QBZTBasketController(parent)
+{
+    isFolderCompareContent_ = readBool(dict, QStringLiteral("isFolderCompareContent"));
+}
+
+void QBZTAllItemsBasketController::awakeFromNib()
+{
+    view_->setShows(true, true);
+    view_->setInfoHeight(92);
+    view_->setTitle(QCoreApplication::translate("baskets", "All Items"));
+    wasEmpty_ = false;
+    view_->changeIconSizeWithName(QStringLiteral("Basket.png"));
+}
+
+void QBZTAllItemsBasketController::changeBasketIcon(int count)
+{
+    if (count < 0 || !view_)
+        return;
+    if (count > 0 && wasEmpty_) {
+        wasEmpty_ = false;
+        view_->changeIconSizeWithName(QStringLiteral("Basket.png"));
+    } else if (count == 0 && !wasEmpty_) {
+        wasEmpty_ = true;
+        view_->changeIconSizeWithName(QStringLiteral("Empty_Basket.png"));
+    }
+}
+
+void QBZTAllItemsBasketController::matrixAction(int tag, bool on)
+{
+    if (tag == 0)
+        resultprefs::setObject(on, QStringLiteral("Show Alternate Color BKGD Group"));
+    else if (tag == 1)
+        resultprefs::setObject(on, QStringLiteral("Show Bullet Group"));
+    resultprefs::save();
+    NotificationCenter::distributed().post(QStringLiteral("optionListGroupViewDidChange"), ids::kApplication);
+}
+
+void QBZTAllItemsBasketController::storeTriangleValue(int tag, bool open)
+{
+    QVariantList values = resultprefs::object(QStringLiteral("All items basket triangle value")).toList();
+    while (values.size() < 2)
+        values.append(true);
+    values[tag == 1 ? 0 : 1] = open;
+    resultprefs::setObject(values, QStringLiteral("All items basket triangle value"));
+    resultprefs::save();
+}
+
+bool QBZTAllItemsBasketController::triangleAction(bool open)
+{
+    if (!view_)
+        return false;
+    if (view_->jobInProgress()) {
+        emit view_->beeped();
+        return false;
+    }
+    view_->setIsOpen(open);
+    return true;
+}
+
+// ---- Label baskets ------------------------------------------------------------------------------
+
+QBZTLabelBasketController::QBZTLabelBasketController(const QVariantMap& dict, int label, QObject* parent)
+    : QBZTBasketController(parent)
+    , label_(label)
+{
+    isApplSupport_ = readBool(dict, QStringLiteral("isAppSupport"));
+    isFolderCompareContent_ = readBool(dict, QStringLiteral("isFolderCompareContent"));
+    if (isApplSupport_) {
+        struct Row {
+            const char* flag;
+            const char* path;
+            const char* name;
+            const char* lib;
+            bool picture;
+        };
+        static const Row rows[] = {
+            {"isAperture", "apertureIconPath", "apertureName", "aperturePath", true},
+            {"isMail", "mailIconPath", "mailName", "mailPath", false},
+            {"isiPhoto", "iPhotoIconPath", "iPhotoName", "iPhotoPath", true},
+            {"isiTunes", "iTunesIconPath", "iTunesName", "iTunesPath", true},
+            {nullptr, "iPodIconPath", "iPodName", "iPodPath", true},
+        };
+        for (const Row& r : rows) {
+            if (r.flag && !readBool(dict, QString::fromLatin1(r.flag)))
+                continue;
+            path_ = readString(dict, QString::fromLatin1(r.path));
+            name_ = readString(dict, QString::fromLatin1(r.name));
+            appSuppPath_ = readString(dict, QString::fromLatin1(r.lib));
+            if (r.picture)
+                containerImagePath_ = readString(dict, QStringLiteral("containerImagePath"));
+            break;
+        }
+    } else {
+        path_ = readString(dict, QStringLiteral("path"));
+        name_ = readString(dict, QStringLiteral("name"));
+        if (name_.isEmpty())
+            name_ = QFileInfo(path_).fileName();
+    }
+}
+
+void QBZTLabelBasketController::awakeFromNib()
+{
+    view_->setShows(true, false);
+    view_->setInfoHeight(74);
+    view_->setTitle(name_);
+    view_->setLabelNumber(label_);
+    const QString t = QCoreApplication::translate("baskets", "Items found in this place");
+    view_->setToolTip(isApplSupport_ ? QStringLiteral("%1.").arg(t) : QStringLiteral("%1: %2").arg(t, path_));
+}
+
+// ---- Smart baskets --------------------------------------------------------------------------------
+
+QBZTSmartBasketController::QBZTSmartBasketController(QVariantMap criteria, const QString& description,
+                                                     QObject* parent)
+    : QBZTBasketController(parent)
+{
+    if (criteria.contains(QStringLiteral("ToolTip"))) {
+        toolTip_ = readString(criteria, QStringLiteral("ToolTip"));
+        criteria.remove(QStringLiteral("ToolTip"));
+    }
+    isFolderCompareContent_ = readBool(criteria, QStringLiteral("isFolderCompareContent"));
+    criteria_ = criteria;
+    descr_ = description;
+}
+
+void QBZTSmartBasketController::awakeFromNib()
+{
+    view_->setShows(false, false);
+    view_->setCountsRemoved(false);
+    view_->setInfoHeight(56);
+    view_->setTitle(readString(criteria_, QStringLiteral("basketName")));
+    if (!toolTip_.isEmpty())
+        view_->setToolTip(toolTip_);
+    toolTip_.clear();
+    // The empty basket's icon until its items are in.
+    view_->changeIconSizeWithName(QStringLiteral("Empty_Smart_Basket.png"));
+}
+
+QVariantMap QBZTSmartBasketController::criteriaDict() const
+{
+    QMutexLocker lock(&mutex_);
+    return criteria_;
+}
+
+void QBZTSmartBasketController::setCriteriaDict(const QVariantMap& criteria)
+{
+    {
+        QMutexLocker lock(&mutex_);
+        criteria_ = criteria;
+        criteria_.remove(QStringLiteral("ToolTip"));
+    }
+    if (view_)
+        view_->setTitle(readString(criteria, QStringLiteral("basketName")));
+}
+
+QVariantList QBZTSmartBasketController::columns() const
+{
+    QMutexLocker lock(&mutex_);
+    return columns_;
+}
+
+void QBZTSmartBasketController::setColumns(const QVariantList& columns)
+{
+    QMutexLocker lock(&mutex_);
+    columns_ = columns;
+}
+
+std::optional<FoundItemList> QBZTSmartBasketController::items()
+{
+    QMutexLocker lock(&mutex_);
+    if (isChanged_ && items_) {
+        FoundItemList kept;
+        for (const FoundItemPtr& item : *items_)
+            if (item && item->groupCount() != -1)
+                kept.push_back(item);
+        items_ = std::move(kept);
+        isChanged_ = false;
+        if (view_)
+            view_->setFoundCount(qint32(items_->size()));
+    }
+    return items_;
+}
+
+void QBZTSmartBasketController::setItems(const std::optional<FoundItemList>& items)
+{
+    {
+        QMutexLocker lock(&mutex_);
+        items_ = items;
+        isChanged_ = false;
+    }
+    if (view_) {
+        if (!items)
+            view_->setFoundSize(0);
+        view_->setFoundCount(items ? qint32(items->size()) : 0);
+    }
+    changeBasketIcon();
+}
+
+qsizetype QBZTSmartBasketController::numberOfItems() const
+{
+    QMutexLocker lock(&mutex_);
+    return items_ ? qsizetype(items_->size()) : 0;
+}
+
+void QBZTSmartBasketController::removeFoundItem(const FoundItemPtr& item, bool isTrashed)
+{
+    {
+        QMutexLocker lock(&mutex_);
+        isChanged_ = true;
+    }
+    if (view_)
+        view_->removeFoundItem(item, isTrashed);
+    changeBasketIcon();
+}
+
+void QBZTSmartBasketController::changeBasketIcon()
+{
+    if (!view_)
+        return;
+    const qsizetype n = numberOfItems();
+    if (n > 0 && wasEmpty_) {
+        wasEmpty_ = false;
+        view_->changeIconSizeWithName(QStringLiteral("Smart_Basket.png"));
+    } else if (n == 0 && !wasEmpty_) {
+        wasEmpty_ = true;
+        view_->changeIconSizeWithName(QStringLiteral("Empty_Smart_Basket.png"));
+    } else if (!view_->loadDefaultIsWorking()) {
+        // The disabled icon of the default load gives way to the real state.
+        const QString now = view_->currentImageName();
+        const QString want =
+            wasEmpty_ ? QStringLiteral("Empty_Smart_Basket.png") : QStringLiteral("Smart_Basket.png");
+        if (now != want)
+            view_->changeIconSizeWithName(want);
+    }
+}
+
+// ---- Manual baskets -------------------------------------------------------------------------------
+
+QBZTManualBasketController::QBZTManualBasketController(const QVariantMap& dict, QObject* parent)
+    : QBZTBasketController(parent)
+{
+    count_ = dict.value(QStringLiteral("count")).toInt();
+    isFolderCompareContent_ = readBool(dict, QStringLiteral("isFolderCompareContent"));
+    const QVariantMap search = dict.value(QStringLiteral("searchBasketDict")).toMap();
+    pendingTitle_ = readString(search, QStringLiteral("name"));
+    if (search.contains(QStringLiteral("items"))) {
+        items_ = search.value(QStringLiteral("items")).value<FoundItemList>();
+        hasItems_ = true;
+    }
+}
+
+void QBZTManualBasketController::awakeFromNib()
+{
+    view_->setShows(false, false);
+    view_->setCountsRemoved(false);
+    view_->setInfoHeight(40);
+    view_->setTitle(pendingTitle_.isEmpty()
+                        ? QCoreApplication::translate("baskets", "Basket %1").arg(count_)
+                        : pendingTitle_);
+    view_->changeIconSizeWithName(QStringLiteral("Manual_Basket.png"));
+    view_->setFoundCount(qint32(items_.size()));
+}
+
+std::optional<FoundItemList> QBZTManualBasketController::items() const
+{
+    QMutexLocker lock(&mutex_);
+    FoundItemList kept;
+    for (const FoundItemPtr& item : items_)
+        if (item && item->groupCount() != -1)
+            kept.push_back(item);
+    return kept;
+}
+
+void QBZTManualBasketController::setItems(const FoundItemList& items)
+{
+    {
+        QMutexLocker lock(&mutex_);
+        items_ = items;
+        hasItems_ = true;
+    }
+    if (view_)
+        view_->setFoundCount(qint32(items.size()));
+}
+
+qsizetype QBZTManualBasketController::numberOfItems() const
+{
+    QMutexLocker lock(&mutex_);
+    return qsizetype(items_.size());
+}
+
+} // namespace ferrow

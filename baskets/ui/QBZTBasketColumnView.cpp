@@ -1,0 +1,605 @@
+#include "QBZTBasketColumnView.h"
+
+#include "foundation/DrawingHelpers.h"
+#include "foundation/FinderLabels.h"
+#include "foundation/QBNumberUtilities.h"
+#include "foundation/ui/ViewAnimation.h"
+#include "platform/NotificationCenter.h"
+#include "platform/StringTable.h"
+#include "results/ResultPreferences.h"
+#include "results/ui/QBZTResultWindow.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace ferrow {
+
+// The document view: rows sit at their frames; nothing lays them out.
+class QBZTBasketDocumentView : public QWidget {
+public:
+    using QWidget::QWidget;
+};
+
+namespace {
+
+QColor rgb(qreal r, qreal g, qreal b)
+{
+    return QColor::fromRgbF(float(r), float(g), float(b));
+}
+
+QRect toRect(const QRectF& r)
+{
+    return QRect(qRound(r.x()), qRound(r.y()), qRound(r.width()), qRound(r.height()));
+}
+
+QString countText(qint32 n)
+{
+    return QBNumberUtilities::sharedControl().numberToFormatString(double(n));
+}
+
+QString sizeText(quint64 n)
+{
+    return QBNumberUtilities::sharedControl().sizeToFormatString(n);
+}
+
+} // namespace
+
+// ---- Row ----------------------------------------------------------------------------------------
+
+QBZTBasketRow::QBZTBasketRow(QBZTBasketCntrl* column, QBZTBasketController* controller, QWidget* parent)
+    : QWidget(parent)
+    , column_(column)
+    , controller_(controller)
+{
+    setObjectName(QStringLiteral("basket%1").arg(controller->basketId()));
+    setAttribute(Qt::WA_Hover, false);
+    if (QBZTBasketSuperview* s = state()) {
+        connect(s, &QBZTBasketSuperview::changed, this, [this] { syncFrame(); update(); }, Qt::QueuedConnection);
+        connect(s, &QBZTBasketSuperview::beeped, this, [] { QApplication::beep(); }, Qt::QueuedConnection);
+    }
+    syncFrame();
+}
+
+void QBZTBasketRow::syncFrame()
+{
+    QBZTBasketSuperview* s = state();
+    if (!s)
+        return;
+    if (auto* doc = parentWidget())
+        if (doc->property("animating").toBool())
+            return;
+    const QRect r = toRect(s->frame());
+    if (r != geometry())
+        setGeometry(r);
+    setToolTip(s->toolTip());
+}
+
+bool QBZTBasketRow::windowIsActive() const
+{
+    QBZTResultPanel* panel = column_ ? column_->resultPanelCntrl() : nullptr;
+    return panel ? panel->windowIsActive() : isActiveWindow();
+}
+
+QRect QBZTBasketRow::hilightRect() const
+{
+    const QBZTBasketSuperview* s = state();
+    const int band = s ? int(s->bandHeight()) : height();
+    return QRect(0, 0, width(), qMin(band, height()));
+}
+
+QRect QBZTBasketRow::triangleRect() const
+{
+    const QRect band = hilightRect();
+    return QRect(4, band.center().y() - 6, 13, 13);
+}
+
+QPixmap QBZTBasketRow::icon() const
+{
+    QBZTBasketSuperview* s = state();
+    const bool small = s && s->bandHeight() < kLargeBandHeight;
+    const int side = small ? int(kSmallIconSide) : int(kLargeIconSide);
+    if (auto* label = qobject_cast<QBZTLabelBasketController*>(controller_.data())) {
+        QFileIconProvider provider;
+        const QFileInfo fi(label->path());
+        const QIcon ic = fi.exists() ? provider.icon(fi) : provider.icon(QAbstractFileIconProvider::Folder);
+        return ic.pixmap(side, side);
+    }
+    const QString file = s ? s->iconFileName() : QString();
+    QPixmap pm(QStringLiteral(":/images/") + file);
+    if (pm.isNull())
+        return pm;
+    return pm.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+void QBZTBasketRow::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    drawBand(p);
+    if (state() && state()->isOpen())
+        drawValues(p);
+    // Row separator.
+    p.setPen(QColor::fromRgbF(0.68f, 0.68f, 0.68f));
+    p.drawLine(0, height() - 1, width(), height() - 1);
+}
+
+void QBZTBasketRow::drawBand(QPainter& p)
+{
+    QBZTBasketSuperview* s = state();
+    if (!s)
+        return;
+    const bool active = windowIsActive();
+    const QRect band = hilightRect();
+    p.fillRect(rect(), locationForegroundColor(active));
+    if (s->isKey()) {
+        QLinearGradient g(band.topLeft(), band.bottomLeft());
+        if (active) {
+            g.setColorAt(0, rgb(0.6345, 0.6734, 0.7125));
+            g.setColorAt(1, rgb(0.4345, 0.4734, 0.5125));
+        } else {
+            g.setColorAt(0, rgb(0.9, 0.9, 0.9));
+            g.setColorAt(1, rgb(0.7, 0.7, 0.7));
+        }
+        p.fillRect(band, g);
+    }
+    // Disclosure triangle of the value box.
+    const QRect tri = triangleRect();
+    QPainterPath path;
+    if (s->isOpen()) {
+        path.moveTo(tri.left() + 2, tri.top() + 4);
+        path.lineTo(tri.right() - 2, tri.top() + 4);
+        path.lineTo(tri.center().x(), tri.bottom() - 2);
+    } else {
+        path.moveTo(tri.left() + 4, tri.top() + 2);
+        path.lineTo(tri.right() - 3, tri.center().y());
+        path.lineTo(tri.left() + 4, tri.bottom() - 2);
+    }
+    path.closeSubpath();
+    p.fillPath(path, s->isKey() && active ? QColor(Qt::white) : QColor(90, 90, 90));
+
+    int x = tri.right() + 4;
+    const bool small = s->bandHeight() < kLargeBandHeight;
+    // Location label image of a label basket (none for numbers past 7).
+    const int label = s->labelNumber();
+    if (label >= 0) {
+        const QList<QImage> images = Labelmages();
+        const QSize size = small ? QSize(8, 17) : QSize(12, 32);
+        if (label < images.size()) {
+            const QRect r(x, band.center().y() - size.height() / 2, size.width(), size.height());
+            p.drawImage(r, images.at(label));
+        }
+        x += size.width() + 4;
+    }
+    const QPixmap pm = icon();
+    const int side = small ? int(kSmallIconSide) : int(kLargeIconSide);
+    if (!pm.isNull())
+        p.drawPixmap(x, band.center().y() - side / 2, pm);
+    x += side + 3;
+
+    // Title, and under it (large) or beside it (small) the count and size.
+    const QString title = s->title();
+    QFont f = font();
+    f.setPointSizeF(small ? 11 : 12);
+    if (s->isKey())
+        f.setBold(true);
+    p.setFont(f);
+    const QString values = s->jobInProgress() || s->loadDefaultIsWorking()
+                               ? QCoreApplication::translate("baskets", "Working…")
+                               : QStringLiteral("%1 · %2").arg(countText(s->foundCount()), sizeText(s->foundSize()));
+    QFont vf = font();
+    vf.setPointSizeF(small ? 9.5 : 10);
+    const int right = width() - 6;
+    const QColor text = s->isKey() ? (active ? QColor::fromRgbF(0.95f, 0.95f, 0.95f) : QColor(30, 30, 30))
+                                   : QColor(20, 20, 20);
+    if (small) {
+        const QFontMetrics vm(vf);
+        const int vw = qMin(vm.horizontalAdvance(values) + 4, qMax(0, (right - x) * 3 / 5));
+        const QRect tr(x, band.top(), qMax(0, right - x - vw - 6), band.height());
+        const QFontMetrics tm(f);
+        const QString cut = tm.elidedText(title, Qt::ElideRight, tr.width());
+        if (s->isKey() && active) {
+            p.setPen(QColor::fromRgbF(0.35f, 0.35f, 0.35f));
+            p.drawText(tr.translated(1, 1), Qt::AlignVCenter | Qt::AlignLeft, cut);
+        }
+        p.setPen(text);
+        p.drawText(tr, Qt::AlignVCenter | Qt::AlignLeft, cut);
+        p.setFont(vf);
+        p.setPen(s->isKey() && active ? text : QColor(80, 80, 80));
+        p.drawText(QRect(right - vw, band.top(), vw, band.height()), Qt::AlignVCenter | Qt::AlignRight,
+                   vm.elidedText(values, Qt::ElideLeft, vw));
+        return;
+    }
+    const QRect tr(x, band.top() + 5, qMax(0, right - x), band.height() / 2 - 3);
+    const QFontMetrics tm(f);
+    const QString cut = tm.elidedText(title, Qt::ElideRight, tr.width());
+    if (s->isKey() && active) {
+        p.setPen(QColor::fromRgbF(0.35f, 0.35f, 0.35f));
+        p.drawText(tr.translated(1, 1), Qt::AlignVCenter | Qt::AlignLeft, cut);
+    }
+    p.setPen(text);
+    p.drawText(tr, Qt::AlignVCenter | Qt::AlignLeft, cut);
+    p.setFont(vf);
+    p.setPen(s->isKey() && active ? text : QColor(80, 80, 80));
+    const QRect vr(x, band.center().y() + 1, qMax(0, right - x), band.height() / 2 - 6);
+    p.drawText(vr, Qt::AlignVCenter | Qt::AlignLeft, QFontMetrics(vf).elidedText(values, Qt::ElideRight, vr.width()));
+}
+
+void QBZTBasketRow::drawValues(QPainter& p)
+{
+    QBZTBasketSuperview* s = state();
+    const QRect band = hilightRect();
+    QList<QPair<QString, QString>> lines;
+    if (s->showsChecked())
+        lines.append({QCoreApplication::translate("baskets", "Examined:"), countText(s->checkedCount())});
+    lines.append({QCoreApplication::translate("baskets", "Found:"), countText(s->foundCount())});
+    lines.append({QCoreApplication::translate("baskets", "Size:"), sizeText(s->foundSize())});
+    if (s->showsRemoved())
+        lines.append({QCoreApplication::translate("baskets", "Removed:"),
+                      QStringLiteral("%1 (%2)").arg(countText(s->removedCount()), sizeText(s->removedSize()))});
+    if (qobject_cast<QBZTManualBasketController*>(controller_.data()) == nullptr)
+        lines.append({QCoreApplication::translate("baskets", "Trashed:"),
+                      QStringLiteral("%1 (%2)").arg(countText(s->trashedCount()), sizeText(s->trashedSize()))});
+    QFont f = font();
+    f.setPointSizeF(10);
+    p.setFont(f);
+    const QFontMetrics fm(f);
+    int y = band.bottom() + 4;
+    const int x = 24;
+    int captionWidth = 0;
+    for (const auto& l : lines)
+        captionWidth = qMax(captionWidth, fm.horizontalAdvance(l.first) + 8);
+    for (const auto& l : lines) {
+        if (y + fm.height() > height())
+            break;
+        p.setPen(QColor(70, 70, 70));
+        p.drawText(QRect(x, y, captionWidth, fm.height()), Qt::AlignLeft | Qt::AlignVCenter, l.first);
+        p.setPen(QColor(20, 20, 20));
+        const int w = int(QBZTBasketSuperview::adjustSizeOfField(x + captionWidth, width(), width()));
+        p.drawText(QRect(x + captionWidth, y, w, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   fm.elidedText(l.second, Qt::ElideRight, w));
+        y += fm.height() + 1;
+    }
+}
+
+void QBZTBasketRow::mousePressEvent(QMouseEvent* event)
+{
+    pressed_ = event->button() == Qt::LeftButton;
+    if (pressed_ && triangleRect().adjusted(-2, -2, 2, 2).contains(event->position().toPoint())) {
+        pressed_ = false;
+        if (column_ && state())
+            column_->triangleAction(controller_, !state()->isOpen());
+    }
+}
+
+void QBZTBasketRow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!pressed_ || event->button() != Qt::LeftButton)
+        return;
+    pressed_ = false;
+    if (!hilightRect().contains(event->position().toPoint()) || !state())
+        return;
+    state()->clickInHighlight();
+}
+
+void QBZTBasketRow::contextMenuEvent(QContextMenuEvent* event)
+{
+    auto* smart = qobject_cast<QBZTSmartBasketController*>(controller_.data());
+    if (!smart || !state())
+        return;
+    QMenu menu(this);
+    const bool saved = smart->basketId() >= 3;
+    const struct {
+        const char* title;
+        int tag;
+    } entries[] = {{"Remove from Window", 1}, {"Modify…", 2}, {"Delete…", 3}};
+    for (const auto& e : entries) {
+        QAction* a = menu.addAction(QCoreApplication::translate("baskets", e.title));
+        a->setEnabled(saved);
+        const int tag = e.tag;
+        const QString window = state()->windowIdString();
+        const QString sender = state()->idString();
+        connect(a, &QAction::triggered, this, [window, sender, tag] {
+            NotificationCenter::distributed().post(QStringLiteral("contextualBasketMenuAction"), window,
+                                                   {{QStringLiteral("sender"), sender}, {QStringLiteral("tag"), tag}});
+        });
+    }
+    menu.exec(event->globalPos());
+}
+
+// ---- Scroll view --------------------------------------------------------------------------------
+
+QBZTBasketScrollView::QBZTBasketScrollView(QWidget* parent)
+    : QScrollArea(parent)
+{
+    setObjectName(QStringLiteral("QBZTBasketScrollView"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAutoFillBackground(false);
+}
+
+bool QBZTBasketScrollView::windowIsActive() const
+{
+    return activeSource ? activeSource() : isActiveWindow();
+}
+
+void QBZTBasketScrollView::paintEvent(QPaintEvent* event)
+{
+    QPainter p(viewport());
+    p.fillRect(viewport()->rect(), locationForegroundColor(windowIsActive()));
+    p.setPen(QColor::fromRgbF(0.24f, 0.24f, 0.24f));
+    p.drawRect(viewport()->rect().adjusted(0, 0, -1, -1));
+    QScrollArea::paintEvent(event);
+}
+
+// ---- Column view ----------------------------------------------------------------------------------
+
+QBZTBasketColumnView::QBZTBasketColumnView(QBZTResultPanel* panel, QWidget* parent)
+    : QWidget(parent)
+    , column_(std::make_unique<QBZTBasketCntrl>())
+{
+    setObjectName(QStringLiteral("basketColumn"));
+    setMinimumWidth(QBZTBasketCntrl::kMinWidth);
+    setMaximumWidth(QBZTBasketCntrl::kMaxWidth);
+    column_->setResultPanel(panel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    scroll_ = new QBZTBasketScrollView(this);
+    scroll_->activeSource = [this] {
+        QBZTResultPanel* p = column_->resultPanelCntrl();
+        return p ? p->windowIsActive() : isActiveWindow();
+    };
+    document_ = new QBZTBasketDocumentView;
+    document_->setObjectName(QStringLiteral("mainBasketView"));
+    document_->resize(220, 0);
+    scroll_->setWidget(document_);
+    scroll_->setWidgetResizable(false);
+    layout->addWidget(scroll_, 1);
+    buildBar();
+    layout->addWidget(findChild<QWidget*>(QStringLiteral("basketBar")));
+
+    connect(column_.get(), &QBZTBasketCntrl::basketAdded, this, &QBZTBasketColumnView::addRow);
+    connect(column_.get(), &QBZTBasketCntrl::basketRemoved, this, &QBZTBasketColumnView::removeRow);
+    connect(column_.get(), &QBZTBasketCntrl::layoutChanged, this, &QBZTBasketColumnView::relayout);
+    connect(column_.get(), &QBZTBasketCntrl::animateFrames, this, &QBZTBasketColumnView::animate);
+    connect(column_.get(), &QBZTBasketCntrl::beeped, this, [] { QApplication::beep(); });
+    connect(column_.get(), &QBZTBasketCntrl::segEnabledChanged, this, [this](bool on) {
+        smartBtn_->setEnabled(on);
+        manualBtn_->setEnabled(on);
+    });
+    if (panel)
+        panel->setBasketCntrl(column_.get(), column_.get());
+}
+
+QBZTBasketColumnView::~QBZTBasketColumnView()
+{
+    if (animation_)
+        animation_->finishNow();
+    column_->windowWillClose();
+    qDeleteAll(rows_);
+    rows_.clear();
+    column_.reset();
+}
+
+void QBZTBasketColumnView::installInResultWindows()
+{
+    QBZTBasketCntrl::ensureBuiltInBaskets();
+    QBZTResultWindow::setBasketColumnFactory([](QBZTResultWindow& window) -> QWidget* {
+        auto* view = new QBZTBasketColumnView(&window.panel());
+        view->column().installNotifications(window.panel().windowIdString());
+        view->column().awakeFromNib();
+        return view;
+    });
+}
+
+QWidget* QBZTBasketColumnView::documentView() const
+{
+    return document_;
+}
+
+void QBZTBasketColumnView::buildBar()
+{
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("basketBar"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(4, 3, 4, 3);
+    row->setSpacing(2);
+    smartBtn_ = new QToolButton(bar);
+    smartBtn_->setObjectName(QStringLiteral("basketSegBtnSmart"));
+    smartBtn_->setText(QCoreApplication::translate("baskets", "+ Smart"));
+    smartBtn_->setToolTip(QCoreApplication::translate("baskets", "New smart basket"));
+    connect(smartBtn_, &QToolButton::clicked, this, [this] { column_->basketAction(-2); });
+    manualBtn_ = new QToolButton(bar);
+    manualBtn_->setObjectName(QStringLiteral("basketSegBtnManual"));
+    manualBtn_->setText(QCoreApplication::translate("baskets", "+ Basket"));
+    manualBtn_->setToolTip(QCoreApplication::translate("baskets", "New basket"));
+    connect(manualBtn_, &QToolButton::clicked, this, [this] { column_->basketAction(-3); });
+    menuBtn_ = new QToolButton(bar);
+    menuBtn_->setObjectName(QStringLiteral("basketMenuBtn"));
+    menuBtn_->setText(QCoreApplication::translate("baskets", "Baskets"));
+    menuBtn_->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(menuBtn_);
+    menuBtn_->setMenu(menu);
+    connect(menu, &QMenu::aboutToShow, this, &QBZTBasketColumnView::rebuildBasketMenu);
+    row->addWidget(smartBtn_);
+    row->addWidget(manualBtn_);
+    row->addStretch(1);
+    row->addWidget(menuBtn_);
+}
+
+QMenu* QBZTBasketColumnView::buildMenu(const BasketMenuList& entries, QWidget* parent, const QString& title)
+{
+    auto* menu = new QMenu(title, parent);
+    for (const BasketMenuEntry& e : entries) {
+        if (e.separator) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* a = menu->addAction(e.title);
+        a->setEnabled(e.enabled && !e.action.isEmpty());
+        a->setToolTip(e.toolTip);
+        a->setData(e.tag);
+        const BasketMenuEntry entry = e;
+        connect(a, &QAction::triggered, this, [this, entry] {
+            if (entry.action == QLatin1String("makeActiveAction"))
+                column_->makeActiveAction(entry.tag);
+            else if (entry.action == QLatin1String("removeAction"))
+                column_->removeAction(entry.tag);
+            else if (entry.action == QLatin1String("modifyAction"))
+                column_->modifyAction(entry.title, entry.representedObject);
+            else if (entry.action == QLatin1String("deleteAction"))
+                column_->deleteAction(entry.tag, entry.title);
+        });
+    }
+    return menu;
+}
+
+void QBZTBasketColumnView::rebuildBasketMenu()
+{
+    QMenu* menu = menuBtn_->menu();
+    menu->clear();
+    const auto title = [](const char* t) {
+        BasketMenuEntry e;
+        e.title = QCoreApplication::translate("baskets", t);
+        e.tag = -1000;
+        return BasketMenuList{e};
+    };
+    const QBZTBasketCntrl& c = *column_;
+    menu->addMenu(buildMenu(c.setupMakeActiveMenuWithMenu(title("Make Active")).mid(1), menu,
+                            QCoreApplication::translate("baskets", "Make Active")));
+    menu->addMenu(buildMenu(c.setupRemoveMenuWithMenu(title("Remove")).mid(1), menu,
+                            QCoreApplication::translate("baskets", "Remove")));
+    menu->addMenu(buildMenu(c.setupModifyMenuWithMenu(title("Modify")).mid(1), menu,
+                            QCoreApplication::translate("baskets", "Modify")));
+    menu->addMenu(buildMenu(c.setupDeleteMenuWithMenu(title("Delete")).mid(1), menu,
+                            QCoreApplication::translate("baskets", "Delete")));
+    menu->addSeparator();
+    const bool small = resultprefs::boolValue(QStringLiteral("Basket Size"), false);
+    QAction* size = menu->addAction(small ? QCoreApplication::translate("baskets", "Large Baskets")
+                                          : QCoreApplication::translate("baskets", "Small Baskets"));
+    size->setData(-8);
+    connect(size, &QAction::triggered, this, [this] { column_->basketAction(-8); });
+}
+
+QBZTBasketRow* QBZTBasketColumnView::rowAt(int index) const
+{
+    QBZTBasketController* c = column_->controllerAtIndex(index);
+    for (QBZTBasketRow* r : rows_)
+        if (r->controller() == c)
+            return r;
+    return nullptr;
+}
+
+QList<QBZTBasketRow*> QBZTBasketColumnView::rows() const
+{
+    return rows_;
+}
+
+bool QBZTBasketColumnView::isAnimating() const
+{
+    return animation_ && animation_->isAnimating();
+}
+
+void QBZTBasketColumnView::finishAnimation()
+{
+    if (animation_)
+        animation_->finishNow();
+}
+
+void QBZTBasketColumnView::addRow(QBZTBasketController* controller)
+{
+    auto* row = new QBZTBasketRow(column_.get(), controller, document_);
+    rows_.append(row);
+    row->show();
+    relayout();
+    scroll_->ensureWidgetVisible(row, 0, 0);
+}
+
+void QBZTBasketColumnView::removeRow(QBZTBasketController* controller)
+{
+    for (qsizetype i = 0; i < rows_.size(); ++i)
+        if (rows_.at(i)->controller() == controller) {
+            delete rows_.takeAt(i);
+            break;
+        }
+    relayout();
+}
+
+void QBZTBasketColumnView::relayout()
+{
+    if (isAnimating())
+        return;
+    document_->resize(scroll_->viewport()->width(), qMax(1, int(std::ceil(column_->documentHeight()))));
+    for (QBZTBasketRow* r : rows_) {
+        r->syncFrame();
+        r->update();
+    }
+    scroll_->viewport()->update();
+}
+
+void QBZTBasketColumnView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    column_->setDocumentWidth(scroll_->viewport()->width());
+    relayout();
+}
+
+void QBZTBasketColumnView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange) {
+        for (QBZTBasketRow* r : rows_)
+            r->update();
+        scroll_->viewport()->update();
+    }
+    QWidget::changeEvent(event);
+}
+
+void QBZTBasketColumnView::animate(const QList<BasketFrameChange>& changes, int durationMs)
+{
+    if (animation_) {
+        animation_->finishNow();
+        animation_->deleteLater();
+        animation_ = nullptr;
+    }
+    QList<ViewAnimationEntry> entries;
+    for (const BasketFrameChange& c : changes) {
+        QWidget* target = nullptr;
+        if (!c.view) {
+            target = document_;
+        } else {
+            for (QBZTBasketRow* r : rows_)
+                if (r->state() == c.view)
+                    target = r;
+        }
+        if (target)
+            entries.append({target, target == document_ ? QRect(0, 0, document_->width(), toRect(c.start).height())
+                                                        : target->geometry(),
+                            target == document_ ? QRect(0, 0, document_->width(), toRect(c.end).height())
+                                                : toRect(c.end)});
+    }
+    document_->setProperty("animating", true);
+    animation_ = new ViewAnimation(entries, this);
+    animation_->setDuration(durationMs);
+    animation_->addProgressMark(0.9);
+    animation_->didReachProgressMark = [this](ViewAnimation*, double) { column_->animationDidReachProgressMark(); };
+    animation_->didEnd = [this](ViewAnimation*) {
+        document_->setProperty("animating", false);
+        column_->animationDidEnd();
+        for (QBZTBasketRow* r : rows_)
+            r->update();
+    };
+    animation_->startAnimation();
+}
+
+} // namespace ferrow

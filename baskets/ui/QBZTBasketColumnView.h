@@ -1,0 +1,110 @@
+#pragma once
+// The basket column's widgets: a thin view over QBZTBasketCntrl.
+//
+// A scroll view (`QBZTBasketScrollView`) holds the document view, on which
+// one row widget per basket sits at the frame its view state gives; under it
+// a bar with the two new-basket buttons (the segmented control, tags -2 and
+// -3) and the basket menu (make active, remove, modify, delete, icon size).
+#include "baskets/QBZTBasketCntrl.h"
+
+#include <QScrollArea>
+#include <QWidget>
+
+#include <memory>
+
+class QMenu;
+class QToolButton;
+
+namespace ferrow {
+
+class QBZTResultWindow;
+class QBZTBasketDocumentView;
+class ViewAnimation;
+
+// One basket's row.
+class QBZTBasketRow : public QWidget {
+    Q_OBJECT
+public:
+    QBZTBasketRow(QBZTBasketCntrl* column, QBZTBasketController* controller, QWidget* parent);
+    QBZTBasketController* controller() const { return controller_; }
+    QBZTBasketSuperview* state() const { return controller_ ? controller_->basketView() : nullptr; }
+    // Places the row at its view state's frame.
+    void syncFrame();
+    // The highlighted band (clicks select inside it).
+    QRect hilightRect() const;
+    QRect triangleRect() const;
+    bool windowIsActive() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void drawBand(QPainter& p);
+    void drawValues(QPainter& p);
+    QPixmap icon() const;
+
+    QPointer<QBZTBasketCntrl> column_;
+    QPointer<QBZTBasketController> controller_;
+    bool pressed_ = false;
+};
+
+// The column's scroll view: filled in the location colour, stroked dark.
+class QBZTBasketScrollView : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit QBZTBasketScrollView(QWidget* parent = nullptr);
+    bool windowIsActive() const;
+    std::function<bool()> activeSource;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+class QBZTBasketColumnView : public QWidget {
+    Q_OBJECT
+public:
+    // column: the logic (owned by this widget when given as owned).
+    explicit QBZTBasketColumnView(QBZTResultPanel* panel, QWidget* parent = nullptr);
+    ~QBZTBasketColumnView() override;
+
+    QBZTBasketCntrl& column() { return *column_; }
+    QBZTBasketRow* rowAt(int index) const;
+    QList<QBZTBasketRow*> rows() const;
+    QToolButton* menuButton() const { return menuBtn_; }
+    QWidget* documentView() const;
+    QBZTBasketScrollView* scrollView() const { return scroll_; }
+    bool isAnimating() const;
+    // Ends a running size animation at once (screenshots, tests).
+    void finishAnimation();
+
+    // Installs the column into every result window made from now on, with
+    // the basket set-up its window needs.
+    static void installInResultWindows();
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void addRow(QBZTBasketController* controller);
+    void removeRow(QBZTBasketController* controller);
+    void relayout();
+    void animate(const QList<BasketFrameChange>& changes, int durationMs);
+    void buildBar();
+    QMenu* buildMenu(const BasketMenuList& entries, QWidget* parent, const QString& title);
+    void rebuildBasketMenu();
+
+    std::unique_ptr<QBZTBasketCntrl> column_;
+    QBZTBasketScrollView* scroll_ = nullptr;
+    QBZTBasketDocumentView* document_ = nullptr;
+    QToolButton* smartBtn_ = nullptr;
+    QToolButton* manualBtn_ = nullptr;
+    QToolButton* menuBtn_ = nullptr;
+    QList<QBZTBasketRow*> rows_;
+    ViewAnimation* animation_ = nullptr;
+};
+
+} // namespace ferrow

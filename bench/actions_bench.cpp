@@ -1,0 +1,149 @@
+// Speed of the move engine on 10,000 small files: trash, a move on the same
+// disk, and a copy to /dev/shm (another file system). Each job runs through
+// the engine as the result window runs it (worker, timer, log, restore
+// file); the found items come from a real search of the tree first.
+//   bench_actions_bench [COUNT]
+#include "actions/QBZTMoveToTrash.h"
+#include "engine/LocationEntry.h"
+#include "engine/QBZTSearchController.h"
+#include "engine/QBZTSearchProgressDelegate.h"
+#include "engine/SearchKeys.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ObjectRegistry.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+using namespace ferrow;
+
+namespace {
+
+class QuietProgress : public QObject, public QBZTSearchProgressDelegate {
+public:
+    void prepareToSearch() override {}
+    bool wasStopped() override { return false; }
+    void setFoundCount(quint32) override {}
+    void setCheckedCount(quint32) override {}
+    void setItemsToCheckCount(quint32) override {}
+    void setLocationName(const QVariantMap&) override {}
+    void setMainInfoName(const QString&) override {}
+    void setIsSearching(bool) override {}
+    void stopAction() override {}
+};
+
+void waitFor(const std::function<bool()>& done, int ms = 600000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Every file under folder, as found items.
+FoundItemList foundFiles(const QString& folder)
+{
+    QObject window;
+    QuietProgress progress;
+    QVariantMap result;
+    bool heard = false;
+    NotificationCenter::distributed().addObserver(&window, searchkeys::kSearchDidTerminate,
+                                                  ObjectRegistry::idString(&window), [&](const Notification& n) {
+                                                      result = n.userInfo;
+                                                      heard = true;
+                                                  });
+    auto engine = QBZTSearchController::initWithObject(&window, &progress);
+    LocationEntry entry;
+    entry.path = folder;
+    entry.name = QFileInfo(folder).fileName();
+    engine->prepareToSearchWithDict({{searchkeys::kListToScan, QVariantList{entry.toMap()}},
+                                     {"isName", true},
+                                     {"nameStruct", QVariantMap{{"isUnique", true}}},
+                                     {"isKind", true},
+                                     {"kindStruct", QVariantMap{{"whichItem", 2}, {"whichItem2", 3}}}});
+    waitFor([&] { return heard; });
+    engine->waitForSearchThread();
+    FoundItemList items;
+    const QVariant v = result.value(searchkeys::kResult);
+    if (v.metaType() == QMetaType::fromType<SearchResultList>())
+        if (SearchResultList nodes = v.value<SearchResultList>())
+            for (const auto& node : *nodes)
+                items.push_back(QBZTFoundItem::itemWithTreeNode(*node, quint32(items.size() + 1)));
+    return items;
+}
+
+void makeFiles(const QString& folder, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const QString sub = QStringLiteral("%1/d%2").arg(folder).arg(i / 500);
+        if (i % 500 == 0)
+            QDir().mkpath(sub);
+        QFile f(QStringLiteral("%1/file%2.txt").arg(sub).arg(i));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(QByteArray::number(i).repeated(20));
+    }
+}
+
+double runJob(QBZTMoveToTrash& engine, const QVariantMap& request)
+{
+    bool ended = false;
+    QObject::connect(&engine, &QBZTMoveToTrash::jobDidEnd, [&] { ended = true; });
+    QElapsedTimer t;
+    t.start();
+    engine.moveWithDict(request);
+    waitFor([&] { return ended; });
+    QObject::disconnect(&engine, &QBZTMoveToTrash::jobDidEnd, nullptr, nullptr);
+    return t.elapsed() / 1000.0;
+}
+
+QVariantMap request(const FoundItemList& items, bool trash, const QString& destination = {})
+{
+    QVariantList list;
+    for (const FoundItemPtr& i : items)
+        list << QVariant::fromValue(i);
+    return {{"items", list},           {"isTrash", trash},          {"isSameSearch", false},
+            {"excludeFolder", true},   {"reportEmptyFolders", 0},   {"neastedEmptied", 0},
+            {"aliasDict", QVariantMap()}, {"destination", destination}, {"renameOption", 0},
+            {"preserveDirOption", 0}};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + "/data"));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(home.path() + "/state"));
+    QTemporaryDir shm(QStringLiteral("/dev/shm/ferrow-bench-XXXXXX"));
+    QTextStream out(stdout);
+
+    QBZTMoveToTrash engine;
+    const QString trashSrc = home.path() + "/trash-src";
+    makeFiles(trashSrc, count);
+    FoundItemList items = foundFiles(trashSrc);
+    out << "trash of " << items.size() << " files: " << runJob(engine, request(items, true)) << " s\n";
+    out.flush();
+
+    const QString moveSrc = home.path() + "/move-src";
+    const QString moveDest = home.path() + "/move-dest";
+    makeFiles(moveSrc, count);
+    QDir().mkpath(moveDest);
+    items = foundFiles(moveSrc);
+    out << "same-disk move of " << items.size() << " files: " << runJob(engine, request(items, false, moveDest))
+        << " s\n";
+    out.flush();
+
+    const QString copySrc = home.path() + "/copy-src";
+    makeFiles(copySrc, count);
+    items = foundFiles(copySrc);
+    out << "copy of " << items.size() << " files to /dev/shm: "
+        << runJob(engine, request(items, false, shm.path())) << " s\n";
+    return 0;
+}

@@ -1,0 +1,244 @@
+// Shows the basket column of a result window over a real duplicates search of
+// two folders.
+//   bench_baskets_gallery              opens the window
+//   bench_baskets_gallery --shots DIR  writes the column's screenshots into
+//                                      DIR (use QT_QPA_PLATFORM=offscreen)
+#include "baskets/ui/QBZTBasketColumnView.h"
+#include "engine/LocationEntry.h"
+#include "engine/QBZTSearchController.h"
+#include "engine/QBZTSearchProgressDelegate.h"
+#include "engine/SearchKeys.h"
+#include "foundation/GlobalState.h"
+#include "foundation/QBFerrowAppPreferences.h"
+#include "foundation/QBZTPreferences.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ObjectRegistry.h"
+#include "results/QBZTFoundItemsController.h"
+#include "results/QBZTFoundItemsModel.h"
+#include "results/QBZTResultListLoader.h"
+#include "results/ui/QBZTResultWindow.h"
+#include "smartbaskets/QBZTSBPanelCntrl.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTreeView>
+
+using namespace ferrow;
+
+namespace {
+
+class QuietProgress : public QObject, public QBZTSearchProgressDelegate {
+public:
+    void prepareToSearch() override {}
+    bool wasStopped() override { return false; }
+    void setFoundCount(quint32) override {}
+    void setCheckedCount(quint32) override {}
+    void setItemsToCheckCount(quint32) override {}
+    void setLocationName(const QVariantMap&) override {}
+    void setMainInfoName(const QString&) override {}
+    void setIsSearching(bool) override {}
+    void stopAction() override {}
+};
+
+void write(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+}
+
+// Two places with copies within and across them.
+QStringList makeSampleTree(const QString& root)
+{
+    const QString docs = root + QStringLiteral("/Documents");
+    const QString archive = root + QStringLiteral("/Archive 2023");
+    const QByteArray report = QByteArray("Quarterly report, third quarter.\n").repeated(900);
+    const QByteArray photo = QByteArray("\xFF\xD8\xFF\xE0 sample photo bytes ").repeated(5200);
+    const QByteArray song = QByteArray("ID3 sample song frames ").repeated(16000);
+    const QByteArray sheet = QByteArray("name,amount\nrent,950\n").repeated(300);
+    write(docs + "/Work/Quarterly Report Q3.pdf", report);
+    write(docs + "/Downloads/Quarterly Report Q3.pdf", report);
+    write(archive + "/Reports/Quarterly Report Q3 (copy).pdf", report);
+    write(docs + "/Pictures/Holiday/IMG_0412.jpg", photo);
+    write(archive + "/Photos/IMG_0412.jpg", photo);
+    write(docs + "/Music/01 Morning Light.mp3", song);
+    write(archive + "/Music/01 Morning Light.mp3", song);
+    write(archive + "/Music/Backup/Morning Light.mp3", song);
+    write(docs + "/Budget/household-budget.csv", sheet);
+    write(docs + "/Desktop/household-budget (2).csv", sheet);
+    write(docs + "/Work/notes.txt", "only one of these\n");
+    return {docs, archive};
+}
+
+struct Search {
+    QObject window;
+    QuietProgress progress;
+    std::unique_ptr<QBZTSearchController> engine;
+};
+
+QVariantMap runSearch(const QStringList& folders, Search& search)
+{
+    QVariantMap result;
+    bool heard = false;
+    NotificationCenter::distributed().addObserver(&search.window, searchkeys::kSearchDidTerminate,
+                                                  ObjectRegistry::idString(&search.window),
+                                                  [&](const Notification& n) {
+                                                      result = n.userInfo;
+                                                      heard = true;
+                                                  });
+    search.engine = QBZTSearchController::initWithObject(&search.window, &search.progress);
+    QVariantList list;
+    for (const QString& folder : folders) {
+        LocationEntry entry;
+        entry.path = folder;
+        entry.name = QFileInfo(folder).fileName();
+        list << entry.toMap();
+    }
+    const QVariantMap dict{{searchkeys::kListToScan, list},
+                           {"isContent", true},
+                           {"contentStruct", QVariantMap{{"isData", true}}},
+                           {"isSize", true},
+                           {"sizeStruct", QVariantMap{{"isSame", true}, {"isSameData", true}}}};
+    search.engine->prepareToSearchWithDict(dict);
+    QElapsedTimer t;
+    t.start();
+    while (!heard && t.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    search.engine->waitForSearchThread();
+    return result;
+}
+
+void waitFor(const std::function<bool()>& done, int ms = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void settle()
+{
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir dir;
+    // The gallery's preferences live in its own folder.
+    qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toLocal8Bit());
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const qsizetype i = args.indexOf(QStringLiteral("--shots"));
+    QString shots;
+    if (i >= 0) {
+        if (i + 1 >= args.size()) {
+            QTextStream(stderr) << "usage: bench_baskets_gallery --shots DIR\n";
+            return 2;
+        }
+        shots = args.at(i + 1);
+        QDir().mkpath(shots);
+    }
+
+    QBFerrowAppPreferences prefsDelegate;
+    std::unique_ptr<QBZTPreferences> prefs =
+        QBZTPreferences::initWithApplication({QStringLiteral("org.ferrow.basketsgallery")}, &prefsDelegate);
+    SetGlobalPrefs(prefs.get());
+    SetIsQuickLookAvailable(true);
+    InstallSmartBasketPanel();
+    QBZTBasketColumnView::installInResultWindows();
+
+    Search search;
+    const QVariantMap result = runSearch(makeSampleTree(dir.path()), search);
+
+    auto* window = new QBZTResultWindow;
+    window->resize(1040, 460);
+    window->show();
+    QApplication::setActiveWindow(window);
+    waitFor([&] { return window->panel().windowIsActive(); }, 2000);
+    window->panel().showResult(result);
+    auto* column = qobject_cast<QBZTBasketColumnView*>(window->basketColumn());
+    if (shots.isEmpty() || !column) {
+        const int code = app.exec();
+        delete window;
+        SetGlobalPrefs(nullptr);
+        return code;
+    }
+    window->splitter()->setSizes({290, 750});
+
+    QStringList written;
+    const auto save = [&](const QString& name) {
+        settle();
+        waitFor([&] { return !window->panel().progressTimerActive(); }, 3000);
+        settle();
+        const QString path = shots + QLatin1Char('/') + name;
+        if (window->grab().save(path))
+            written << path;
+    };
+    // Loaded: the all-items basket selected, the label baskets and the
+    // default pair filled.
+    QBZTFoundItemsController* items = nullptr;
+    waitFor([&] {
+        items = window->panel().foundItemsController();
+        return items && items->loadingIsComplete();
+    });
+    window->panel().setShowWindowTerminated(true);
+    waitFor([&] { return !window->panel().progressTimerActive(); });
+    window->listView()->resizeColumnToContents(int(window->model()->columnIdentifiers().indexOf("Name")));
+    save(QStringLiteral("baskets-large-all-selected.png"));
+
+    // A basket selected: "All but one item of each duplicate group".
+    QBZTBasketCntrl& c = column->column();
+    const int last = c.lastBasketPosition();
+    if (QBZTBasketController* b = c.controllerAtIndex(last))
+        b->basketView()->clickInHighlight();
+    waitFor([&] { return c.currSelected() == last && c.jobDidTerminate() && window->model()->rowCount() > 0; });
+    save(QStringLiteral("baskets-large-smart-selected.png"));
+
+    // The all-items basket's values opened.
+    c.triangleAction(c.controllerAtIndex(0), true);
+    save(QStringLiteral("baskets-large-values-open.png"));
+    c.triangleAction(c.controllerAtIndex(0), false);
+
+    // The window inactive.
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    QApplication::setActiveWindow(&other);
+    waitFor([&] { return !window->panel().windowIsActive(); }, 2000);
+    save(QStringLiteral("baskets-large-inactive.png"));
+
+    // Small baskets.
+    QApplication::setActiveWindow(window);
+    waitFor([&] { return window->panel().windowIsActive(); }, 2000);
+    c.basketAction(-8);
+    waitFor([&] { return column->isAnimating(); }, 2000);
+    waitFor([&] { return !column->isAnimating(); }, 3000);
+    save(QStringLiteral("baskets-small-active.png"));
+    if (QBZTBasketController* b = c.controllerAtIndex(1))
+        b->basketView()->clickInHighlight();
+    waitFor([&] { return c.currSelected() == 1 && c.jobDidTerminate(); });
+    save(QStringLiteral("baskets-small-label-selected.png"));
+    QApplication::setActiveWindow(&other);
+    waitFor([&] { return !window->panel().windowIsActive(); }, 2000);
+    save(QStringLiteral("baskets-small-inactive.png"));
+    // Back to large baskets for the next run.
+    c.basketAction(-8);
+    waitFor([&] { return !column->isAnimating(); }, 3000);
+
+    QTextStream out(stdout);
+    for (const QString& f : written)
+        out << f << '\n';
+    delete window;
+    SetGlobalPrefs(nullptr);
+    return written.size() == 7 ? 0 : 1;
+}

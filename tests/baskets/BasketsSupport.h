@@ -1,0 +1,152 @@
+#pragma once
+// Fixtures of the basket-column tests: published preferences, a scripted
+// alert presenter, a real duplicates search over folders, and a result window
+// with its basket column.
+#include "TestSupport.h"
+
+#include "baskets/QBZTBasketCntrl.h"
+#include "baskets/ui/QBZTBasketColumnView.h"
+#include "engine/LocationEntry.h"
+#include "engine/QBZTSearchController.h"
+#include "engine/QBZTSearchProgressDelegate.h"
+#include "engine/SearchKeys.h"
+#include "foundation/GlobalState.h"
+#include "foundation/QBFerrowAppPreferences.h"
+#include "foundation/QBZTErrorDelegate.h"
+#include "foundation/QBZTPreferences.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ObjectRegistry.h"
+#include "platform/Plist.h"
+#include "results/QBZTFoundItemsController.h"
+#include "results/ui/QBZTResultWindow.h"
+#include "smartbaskets/QBZTSBPanelCntrl.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <memory>
+
+namespace ferrow::test::baskets {
+
+class Preferences {
+public:
+    Preferences()
+        : prefs_(QBZTPreferences::initWithApplication({QStringLiteral("org.ferrow.basketstest")}, &delegate_))
+    {
+        QFile::remove(prefs_->cfPreferences().filePath());
+        prefs_->reloadDefaults();
+        SetGlobalPrefs(prefs_.get());
+    }
+    ~Preferences()
+    {
+        SetGlobalPrefs(nullptr);
+        QFile::remove(prefs_->cfPreferences().filePath());
+    }
+    QBZTPreferences& prefs() { return *prefs_; }
+
+private:
+    QBFerrowAppPreferences delegate_;
+    std::unique_ptr<QBZTPreferences> prefs_;
+};
+
+class Presenter : public QBZTAlertPresenter {
+public:
+    Presenter() { QBZTErrorDelegate::sharedControl().setPresenter(this); }
+    ~Presenter() override { QBZTErrorDelegate::sharedControl().setPresenter(nullptr); }
+    int present(const QBAlertRequest& r, QBZTErrorDelegate&) override
+    {
+        requests.append(r);
+        return answer;
+    }
+    QList<QBAlertRequest> requests;
+    int answer = kAlertDefaultReturn;
+};
+
+class Search : public QObject, public QBZTSearchProgressDelegate {
+public:
+    explicit Search(const QStringList& folders)
+    {
+        NotificationCenter::distributed().addObserver(this, searchkeys::kSearchDidTerminate,
+                                                      ObjectRegistry::idString(this), [this](const Notification& n) {
+                                                          result = n.userInfo;
+                                                          heard = true;
+                                                      });
+        engine = QBZTSearchController::initWithObject(this, this);
+        QVariantList list;
+        for (const QString& f : folders) {
+            LocationEntry e;
+            e.path = f;
+            e.name = QFileInfo(f).fileName();
+            list << e.toMap();
+        }
+        engine->prepareToSearchWithDict({{searchkeys::kListToScan, list},
+                                         {"isContent", true},
+                                         {"contentStruct", QVariantMap{{"isData", true}}},
+                                         {"isSize", true},
+                                         {"sizeStruct", QVariantMap{{"isSame", true}, {"isSameData", true}}}});
+        waitUntil([this] { return heard; }, 60000);
+        engine->waitForSearchThread();
+    }
+    void prepareToSearch() override {}
+    bool wasStopped() override { return false; }
+    void setFoundCount(quint32) override {}
+    void setCheckedCount(quint32) override {}
+    void setItemsToCheckCount(quint32) override {}
+    void setLocationName(const QVariantMap&) override {}
+    void setMainInfoName(const QString&) override {}
+    void setIsSearching(bool) override {}
+    void stopAction() override {}
+
+    std::unique_ptr<QBZTSearchController> engine;
+    QVariantMap result;
+    bool heard = false;
+};
+
+// Two folders, three duplicate groups across them, one unique file.
+inline QStringList twoFolders(TempTree& tree)
+{
+    tree.file("A/one.txt", QByteArray("first group\n").repeated(50));
+    tree.file("B/one copy.txt", QByteArray("first group\n").repeated(50));
+    tree.file("A/two.txt", QByteArray("second group\n").repeated(70));
+    tree.file("A/sub/two.txt", QByteArray("second group\n").repeated(70));
+    tree.file("B/two.txt", QByteArray("second group\n").repeated(70));
+    tree.file("B/three.bin", QByteArray("third\n").repeated(90));
+    tree.file("B/three again.bin", QByteArray("third\n").repeated(90));
+    tree.file("A/alone.txt", "unique\n");
+    return {tree.at("A"), tree.at("B")};
+}
+
+// A result window with its basket column, showing a result.
+class Window {
+public:
+    explicit Window(const QVariantMap& result)
+    {
+        InstallSmartBasketPanel();
+        QBZTBasketColumnView::installInResultWindows();
+        window = std::make_unique<QBZTResultWindow>();
+        column = qobject_cast<QBZTBasketColumnView*>(window->basketColumn());
+        window->panel().showResult(result);
+    }
+    ~Window()
+    {
+        if (auto* c = window->panel().foundItemsController())
+            c->waitForThreads();
+        window->panel().setShowWindowTerminated(true);
+        window.reset();
+    }
+    QBZTBasketCntrl& baskets() { return column->column(); }
+    bool loaded()
+    {
+        return waitUntil(
+            [this] {
+                QBZTFoundItemsController* c = window->panel().foundItemsController();
+                return c && c->loadingIsComplete();
+            },
+            20000);
+    }
+    std::unique_ptr<QBZTResultWindow> window;
+    QBZTBasketColumnView* column = nullptr;
+};
+
+} // namespace ferrow::test::baskets
