@@ -14,6 +14,7 @@
 #include "foundation/QBZTErrorDelegate.h"
 #include "foundation/ui/QBZTAlertPanel.h"
 #include "guided/ui/QBZTBasicModeView.h"
+#include "baskets/QBZTSmartBasketSelection.h"
 #include "smartbaskets/QBZTSBPanelCntrl.h"
 
 #include <QApplication>
@@ -107,6 +108,7 @@ int runFerrow(int argc, char** argv)
         return 1;
     // Every result window gets its basket column and smart-basket panel.
     InstallSmartBasketPanel();
+    InstallSmartBasketSearch();
     QBZTBasketColumnView::installInResultWindows();
     QObject::connect(&qapp, &QCoreApplication::aboutToQuit, &app, [&app] {
         app.applicationShouldTerminate();
