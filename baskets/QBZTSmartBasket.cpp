@@ -89,28 +89,16 @@ bool QBZTSmartBasket::isNameAlreadyTaken(const QString& name)
     return true;
 }
 
-QBZTSmartBasket::RenameResult QBZTSmartBasket::titleAction(const QString& text)
+SmartBasketRename RenameSmartBasketRecord(const QString& old, const QString& text)
 {
-    if (!fldIsOpen_)
-        return RenameResult::Unchanged;
-    const QString old = title();
-    const auto endEditing = [this] {
-        fldIsOpen_ = false;
-        emit changed();
-    };
-    if (text.isEmpty() || text == old) {
-        endEditing();
-        return RenameResult::Unchanged;
-    }
-    if (isNameAlreadyTaken(text))
-        return RenameResult::NameTaken;
+    if (text.isEmpty() || text == old)
+        return SmartBasketRename::Unchanged;
+    if (QBZTSmartBasket::isNameAlreadyTaken(text))
+        return SmartBasketRename::NameTaken;
     QVariantMap baskets = resultprefs::dictionary(kBaskets);
     const QVariant stored = baskets.value(old);
-    if (stored.typeId() != QMetaType::QVariantMap) {
-        // Without a record under the old title nothing can move.
-        endEditing();
-        return RenameResult::NoRecord;
-    }
+    if (stored.typeId() != QMetaType::QVariantMap)
+        return SmartBasketRename::NoRecord;
     QVariantMap record = stored.toMap();
     QVariantMap criteria = record.value(kCriteria).toMap();
     baskets.remove(old);
@@ -119,13 +107,27 @@ QBZTSmartBasket::RenameResult QBZTSmartBasket::titleAction(const QString& text)
     baskets.insert(text, record);
     resultprefs::setObject(baskets, kBaskets);
     resultprefs::save();
-    {
-        QMutexLocker lock(&mutex_);
-        criteria_.insert(kBasketName, text);
+    return SmartBasketRename::Renamed;
+}
+
+QBZTSmartBasket::RenameResult QBZTSmartBasket::titleAction(const QString& text)
+{
+    if (!fldIsOpen_)
+        return RenameResult::Unchanged;
+    const RenameResult r = RenameSmartBasketRecord(title(), text);
+    // A taken name keeps the field open for another one.
+    if (r == RenameResult::NameTaken)
+        return r;
+    if (r == RenameResult::Renamed) {
+        {
+            QMutexLocker lock(&mutex_);
+            criteria_.insert(kBasketName, text);
+        }
+        setTitle(text);
     }
-    setTitle(text);
-    endEditing();
-    return RenameResult::Renamed;
+    fldIsOpen_ = false;
+    emit changed();
+    return r;
 }
 
 // ---- Items -------------------------------------------------------------------------------------------

@@ -25,6 +25,16 @@
 
 namespace ferrow {
 
+// The outcome of renaming a saved smart basket.
+enum class SmartBasketRename { Renamed, Unchanged, NameTaken, NoRecord };
+
+// Renames the saved record stored under oldTitle in "Baskets": an empty or
+// unchanged text stores nothing; a name that is already a key of "Baskets"
+// shows "FileNameToSaveAlreadyExist" naming it and stores nothing; otherwise
+// the record moves to the new key with its criteria's "basketName" changed,
+// and the preferences are saved. Main thread.
+SmartBasketRename RenameSmartBasketRecord(const QString& oldTitle, const QString& text);
+
 class QBZTSmartBasket : public QObject {
     Q_OBJECT
 public:
@@ -63,7 +73,7 @@ public:
     // "FileNameToSaveAlreadyExist"; an empty or unchanged text ends the
     // editing without storing. Otherwise the record moves to the new key in
     // "Baskets", with "basketName" changed, and the preferences are saved.
-    enum class RenameResult { Renamed, Unchanged, NameTaken, NoRecord };
+    using RenameResult = SmartBasketRename;
     RenameResult titleAction(const QString& text);
     // YES when "Baskets" holds the name as a key; then the error is shown.
     static bool isNameAlreadyTaken(const QString& name);
