@@ -192,7 +192,8 @@ void QBZTBasketRow::drawBand(QPainter& p)
     x += side + 3;
 
     // Title, and under it (large) or beside it (small) the count and size.
-    const QString title = s->title();
+    // While the title field is open it shows the title.
+    const QString title = titleField_ ? QString() : s->title();
     QFont f = font();
     f.setPointSizeF(small ? 11 : 12);
     if (s->isKey())
