@@ -3,7 +3,7 @@
 #include "foundation/DrawingHelpers.h"
 #include "foundation/FinderLabels.h"
 #include "foundation/QBNumberUtilities.h"
-#include "baskets/QBZTSmartBasket.h"
+#include "baskets/SmartBasketRename.h"
 #include "foundation/ui/ViewAnimation.h"
 #include "platform/NotificationCenter.h"
 #include "platform/StringTable.h"
@@ -318,7 +318,7 @@ void QBZTBasketRow::mouseDoubleClickEvent(QMouseEvent* event)
     const bool busy = state()->displayingIsWorking() || state()->loadDefaultIsWorking();
     // Only a saved user basket is renamed; the default pair and the built-in
     // records are not.
-    if (busy || smart->basketId() < 3 || !titleRect().contains(event->position().toPoint()))
+    if (busy || !SmartBasketCanRename(smart->basketId()) || !titleRect().contains(event->position().toPoint()))
         return;
     openFieldName();
 }
@@ -374,14 +374,13 @@ void QBZTBasketRow::contextMenuEvent(QContextMenuEvent* event)
     if (!smart || !state())
         return;
     QMenu menu(this);
-    const bool saved = smart->basketId() >= 3;
     const struct {
         const char* title;
         int tag;
     } entries[] = {{"Remove from Window", 1}, {"Modify…", 2}, {"Delete…", 3}};
     for (const auto& e : entries) {
         QAction* a = menu.addAction(QCoreApplication::translate("baskets", e.title));
-        a->setEnabled(saved);
+        a->setEnabled(SmartBasketMenuItemEnabled(smart->basketId(), e.tag));
         const int tag = e.tag;
         const QString window = state()->windowIdString();
         const QString sender = state()->idString();

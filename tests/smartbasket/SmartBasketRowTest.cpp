@@ -4,7 +4,7 @@
 #include "../baskets/BasketsSupport.h"
 #include "SmartSupport.h"
 
-#include "baskets/QBZTSmartBasket.h"
+#include "baskets/SmartBasketRename.h"
 #include "baskets/QBZTSmartBasketSelection.h"
 #include "baskets/ui/QBZTBasketColumnView.h"
 #include "results/ResultPreferences.h"
@@ -35,70 +35,50 @@ TEST(SmartBasketRow, ItemsValuesAndIcons)
 {
     TempTree tree;
     const FoundItemList items = makeItems(tree, {{"a", 1, -1, "1234"}, {"b", 1, -1, "12"}, {"c", 0, -1, "1"}});
-    QBZTSmartBasket basket({{"basketName", "Mine"}, {"ToolTip", "tip"}}, 5);
+    QBZTSmartBasketController basket({{"basketName", "Mine"}, {"ToolTip", "tip"}}, QString());
+    basket.initializeBasket();
+    basket.setId(5);
+    QBZTBasketSuperview* view = basket.basketView();
+    ASSERT_TRUE(view);
     EXPECT_EQ(basket.title(), "Mine");
-    EXPECT_EQ(basket.toolTip(), "tip");
+    EXPECT_EQ(view->toolTip(), "tip");
     EXPECT_FALSE(basket.criteriaDict().contains("ToolTip"));
     EXPECT_EQ(basket.basketIdString(), "5");
     EXPECT_FALSE(basket.items().has_value());
-    EXPECT_EQ(basket.iconName(), QBZTSmartBasket::kIconEmpty);
+    EXPECT_EQ(view->currentImageName(), "Empty_Smart_Basket.png");
 
     basket.setItems(items);
-    basket.setFoundSize(7);
-    EXPECT_EQ(basket.foundCount(), 3);
-    EXPECT_EQ(basket.iconName(), QBZTSmartBasket::kIconFull);
+    view->setFoundSize(7);
+    EXPECT_EQ(view->foundCount(), 3);
+    EXPECT_EQ(view->currentImageName(), "Smart_Basket.png");
     // Trashed: the found values go down, the trashed ones up; the item is
     // pruned at the next read.
     items[0]->itemWillRemoveWithFlag();
     basket.removeFoundItem(items[0], true);
-    EXPECT_EQ(basket.foundCount(), 2);
-    EXPECT_EQ(basket.foundSize(), 3u);
-    EXPECT_EQ(basket.trashedCount(), 1);
-    EXPECT_EQ(basket.trashedSize(), 4u);
+    EXPECT_EQ(view->foundCount(), 2);
+    EXPECT_EQ(view->foundSize(), 3u);
+    EXPECT_EQ(view->trashedCount(), 1);
+    EXPECT_EQ(view->trashedSize(), 4u);
     EXPECT_EQ(namesOf(*basket.items()), QStringList({"b", "c"}));
     EXPECT_EQ(basket.numberOfItems(), 2);
-
-    // The default load veils the row with the disabled icon; an empty state
-    // that did not flip keeps it.
-    QBZTSmartBasket veiled({{"basketName", "An item of each duplicate group"}}, -2);
-    veiled.loadDefaultJobDidStart();
-    EXPECT_EQ(veiled.iconName(), QBZTSmartBasket::kIconDisabled);
-    veiled.setItems(FoundItemList{});
-    veiled.loadDefaultJobDidEnd();
-    EXPECT_EQ(veiled.iconName(), QBZTSmartBasket::kIconDisabled);
+    // Nothing left: the empty icon again.
+    basket.setItems(FoundItemList{});
+    EXPECT_EQ(view->currentImageName(), "Empty_Smart_Basket.png");
 }
 
-TEST(SmartBasketRow, ClicksAndMenus)
+TEST(SmartBasketRow, MenuTagsAndRenamingOnlyForSavedBaskets)
 {
-    TempTree tree;
-    QBZTSmartBasket basket({{"basketName", "Mine"}}, 3);
-    basket.setItems(makeItems(tree, {{"a"}}));
-    // Busy column: refused with a beep, one message.
-    EXPECT_FALSE(basket.clickOnRow(false, true));
-    EXPECT_FALSE(basket.clickOnRow(false, true));
-    EXPECT_EQ(basket.beepCount(), 2);
-    // Option-click: selected, items to be computed again, 0 items of size 0.
-    EXPECT_TRUE(basket.clickOnRow(true, false));
-    EXPECT_TRUE(basket.isKey());
-    EXPECT_FALSE(basket.items().has_value());
-    EXPECT_EQ(basket.foundCount(), 0);
-    EXPECT_EQ(basket.foundSize(), 0u);
-    // Option-click on the selected basket changes nothing.
-    basket.setItems(makeItems(tree, {{"b"}}));
-    EXPECT_FALSE(basket.clickOnRow(true, false));
-    EXPECT_TRUE(basket.items().has_value());
-
     struct Case {
         int id, tag;
         bool enabled;
     };
     const Case cases[] = {{-2, 1, false}, {-2, 2, false}, {-1, 3, false}, {1, 1, false}, {2, 3, false},
                           {3, 1, true},   {3, 2, true},   {7, 3, true},   {-2, 4, true}};
-    for (const Case& c : cases) {
-        QBZTSmartBasket b({{"basketName", "x"}}, c.id);
-        EXPECT_EQ(b.validateMenuItem(c.tag), c.enabled) << c.id << " tag " << c.tag;
-    }
-    EXPECT_EQ(QBZTSmartBasket({}, -2).basketIdString(), "-2");
+    for (const Case& c : cases)
+        EXPECT_EQ(SmartBasketMenuItemEnabled(c.id, c.tag), c.enabled) << c.id << " tag " << c.tag;
+    for (int id : {-2, -1, 1, 2})
+        EXPECT_FALSE(SmartBasketCanRename(id)) << id;
+    EXPECT_TRUE(SmartBasketCanRename(3));
 }
 
 TEST(SmartBasketRow, RenamingMovesTheSavedRecord)
@@ -106,35 +86,21 @@ TEST(SmartBasketRow, RenamingMovesTheSavedRecord)
     Preferences prefs;
     Presenter presenter;
     resultprefs::setObject(QVariantMap{{"Old", savedRecord(3, "Old")}, {"Other", savedRecord(4, "Other")}}, "Baskets");
-    QBZTSmartBasket basket({{"basketName", "Old"}}, 3);
-    // The default pair and the built-in records open nothing.
-    for (int id : {-2, -1, 1, 2}) {
-        QBZTSmartBasket builtIn({{"basketName", "x"}}, id);
-        EXPECT_FALSE(builtIn.doubleClickOnTitle(false)) << id;
-    }
-    EXPECT_FALSE(basket.doubleClickOnTitle(true));   // busy column
-    ASSERT_TRUE(basket.doubleClickOnTitle(false));
-
-    // A taken name: the error, nothing stored, the field stays open.
-    EXPECT_EQ(basket.titleAction("Other"), SmartBasketRename::NameTaken);
+    // A taken name: the error naming it, nothing stored.
+    EXPECT_EQ(RenameSmartBasketRecord("Old", "Other"), SmartBasketRename::NameTaken);
     ASSERT_EQ(presenter.requests.size(), 1);
-    EXPECT_TRUE(basket.fieldIsOpen());
     EXPECT_TRUE(resultprefs::dictionary("Baskets").contains("Old"));
+    EXPECT_EQ(RenameSmartBasketRecord("Old", ""), SmartBasketRename::Unchanged);
+    EXPECT_EQ(RenameSmartBasketRecord("Old", "Old"), SmartBasketRename::Unchanged);
+    EXPECT_EQ(RenameSmartBasketRecord("Missing", "Fresh"), SmartBasketRename::NoRecord);
 
-    EXPECT_EQ(basket.titleAction("New"), SmartBasketRename::Renamed);
-    EXPECT_FALSE(basket.fieldIsOpen());
-    EXPECT_EQ(basket.title(), "New");
+    EXPECT_EQ(RenameSmartBasketRecord("Old", "New"), SmartBasketRename::Renamed);
     // Saved: read back from the file.
     prefs.prefs().reloadDefaults();
     const QVariantMap baskets = resultprefs::dictionary("Baskets");
     EXPECT_FALSE(baskets.contains("Old"));
     EXPECT_EQ(baskets.value("New").toMap().value("Basket id").toInt(), 3);
     EXPECT_EQ(baskets.value("New").toMap().value("Criteria").toMap().value("basketName").toString(), "New");
-
-    // Empty or unchanged text: editing ends, nothing stored.
-    ASSERT_TRUE(basket.doubleClickOnTitle(false));
-    EXPECT_EQ(basket.titleAction(""), SmartBasketRename::Unchanged);
-    EXPECT_FALSE(basket.fieldIsOpen());
 }
 
 TEST(SmartBasketRow, TheTitleFieldOfASavedBasketInAResultWindow)
@@ -172,4 +138,13 @@ TEST(SmartBasketRow, TheTitleFieldOfASavedBasketInAResultWindow)
     EXPECT_EQ(row->titleField(), nullptr);
     EXPECT_EQ(c.controllerAtIndex(mine)->title(), "Renamed");
     EXPECT_TRUE(resultprefs::dictionary("Baskets").contains("Renamed"));
+
+    // Option-click: the items are chosen again when the basket is shown.
+    const FoundItemList all = w.window->panel().foundItemsController()->allItems();
+    c.setSmartBasketItems(FoundItemList{all.front()}, mine);
+    QTest::mouseClick(row, Qt::LeftButton, Qt::AltModifier, row->titleRect().center());
+    ASSERT_TRUE(waitUntil([&] {
+        return c.currSelected() == mine && c.jobDidTerminate()
+            && c.smartItemsAtIndex(mine).value_or(FoundItemList()).size() == 4u;
+    }));
 }
