@@ -233,3 +233,58 @@ TEST(SmartBasketItems, AnUnreadableDateSelectsNothing)
                     ->itemMatch(items[0]));
     EXPECT_FALSE(searchWith(row("isModified", "modifiedStruct", {{"whichItem", 6}}))->itemMatch(items[0]));
 }
+
+TEST(SmartBasketItems, PhotoData)
+{
+    TempTree tree;
+    const auto photo = [](double lat, const char* ref, int w, int h, const char* camera) {
+        ExifTagData e;
+        e.latitude = lat;
+        e.latitudeRef = QString::fromLatin1(ref);
+        e.width = w;
+        e.height = h;
+        e.camera = QString::fromLatin1(camera);
+        return e;
+    };
+    // The values are set by hand (the files hold no metadata), so every case
+    // gets fresh items before a lazy read could replace them.
+    const auto fresh = [&] {
+        return makeItems(tree, {{"n4855.jpg", 0, -1, "x", {}, photo(48.55, "N", 800, 600, "")},
+                                {"s4855.jpg", 0, -1, "x", {}, photo(48.55, "S", 1024, 768, "")},
+                                {"n487.jpg", 0, -1, "x", {}, photo(48.7, "N", 799, 1200, "")},
+                                {"n485.jpg", 0, -1, "x", {}, photo(48.5, "N", 2000, 500, "")}});
+    };
+    const auto latitude = [](int code, double tolerance) {
+        const int minutes = int(tolerance * 60 + 0.5);
+        return row("isLatLocationTaken", "locationLatTakenStruct",
+                   {{"latitudeWhichItem", code}, {"latitudeDegressValue", 48}, {"latitudeMinutesValue", 30},
+                    {"latitudeSecondValue", 0.0}, {"latitudeRef", "N"}, {"isTolerance", tolerance > 0},
+                    {"toleranceDegressValue", 0}, {"toleranceMinutesValue", minutes}, {"toleranceSecondValue", 0.0}});
+    };
+    QVariantMap widthLessHeightGreater = row("isWidthPixelsSize", "pixelsWidthStruct", {{"whichItem", 2}, {"width", 1000}});
+    widthLessHeightGreater.insert(row("isHeightPixelsSize", "pixelsHeightStruct", {{"whichItem", 3}, {"height", 700}}));
+    struct Case {
+        const char* what;
+        QVariantMap dict;
+        QStringList matches;
+    };
+    const Case cases[] = {
+        {"latitude 48.5 N +- 0.1", latitude(1, 0.1), {"n4855.jpg", "n485.jpg"}},
+        {"latitude 48.5 N +- 0", latitude(1, 0), {"n485.jpg"}},
+        {"width below 1000, height above 700", widthLessHeightGreater, {"n487.jpg"}},
+        {"width between 800 and 1024", row("isWidthPixelsSize", "pixelsWidthStruct",
+                                           {{"whichItem", 7}, {"width", 800}, {"widthBetween", 1024}}),
+         {"n4855.jpg", "s4855.jpg"}},
+        {"orientation portrait", row("isOrientation", "orientationStruct", {{"whichItem", 1}, {"whichItem2", 2}}),
+         {"n487.jpg"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto s = searchWith(c.dict);
+        QStringList got;
+        for (const FoundItemPtr& i : fresh())
+            if (s->itemMatch(i))
+                got << i->name();
+        EXPECT_EQ(got, c.matches);
+    }
+}

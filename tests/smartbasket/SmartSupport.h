@@ -3,6 +3,7 @@
 // a TempTree, with the group, location label and song or photo values given.
 #include "TestSupport.h"
 
+#include "engine/ExifTags.h"
 #include "engine/SearchRecords.h"
 #include "foundation/QBDateUtilities.h"
 #include "results/QBZTFoundItem.h"
@@ -19,6 +20,7 @@ struct ItemSpec {
     qint16 label = -1;
     QByteArray content = "x";
     std::optional<SongTagData> song;
+    std::optional<ExifTagData> exif;
 };
 
 // Members of one group share a counter; groups are numbered as given.
@@ -44,6 +46,8 @@ inline FoundItemList makeItems(TempTree& tree, const QList<ItemSpec>& specs)
             n.itemsInGroup = counters[s.group];
         }
         out.push_back(QBZTFoundItem::itemWithTreeNode(n, serial++));
+        if (s.exif)
+            out.back()->setExifVariables(*s.exif);
     }
     return out;
 }
