@@ -272,9 +272,6 @@ FoundItemList QBZTSmartBasketSearch::itemsFromGroup(const FoundItemList& groupIn
         return g;
     }
     if (c.isEachDate()) {
-        const bool ascending = (c.isEachDateOldest() && c.isEachDateIs()) || (c.isEachDateNewest() && c.isEachDateNot());
-        const QString dir = ascending ? QString() : QString();
-        Q_UNUSED(dir);
         if (c.isEachDateMod()) {
             FoundItemList chosen = searchForEachGroup(
                 g, QStringLiteral("Date_Modified"), [](const FoundItemPtr& i) { return i->cfDateModified(); }, false);
@@ -319,8 +316,8 @@ FoundItemList QBZTSmartBasketSearch::searchForEachGroup(const FoundItemList& gro
         is = c.isEachDateIs(), isNot = c.isEachDateNot(), multiple = c.isEachDateMultiple();
         ascending = (c.isEachDateOldest() && is) || (c.isEachDateNewest() && isNot);
     }
-    // The sort is made on the values the test compares, so that the extreme
-    // item is the one whose value decides.
+    // The group is sorted by the values the choice compares (the column's
+    // sort value of the same quantity), equal values keeping their order.
     std::vector<std::pair<quint64, FoundItemPtr>> s;
     for (const FoundItemPtr& item : group)
         s.emplace_back(value(item), item);

@@ -239,3 +239,49 @@ TEST_F(SmartBasketSearchTest, LocationPriorities)
     for (const FoundItemPtr& i : toRemove)
         EXPECT_FALSE(i->baskets().contains(&mastersBasket));
 }
+
+TEST_F(SmartBasketSearchTest, LibraryPools)
+{
+    QBZTSmartBasketCriteria::clearHandOffSlots();
+    const FoundItemList items = makeItems(tree, {{"s1.mp3"}, {"s2.mp3"}, {"s3.mp3"}, {"m.eml"}, {"p.jpg"}});
+    // The window's iTunes songs are the three mp3 files, its mails the eml.
+    class Libraries : public QBZTSmartBasketSearchDelegate {
+    public:
+        FoundItemList songs, mails;
+        std::optional<FoundItemList> libraryItems(int tag) override
+        {
+            if (tag == 0)
+                return songs;
+            if (tag == 4)
+                return mails;
+            return std::nullopt;
+        }
+    } window;
+    window.songs = {items[0], items[1], items[2]};
+    window.mails = {items[3]};
+    const auto isIn = [](int code, const FoundItemList& in) {
+        QVariantList child;
+        for (const FoundItemPtr& i : in)
+            child << QVariant::fromValue(i);
+        return QVariantMap{{"isiTunesIsIn", true},
+                           {"iTunesIsInStruct",
+                            QVariantMap{{"whichItem", code},
+                                        {"libArray", QVariantList{QVariantMap{{"name", "Road trip"}, {"child", child}}}}}}};
+    };
+    EXPECT_EQ(namesOf(run(items, isIn(1, {items[1]}), true, &window)), QStringList({"s2.mp3"}));
+    QBZTSmartBasketCriteria::clearHandOffSlots();
+    EXPECT_EQ(namesOf(run(items, isIn(2, {items[1]}), true, &window)), QStringList({"s1.mp3", "s3.mp3"}));
+    QBZTSmartBasketCriteria::clearHandOffSlots();
+
+    const auto lib = [](const char* flag, const char* key, int code) {
+        return QVariantMap{{flag, true}, {key, QVariantMap{{"whichItem", code}}}};
+    };
+    EXPECT_EQ(namesOf(run(items, lib("isMailLib", "mailLibStruct", 1), true, &window)), QStringList({"m.eml"}));
+    // Not in the mail library: what is left are the files that are mails
+    // (none but the library's own) ...
+    EXPECT_TRUE(run(items, lib("isMailLib", "mailLibStruct", 2), true, &window).empty());
+    // ... and with the iTunes library flag also set they are filtered as songs.
+    QVariantMap both = lib("isiTunesLib", "iTunesLibStruct", 1);
+    both.insert(lib("isMailLib", "mailLibStruct", 2));
+    EXPECT_EQ(namesOf(run(items, both, true, &window)), QStringList({"s1.mp3", "s2.mp3", "s3.mp3"}));
+}
