@@ -64,6 +64,22 @@ TEST(SmartBasketRow, ItemsValuesAndIcons)
     // Nothing left: the empty icon again.
     basket.setItems(FoundItemList{});
     EXPECT_EQ(view->currentImageName(), "Empty_Smart_Basket.png");
+
+    // The default load veils the row with the disabled icon; a basket that
+    // stays empty keeps it, one that gets items shows the full basket.
+    QBZTSmartBasketController empty({{"basketName", "An item of each duplicate group"}}, QString());
+    QBZTSmartBasketController filled({{"basketName", "All but one item of each duplicate group"}}, QString());
+    for (QBZTSmartBasketController* b : {&empty, &filled}) {
+        b->initializeBasket();
+        b->basketView()->setLoadDefaultIsWorking(true);
+        EXPECT_EQ(b->basketView()->currentImageName(), "Empty_Smart_Basket_Disabled.png");
+    }
+    empty.setItems(FoundItemList{});
+    filled.setItems(FoundItemList{items[1]});
+    for (QBZTSmartBasketController* b : {&empty, &filled})
+        b->basketView()->setLoadDefaultIsWorking(false);
+    EXPECT_EQ(empty.basketView()->currentImageName(), "Empty_Smart_Basket_Disabled.png");
+    EXPECT_EQ(filled.basketView()->currentImageName(), "Smart_Basket.png");
 }
 
 TEST(SmartBasketRow, MenuTagsAndRenamingOnlyForSavedBaskets)
