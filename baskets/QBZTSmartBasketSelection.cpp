@@ -60,9 +60,17 @@ std::optional<FoundItemList> SmartBasketSearchSelection(QBZTFoundItemsController
     QObject* basket = column.basketAtIndex(index);
     QVariantMap criteria = column.searchCriteriaAtIndex(index);
     criteria.remove(QStringLiteral("descr"));
-    int maxLabel = 0;
-    for (const FoundItemPtr& i : allItems)
-        maxLabel = qMax(maxLabel, int(i->ferrowLabel()));
+    // The highest label the search handed out: one label basket per label;
+    // without label baskets, the highest label among the items.
+    int maxLabel = -1;
+    for (int k = 0; k < column.basketsCount(); ++k)
+        if (column.isBasketLabelAtIndex(k))
+            maxLabel = qMax(maxLabel, column.labelIDAtIndex(k));
+    if (maxLabel < 0) {
+        maxLabel = 0;
+        for (const FoundItemPtr& i : allItems)
+            maxLabel = qMax(maxLabel, int(i->ferrowLabel()));
+    }
     const QVariantMap settings{{QStringLiteral("maxFerrowLabel"), maxLabel},
                                {QStringLiteral("songsTagAleadyTaken"), false},
                                {QStringLiteral("isSameSearch"), controller.isSameSearch()},
