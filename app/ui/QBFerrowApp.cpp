@@ -20,6 +20,7 @@
 #include "foundation/ui/QBZTAlertPanel.h"
 #include "foundation/ui/QBZTQuickHelpPanels.h"
 #include "guided/ui/QBZTBasicModeView.h"
+#include "baskets/QBZTSmartBasketSelection.h"
 #include "smartbaskets/QBZTSBPanelCntrl.h"
 
 #include <QApplication>
@@ -164,6 +165,7 @@ int runFerrow(int argc, char** argv)
         return 1;
     // Every result window gets its basket column and smart-basket panel.
     InstallSmartBasketPanel();
+    InstallSmartBasketSearch();
     QBZTBasketColumnView::installInResultWindows();
     QObject::connect(&qapp, &QCoreApplication::aboutToQuit, &app, [&app] {
         app.applicationShouldTerminate();
