@@ -18,7 +18,7 @@
 #include "platform/ObjectRegistry.h"
 #include "results/QBZTFoundItemsController.h"
 #include "results/QBZTFoundItemsModel.h"
-#include "results/QBZTResultListLoader.h"
+#include "results/ui/QBZTFoundListOutlineView.h"
 #include "results/ui/QBZTResultWindow.h"
 #include "smartbaskets/QBZTSBPanelCntrl.h"
 
