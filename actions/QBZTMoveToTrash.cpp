@@ -430,6 +430,7 @@ void QBZTMoveToTrash::endJob()
     mastersArray_.clear();
     // 5.7: the report.
     showErrors();
+    lastRestored_ = restoredCount_.load();
     restoredCount_ = 0;
     emit jobDidEnd();
 }

@@ -158,6 +158,28 @@ public:
     // received items) and the last one written.
     QStringList permanentPaths() const;
     QString permanentPath() const;
+    // The Edit menu's Undo: runs the registered undo on a worker with the
+    // progress sheet (mode 3). Nothing happens when none is registered or a
+    // job runs. The slot is empty afterwards (no redo).
+    void undoMove();
+    // What restoring one restore file did.
+    struct RestoreOutcome {
+        bool valid = false;      // the file was read and passed every check
+        QString error;           // why it was not acted on
+        int entries = 0;         // entries in the file
+        int restored = 0;        // items back at their former place
+        int remaining = 0;       // entries still in the Trash (the file keeps them)
+        bool fileRemoved = false;
+    };
+    // Restores the items of the restore file at path, which lies in the root
+    // of a Trash, the last trashed first; waits (turning a local event loop)
+    // until the restore has ended. The file is rewritten with the entries
+    // whose items are still in the Trash, and removed when none is left; a
+    // file that fails its checks is left as it is and nothing moves.
+    RestoreOutcome restoreItemsOfFileAtPath(const QString& path);
+    bool isFromFile() const { return isFromFile_; }
+    // Items the last undo or restore brought back.
+    int lastRestoredCount() const { return lastRestored_; }
 
     // ---- Tests -----------------------------------------------------------------
     // A fixed mount table (shared volumes, Trash folders).
@@ -230,6 +252,17 @@ private:
     void addItemToPermanentUndo(const UndoEntry& entry);
     void createPermanentFile();
     void implementUndoWithItems(bool isTrash);
+    void startUndo(const std::shared_ptr<UndoRecord>& record);
+    void doUndoMove(const std::shared_ptr<UndoRecord>& record);
+    void undoMovedFiles(std::deque<UndoEntry>& entries);
+    bool undoReturnItem(const UndoEntry& entry);
+    void undoMarkApertureItems(const ApertureUndoRecord& record);
+    OSErr removeAliasAtDestination(const QString& path);
+    int createRootFoldersForUndo(const QString& folder);
+    OSErr moveContentWithPathIfNeeded(const QString& path, const QString& item);
+    OSErr undoMoveContentOfFolder(const QString& source, const QString& target);
+    void undoDeleteItem(const UndoEntry& entry);
+    void countUndoFailure(OSErr status, const QString& path);
 
     QString handledPath(const FoundItemPtr& item);
     void setInfo(const QString& text, bool wait = false);
@@ -278,6 +311,8 @@ private:
     QStringList permanentPaths_;
     mutable QMutex undoMutex_;
     std::shared_ptr<UndoRecord> undoRecord_;
+    bool isFromFile_ = false;
+    int lastRestored_ = 0;
 
     // Main thread.
     QPointer<QObject> window_;

@@ -554,14 +554,10 @@ void QBZTSmartBasketController::changeBasketIcon()
     } else if (n == 0 && !wasEmpty_) {
         wasEmpty_ = true;
         view_->changeIconSizeWithName(QStringLiteral("Empty_Smart_Basket.png"));
-    } else if (!view_->loadDefaultIsWorking()) {
-        // The disabled icon of the default load gives way to the real state.
-        const QString now = view_->currentImageName();
-        const QString want =
-            wasEmpty_ ? QStringLiteral("Empty_Smart_Basket.png") : QStringLiteral("Smart_Basket.png");
-        if (now != want)
-            view_->changeIconSizeWithName(want);
     }
+    // Otherwise the icon stays: a basket that is still empty after the
+    // default load keeps the disabled icon, since its empty state did not
+    // flip.
 }
 
 // ---- Manual baskets -------------------------------------------------------------------------------

@@ -130,6 +130,17 @@ int main(int argc, char** argv)
     FoundItemList items = foundFiles(trashSrc);
     out << "trash of " << items.size() << " files: " << runJob(engine, request(items, true)) << " s\n";
     out.flush();
+    {
+        // Putting them back from their restore record.
+        const QStringList records = engine.permanentPaths();
+        QElapsedTimer t;
+        t.start();
+        int restored = 0;
+        for (const QString& record : records)
+            restored += engine.restoreItemsOfFileAtPath(record).restored;
+        out << "restore of " << restored << " trashed files: " << t.elapsed() / 1000.0 << " s\n";
+        out.flush();
+    }
 
     const QString moveSrc = home.path() + "/move-src";
     const QString moveDest = home.path() + "/move-dest";
@@ -139,6 +150,18 @@ int main(int argc, char** argv)
     out << "same-disk move of " << items.size() << " files: " << runJob(engine, request(items, false, moveDest))
         << " s\n";
     out.flush();
+    {
+        bool ended = false;
+        QObject::connect(&engine, &QBZTMoveToTrash::jobDidEnd, [&] { ended = true; });
+        QElapsedTimer t;
+        t.start();
+        engine.undoMove();
+        while (!ended)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QObject::disconnect(&engine, &QBZTMoveToTrash::jobDidEnd, nullptr, nullptr);
+        out << "undo of that move (" << engine.lastRestoredCount() << " files): " << t.elapsed() / 1000.0 << " s\n";
+        out.flush();
+    }
 
     const QString copySrc = home.path() + "/copy-src";
     makeFiles(copySrc, count);

@@ -1,6 +1,9 @@
 #include "actions/ui/ResultListActionsUI.h"
 #include "app/ui/QBFerrowApp.h"
 
+#include "actions/QBZTRestore.h"
+#include "actions/ui/QBZTRestoreWindow.h"
+
 #include "app/AppBeep.h"
 #include "app/QBFerrowApp.h"
 #include "app/QBZTController.h"
@@ -18,6 +21,7 @@
 #include "foundation/ui/QBZTAlertPanel.h"
 #include "foundation/ui/QBZTQuickHelpPanels.h"
 #include "guided/ui/QBZTBasicModeView.h"
+#include "baskets/QBZTSmartBasketSelection.h"
 #include "smartbaskets/QBZTSBPanelCntrl.h"
 
 #include <QApplication>
@@ -136,6 +140,16 @@ void InstallApplicationViews(QBFerrowApp& app)
         return items;
     };
     h.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    // The restore window: one controller for the application's life, its
+    // window made when first shown.
+    auto* restore = new QBZTRestore(appPtr);
+    auto restoreWindow = std::make_shared<QPointer<QBZTRestoreWindow>>();
+    h.showRestoreWindow = [restore, restoreWindow] {
+        if (!*restoreWindow)
+            *restoreWindow = new QBZTRestoreWindow(restore);
+        restore->showWindow();
+    };
+    h.thereArePermanentFiles = [] { return QBZTRestore::thereArePermanentFiles(); };
     installPanels(app);
 }
 
@@ -152,6 +166,7 @@ int runFerrow(int argc, char** argv)
         return 1;
     // Every result window gets its basket column and smart-basket panel.
     InstallSmartBasketPanel();
+    InstallSmartBasketSearch();
     QBZTBasketColumnView::installInResultWindows();
     InstallResultListActionsUI();
     QObject::connect(&qapp, &QCoreApplication::aboutToQuit, &app, [&app] {

@@ -3,6 +3,7 @@
 #include "foundation/DrawingHelpers.h"
 #include "foundation/FinderLabels.h"
 #include "foundation/QBNumberUtilities.h"
+#include "baskets/SmartBasketRename.h"
 #include "foundation/ui/ViewAnimation.h"
 #include "platform/NotificationCenter.h"
 #include "platform/StringTable.h"
@@ -14,6 +15,7 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -152,6 +154,9 @@ void QBZTBasketRow::drawBand(QPainter& p)
         }
         p.fillRect(band, g);
     }
+    // A smart basket being filled by the default load is veiled.
+    if (s->loadDefaultIsWorking() && qobject_cast<QBZTSmartBasketController*>(controller_.data()))
+        p.fillRect(rect().adjusted(1, 1, -1, -1), QColor::fromRgbF(0.921f, 0.9406f, 0.964f));
     // Disclosure triangle of the value box.
     const QRect tri = triangleRect();
     QPainterPath path;
@@ -187,7 +192,8 @@ void QBZTBasketRow::drawBand(QPainter& p)
     x += side + 3;
 
     // Title, and under it (large) or beside it (small) the count and size.
-    const QString title = s->title();
+    // While the title field is open it shows the title.
+    const QString title = titleField_ ? QString() : s->title();
     QFont f = font();
     f.setPointSizeF(small ? 11 : 12);
     if (s->isKey())
@@ -288,7 +294,78 @@ void QBZTBasketRow::mouseReleaseEvent(QMouseEvent* event)
     pressed_ = false;
     if (!hilightRect().contains(event->position().toPoint()) || !state())
         return;
-    state()->clickInHighlight();
+    const bool selected = state()->clickInHighlight();
+    // Option-click: the smart basket's items are computed again when shown.
+    if (selected && (event->modifiers() & Qt::AltModifier))
+        if (auto* smart = qobject_cast<QBZTSmartBasketController*>(controller_.data()))
+            smart->setItems(std::nullopt);
+}
+
+QRect QBZTBasketRow::titleRect() const
+{
+    const QRect band = hilightRect();
+    const bool small = state() && state()->bandHeight() < kLargeBandHeight;
+    const int x = triangleRect().right() + 4 + (small ? int(kSmallIconSide) : int(kLargeIconSide)) + 3;
+    const int h = small ? band.height() - 4 : band.height() / 2 - 1;
+    return QRect(x - 3, band.top() + 2, qMax(0, width() - x - 4), h);
+}
+
+void QBZTBasketRow::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    auto* smart = qobject_cast<QBZTSmartBasketController*>(controller_.data());
+    if (!smart || !state() || event->button() != Qt::LeftButton)
+        return;
+    const bool busy = state()->displayingIsWorking() || state()->loadDefaultIsWorking();
+    // Only a saved user basket is renamed; the default pair and the built-in
+    // records are not.
+    if (busy || !SmartBasketCanRename(smart->basketId()) || !titleRect().contains(event->position().toPoint()))
+        return;
+    openFieldName();
+}
+
+void QBZTBasketRow::openFieldName()
+{
+    if (titleField_ || !state())
+        return;
+    titleField_ = new QLineEdit(this);
+    titleField_->setObjectName(QStringLiteral("basketTitleField"));
+    titleField_->setGeometry(titleRect());
+    titleField_->setText(state()->title());
+    titleField_->selectAll();
+    connect(titleField_, &QLineEdit::editingFinished, this, &QBZTBasketRow::titleAction);
+    titleField_->show();
+    titleField_->setFocus();
+    if (!titleField_->hasFocus() && !titleField_->isVisible())
+        QApplication::beep();
+}
+
+void QBZTBasketRow::titleAction()
+{
+    if (!titleField_ || closingField_)
+        return;
+    auto* smart = qobject_cast<QBZTSmartBasketController*>(controller_.data());
+    if (!smart)
+        return;
+    const QString text = titleField_->text();
+    closingField_ = true;
+    const SmartBasketRename r = RenameSmartBasketRecord(smart->title(), text);
+    closingField_ = false;
+    // A taken name keeps the field open for another one.
+    if (r == SmartBasketRename::NameTaken) {
+        titleField_->setFocus();
+        titleField_->selectAll();
+        return;
+    }
+    if (r == SmartBasketRename::Renamed) {
+        QVariantMap criteria = smart->criteriaDict();
+        criteria.insert(QStringLiteral("basketName"), text);
+        smart->setCriteriaDict(criteria);
+    }
+    QLineEdit* field = titleField_;
+    titleField_ = nullptr;
+    field->hide();
+    field->deleteLater();
+    update();
 }
 
 void QBZTBasketRow::contextMenuEvent(QContextMenuEvent* event)
@@ -297,14 +374,13 @@ void QBZTBasketRow::contextMenuEvent(QContextMenuEvent* event)
     if (!smart || !state())
         return;
     QMenu menu(this);
-    const bool saved = smart->basketId() >= 3;
     const struct {
         const char* title;
         int tag;
     } entries[] = {{"Remove from Window", 1}, {"Modify…", 2}, {"Delete…", 3}};
     for (const auto& e : entries) {
         QAction* a = menu.addAction(QCoreApplication::translate("baskets", e.title));
-        a->setEnabled(saved);
+        a->setEnabled(SmartBasketMenuItemEnabled(smart->basketId(), e.tag));
         const int tag = e.tag;
         const QString window = state()->windowIdString();
         const QString sender = state()->idString();

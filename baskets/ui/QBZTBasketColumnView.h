@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class QLineEdit;
 class QMenu;
 class QToolButton;
 
@@ -34,12 +35,19 @@ public:
     QRect hilightRect() const;
     QRect triangleRect() const;
     bool windowIsActive() const;
+    // The title's place in the row, and the field that edits it (a saved
+    // smart basket's title is renamed by a double click).
+    QRect titleRect() const;
+    void openFieldName();
+    QLineEdit* titleField() const { return titleField_; }
+    void titleAction();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     void drawBand(QPainter& p);
@@ -49,6 +57,8 @@ private:
     QPointer<QBZTBasketCntrl> column_;
     QPointer<QBZTBasketController> controller_;
     bool pressed_ = false;
+    QLineEdit* titleField_ = nullptr;
+    bool closingField_ = false;
 };
 
 // The column's scroll view: filled in the location colour, stroked dark.

@@ -1,0 +1,163 @@
+#include "actions/QBZTMoveActions.h"
+
+#include "foundation/GlobalState.h"
+#include "foundation/QBZTErrorDelegate.h"
+#include "foundation/QBZTPreferences.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ObjectRegistry.h"
+#include "platform/StringTable.h"
+
+#include <set>
+
+namespace ferrow {
+namespace {
+
+bool selectedBy(const FoundItemPtr& item, int option)
+{
+    if (option == 1)
+        return !item->userFlag();
+    if (option == 2)
+        return item->userFlag();
+    return true;
+}
+
+} // namespace
+
+QBZTMoveActions::QBZTMoveActions(QBZTMoveToTrash* engine, QBZTMovePanel* panel, QObject* window, QObject* parent)
+    : QObject(parent)
+    , engine_(engine)
+    , panel_(panel)
+    , window_(window)
+{
+}
+
+QBZTMoveActions::~QBZTMoveActions() = default;
+
+void QBZTMoveActions::sendMoveActionWithItems(const FoundItemList& items, const QString& info, int whichAction,
+                                              const QString& where)
+{
+    if (!engine_ || !panel_ || engine_->jobInProgress())
+        return;
+    const bool isTrash = whichAction == 1;
+    engine_->parkItemsToMove(items);
+    if (!isTrash)
+        engine_->parkDestination(where);
+    if (!observing_) {
+        observing_ = true;
+        NotificationCenter::local().addObserver(this, QStringLiteral("continueToMove"), ObjectRegistry::idString(this),
+                                                [this](const Notification& n) {
+                                                    continueToMove(n.userInfo);
+                                                });
+    }
+    const QBZTPreferences* prefs = GetGlobalPrefs();
+    const QVariant security = prefs ? prefs->objectForKey(QStringLiteral("Security Trash")) : QVariant();
+    const int securityLevel = security.isValid() ? security.toInt() : 2;
+    quint64 size = 0;
+    for (const FoundItemPtr& p : items)
+        size += facts_.compareFolderContent ? p->folderSize() : p->noFolderSize();
+    QVariantMap dict{
+        {QStringLiteral("window"), QVariant::fromValue<QObject*>(window_)},
+        {QStringLiteral("delegate"), QVariant::fromValue<QObject*>(this)},
+        {QStringLiteral("isTrash"), isTrash},
+        {QStringLiteral("info"), info},
+        {QStringLiteral("sAvailable"), isTrash && (securityLevel == 1 || securityLevel == 2) && facts_.isSameSearch
+                                           && !facts_.excludeFolder},
+        {QStringLiteral("isAperture"), false},
+        {QStringLiteral("isMasterImages"), false},
+        {QStringLiteral("flagColumnIsInstalled"), facts_.flagColumnIsInstalled},
+        {QStringLiteral("isExcludeFolder"), facts_.excludeFolder},
+        {QStringLiteral("size"), size},
+        {QStringLiteral("count"), int(items.size())},
+        {QStringLiteral("changeName"), StringTable::localized(isTrash ? QStringLiteral("Trash_Move") : QStringLiteral("Move_Move"))},
+        {QStringLiteral("isSameSearch"), facts_.isSameSearch},
+    };
+    panel_->showPanelWithDict(dict);
+}
+
+void QBZTMoveActions::continueToMove(const QVariantMap& info)
+{
+    NotificationCenter::local().removeObservers(this, QStringLiteral("continueToMove"));
+    observing_ = false;
+    const bool isTrash = info.value(QStringLiteral("isTrash")).toBool();
+    if (info.value(QStringLiteral("cancel")).toBool() || !engine_) {
+        if (engine_) {
+            engine_->parkItemsToMove({});
+            engine_->parkDestination({});
+        }
+        return;
+    }
+    FoundItemList items = itemsToSubstituteWithOption(info.value(QStringLiteral("option")).toInt());
+    const QVariantMap alias = info.value(QStringLiteral("aliasDict")).toMap();
+    if (!alias.isEmpty() && !alias.value(QStringLiteral("moveMissingMasters")).toBool()) {
+        // Only groups that have a master among the alias choice's items.
+        std::set<qint32> groups;
+        for (const QVariant& v : alias.value(QStringLiteral("items")).toList())
+            if (const FoundItemPtr m = v.value<FoundItemPtr>())
+                groups.insert(m->groupCount());
+        FoundItemList kept;
+        for (const FoundItemPtr& p : items)
+            if (groups.count(p->groupCount()))
+                kept.push_back(p);
+        items = kept;
+    }
+    engine_->parkItemsToMove({});
+    const QString destination = engine_->destination();
+    engine_->parkDestination({});
+    if (items.empty()) {
+        QBZTErrorDelegate::sharedControl().showError(
+            QStringLiteral("No_Items_To_Move"), QString(),
+            {StringTable::localized(isTrash ? QStringLiteral("Trash_Descr") : QStringLiteral("Move_Move"))});
+        emit nothingToMove();
+        return;
+    }
+    QVariantList list;
+    for (const FoundItemPtr& p : items)
+        list << QVariant::fromValue(p);
+    QVariantMap request{
+        {QStringLiteral("items"), list},
+        {QStringLiteral("isSameSearch"), facts_.isSameSearch},
+        {QStringLiteral("excludeFolder"), facts_.excludeFolder},
+        {QStringLiteral("delegate"), QVariant::fromValue<QObject*>(this)},
+        {QStringLiteral("window"), QVariant::fromValue<QObject*>(window_)},
+        {QStringLiteral("reportEmptyFolders"),
+         facts_.emptyFoldersSearch ? 0 : info.value(QStringLiteral("reportEmptyFolders")).toInt()},
+        {QStringLiteral("neastedEmptied"), info.value(QStringLiteral("neastedEmptied")).toInt()},
+        {QStringLiteral("isTrash"), isTrash},
+        {QStringLiteral("aliasDict"), alias},
+    };
+    if (!isTrash) {
+        request.insert(QStringLiteral("destination"), destination);
+        request.insert(QStringLiteral("renameOption"), info.value(QStringLiteral("renameOption")).toInt());
+        request.insert(QStringLiteral("preserveDirOption"), info.value(QStringLiteral("preserveDirOption")).toInt());
+    }
+    lastRequest_ = request;
+    engine_->moveWithDict(request);
+}
+
+quint64 QBZTMoveActions::sizeOfParkedItemsWithFlagOption(int option, int* count)
+{
+    quint64 size = 0;
+    if (!engine_)
+        return 0;
+    for (const FoundItemPtr& p : engine_->itemsToMove()) {
+        if (!selectedBy(p, option))
+            continue;
+        if (count)
+            ++*count;
+        size += facts_.compareFolderContent ? p->folderSize() : p->noFolderSize();
+    }
+    return size;
+}
+
+FoundItemList QBZTMoveActions::itemsToSubstituteWithOption(int option)
+{
+    FoundItemList out;
+    if (!engine_)
+        return out;
+    for (const FoundItemPtr& p : engine_->itemsToMove())
+        if (selectedBy(p, option))
+            out.push_back(p);
+    return out;
+}
+
+} // namespace ferrow

@@ -1,0 +1,477 @@
+// Undo of a job and restoring the items of a restore file.
+//
+// Every move back is a rename that never replaces (renameat2 with
+// RENAME_NOREPLACE): an item whose former name is taken stays where it is, or
+// gives its content to the folder of that name. A returning folder counts as
+// restored only when it was emptied; whatever cannot come back is reported
+// by category at the end.
+#include "actions/ItemFileOperations.h"
+#include "actions/QBZTMoveToTrash.h"
+#include "actions/QBZTRestoreFile.h"
+
+#include "foundation/GlobalState.h"
+#include "foundation/JobThreads.h"
+#include "foundation/QBZTApplescript.h"
+#include "foundation/QBZTLogController.h"
+#include "foundation/QBZTPreferences.h"
+#include "platform/AliasFile.h"
+#include "platform/PathBytes.h"
+#include "platform/StringTable.h"
+
+#include <QDebug>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
+namespace ferrow {
+namespace {
+
+constexpr int kWorkerStackSize = 80 * 1024 * 1024;
+
+QString L(const char* key)
+{
+    return StringTable::localized(QString::fromLatin1(key));
+}
+
+class UndoThread : public QThread {
+public:
+    explicit UndoThread(std::function<void()> body)
+        : body_(std::move(body))
+    {
+        setStackSize(kWorkerStackSize);
+    }
+
+protected:
+    void run() override { body_(); }
+
+private:
+    std::function<void()> body_;
+};
+
+QString parentOf(const QString& path)
+{
+    const int cut = path.lastIndexOf(QLatin1Char('/'));
+    return cut <= 0 ? QStringLiteral("/") : path.left(cut);
+}
+
+QString lastComponent(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString childOf(const QString& folder, const QString& name)
+{
+    return folder == QLatin1String("/") ? QLatin1Char('/') + name : folder + QLatin1Char('/') + name;
+}
+
+bool lstatOf(const QString& path, struct stat& st)
+{
+    return ::lstat(SystemPath(path).c_str(), &st) == 0;
+}
+
+bool isRealFolder(const QString& path)
+{
+    struct stat st {};
+    return lstatOf(path, st) && S_ISDIR(st.st_mode);
+}
+
+// The item of a record is still the one the job left there.
+bool stillThere(const FileRef& ref)
+{
+    struct stat st {};
+    if (ref.path.isEmpty() || !lstatOf(ref.path, st))
+        return false;
+    return ref.inode == 0 || (st.st_dev == ref.device && st.st_ino == ref.inode);
+}
+
+// An item that left files/ of its Trash loses its .trashinfo.
+void removeTrashInfo(const QString& trashedPath)
+{
+    const QString files = parentOf(trashedPath);
+    if (lastComponent(files) != QLatin1String("files"))
+        return;
+    const QString info = parentOf(files) + QStringLiteral("/info/") + lastComponent(trashedPath) + QStringLiteral(".trashinfo");
+    ::unlink(SystemPath(info).c_str());
+}
+
+} // namespace
+
+// ---- Starting ----------------------------------------------------------------------------------------
+
+void QBZTMoveToTrash::undoMove()
+{
+    const std::shared_ptr<UndoRecord> record = undoRecord();
+    if (!record || pTimer_ || worker_)
+        return;
+    // The window's slot is emptied: there is no redo.
+    cleanupUndoMemory();
+    emit undoRegistered(QString());
+    startUndo(record);
+}
+
+void QBZTMoveToTrash::startUndo(const std::shared_ptr<UndoRecord>& record)
+{
+    releaseDArray();
+    foldersToCheckForEmptyArray();
+    wasStopped_ = false;
+    panelAlreadyShown_ = false;
+    panelMode_ = 0;
+    removedAlreadySent_ = false;
+    reportEmptyFolders_ = false;
+    startTime_.start();
+    logCntrl_.reset();
+    lockedCount_ = 0;
+    notFoundCount_ = 0;
+    noPermissionsCount_ = 0;
+    itemBusyCount_ = 0;
+    alreadyExistCount_ = 0;
+    diskLockedCount_ = 0;
+    badFileNameCount_ = 0;
+    notTrashedSecurityCount_ = 0;
+    alreadyManagedCount_ = 0;
+    alreadyCheckedCount_ = 0;
+    totToManage_ = 0;
+    totToCheck_ = 0;
+    restoredCount_ = 0;
+    timerInfo_ = {{QStringLiteral("isRestoring"), true}};
+    intitializeProgressPanelWithDict(timerInfo_);
+    isDeleting_ = true;
+    worker_ = new UndoThread([this, record] { doUndoMove(record); });
+    worker_->setObjectName(QStringLiteral("QBZTMoveToTrash undo"));
+    RegisterJobThread(worker_);
+    worker_->start();
+    pTimer_ = new QTimer(this);
+    pTimer_->setInterval(200);
+    connect(pTimer_, &QTimer::timeout, this, &QBZTMoveToTrash::updateProgressStatus);
+    pTimer_->start();
+}
+
+// ---- The worker -----------------------------------------------------------------------------------------
+
+void QBZTMoveToTrash::doUndoMove(const std::shared_ptr<UndoRecord>& record)
+{
+    restoredCount_ = 0;
+    std::deque<UndoEntry> entries = record->entries;
+    if (!entries.empty())
+        undoMovedFiles(entries);
+    if (record->aperture)
+        undoMarkApertureItems(*record->aperture);
+    isDeleting_ = false;
+}
+
+void QBZTMoveToTrash::undoMovedFiles(std::deque<UndoEntry>& entries)
+{
+    // Step 2: the log (the undo goes on without one).
+    const QBZTPreferences* prefs = GetGlobalPrefs();
+    const QVariant writeLog = prefs ? prefs->objectForKey(QStringLiteral("Write Log")) : QVariant();
+    if (!writeLog.isValid() || writeLog.toBool()) {
+        logCntrl_ = std::make_unique<QBZTLogController>(QBZTLogController::Restore);
+        if (!logCntrl_->openLogFiles()) {
+            qWarning().noquote() << QStringLiteral("The action log cannot be opened: %1").arg(logCntrl_->lastError());
+            logCntrl_.reset();
+        }
+    }
+    // Step 3.
+    totToCheck_ = int(entries.size());
+    totToManage_ = totToManage_.load() + int(entries.size());
+    QStringList createdFolders;
+    // Step 4: the last operation first.
+    for (const UndoEntry& entry : entries) {
+        if (stillThere(entry.newRef)) {
+            if (!entry.oldPath.isEmpty())
+                undoReturnItem(entry);
+            else if (entry.created)
+                createdFolders << entry.newRef.path;
+            else
+                undoDeleteItem(entry);
+        }
+        ++alreadyCheckedCount_;
+        ++alreadyManagedCount_;
+    }
+    entries.clear();
+    // Step 5: the made folders, deepest first, when nothing (hidden files
+    // included) is inside.
+    for (const QString& folder : std::as_const(createdFolders))
+        ::rmdir(SystemPath(folder).c_str());
+}
+
+bool QBZTMoveToTrash::undoReturnItem(const UndoEntry& entry)
+{
+    const QString current = entry.newRef.path;
+    const QString former = fileops::withoutTrailingSlash(entry.oldPath);
+    const QString parent = parentOf(former);
+    const QString formerName = lastComponent(former);
+    // Step 1: the parent, made again when it is gone.
+    struct stat pst {};
+    if (::stat(SystemPath(parent).c_str(), &pst) != 0) {
+        if (errno != ENOENT || createRootFoldersForUndo(parent) != 0
+            || ::stat(SystemPath(parent).c_str(), &pst) != 0) {
+            countUndoFailure(kDirNFErr, current);
+            return false;
+        }
+    }
+    if (!S_ISDIR(pst.st_mode)) {
+        countUndoFailure(kDirNFErr, current);
+        return false;
+    }
+    // Step 2: the parent must be on the item's volume.
+    struct stat ist {};
+    if (!lstatOf(current, ist) || ist.st_dev != pst.st_dev) {
+        countUndoFailure(kNsvErr, current);
+        return false;
+    }
+    // Step 4: the replacement at the former place goes first.
+    if (entry.wasCreatedAlias)
+        removeAliasAtDestination(former);
+    // Step 5: into the parent under its current name.
+    const QString inParent = childOf(parent, lastComponent(current));
+    const OSErr moved = fileops::renameNoReplace(current, inParent);
+    bool restored = false;
+    if (moved == kDupFNErr) {
+        // Step 6: the name is taken there: the content joins the folder.
+        if (moveContentWithPathIfNeeded(former, current) == kNoErr && ::rmdir(SystemPath(current).c_str()) == 0) {
+            if (isFromFile_)
+                removeTrashInfo(current);
+            restored = true;
+        } else {
+            countUndoFailure(kDupFNErr, current);
+        }
+    } else if (moved == kNoErr) {
+        if (isFromFile_)
+            removeTrashInfo(current);
+        // Step 7: the numbered name becomes the former one.
+        if (lastComponent(current) == formerName) {
+            restored = true;
+        } else {
+            const OSErr renamed = fileops::renameNoReplace(inParent, former);
+            if (renamed == kNoErr) {
+                restored = true;
+            } else if (renamed == kDupFNErr) {
+                if (moveContentWithPathIfNeeded(former, inParent) == kNoErr
+                    && ::rmdir(SystemPath(inParent).c_str()) == 0)
+                    restored = true;
+                else
+                    countUndoFailure(kDupFNErr, inParent);
+            } else {
+                countUndoFailure(renamed, inParent);
+            }
+        }
+    } else {
+        countUndoFailure(moved, current);
+    }
+    // Step 9.
+    if (restored) {
+        ++restoredCount_;
+        if (logCntrl_)
+            logCntrl_->writeSuccessActionFromPath(current, entry.oldPath, restoredCount_.load(), false);
+    }
+    return restored;
+}
+
+OSErr QBZTMoveToTrash::removeAliasAtDestination(const QString& path)
+{
+    struct stat st {};
+    if (!lstatOf(path, st))
+        return kDupFNErr;
+    // The link or alias file itself, never what it points to.
+    if (S_ISLNK(st.st_mode) || (S_ISREG(st.st_mode) && isAliasFile(path))) {
+        if (::unlink(SystemPath(path).c_str()) != 0)
+            return fileops::failureStatus(errno, path);
+        return kNoErr;
+    }
+    return kDupFNErr;
+}
+
+int QBZTMoveToTrash::createRootFoldersForUndo(const QString& folder)
+{
+    QString path;
+    for (const QString& c : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        path += QLatin1Char('/') + c;
+        struct stat st {};
+        if (::stat(SystemPath(path).c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode))
+                return 1;
+            continue;
+        }
+        if (::mkdir(SystemPath(path).c_str(), 0777) != 0)
+            return 1;
+    }
+    return 0;
+}
+
+OSErr QBZTMoveToTrash::moveContentWithPathIfNeeded(const QString& path, const QString& item)
+{
+    if (!isRealFolder(path) || !isRealFolder(item))
+        return kDupFNErr;
+    return undoMoveContentOfFolder(item, path);
+}
+
+OSErr QBZTMoveToTrash::undoMoveContentOfFolder(const QString& source, const QString& target)
+{
+    QStringList names;
+    if (DIR* dir = ::opendir(SystemPath(source).c_str())) {
+        while (dirent* e = ::readdir(dir)) {
+            const QString name = decodePath(e->d_name);
+            if (name != QLatin1String(".") && name != QLatin1String(".."))
+                names << name;
+        }
+        ::closedir(dir);
+    } else {
+        return fileops::failureStatus(errno, source);
+    }
+    bool leftOver = false;
+    for (const QString& name : std::as_const(names)) {
+        const QString from = childOf(source, name);
+        const QString to = childOf(target, name);
+        const OSErr st = fileops::renameNoReplace(from, to);
+        if (st == kNoErr)
+            continue;
+        if (st == kDupFNErr && isRealFolder(from) && isRealFolder(to)
+            && undoMoveContentOfFolder(from, to) == kNoErr && ::rmdir(SystemPath(from).c_str()) == 0)
+            continue;
+        leftOver = true; // stays in the returning folder, which then stays too
+    }
+    return leftOver ? kDupFNErr : kNoErr;
+}
+
+void QBZTMoveToTrash::undoDeleteItem(const UndoEntry& entry)
+{
+    const QString copy = entry.newRef.path;
+    // A copy goes only while its original is still there: never the last one.
+    struct stat cst {}, sst {};
+    const bool sourceThere = !entry.sourcePath.isEmpty()
+                             && lstatOf(fileops::withoutTrailingSlash(entry.sourcePath), sst) && lstatOf(copy, cst)
+                             && (sst.st_mode & S_IFMT) == (cst.st_mode & S_IFMT)
+                             && (S_ISDIR(cst.st_mode) || sst.st_size == cst.st_size);
+    if (!sourceThere) {
+        ++notTrashedSecurityCount_;
+        if (logCntrl_)
+            logCntrl_->retainError(QStringLiteral("lastMember"), copy);
+        return;
+    }
+    bool counted = false;
+    const OSErr st = fileops::removeTree(copy, [&](OSErr status, const QString& path) {
+        if (counted)
+            return;
+        counted = true;
+        countUndoFailure(status, path);
+    });
+    if (st != kNoErr && !counted)
+        countUndoFailure(st, copy);
+}
+
+void QBZTMoveToTrash::countUndoFailure(OSErr status, const QString& path)
+{
+    QString key;
+    switch (status) {
+    case kFLckdErr: ++lockedCount_; key = QStringLiteral("lockedItems"); break;
+    case kAccessDeniedErr: ++noPermissionsCount_; key = QStringLiteral("noPermissions"); break;
+    case kWPrErr: ++diskLockedCount_; key = QStringLiteral("diskLocked"); break;
+    case kFBsyErr: ++itemBusyCount_; key = QStringLiteral("itemBusy"); break;
+    case kDupFNErr: ++alreadyExistCount_; key = QStringLiteral("alreadyExist"); break;
+    case kBdNamErr: ++badFileNameCount_; key = QStringLiteral("badFileName"); break;
+    default: ++notFoundCount_; key = QStringLiteral("notFound"); break;
+    }
+    if (logCntrl_)
+        logCntrl_->retainError(key, path);
+}
+
+void QBZTMoveToTrash::undoMarkApertureItems(const ApertureUndoRecord& record)
+{
+    totToManage_ += int(record.ids.size());
+    setInfo(QStringLiteral("%1 %2").arg(L("Restoring_Items"), L("Sending_AppleEvent")));
+    QString text;
+    for (const QString& id : record.ids) {
+        text += id + QLatin1Char('\n');
+        ++alreadyManagedCount_;
+    }
+    QBZTApplescript script;
+    if (!script.undoApertureItems(text, record.keyword)) {
+        // No scripting here ("not available"): the keywords stay, which the
+        // log says.
+        qWarning().noquote() << QStringLiteral("The keyword %1 cannot be taken off %2 Aperture items: %3")
+                                    .arg(record.keyword)
+                                    .arg(record.ids.size())
+                                    .arg(QBZTApplescript::notAvailableError());
+        if (logCntrl_)
+            for (const QString& id : record.ids)
+                logCntrl_->retainError(QStringLiteral("apertureKeywordNotRemoved"), id);
+    }
+}
+
+// ---- Restoring a restore file ----------------------------------------------------------------------------
+
+QBZTMoveToTrash::RestoreOutcome QBZTMoveToTrash::restoreItemsOfFileAtPath(const QString& path)
+{
+    RestoreOutcome out;
+    if (pTimer_ || worker_) {
+        out.error = QStringLiteral("A job of this window is still running.");
+        return out;
+    }
+    // Step 1: read and check the whole file before anything moves.
+    QList<RestoreRecordEntry> entries;
+    const QString trash = parentOf(path);
+    const QList<MountEntry> table = fixedMountTable_ ? mountTable_ : readMountTable();
+    if (!restorefile::trashFolders(&table).contains(trash)) {
+        out.error = QStringLiteral("The restore file %1 is not in the root of one of your Trash folders.")
+                        .arg(displayFileName(path));
+        qWarning().noquote() << out.error;
+        return out;
+    }
+    if (!restorefile::read(path, trash, entries, &out.error)) {
+        qWarning().noquote() << out.error;
+        return out;
+    }
+    out.valid = true;
+    out.entries = int(entries.size());
+    // Step 2: the last trashed item first; a folder's record ends in "/".
+    auto record = std::make_shared<UndoRecord>();
+    for (const RestoreRecordEntry& e : std::as_const(entries)) {
+        const FileRef ref = FileRef::fromPath(e.newPath);
+        if (ref.isNull())
+            continue;
+        struct stat st {};
+        if (!lstatOf(e.newPath, st) || (e.oldPath.endsWith(QLatin1Char('/')) && !S_ISDIR(st.st_mode)))
+            continue; // a file named as a folder stays in the Trash
+        UndoEntry u;
+        u.oldPath = e.oldPath;
+        u.newRef = ref;
+        u.wasCreatedAlias = e.wasCreatedAlias;
+        record->entries.push_front(u);
+    }
+    // Steps 3, 4 and 6: the undo, waited for in a local loop.
+    isFromFile_ = true;
+    if (!record->entries.empty()) {
+        QEventLoop loop;
+        const auto done = connect(this, &QBZTMoveToTrash::jobDidEnd, &loop, &QEventLoop::quit);
+        startUndo(record);
+        if (pTimer_)
+            loop.exec();
+        disconnect(done);
+        out.restored = lastRestored_;
+    }
+    isFromFile_ = false;
+    // Step 5: the file keeps the entries whose items are still in the Trash.
+    QList<RestoreRecordEntry> remaining;
+    for (const RestoreRecordEntry& e : std::as_const(entries)) {
+        struct stat st {};
+        if (lstatOf(e.newPath, st))
+            remaining << e;
+    }
+    out.remaining = int(remaining.size());
+    QString error;
+    if (!restorefile::rewrite(path, remaining, &error)) {
+        qWarning().noquote() << error;
+        out.error = error;
+    }
+    out.fileRemoved = remaining.isEmpty() && error.isEmpty();
+    return out;
+}
+
+} // namespace ferrow

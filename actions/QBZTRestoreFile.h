@@ -1,0 +1,78 @@
+#pragma once
+// Restore records of trash jobs, as they are read back.
+//
+// A trash job leaves one restore file in the root of each Trash that
+// received items (beside its files/ and info/), named ".Ferrow_<seconds since
+// 2001-01-01 UTC>": an XML property list, an array of
+// {"newPath", "oldPath", "wasCreatedAlias"} with "newPathBytes" /
+// "oldPathBytes" (data) for names that are not UTF-8.
+//
+// Everything in a Trash can be written by other programs, so a restore file
+// is outside input and is checked before anything is moved:
+//  - its name matches ^\.Ferrow_[0-9]+(\.[0-9]+)?$ and it lies in the root of
+//    a Trash; it is a regular file (not a link) owned by the user;
+//  - it is an array of dictionaries with string "newPath" and "oldPath" and a
+//    Boolean "wasCreatedAlias" (byte forms, when present, are data);
+//  - every "newPath" is a direct entry of that Trash's files/ folder, and
+//    every "oldPath" is absolute and clean (no empty, "." or ".." component).
+// A file that fails any check is not acted on at all.
+#include "platform/MountTable.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+namespace ferrow {
+
+struct RestoreRecordEntry {
+    QString newPath;   // the item in <trash>/files/
+    QString oldPath;   // where it came from ("/" at the end for a folder)
+    bool wasCreatedAlias = false;
+};
+
+struct RestoreFileInfo {
+    QString path;      // <trash>/.Ferrow_<seconds>
+    QString trash;     // the Trash folder it lies in
+    double seconds = 0; // since 2001-01-01 UTC, from its name
+};
+
+namespace restorefile {
+
+// Whether name is a restore file's name.
+bool isRestoreFileName(const QString& name);
+// The seconds since 2001-01-01 UTC of a restore file's name (0 when it is none).
+double secondsOfName(const QString& name);
+
+// The Trash folders of this user that exist: the home Trash first, then the
+// per-user Trash at the top of each mounted file system ($topdir/.Trash/$uid,
+// $topdir/.Trash-$uid), each a real folder owned by the user. table: the
+// mount table (read now when null).
+QStringList trashFolders(const QList<MountEntry>* table = nullptr);
+
+// The restore files in the roots of those Trash folders: regular files owned
+// by the user whose name is a restore file's name, in the order of the Trash
+// folders and, within one, by name.
+QList<RestoreFileInfo> restoreFiles(const QList<MountEntry>* table = nullptr);
+// Whether any exists.
+bool thereAreRestoreFiles(const QList<MountEntry>* table = nullptr);
+
+// Reads and checks the restore file at path, which lies in the root of
+// trash. False with a message naming the file on any failure, and entries
+// then empty.
+bool read(const QString& path, const QString& trash, QList<RestoreRecordEntry>& entries, QString* error);
+// The number of entries, or -1 when the file is not valid.
+int entryCount(const QString& path, const QString& trash);
+
+// The record of an entry, as the writer keeps it.
+QVariantMap recordOf(const RestoreRecordEntry& entry);
+// Rewrites the file atomically with these entries; removes it when there are
+// none. False with a message on failure (the file is then as it was).
+bool rewrite(const QString& path, const QList<RestoreRecordEntry>& entries, QString* error);
+
+// Whether an absolute path is clean: starts with "/", no empty (except a final
+// "/"), "." or ".." component, no NUL.
+bool isCleanAbsolutePath(const QString& path);
+
+} // namespace restorefile
+} // namespace ferrow

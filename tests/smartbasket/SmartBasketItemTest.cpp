@@ -1,0 +1,290 @@
+// The per-item, song-tag and location tests of the smart-basket search, by
+// tables of cases over files made for each test.
+#include "SmartSupport.h"
+
+#include "baskets/QBZTSmartBasketSearch.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+using namespace ferrow;
+using namespace ferrow::test;
+using namespace ferrow::test::smart;
+
+namespace {
+
+QVariantMap row(const QString& flag, const QString& structKey, const QVariantMap& values)
+{
+    return {{flag, true}, {structKey, values}};
+}
+
+// A search whose model is read from dict, for testing single items.
+std::unique_ptr<QBZTSmartBasketSearch> searchWith(const QVariantMap& dict)
+{
+    auto s = std::make_unique<QBZTSmartBasketSearch>(QVariantMap{{"isSameSearch", true}}, nullptr);
+    s->setCriteriaForTests(std::make_shared<QBZTSmartBasketCriteria>(dict));
+    return s;
+}
+
+} // namespace
+
+TEST(SmartBasketItems, EndsWithANumber)
+{
+    struct Case {
+        QStringList separators;
+        const char* text;
+        bool ends;
+    };
+    const Case cases[] = {
+        {{"_"}, "IMG_1234", true},  {{"_"}, "IMG_A", false},   {{"_"}, "IMG", false},  {{"_"}, "IMG_", false},
+        {{"_", "-"}, "a_b-7", true}, {{"_", "-"}, "a-b_x7", false}, {{}, "track12", true}, {{}, "track", false},
+        {{}, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        QVariantList seps;
+        for (const QString& s : c.separators)
+            seps << s;
+        auto s = searchWith(row("isName", "nameStruct",
+                                {{"whichItem", 7}, {"string", 0}, {"whichItem2", 1}, {"arraySeparators", seps}}));
+        EXPECT_EQ(s->stringContainsNumber(QString::fromLatin1(c.text)), c.ends);
+    }
+    // Through the item: before the extension, separator "_".
+    TempTree tree;
+    const FoundItemList items = makeItems(tree, {{"IMG_1234.jpg"}, {"IMG_A.jpg"}, {"IMG.jpg"}});
+    auto s = searchWith(row("isName", "nameStruct",
+                            {{"whichItem", 7}, {"string", 0}, {"whichItem2", 1}, {"arraySeparators", QVariantList{"_"}}}));
+    EXPECT_TRUE(s->itemMatch(items[0]));
+    EXPECT_FALSE(s->itemMatch(items[1]));
+    EXPECT_FALSE(s->itemMatch(items[2]));
+}
+
+TEST(SmartBasketItems, NamesExtensionsKindsAndFolders)
+{
+    TempTree tree;
+    tree.folder("Tool.app/Contents");
+    tree.folder("Other.App/Contents");
+    tree.folder("plain");
+    const FoundItemList items = makeItems(tree, {{"Report.txt"}, {"photo.jpg"}, {"photo.png"}, {"noext"}});
+    auto item = [&](const QString& rel) {
+        TreeToCheck n;
+        n.item.ref = FileRef::fromPath(tree.at(rel));
+        n.item.originalName = rel;
+        n.item.isFolder = true;
+        n.item.isPackage = rel.contains('.');
+        return QBZTFoundItem::itemWithTreeNode(n, 99);
+    };
+    const FoundItemPtr app = item("Tool.app"), capital = item("Other.App"), plain = item("plain");
+    struct Case {
+        const char* what;
+        QVariantMap dict;
+        FoundItemPtr item;
+        bool match;
+    };
+    const QVariantMap kindApp = row("isKind", "kindStruct", {{"whichItem", 1}, {"whichItem2", 2}});
+    const QVariantMap kindFolder = row("isKind", "kindStruct", {{"whichItem", 1}, {"whichItem2", 3}});
+    const QVariantMap begins = row("isName", "nameStruct", {{"whichItem", 2}, {"string", "a much longer text"}});
+    const QVariantMap contains = row("isName", "nameStruct", {{"whichItem", 1}, {"string", "REPORT"}});
+    const QVariantMap ext = row("isExtension", "extensionStruct", {{"whichItem", 1}, {"string", "\"jpg\""}});
+    const Case cases[] = {
+        {"kind app: .app bundle", kindApp, app, true},
+        {"kind app: .App is no application", kindApp, capital, false},
+        {"kind folder: plain folder", kindFolder, plain, true},
+        {"kind folder: package", kindFolder, app, false},
+        {"excluding criterion: plain folder never", ext, plain, false},
+        {"name begins with a longer text", begins, items[0], false},
+        {"name contains, case ignored", contains, items[0], true},
+        {"extension jpg", ext, items[1], true},
+        {"extension jpg on png", ext, items[2], false},
+        {"extension on an item without one", ext, items[3], false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(searchWith(c.dict)->itemMatch(c.item), c.match);
+    }
+}
+
+TEST(SmartBasketItems, PermissionsFollowTheEngineRule)
+{
+    TempTree tree;
+    const FoundItemList items = makeItems(tree, {{"ro.txt"}, {"rw.txt"}, {"wo.txt"}, {"none.txt"}});
+    const mode_t modes[] = {0400, 0600, 0622, 0044};
+    for (size_t i = 0; i < items.size(); ++i)
+        ASSERT_TRUE(::chmod(QFile::encodeName(items[i]->storedRef().path).constData(), modes[i]) == 0);
+    struct Case {
+        int code;
+        bool expect[4];   // ro, rw, wo, none
+    };
+    const Case cases[] = {
+        {1, {false, true, true, false}},   // read and write: both owner bits
+        {2, {true, false, false, false}},  // read only
+        {3, {false, false, true, false}},  // write only: others' and owner's write bits
+        {4, {false, false, false, true}},  // no access
+        {5, {true, true, true, true}},     // owned by the current user
+        {6, {false, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        auto s = searchWith(row("isPermissions", "permissionsStruct", {{"whichItem", c.code}}));
+        for (size_t i = 0; i < items.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "code " << c.code << " item " << i);
+            EXPECT_EQ(s->itemMatch(items[i]), c.expect[i]);
+        }
+    }
+    // A file that vanished fails.
+    QFile::remove(items[0]->storedRef().path);
+    EXPECT_FALSE(searchWith(row("isPermissions", "permissionsStruct", {{"whichItem", 5}}))->itemMatch(items[0]));
+}
+
+TEST(SmartBasketItems, SongTags)
+{
+    TempTree tree;
+    const auto song = [](qint32 duration, qint32 rate, const char* year) {
+        SongTagData d;
+        d.duration = duration;
+        d.bitRate = rate;
+        d.year = QString::fromLatin1(year);
+        d.title = QStringLiteral("A Song");
+        return d;
+    };
+    const FoundItemList items = makeItems(tree, {{"178.mp3", 0, -1, "x", song(178, 128, "1998")},
+                                                 {"179.mp3", 0, -1, "x", song(179, 192, "1999")},
+                                                 {"180.mp3", 0, -1, "x", song(180, 192, "1999")},
+                                                 {"181.mp3", 0, -1, "x", song(181, 256, "2000")},
+                                                 {"182.mp3", 0, -1, "x", song(182, 320, "2001")},
+                                                 {"note.txt"}});
+    struct Case {
+        const char* what;
+        QVariantMap dict;
+        QStringList matches;
+    };
+    const Case cases[] = {
+        {"180 +- 2", row("isDuration", "durationStruct", {{"whichItem", 1}, {"duration", 180}, {"tolerance", 2}}),
+         {"179.mp3", "180.mp3", "181.mp3"}},
+        {"180 +- 0", row("isDuration", "durationStruct", {{"whichItem", 1}, {"duration", 180}, {"tolerance", 0}}),
+         {"180.mp3"}},
+        {"bit rate text 192", row("isBitRate", "bitRateStruct", {{"whichItem", 1}, {"bitRate", "192"}}),
+         {"179.mp3", "180.mp3"}},
+        {"bit rate number 192", row("isBitRate", "bitRateStruct", {{"whichItem", 1}, {"bitRate", 192}}),
+         {"179.mp3", "180.mp3"}},
+        {"year 1999", row("isYear", "yearStruct", {{"whichItem", 1}, {"year", 1999}}), {"179.mp3", "180.mp3"}},
+        {"year greater than 1999", row("isYear", "yearStruct", {{"whichItem", 3}, {"year", 1999}}),
+         {"181.mp3", "182.mp3"}},
+        {"song name begins", row("isSongName", "songNameStruct", {{"whichItem", 2}, {"string", "a so"}}),
+         {"178.mp3", "179.mp3", "180.mp3", "181.mp3", "182.mp3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto s = searchWith(c.dict);
+        QStringList got;
+        for (const FoundItemPtr& i : items)
+            if (s->itemMatchTag(i))
+                got << i->name();
+        EXPECT_EQ(got, c.matches);
+    }
+}
+
+TEST(SmartBasketItems, Locations)
+{
+    TempTree tree;
+    const QString T = tree.path();
+    const FoundItemList items = makeItems(tree, {{"a/x/f"}, {"a/x/sub/g"}, {"b/h"}, {"m/a/x/f"}, {"c/k"}});
+    const auto run = [&](const QVariantMap& s) {
+        QBZTSmartBasketSearch search(QVariantMap{}, nullptr);
+        search.setCriteriaForTests(std::make_shared<QBZTSmartBasketCriteria>(row("isLocation", "locationStruct", s)));
+        FoundItemList sorted = items;
+        SortItemsByKey(sorted, "Path");
+        QStringList out;
+        for (const FoundItemPtr& i : search.itemsMatchInPaths(sorted))
+            out << i->storedRef().path.mid(T.size() + 1);
+        out.sort();
+        return out;
+    };
+    struct Case {
+        const char* what;
+        QVariantMap s;
+        QStringList expect;
+    };
+    const Case cases[] = {
+        {"in a/x, no sub-folders", {{"whichItem", 1}, {"path", T + "/a/x"}}, {"a/x/f"}},
+        {"in a/x with sub-folders", {{"whichItem", 1}, {"path", T + "/a/x"}, {"searchSubFolder", true}},
+         {"a/x/f", "a/x/sub/g"}},
+        {"not in a/x: the same path elsewhere stays", {{"whichItem", 2}, {"path", T + "/a/x"}, {"searchSubFolder", true}},
+         {"b/h", "c/k", "m/a/x/f"}},
+        {"not in a/x and b", {{"whichItem", 2}, {"path", ""}, {"paths", QVariantList{T + "/a/x", T + "/b"}}},
+         {"c/k", "m/a/x/f"}},
+        {"in a/x and b", {{"whichItem", 1}, {"path", ""}, {"paths", QVariantList{T + "/a/x", T + "/b"}}},
+         {"a/x/f", "b/h"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(run(c.s), c.expect);
+    }
+}
+
+TEST(SmartBasketItems, AnUnreadableDateSelectsNothing)
+{
+    TempTree tree;
+    const FoundItemList items = makeItems(tree, {{"a.txt"}});
+    EXPECT_FALSE(searchWith(row("isModified", "modifiedStruct", {{"whichItem", 4}, {"date", "not a date"}}))
+                     ->itemMatch(items[0]));
+    // Modified today: a file written now.
+    EXPECT_TRUE(searchWith(row("isModified", "modifiedStruct", {{"whichItem", 5}, {"date", "whatever"}}))
+                    ->itemMatch(items[0]));
+    EXPECT_FALSE(searchWith(row("isModified", "modifiedStruct", {{"whichItem", 6}}))->itemMatch(items[0]));
+}
+
+TEST(SmartBasketItems, PhotoData)
+{
+    TempTree tree;
+    const auto photo = [](double lat, const char* ref, int w, int h, const char* camera) {
+        ExifTagData e;
+        e.latitude = lat;
+        e.latitudeRef = QString::fromLatin1(ref);
+        e.width = w;
+        e.height = h;
+        e.camera = QString::fromLatin1(camera);
+        return e;
+    };
+    // The values are set by hand (the files hold no metadata), so every case
+    // gets fresh items before a lazy read could replace them.
+    const auto fresh = [&] {
+        return makeItems(tree, {{"n4855.jpg", 0, -1, "x", {}, photo(48.55, "N", 800, 600, "")},
+                                {"s4855.jpg", 0, -1, "x", {}, photo(48.55, "S", 1024, 768, "")},
+                                {"n487.jpg", 0, -1, "x", {}, photo(48.7, "N", 799, 1200, "")},
+                                {"n485.jpg", 0, -1, "x", {}, photo(48.5, "N", 2000, 500, "")}});
+    };
+    const auto latitude = [](int code, double tolerance) {
+        const int minutes = int(tolerance * 60 + 0.5);
+        return row("isLatLocationTaken", "locationLatTakenStruct",
+                   {{"latitudeWhichItem", code}, {"latitudeDegressValue", 48}, {"latitudeMinutesValue", 30},
+                    {"latitudeSecondValue", 0.0}, {"latitudeRef", "N"}, {"isTolerance", tolerance > 0},
+                    {"toleranceDegressValue", 0}, {"toleranceMinutesValue", minutes}, {"toleranceSecondValue", 0.0}});
+    };
+    QVariantMap widthLessHeightGreater = row("isWidthPixelsSize", "pixelsWidthStruct", {{"whichItem", 2}, {"width", 1000}});
+    widthLessHeightGreater.insert(row("isHeightPixelsSize", "pixelsHeightStruct", {{"whichItem", 3}, {"height", 700}}));
+    struct Case {
+        const char* what;
+        QVariantMap dict;
+        QStringList matches;
+    };
+    const Case cases[] = {
+        {"latitude 48.5 N +- 0.1", latitude(1, 0.1), {"n4855.jpg", "n485.jpg"}},
+        {"latitude 48.5 N +- 0", latitude(1, 0), {"n485.jpg"}},
+        {"width below 1000, height above 700", widthLessHeightGreater, {"n487.jpg"}},
+        {"width between 800 and 1024", row("isWidthPixelsSize", "pixelsWidthStruct",
+                                           {{"whichItem", 7}, {"width", 800}, {"widthBetween", 1024}}),
+         {"n4855.jpg", "s4855.jpg"}},
+        {"orientation portrait", row("isOrientation", "orientationStruct", {{"whichItem", 1}, {"whichItem2", 2}}),
+         {"n487.jpg"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto s = searchWith(c.dict);
+        QStringList got;
+        for (const FoundItemPtr& i : fresh())
+            if (s->itemMatch(i))
+                got << i->name();
+        EXPECT_EQ(got, c.matches);
+    }
+}

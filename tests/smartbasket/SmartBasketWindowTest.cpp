@@ -1,0 +1,58 @@
+// The smart-basket search behind a real result window's basket column: after
+// a duplicates search over two folders, the default pair splits every group
+// into the copy to keep and the copies to trash.
+#include "../baskets/BasketsSupport.h"
+
+#include "baskets/QBZTSmartBasketSelection.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+
+using namespace ferrow;
+using namespace ferrow::test;
+using namespace ferrow::test::baskets;
+
+TEST(SmartBasketWindow, TheDefaultPairOfARealResultIsChosenByTheSearch)
+{
+    InstallSmartBasketSearch();
+    Preferences prefs;
+    TempTree tree;
+    Search search(twoFolders(tree));
+    ASSERT_TRUE(search.heard);
+    Window w(search.result);
+    ASSERT_TRUE(w.column);
+    ASSERT_TRUE(w.loaded());
+    QBZTBasketCntrl& c = w.baskets();
+    ASSERT_EQ(c.basketsCount(), 5);
+    ASSERT_EQ(c.controllerAtIndex(4)->basketId(), -1);
+    const FoundItemList all = w.window->panel().foundItemsController()->allItems();
+    const FoundItemList one = c.smartItemsAtIndex(3).value_or(FoundItemList());
+    const FoundItemList rest = c.smartItemsAtIndex(4).value_or(FoundItemList());
+    EXPECT_EQ(one.size(), 3u);
+    EXPECT_EQ(rest.size(), 4u);
+    EXPECT_EQ(c.itemsCountForBasketAtIndex(4), 4);
+
+    // Every grouped item is in exactly one of the two; each group keeps one
+    // copy out of "all but one"; the items know their basket.
+    QMap<qint32, int> kept, removed;
+    for (const FoundItemPtr& i : one) {
+        ++kept[i->groupCount()];
+        EXPECT_TRUE(i->baskets().contains(c.controllerAtIndex(3)));
+        EXPECT_TRUE(std::find(rest.begin(), rest.end(), i) == rest.end());
+    }
+    for (const FoundItemPtr& i : rest) {
+        ++removed[i->groupCount()];
+        EXPECT_TRUE(i->baskets().contains(c.controllerAtIndex(4)));
+    }
+    QMap<qint32, int> sizes;
+    for (const FoundItemPtr& i : all)
+        ++sizes[i->groupCount()];
+    for (auto it = sizes.begin(); it != sizes.end(); ++it) {
+        if (it.value() < 2)
+            continue;
+        SCOPED_TRACE(testing::Message() << "group " << it.key());
+        EXPECT_EQ(kept.value(it.key()), 1);
+        EXPECT_EQ(removed.value(it.key()), it.value() - 1);
+    }
+}
