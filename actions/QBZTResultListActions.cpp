@@ -170,7 +170,7 @@ quint64 QBZTResultListActions::sizeOf(const FoundItemPtr& item) const
     return c && c->isFolderCompareContent() ? item->folderSize() : item->noFolderSize();
 }
 
-quint64 QBZTResultListActions::sizeOfParkedItemsWithFlagOption(int option, qint32* foundCount) const
+quint64 QBZTResultListActions::sizeOfParkedItemsWithFlagOption(int option, qint32* foundCount)
 {
     quint64 total = 0;
     if (!parked_)
@@ -183,7 +183,7 @@ quint64 QBZTResultListActions::sizeOfParkedItemsWithFlagOption(int option, qint3
     return total;
 }
 
-FoundItemList QBZTResultListActions::itemsToSubstituteWithOption(int option) const
+FoundItemList QBZTResultListActions::itemsToSubstituteWithOption(int option)
 {
     return parked_ ? itemsWithFlagOption(*parked_, option) : FoundItemList();
 }

@@ -13,6 +13,7 @@
 //
 // For the engine this object is the request's "delegate": the notifications
 // carry its registry text, and it answers the window's found items.
+#include "actions/QBZTMovePanel.h"
 #include "actions/QBZTMoveToTrash.h"
 #include "results/QBZTBasketColumn.h"
 #include "results/QBZTFoundItemsController.h"
@@ -85,7 +86,10 @@ public:
 
 class QBZTResultList;
 
-class QBZTResultListActions : public QObject, public QBZTMoveDelegate, public ResultListActions {
+class QBZTResultListActions : public QObject,
+                              public QBZTMoveDelegate,
+                              public QBZTMovePanelDelegate,
+                              public ResultListActions {
     Q_OBJECT
 public:
     // The sheets of other parts: opened by name ("MovePanel", "ColorLabelPanel",
@@ -134,9 +138,9 @@ public:
     void trashDraggedItems(const FoundItemList& items);
 
     // ---- Answers to the sheets ------------------------------------------------------------------
-    quint64 sizeOfParkedItemsWithFlagOption(int option, qint32* foundCount) const;
-    FoundItemList itemsToSubstituteWithOption(int option) const;
-    bool isASearchForEmptyFoldersAfterTrashed() const { return host_->isASearchForEmptyFoldersAfterTrashed(); }
+    quint64 sizeOfParkedItemsWithFlagOption(int option, qint32* foundCount) override;
+    FoundItemList itemsToSubstituteWithOption(int option) override;
+    bool isASearchForEmptyFoldersAfterTrashed() override { return host_->isASearchForEmptyFoldersAfterTrashed(); }
     void continueToMove(const QVariantMap& userInfo);
     void continueToAssigLabel(const QVariantMap& userInfo);
     // The burn sheet's answer, on a thread of the sheet's.

@@ -1,4 +1,5 @@
 #include "QBZTBasketCntrl.h"
+#include "QBZTSmartBasketSelection.h"
 
 #include "foundation/GlobalState.h"
 #include "platform/Identifiers.h"
@@ -183,9 +184,16 @@ void QBZTBasketCntrl::setFoundItemsCntrl(QBZTFoundItemsController* controller)
         });
     // The controller's collection (library criteria, priorities, the items'
     // baskets) around the selection of the items.
-    if (!GetSmartBasketSelection())
+    // (A selection of another kind, as tests register, keeps the collector.)
+    const bool searchInstalled = SmartBasketSearchIsInstalled();
+    if (!GetSmartBasketSelection() || searchInstalled)
         controller->setSmartBasketSearchRunner(
-            [](QBZTFoundItemsController&, const QVariantMap&, const FoundItemList& items, const QVariantMap& criteria) {
+            [self, searchInstalled](QBZTFoundItemsController& c, const QVariantMap&, const FoundItemList& items,
+                                    const QVariantMap& criteria) -> FoundItemList {
+                if (!self)
+                    return {};
+                if (searchInstalled)
+                    return SmartBasketSearchItems(c, *self, items, criteria);
                 return ReportGroupSelection(criteria, items).value_or(FoundItemList());
             });
 }

@@ -51,14 +51,10 @@ private:
 
 } // namespace
 
-std::optional<FoundItemList> SmartBasketSearchSelection(QBZTFoundItemsController& controller, QBZTBasketCntrl& column,
-                                                        const FoundItemList& allItems, int index)
+FoundItemList SmartBasketSearchItems(QBZTFoundItemsController& controller, QBZTBasketCntrl& column,
+                                     const FoundItemList& allItems, const QVariantMap& basketCriteria)
 {
-    column.jobDidStartForBaketAtIndex(index);
-    if (!column.isBasketSmartAtIndex(index))
-        return std::nullopt;
-    QObject* basket = column.basketAtIndex(index);
-    QVariantMap criteria = column.searchCriteriaAtIndex(index);
+    QVariantMap criteria = basketCriteria;
     criteria.remove(QStringLiteral("descr"));
     // The highest label the search handed out: one label basket per label;
     // without label baskets, the highest label among the items.
@@ -77,7 +73,17 @@ std::optional<FoundItemList> SmartBasketSearchSelection(QBZTFoundItemsController
                                {QStringLiteral("isFolderCompareContent"), controller.isFolderCompareContent()}};
     WindowForSearch window(column, allItems);
     QBZTSmartBasketSearch search(settings, &window);
-    const FoundItemList chosen = search.prepareToSearchIn(allItems, criteria);
+    return search.prepareToSearchIn(allItems, criteria);
+}
+
+std::optional<FoundItemList> SmartBasketSearchSelection(QBZTFoundItemsController& controller, QBZTBasketCntrl& column,
+                                                        const FoundItemList& allItems, int index)
+{
+    column.jobDidStartForBaketAtIndex(index);
+    if (!column.isBasketSmartAtIndex(index))
+        return std::nullopt;
+    QObject* basket = column.basketAtIndex(index);
+    const FoundItemList chosen = SmartBasketSearchItems(controller, column, allItems, column.searchCriteriaAtIndex(index));
     if (basket) {
         for (const FoundItemPtr& i : allItems)
             i->removeBasket(basket);
@@ -90,6 +96,14 @@ std::optional<FoundItemList> SmartBasketSearchSelection(QBZTFoundItemsController
 void InstallSmartBasketSearch()
 {
     SetSmartBasketSelection(&SmartBasketSearchSelection);
+}
+
+bool SmartBasketSearchIsInstalled()
+{
+    const SmartBasketSelection selection = GetSmartBasketSelection();
+    using Fn = std::optional<FoundItemList> (*)(QBZTFoundItemsController&, QBZTBasketCntrl&, const FoundItemList&, int);
+    const Fn* target = selection.target<Fn>();
+    return target && *target == &SmartBasketSearchSelection;
 }
 
 } // namespace ferrow

@@ -14,6 +14,11 @@ class QBZTFoundItemsController;
 // Registers the search with the column (SetSmartBasketSelection). Called
 // once at start-up, beside the smart-basket panel.
 void InstallSmartBasketSearch();
+// Whether the registered selection is the smart-basket search's.
+bool SmartBasketSearchIsInstalled();
+// The items the smart-basket search chooses for the criteria.
+FoundItemList SmartBasketSearchItems(QBZTFoundItemsController& controller, QBZTBasketCntrl& column,
+                                     const FoundItemList& allItems, const QVariantMap& criteria);
 
 // The selection itself: reports the basket's job start to the column, then
 // answers the chosen items (nullopt when the index is no smart basket).

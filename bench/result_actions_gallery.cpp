@@ -5,6 +5,8 @@
 //   bench_result_actions_gallery              opens the window
 //   bench_result_actions_gallery --shots DIR  writes the screenshots into DIR
 //                                             (use QT_QPA_PLATFORM=offscreen)
+#include "actions/QBZTMovePanel.h"
+#include "actions/ui/QBZTMoveOptionsSheet.h"
 #include "actions/ui/ResultListActionsUI.h"
 #include "baskets/QBZTBasketCntrl.h"
 #include "baskets/QBZTBasketControllers.h"
@@ -240,8 +242,23 @@ int main(int argc, char** argv)
     grab(QStringLiteral("actions-labels-in-progress.png"));
     unstage();
 
-    // Move to Trash from the Result menu (default options: no sheet here).
+    // Move to Trash from the Result menu: the options sheet, then Continue.
     list->resultMenuAction(7);
+    QBZTMoveOptionsSheet* sheet = nullptr;
+    waitFor([&] {
+        sheet = window->findChild<QBZTMoveOptionsSheet*>();
+        return sheet && sheet->isVisible();
+    }, 5000);
+    if (sheet) {
+        settle();
+        const QString path = shots + QStringLiteral("/actions-trash-options-sheet.png");
+        if (sheet->grab().save(path))
+            written << path;
+        if (auto* owner = dynamic_cast<QObject*>(list->actions()))
+            if (auto* panel = owner->findChild<QBZTMovePanel*>())
+                panel->performAction(1);
+        QApplication::setActiveWindow(window);
+    }
     waitFor([&] { return window->model()->rowCount() == 0 && list->jobDidTerminate() && !list->isRemoving(); }, 20000);
     waitFor([&] { return !window->panel().progressTimerActive(); }, 3000);
     grab(QStringLiteral("actions-after-trash-basket.png"));
@@ -256,5 +273,5 @@ int main(int argc, char** argv)
         out << f << '\n';
     delete window;
     SetGlobalPrefs(nullptr);
-    return written.size() == 4 ? 0 : 1;
+    return written.size() == 5 ? 0 : 1;
 }

@@ -595,11 +595,14 @@ std::optional<FoundItemList> QBZTFoundItemsController::collectWithCriteria(const
     }
     if (nothing)
         return std::nullopt;
-    // Step 9.
+    // Step 9 (a basket collected again first forgets its former items).
     if (basketCntrl_)
-        if (QObject* basket = basketCntrl_->basketAtIndex(index))
+        if (QObject* basket = basketCntrl_->basketAtIndex(index)) {
+            for (const FoundItemPtr& item : list)
+                item->removeBasket(basket);
             for (const FoundItemPtr& item : found)
                 item->addBasket(basket);
+        }
     // Step 10.
     return found;
 }

@@ -3,6 +3,8 @@
 #include "actions/QBZTResultListActions.h"
 #include "foundation/ui/QBInterfaceUtilitiesUI.h"
 #include "foundation/ui/QBOpenPanel.h"
+#include "actions/QBZTMovePanel.h"
+#include "actions/ui/QBZTMoveOptionsSheet.h"
 
 #include <QWidget>
 
@@ -11,6 +13,22 @@ namespace ferrow {
 void InstallResultListActionsUI()
 {
     InstallResultListActions();
+    // The options sheet: one panel per result window's actions, its dialog
+    // on the window. The other sheets are not built yet: their requests are
+    // only kept.
+    QBZTResultListActions::setSheetOpener([](const QString& sheet, const QVariantMap& request) {
+        if (sheet != QLatin1String("MovePanel"))
+            return;
+        QObject* delegate = request.value(QStringLiteral("delegate")).value<QObject*>();
+        if (!delegate)
+            return;
+        auto* panel = delegate->findChild<QBZTMovePanel*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!panel) {
+            panel = new QBZTMovePanel(delegate);
+            new QBZTMoveOptionsSheet(panel, qobject_cast<QWidget*>(request.value(QStringLiteral("window")).value<QObject*>()));
+        }
+        panel->showPanelWithDict(request);
+    });
     SetDirectoryAsker([](QObject* window, const QString& promptKey,
                          std::function<void(int, const QStringList&)> done) {
         QBInterfaceUtilitiesUI::askForDirectories(

@@ -12,6 +12,8 @@
 #include "results/QBZTResultList.h"
 #include "results/ui/QBZTResultWindow.h"
 #include "smartbaskets/QBZTSBPanelCntrl.h"
+#include "actions/ui/ResultListActionsUI.h"
+#include "baskets/QBZTSmartBasketSelection.h"
 #include "foundation/GlobalState.h"
 #include "foundation/QBFerrowAppPreferences.h"
 #include "foundation/QBZTPreferences.h"
@@ -180,6 +182,8 @@ protected:
         controller->displayCurrentList(0);
         host.controller = controller.get();
     }
+
+    void trashFromTheWindow(bool withSheet);
 
     Preferences prefs;
     Searches searches;
@@ -465,9 +469,23 @@ TEST_F(ResultListActionsTest, TrashingAllButOneOfEachGroupLeavesOneMemberAndTheW
 
 TEST_F(ResultListActionsTest, InAResultWindowTheTrashOfAllButOneEmptiesTheBasketAndTheListFollows)
 {
+    for (const bool withSheet : {false, true}) {
+        SCOPED_TRACE(withSheet ? "options sheet" : "no options sheet");
+        emptyHomeTrash();
+        trashFromTheWindow(withSheet);
+    }
+}
+
+void ResultListActionsTest::trashFromTheWindow(bool withSheet)
+{
+    TempTree t;
     InstallSmartBasketPanel();
+    InstallSmartBasketSearch();
     QBZTBasketColumnView::installInResultWindows();
-    InstallResultListActions();
+    if (withSheet)
+        InstallResultListActionsUI();
+    else
+        InstallResultListActions();
     t.file("loc/a/report.txt", "the quarterly report\n");
     t.file("loc/b/report copy.txt", "the quarterly report\n");
     t.file("loc/c/report.txt", "the quarterly report\n");
@@ -497,8 +515,17 @@ TEST_F(ResultListActionsTest, InAResultWindowTheTrashOfAllButOneEmptiesTheBasket
     }, 10000));
     const FoundItemList all = list->foundItemsController()->allItems();
 
-    // Result menu, Move to Trash: no options sheet, so the default options.
+    // Result menu, Move to Trash; with the options sheet, Continue.
     list->resultMenuAction(7);
+    if (withSheet) {
+        auto* owner = dynamic_cast<QObject*>(list->actions());
+        ASSERT_TRUE(owner);
+        QBZTMovePanel* panel = owner->findChild<QBZTMovePanel*>();
+        ASSERT_TRUE(panel);
+        EXPECT_EQ(panel->count(), 4);
+        panel->performAction(1);
+        QBZTResultListActions::setSheetOpener({});
+    }
     ASSERT_TRUE(waitUntil([&] {
         return w->model()->rowCount() == 0 && list->jobDidTerminate() && !list->isRemoving();
     }, 20000));
@@ -519,4 +546,5 @@ TEST_F(ResultListActionsTest, InAResultWindowTheTrashOfAllButOneEmptiesTheBasket
     w->panel().setShowWindowTerminated(true);
     w.reset();
     SetResultListActionsFactory({});
+    SetSmartBasketSelection({});
 }
