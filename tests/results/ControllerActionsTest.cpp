@@ -13,6 +13,8 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <thread>
+
 using namespace ferrow;
 using namespace ferrow::searchkeys;
 using namespace ferrow::test;
@@ -342,4 +344,101 @@ TEST_F(ControllerActionsTest, TwoLocationsWithPrioritiesGetThePriorityBasketsAnd
     col.criteria[3] = {{"isiPhotoIsIn", true}};
     EXPECT_FALSE(c.collectSmartItems(all, 3).has_value());
     c.waitForThreads();
+}
+
+namespace {
+
+// A column whose panel completes library criteria, or fails, or never answers.
+class LibraryColumn : public CriteriaColumn {
+public:
+    enum Mode { Answers, Fails, NoPanel, Silent } mode = Answers;
+    bool criteriaAppSuppIsIn(const QVariantMap& criteria, QBZTFoundItemsController* sender) override
+    {
+        asked << criteria;
+        switch (mode) {
+        case Answers: {
+            QVariantMap completed = criteria;
+            completed.insert("completed", true);
+            completed.insert("descr", "in the album Holidays");
+            QMetaObject::invokeMethod(
+                sender, [sender, completed] { sender->updateAppSuppDictCriteria(completed); }, Qt::QueuedConnection);
+            return true;
+        }
+        case Fails:
+            QMetaObject::invokeMethod(sender, [sender] { sender->appSuppCriteriaDidFail(); }, Qt::QueuedConnection);
+            return true;
+        case NoPanel:
+            return false;
+        case Silent:
+            return true;
+        }
+        return false;
+    }
+    QList<QVariantMap> asked;
+};
+
+} // namespace
+
+TEST_F(ControllerActionsTest, LibraryCriteriaAreCompletedByThePanelAndNothingWaitsForEver)
+{
+    const QString loc = makeDuplicatesTree(tree);
+    SearchRun search({loc}, sameContentCriteria());
+    QVariantMap result = search.result();
+    result.insert(kIsiPhoto, true);
+    LibraryColumn col;
+    col.addBasket({RecordingBasketColumn::Basket::Smart, -1, "In an album"});
+    col.criteria[1] = {{"isiPhotoIsIn", true}};
+    QBZTFoundItemsController c(nullptr, &col, &col);
+    c.createListWithResult(result);
+    ASSERT_TRUE(waitUntil([&] { return c.listIsBuilt(); }, 20000));
+    ASSERT_TRUE(c.isiPhoto());
+    QVariantMap searched;
+    c.setSmartBasketSearchRunner([&](QBZTFoundItemsController&, const QVariantMap&, const FoundItemList& items,
+                                     const QVariantMap& criteria) {
+        searched = criteria;
+        return FoundItemList(items.begin(), items.begin() + 1);
+    });
+    const FoundItemList all = c.allItems();
+    QBZTFoundItemsController::setAppSuppWaitLimitMs(1500);
+
+    // The panel completes the criteria: the search gets them without "descr",
+    // and the column shows the description.
+    std::optional<FoundItemList> got;
+    std::atomic<bool> collected{false};
+    std::thread collector([&] {
+        got = c.collectSmartItems(all, 1);
+        collected = true;
+    });
+    const bool ended = waitUntil([&] { return collected.load(); }, 5000);
+    collector.join();
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->size(), 1u);
+    EXPECT_TRUE(searched.value("completed").toBool());
+    EXPECT_FALSE(searched.contains("descr"));
+    EXPECT_EQ(col.countOf("setCriteriaDescription:1"), 1);
+
+    // A failure, no panel, or no answer at all: the basket gets nothing, and
+    // the collection ends (the last after the time limit).
+    for (LibraryColumn::Mode mode : {LibraryColumn::Fails, LibraryColumn::NoPanel, LibraryColumn::Silent}) {
+        col.mode = mode;
+        searched.clear();
+        std::atomic<bool> done{false};
+        std::optional<FoundItemList> none{FoundItemList{}};
+        std::thread t([&] {
+            none = c.collectSmartItems(all, 1);
+            done = true;
+        });
+        EXPECT_TRUE(waitUntil([&] { return done.load(); }, 5000)) << int(mode);
+        t.join();
+        EXPECT_FALSE(none.has_value()) << int(mode);
+        EXPECT_TRUE(searched.isEmpty());
+    }
+    QBZTFoundItemsController::setAppSuppWaitLimitMs(120000);
+
+    // An "is in" criterion of a library that was not searched: nothing, no question.
+    const int asked = col.asked.size();
+    col.criteria[1] = {{"isMailIsIn", true}};
+    EXPECT_FALSE(c.collectSmartItems(all, 1).has_value());
+    EXPECT_EQ(col.asked.size(), asked);
 }
