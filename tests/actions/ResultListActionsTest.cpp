@@ -271,6 +271,23 @@ TEST_F(ResultListActionsTest, OnlyItemsWhoseGroupHasAMasterAreSentAndAMoveKeepsI
     for (const FoundItemPtr& i : QBZTResultListActions::removeItemsWithoutMaster(masters, sorted))
         kept << i->groupCount();
     EXPECT_EQ(kept, (QList<qint32>{3, 7}));
+    {
+        // The same through the sheet's answer: the request holds groups 3 and 7.
+        SheetRecorder sheets;
+        QBZTResultListActions actions(&host);
+        actions.sendMoveActionWithItems(items, "info", 1);
+        NotificationCenter::local().post(
+            "continueToMove", actions.idString(),
+            {{"option", 0}, {"isTrash", true},
+             {"aliasDict", QVariantMap{{"moveMissingMasters", false}, {"aliasType", 1}, {"items", QVariant::fromValue(masters)}}}});
+        QList<qint32> sent;
+        for (const FoundItemPtr& i : actions.lastMoveRequest().value("items").value<FoundItemList>())
+            sent << i->groupCount();
+        EXPECT_EQ(sent, (QList<qint32>{3, 7}));
+        EXPECT_EQ(actions.lastMoveRequest().value("aliasDict").toMap().value("aliasType").toInt(), 1);
+        ASSERT_TRUE(actions.waitForJobs());
+        alerts.requests.clear();
+    }
 
     // A move answered without aliases still carries its destination.
     buildDuplicates();
