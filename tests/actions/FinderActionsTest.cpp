@@ -1,0 +1,480 @@
+#include "ActionsSupport.h"
+
+#include "actions/AESendEvent.h"
+#include "actions/DiscRecorder.h"
+#include "actions/QBBurn.h"
+#include "actions/QBKWRDeadRecords.h"
+#include "foundation/QBZTApplescript.h"
+#include "platform/AliasFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+using namespace ferrow;
+using namespace ferrow::test;
+using namespace ferrow::test::actions;
+
+namespace {
+
+// A PATH whose xdg-open writes each call's arguments, one per line, then a
+// line "--".
+class RecordingOpen {
+public:
+    explicit RecordingOpen(bool withOpen = true)
+    {
+        bin_ = t_.folder("bin");
+        log_ = t_.path() + "/calls.log";
+        if (withOpen) {
+            const QString script = bin_ + "/xdg-open";
+            QFile f(script);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\n"
+                                   "printf -- '--\\n' >> '%1'\n")
+                        .arg(log_)
+                        .toUtf8());
+            f.close();
+            f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        oldPath_ = qgetenv("PATH");
+        qputenv("PATH", bin_.toUtf8());
+    }
+    ~RecordingOpen() { qputenv("PATH", oldPath_); }
+    // The calls so far, each a list of arguments.
+    QList<QStringList> calls(int expected) const
+    {
+        waitUntil([&] { return parse().size() >= expected; }, 3000);
+        return parse();
+    }
+    QList<QStringList> parse() const
+    {
+        QFile f(log_);
+        QList<QStringList> out;
+        if (!f.open(QIODevice::ReadOnly))
+            return out;
+        QStringList cur;
+        for (const QByteArray& l : f.readAll().split('\n')) {
+            if (l == "--") {
+                out << cur;
+                cur.clear();
+            } else if (!l.isEmpty()) {
+                cur << QString::fromUtf8(l);
+            }
+        }
+        return out;
+    }
+    TempTree t_;
+
+private:
+    QString bin_, log_;
+    QByteArray oldPath_;
+};
+
+} // namespace
+
+TEST(AESendEvent, OpensEachItemWithItsOwnCallOrNothingWhenOneIsMissing)
+{
+    TempTree t;
+    const QString a = t.file("a b.txt", "x");
+    const QString dash = t.file("-dash", "x");
+    const QString target = t.file("target.txt", "x");
+    const QString alias = t.path() + "/alias";
+    ASSERT_EQ(writeAliasFile(alias, target), kNoErr);
+    RecordingOpen open;
+    AESendEvent ae;
+    EXPECT_EQ(ae.finderLaunchItems({}), kNoErr);
+    EXPECT_EQ(ae.finderLaunchItems({a, t.path() + "/missing", dash}), kFnfErr);
+    EXPECT_EQ(ae.finderLaunchItems({a, dash, alias}), kNoErr);
+    const QList<QStringList> calls = open.calls(3);
+    ASSERT_EQ(calls.size(), 3);
+    EXPECT_EQ(calls.at(0), QStringList{a});
+    EXPECT_EQ(calls.at(1), QStringList{dash});
+    EXPECT_EQ(calls.at(2), QStringList{target}); // an alias file opens its original
+}
+
+namespace {
+class FileManagerStandIn : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    QList<QStringList> shown;
+    QMutex lock;
+public slots:
+    void ShowItems(const QStringList& uris, const QString&)
+    {
+        QMutexLocker l(&lock);
+        shown << uris;
+    }
+};
+} // namespace
+
+TEST(AESendEvent, RevealAsksTheFileManagerElseOpensTheFolderElseAnswersNoProcess)
+{
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    if (daemon.isEmpty())
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    QProcess bus;
+    bus.start(daemon, {"--session", "--nofork", "--print-address"});
+    ASSERT_TRUE(bus.waitForStarted());
+    ASSERT_TRUE(bus.waitForReadyRead(5000));
+    const QByteArray address = bus.readLine().trimmed();
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+
+    TempTree t;
+    const QString item = t.file("sub/a b.txt", "x");
+    RecordingOpen open;
+
+    // The file manager's connection serves on its own thread.
+    QThread serving;
+    serving.start();
+    auto* fm = new FileManagerStandIn;
+    fm->moveToThread(&serving);
+    {
+        QDBusConnection other = QDBusConnection::connectToBus(QString::fromUtf8(address), "fm");
+        ASSERT_TRUE(other.isConnected());
+        ASSERT_TRUE(other.registerObject("/org/freedesktop/FileManager1", fm, QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(other.registerService("org.freedesktop.FileManager1"));
+    }
+    AESendEvent ae;
+    EXPECT_EQ(ae.aeSendRevealRequestForPath(t.path() + "/sub/missing"), kFnfErr);
+    EXPECT_EQ(ae.aeSendRevealRequestForPath(item), kNoErr);
+    {
+        QMutexLocker l(&fm->lock);
+        ASSERT_EQ(fm->shown.size(), 1);
+        EXPECT_EQ(fm->shown.at(0), QStringList{"file://" + QDir(t.path()).path() + "/sub/a%20b.txt"});
+    }
+    // Without the file manager: the folder holding the item is opened.
+    QDBusConnection::connectToBus(QString::fromUtf8(address), "fm").unregisterService("org.freedesktop.FileManager1");
+    QDBusConnection::disconnectFromBus("fm");
+    EXPECT_EQ(ae.aeSendRevealRequestForPath(item), kNoErr);
+    const QList<QStringList> calls = open.calls(1);
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls.at(0), QStringList{t.path() + "/sub"});
+    {
+        RecordingOpen none(false);
+        EXPECT_EQ(ae.aeSendRevealRequestForPath(item), AESendEvent::kNoSuchProcess);
+        EXPECT_EQ(ae.finderLaunchItems({item}), AESendEvent::kNoSuchProcess);
+    }
+    serving.quit();
+    serving.wait();
+    delete fm;
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    bus.terminate();
+    bus.waitForFinished();
+}
+
+TEST(QBBurn, SplitsLargestFirstStrictlyBelowTheMedium)
+{
+    struct Case {
+        std::vector<quint64> sizes;
+        quint64 space;
+        std::vector<size_t> joined;
+    };
+    const std::vector<Case> cases{
+        {{700, 500, 300, 100}, 1000 * 4096, {0, 1, 2, 3}},
+        {{700 * 4096, 500 * 4096, 300 * 4096, 100 * 4096}, 1000 * 4096, {0, 3}},
+        {{500 * 4096, 300 * 4096}, 1000 * 4096, {0, 1}},
+        {{1}, 4097, {0}},
+        {{1}, 4096, {}}, // a 1-byte file counts 4096, not below 4096
+        {{2000 * 4096}, 1000 * 4096, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QBBurn::splitForDisc(c.sizes, c.space), c.joined);
+}
+
+TEST(QBBurn, PreservedFoldersStartAtTheVolumeNameAndLeaveMountPointsOut)
+{
+    TempTree t;
+    MountEntry root;
+    root.mountPoint = "/";
+    root.root = "/";
+    root.fsType = "ext4";
+    root.source = "/dev/sda1";
+    root.major = 8;
+    root.minor = 1;
+    MountEntry backup = root;
+    backup.mountPoint = "/media/me/Backup";
+    backup.source = "/dev/sdb1";
+    backup.minor = 17;
+    auto volumes = std::make_shared<QBVolumeUtilities>(QList<MountEntry>{root, backup}, t.folder("label"),
+                                                       t.folder("uuid"));
+    QBBurn burn;
+    burn.setVolumeUtilities(volumes);
+    std::vector<BurnFolderNode> tree;
+    EXPECT_TRUE(burn.addPreservingDirOfChild(DRFSObject::item("/home/me/a", "a"), tree, "/home/me/a"));
+    EXPECT_TRUE(burn.addPreservingDirOfChild(DRFSObject::item("/home/me/c", "c"), tree, "/home/me/c"));
+    EXPECT_TRUE(burn.addPreservingDirOfChild(DRFSObject::item("/media/me/Backup/Users/me/b", "b"), tree,
+                                             "/media/me/Backup/Users/me/b"));
+    EXPECT_TRUE(burn.addPreservingDirOfChild(DRFSObject::item("/x", "x"), tree, "/x"));
+    EXPECT_FALSE(burn.addPreservingDirOfChild(DRFSObject::item("/media/me/Backup", "Backup"), tree,
+                                              "/media/me/Backup"));
+    EXPECT_EQ(burn.beepCount(), 1);
+    DRFSObjectPtr rootFolder = DRFSObject::virtualFolder("Duplicate");
+    QBBurn::unrollTreeWithArray(tree, rootFolder);
+    QList<DiscMapping> m;
+    rootFolder->unroll(QString(), m);
+    EXPECT_EQ(m, (QList<DiscMapping>{{"/home/me/a", "/home/me/a"},
+                                     {"/home/me/c", "/home/me/c"},
+                                     {"/media/me/Backup/Users/me/b", "/Backup/Users/me/b"},
+                                     {"/x", "/x"}}));
+    // Two items of one name in one folder both reach the disc.
+    DRFSObjectPtr flat = DRFSObject::virtualFolder("d");
+    flat->addChild(DRFSObject::item("/p/a.txt", "a.txt"));
+    flat->addChild(DRFSObject::item("/q/a.txt", "a.txt"));
+    QList<DiscMapping> f;
+    flat->unroll(QString(), f);
+    EXPECT_EQ(f, (QList<DiscMapping>{{"/p/a.txt", "/a.txt"}, {"/q/a.txt", "/a 2.txt"}}));
+}
+
+TEST(QBBurn, VolumeIdsAndDeviceListsAsXorrisoGivesThem)
+{
+    EXPECT_EQ(DiscRecorder::volumeId(QString(40, 'a')), QString(32, 'a'));
+    EXPECT_EQ(DiscRecorder::volumeId(QString(20, QChar(0xE9))), QString(16, QChar(0xE9)));
+    EXPECT_EQ(DiscRecorder::parseDevices("0  -dev '/dev/sr0' rwrw-- :  'VBOX    ' 'CD-ROM          '\n"),
+              (QList<DiscDevice>{{"/dev/sr0", "VBOX CD-ROM"}}));
+    EXPECT_EQ(DiscRecorder::parseMediaSpace("Media space  : 161s\nAfter commit : 161s\n"), 161u);
+    EXPECT_FALSE(DiscRecorder::parseMediaSpace("xorriso : SORRY : no medium").has_value());
+}
+
+namespace {
+class BurnList : public QBBurnDelegate {
+public:
+    QBBurn* burn = nullptr;
+    FoundItemList items;
+    bool containsFolders = true;
+    QList<QVariantMap> requests;
+    quint64 sizeOfParkedItemsWithFlagOption(int, int& count) override
+    {
+        quint64 s = 0;
+        for (const FoundItemPtr& i : items)
+            s += i->size();
+        count += int(items.size());
+        return s;
+    }
+    void doContinueBurn(const QVariantMap& r) override
+    {
+        requests << r;
+        if (r.value("cancel").toBool())
+            return;
+        quint64 s = 0;
+        for (const FoundItemPtr& i : items)
+            s += i->size();
+        burn->setBurnItems(items, s,
+                           {{"discName", r.value("discName")},
+                            {"preserveDirOption", r.value("preserveDirOption")},
+                            {"containsFolders", containsFolders}});
+    }
+};
+
+QString listImage(const QString& image)
+{
+    QProcess p;
+    p.start(DiscRecorder::program(), {"-no_rc", "-indev", image, "-find", "/", "-type", "f", "-exec", "lsdl"});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+} // namespace
+
+TEST(QBBurn, BurnsAnImageWithHostileNamesNamedDuplicate)
+{
+    if (QStandardPaths::findExecutable("xorriso").isEmpty())
+        GTEST_SKIP() << "xorriso is not installed";
+    TempTree t;
+    t.file("src/a=b.txt", "abc");
+    t.file("src/back\\slash", QByteArray(5000, 'x'));
+    t.file("src/-dash", "dd");
+    t.file("src/st*ar", "s");
+    const QString image = t.path() + "/out.iso";
+    const QString drive = "stdio:" + image;
+    DiscRecorder::setDeviceLister([drive] { return QList<DiscDevice>{{drive, "image file"}}; });
+    BurnList list;
+    list.items = itemsOfFiles({t.path() + "/src"});
+    ASSERT_EQ(list.items.size(), 4u);
+    QBBurn burn;
+    list.burn = &burn;
+    QStringList prompts;
+    burn.setSetupPanelRunner([&](QBBurn& b) {
+        for (const DiscDevice& d : DiscRecorder::devices()) {
+            QString prompt;
+            if (b.setupPanelDeviceContainsSuitableMedia(d.path, prompt))
+                return d.path;
+            prompts << prompt;
+        }
+        return QString();
+    });
+    bool finished = false;
+    QObject::connect(&burn, &QBBurn::burnFinished, [&] { finished = true; });
+    burn.showPanelWithDict({}, &list);
+    EXPECT_TRUE(burn.burnEnabled());
+    EXPECT_EQ(burn.countText(), "4");
+    burn.setDiscName(QString());
+    burn.performAction(1);
+    EXPECT_EQ(burn.cancelTitle(), "Stop");
+    ASSERT_TRUE(waitUntil([&] { return finished; }, 60000));
+    EXPECT_TRUE(burn.lastBurnOk()) << burn.lastBurnFailure().toStdString();
+    EXPECT_FALSE(burn.sheetIsVisible());
+    const QString listing = listImage(image);
+    for (const QString& n : {"'/a=b.txt'", "'/back\\slash'", "'/-dash'", "'/st*ar'"})
+        EXPECT_TRUE(listing.contains(n)) << n.toStdString() << "\n" << listing.toStdString();
+    EXPECT_TRUE(listing.contains(QRegularExpression("5000 .*'/back\\\\slash'")));
+    QProcess pvd;
+    pvd.start(DiscRecorder::program(), {"-no_rc", "-indev", image, "-pvd_info"});
+    pvd.waitForFinished(30000);
+    EXPECT_TRUE(QString::fromUtf8(pvd.readAll()).contains("Volume Id    : Duplicate"));
+    ASSERT_TRUE(waitUntil([&] { return burn.jobThreadsDone(); }));
+    DiscRecorder::setDeviceLister({});
+}
+
+TEST(QBBurn, AFailedBurnReportsXorrisosFailureAndAnUnlistedDriveIsRefused)
+{
+    if (QStandardPaths::findExecutable("xorriso").isEmpty())
+        GTEST_SKIP() << "xorriso is not installed";
+    TempTree t;
+    t.file("src/f", "abc");
+    // A drive in a folder that does not exist: xorriso fails.
+    const QString drive = "stdio:" + t.path() + "/no/such/dir/out.iso";
+    DiscRecorder::setDeviceLister([drive] { return QList<DiscDevice>{{drive, "image file"}}; });
+    BurnList list;
+    list.items = itemsOfFiles({t.path() + "/src"});
+    QBBurn burn;
+    list.burn = &burn;
+    burn.setSetupPanelRunner([&](QBBurn&) { return drive; });
+    bool finished = false;
+    QObject::connect(&burn, &QBBurn::burnFinished, [&] { finished = true; });
+    burn.showPanelWithDict({}, &list);
+    burn.performAction(1);
+    ASSERT_TRUE(waitUntil([&] { return finished; }, 60000));
+    EXPECT_FALSE(burn.lastBurnOk());
+    EXPECT_TRUE(burn.lastBurnFailure().contains("FAILURE") || burn.lastBurnFailure().contains("SORRY"))
+        << burn.lastBurnFailure().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return burn.jobThreadsDone(); }));
+
+    // A typed drive that the device list does not hold burns nothing.
+    QBBurn other;
+    list.burn = &other;
+    other.setSetupPanelRunner([&](QBBurn&) { return QString("stdio:" + t.path() + "/typed.iso"); });
+    bool started = false;
+    QObject::connect(&other, &QBBurn::burnStarted, [&] { started = true; });
+    other.showPanelWithDict({}, &list);
+    other.performAction(1);
+    ASSERT_TRUE(waitUntil([&] { return !other.sheetIsVisible() && other.jobThreadsDone(); }, 20000));
+    EXPECT_FALSE(started);
+    EXPECT_FALSE(QFile::exists(t.path() + "/typed.iso"));
+    DiscRecorder::setDeviceLister({});
+}
+
+// ---- Dead records ----------------------------------------------------------------------
+
+namespace {
+QVariantList trackRows()
+{
+    return {QVariantMap{{"Track ID", 12}, {"Name", "One"}, {"Location", "file:///m/caf%C3%A9.mp3"}, {"isiTunes", true}},
+            QVariantMap{{"Track ID", 34}, {"Name", "Two"}, {"Location", "file:///m/b.mp3"}, {"isiTunes", true}},
+            QVariantMap{{"Track ID", 56}, {"Name", "Three"}, {"Location", "file:///m/c.mp3"}, {"isiTunes", true},
+                        {"isiPodItem", true}},
+            QVariantMap{{"Track ID", "7; delete"}, {"Name", "Bad"}, {"Location", "file:///m/d.mp3"}}};
+}
+} // namespace
+
+TEST(QBKWRDeadRecords, ScriptsCarryWholeNumberIdsWithoutAFinalLineFeed)
+{
+    const QString s = QBKWRDeadRecords::sourceScriptWithArray("12\n34\n56\n", true);
+    EXPECT_TRUE(s.startsWith("property dbType : \"0\" \n set isiPod to dbType as number \n "));
+    EXPECT_TRUE(s.contains("set IDsList to every text item of \"12\n34\n56\" \n "));
+    EXPECT_TRUE(s.contains("set AppleScript's text item delimiters to \"\n\" \n "));
+    EXPECT_TRUE(s.endsWith(" \n end timeout \n end tell"));
+    EXPECT_TRUE(QBKWRDeadRecords::sourceScriptWithArray("1\n", false).startsWith("property dbType : \"1\""));
+    EXPECT_TRUE(QBKWRDeadRecords::sourceiPhotoScriptWithArray("9\n").contains(
+        "set IDsList to every text item of \"9\" \n set AppleScript's text item delimiters to savedDelim \n tell "
+        "application \"iPhoto\" \n select photo library album"));
+    EXPECT_EQ(QBKWRDeadRecords::iPhotoSourceScript(),
+              "tell application \"iPhoto\" \n activate \n if the selection is not album then select album 1 \n end tell");
+    QString id;
+    EXPECT_TRUE(QBKWRDeadRecords::idText(QVariant(12), id));
+    EXPECT_TRUE(QBKWRDeadRecords::idText(QVariant("34"), id));
+    EXPECT_FALSE(QBKWRDeadRecords::idText(QVariant("7\" & do shell script \"x"), id));
+    EXPECT_FALSE(QBKWRDeadRecords::idText(QVariant(-3), id));
+    EXPECT_FALSE(QBKWRDeadRecords::idText(QVariant(), id));
+    EXPECT_EQ(QBKWRDeadRecords::decodedLocation("file:///m/caf%C3%A9.mp3"), QString("file:///m/caf") + QChar(0xE9) + ".mp3");
+}
+
+TEST(QBKWRDeadRecords, DeletionRemovesOnlyTheRowsOfRunsThatSucceeded)
+{
+    QBKWRDeadRecords panel(false);
+    panel.showDeadRecsPanel(trackRows(), {{"isReportDeadRecords", true}});
+    EXPECT_EQ(panel.foundCountText(), "4");
+    EXPECT_EQ(panel.model()->rowCount(), 4);
+    EXPECT_FALSE(panel.deleteEnabled());
+    // Sorted by name: Bad, One, Three, Two.
+    panel.sortData(0, Qt::AscendingOrder);
+    EXPECT_EQ(panel.model()->index(0, 0).data().toString(), "Bad");
+
+    // The default runner: nothing is available, every row stays.
+    panel.outlineViewSelectionDidChange({0, 1, 2, 3});
+    EXPECT_TRUE(panel.deleteEnabled());
+    panel.deleteAction();
+    ASSERT_TRUE(waitUntil([&] { return !panel.isDeleting(); }));
+    EXPECT_EQ(panel.rows().size(), 4);
+    EXPECT_TRUE(panel.deleteEnabled());
+
+    // A runner that fails only the iPod run: the iTunes rows go.
+    QStringList scripts;
+    QBZTApplescript::setRunner([&](const QString& s) {
+        scripts << s;
+        AppleScriptRun r;
+        r.ok = !s.startsWith("property dbType : \"1\"");
+        return r;
+    });
+    panel.outlineViewSelectionDidChange({0, 1, 2, 3});
+    panel.deleteAction();
+    ASSERT_TRUE(waitUntil([&] { return !panel.isDeleting(); }));
+    QBZTApplescript::setRunner({});
+    ASSERT_EQ(scripts.size(), 2);
+    EXPECT_TRUE(scripts.at(0).contains("every text item of \"56\""));
+    EXPECT_TRUE(scripts.at(1).contains("every text item of \"12\n34\"")); // One, Two in display order
+    QStringList names;
+    for (int r = 0; r < panel.model()->rowCount(); ++r)
+        names << panel.model()->index(r, 0).data().toString();
+    EXPECT_EQ(names, (QStringList{"Bad", "Three"})); // still sorted; the bad id stays
+    EXPECT_EQ(panel.foundCountText(), "2");
+    EXPECT_TRUE(panel.deleteEnabled());
+    EXPECT_TRUE(panel.selectedRows().isEmpty());
+}
+
+TEST(QBKWRDeadRecords, DoubleClickCopiesTheNameAndReportsTheScriptFailure)
+{
+    QBKWRDeadRecords panel(false);
+    panel.showDeadRecsPanel(trackRows(), {{"isReportDeadRecords", true}});
+    QStringList scripts;
+    panel.doubleClick(1);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Two");
+    EXPECT_TRUE(panel.infoText().contains("not available"));
+    QBZTApplescript::setRunner([&](const QString& s) {
+        scripts << s;
+        AppleScriptRun r;
+        r.ok = true;
+        return r;
+    });
+    panel.doubleClick(2);
+    QBZTApplescript::setRunner({});
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Three");
+    ASSERT_EQ(scripts.size(), 1);
+    EXPECT_TRUE(scripts.at(0).startsWith("property dbType : \"0\""));
+
+    QBKWRDeadRecords photos(true);
+    photos.showDeadRecsPanel({QVariantMap{{"trackId", 5}, {"Caption", "Beach"}, {"Location", "/p/x.jpg"}}},
+                             {{"isReportDeadRecords", true}, {"isiPhoto", true}});
+    photos.doubleClick(0);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Beach");
+    EXPECT_EQ(photos.title(), "Dead Photos");
+}
+
+#include "FinderActionsTest.moc"
