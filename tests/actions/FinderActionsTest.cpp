@@ -371,6 +371,165 @@ TEST(QBBurn, AFailedBurnReportsXorrisosFailureAndAnUnlistedDriveIsRefused)
     DiscRecorder::setDeviceLister({});
 }
 
+namespace {
+// xorriso with a medium of 200 blocks (409,600 bytes): -tell_media_space is
+// answered by the wrapper, everything else by the real program.
+QString smallMediumXorriso(TempTree& t)
+{
+    const QString path = t.path() + "/xorriso-small";
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do [ \"$a\" = -tell_media_space ] && "
+                           "{ echo 'Media space  : 200s'; exit 0; }; done\nexec '%1' \"$@\"\n")
+                .arg(QStandardPaths::findExecutable("xorriso"))
+                .toUtf8());
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+} // namespace
+
+TEST(QBBurn, PlainFilesSpreadOverDiscsAfterOneQuestion)
+{
+    if (QStandardPaths::findExecutable("xorriso").isEmpty())
+        GTEST_SKIP() << "xorriso is not installed";
+    TempTree t;
+    for (const auto& [name, units] : std::vector<std::pair<QString, int>>{{"a7", 7}, {"b5", 5}, {"c3", 3}, {"d1", 1}})
+        t.file("src/" + name, QByteArray(units * 40960, 'x'));
+    DiscRecorder::setProgram(smallMediumXorriso(t));
+    const QString disc1 = t.path() + "/disc1.iso", disc2 = t.path() + "/disc2.iso";
+    DiscRecorder::setDeviceLister([&] {
+        return QList<DiscDevice>{{"stdio:" + disc1, "first"}, {"stdio:" + disc2, "second"}};
+    });
+    BurnList list;
+    list.containsFolders = false;
+    FoundItemList found = itemsOfFiles({t.path() + "/src"});
+    ASSERT_EQ(found.size(), 4u);
+    std::sort(found.begin(), found.end(), [](const FoundItemPtr& a, const FoundItemPtr& b) { return a->size() > b->size(); });
+    list.items = found;
+    RecordingPresenter presenter;
+    for (const int answer : {kAlertDefaultReturn, kAlertAlternateReturn}) {
+        presenter.answer = answer;
+        presenter.requests.clear();
+        QFile::remove(disc1);
+        QFile::remove(disc2);
+        QBBurn burn;
+        list.burn = &burn;
+        int burns = 0;
+        QObject::connect(&burn, &QBBurn::burnFinished, [&] { ++burns; });
+        // Each disc goes to the first image not written yet.
+        burn.setSetupPanelRunner([&](QBBurn& b) {
+            for (const DiscDevice& d : DiscRecorder::devices()) {
+                QString prompt;
+                if (!QFile::exists(d.path.mid(6)) && b.setupPanelDeviceContainsSuitableMedia(d.path, prompt))
+                    return d.path;
+            }
+            return QString();
+        });
+        burn.showPanelWithDict({}, &list);
+        burn.setDiscName("Set");
+        burn.performAction(1);
+        ASSERT_TRUE(waitUntil([&] { return !burn.sheetIsVisible() && burn.jobThreadsDone(); }, 60000));
+        ASSERT_EQ(presenter.countContaining("do not fit on one disc"), 1);
+        if (answer == kAlertDefaultReturn) {
+            EXPECT_EQ(burns, 2);
+            const QString one = listImage(disc1), two = listImage(disc2);
+            EXPECT_TRUE(one.contains("'/a7'") && one.contains("'/d1'") && !one.contains("'/b5'")) << one.toStdString();
+            EXPECT_TRUE(two.contains("'/b5'") && two.contains("'/c3'") && !two.contains("'/a7'")) << two.toStdString();
+        } else {
+            EXPECT_EQ(burns, 0);
+            EXPECT_FALSE(QFile::exists(disc1));
+        }
+    }
+    DiscRecorder::setProgram(QString());
+    DiscRecorder::setDeviceLister({});
+}
+
+namespace {
+class ScriptedPresenter : public QBZTAlertPresenter {
+public:
+    ScriptedPresenter() { QBZTErrorDelegate::sharedControl().setPresenter(this); }
+    ~ScriptedPresenter() override { QBZTErrorDelegate::sharedControl().setPresenter(nullptr); }
+    int present(const QBAlertRequest& r, QBZTErrorDelegate&) override
+    {
+        messages << r.messageText;
+        return answers.isEmpty() ? kAlertAlternateReturn : answers.takeFirst();
+    }
+    QStringList messages;
+    QList<int> answers;
+};
+} // namespace
+
+TEST(QBBurn, AFileLargerThanTheMediumAsksForAnotherMedium)
+{
+    if (QStandardPaths::findExecutable("xorriso").isEmpty())
+        GTEST_SKIP() << "xorriso is not installed";
+    TempTree t;
+    t.file("src/big", QByteArray(20 * 40960, 'x'));
+    DiscRecorder::setProgram(smallMediumXorriso(t));
+    const QString drive = "stdio:" + t.path() + "/disc.iso";
+    DiscRecorder::setDeviceLister([&] { return QList<DiscDevice>{{drive, "image"}}; });
+    BurnList list;
+    list.containsFolders = false;
+    list.items = itemsOfFiles({t.path() + "/src"});
+    ScriptedPresenter presenter;
+    // Several discs: yes; another medium: yes, then no.
+    presenter.answers = {kAlertDefaultReturn, kAlertDefaultReturn, kAlertAlternateReturn};
+    QBBurn burn;
+    list.burn = &burn;
+    int setups = 0;
+    burn.setSetupPanelRunner([&](QBBurn& b) {
+        ++setups;
+        QString prompt;
+        return b.setupPanelDeviceContainsSuitableMedia(drive, prompt) ? drive : QString();
+    });
+    bool started = false;
+    QObject::connect(&burn, &QBBurn::burnStarted, [&] { started = true; });
+    burn.showPanelWithDict({}, &list);
+    burn.performAction(1);
+    ASSERT_TRUE(waitUntil([&] { return !burn.sheetIsVisible() && burn.jobThreadsDone(); }, 30000));
+    EXPECT_FALSE(started);
+    EXPECT_EQ(setups, 2);
+    EXPECT_EQ(burn.beepCount(), 2);
+    ASSERT_EQ(presenter.messages.size(), 3);
+    EXPECT_TRUE(presenter.messages.at(0).contains("do not fit on one disc"));
+    EXPECT_EQ(presenter.messages.at(1).toStdString(), "There is not enough space on this medium (409.60 KB) for this item.");
+    DiscRecorder::setProgram(QString());
+    DiscRecorder::setDeviceLister({});
+}
+
+TEST(QBBurn, SpaceCheckAndTheSheetsFields)
+{
+    if (QStandardPaths::findExecutable("xorriso").isEmpty())
+        GTEST_SKIP() << "xorriso is not installed";
+    TempTree t;
+    t.file("src/f", QByteArray(10, 'x'));
+    DiscRecorder::setProgram(smallMediumXorriso(t));
+    BurnList list;
+    list.items = itemsOfFiles({t.path() + "/src"});
+    QBBurn burn;
+    list.burn = &burn;
+    burn.showPanelWithDict({}, &list);
+    EXPECT_EQ(burn.infoText(), "Burn the chosen items to a CD or DVD.");
+    EXPECT_EQ(burn.cancelTitle(), "Cancel");
+    EXPECT_FALSE(burn.progressPairsVisible());
+    // A medium of 409,600 bytes holds the 4,096 bytes a 10-byte file counts.
+    QString prompt;
+    EXPECT_TRUE(burn.setupPanelDeviceContainsSuitableMedia("stdio:" + t.path() + "/x.iso", prompt));
+    // An option that selects nothing disables Burn.
+    list.items.clear();
+    burn.optionsMtxAction(2);
+    EXPECT_FALSE(burn.burnEnabled());
+    EXPECT_EQ(burn.countText(), "0");
+    // Cancel at rest hands the result list a cancel and ends the sheet.
+    burn.performAction(0);
+    EXPECT_FALSE(burn.sheetIsVisible());
+    ASSERT_TRUE(waitUntil([&] { return burn.jobThreadsDone(); }));
+    ASSERT_EQ(list.requests.size(), 1);
+    EXPECT_TRUE(list.requests.at(0).value("cancel").toBool());
+    DiscRecorder::setProgram(QString());
+}
+
 // ---- Dead records ----------------------------------------------------------------------
 
 namespace {
