@@ -148,6 +148,7 @@ void QBKWRDeadRecords::initializeSession(const QVariantList& rows, const QVarian
         QMutexLocker lock(&removeLock_);
         deadsTree_ = rows;
     }
+    ++session_;
     foundCountText_ = QString::number(qulonglong(rows.size()));
     options_ = options;
     selected_.clear();
@@ -211,7 +212,9 @@ void QBKWRDeadRecords::sortData(int column, Qt::SortOrder order)
         deadsTree_ = sorted;
     }
     selected_.clear();
+    deleteEnabled_ = false;
     model_.reload();
+    changed();
 }
 
 void QBKWRDeadRecords::outlineViewSelectionDidChange(const QList<int>& selectedRows)
@@ -264,7 +267,8 @@ void QBKWRDeadRecords::deleteAction()
     const QList<int> selected = selected_;
     deleting_ = true;
     delete thread_;
-    thread_ = QThread::create([this, snapshot, selected] { doDeleteDeads(snapshot, selected); });
+    const int session = session_;
+    thread_ = QThread::create([this, snapshot, selected, session] { doDeleteDeads(snapshot, selected, session); });
     RegisterJobThread(thread_);
     thread_->start();
 }
@@ -274,7 +278,7 @@ bool QBKWRDeadRecords::deleteDeads(const QString& ids, bool isiTunes)
     return QBZTApplescript::runScript(sourceScriptWithArray(ids, isiTunes)).ok;
 }
 
-void QBKWRDeadRecords::doDeleteDeads(QVariantList rows, QList<int> selected)
+void QBKWRDeadRecords::doDeleteDeads(QVariantList rows, QList<int> selected, int session)
 {
     // 1.
     QString iPodIds, iTunesIds, photoIds;
@@ -328,7 +332,10 @@ void QBKWRDeadRecords::doDeleteDeads(QVariantList rows, QList<int> selected)
                 ordered << r;
         QMetaObject::invokeMethod(
             this,
-            [this, ordered] {
+            [this, ordered, session] {
+                // Rows of a later opening are not replaced by this run's.
+                if (session != session_)
+                    return;
                 {
                     QMutexLocker lock(&removeLock_);
                     deadsTree_ = ordered;

@@ -112,7 +112,7 @@ signals:
 
 private:
     friend class QBKWRDeadRecordsModel;
-    void doDeleteDeads(QVariantList rows, QList<int> selected);
+    void doDeleteDeads(QVariantList rows, QList<int> selected, int session);
     void changed();
 
     bool isiPhoto_;
@@ -121,6 +121,7 @@ private:
     QVariantList deadsTree_;
     QVariantMap options_;
     QList<int> selected_;
+    int session_ = 0; // a new opening starts a new session
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     QString diplayingDeads_;

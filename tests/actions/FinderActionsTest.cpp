@@ -637,3 +637,94 @@ TEST(QBKWRDeadRecords, DoubleClickCopiesTheNameAndReportsTheScriptFailure)
 }
 
 #include "FinderActionsTest.moc"
+
+// The panel's widgets: a selection enables Delete, a double click copies the
+// name, reopening replaces the rows and closing keeps them.
+#include "actions/ui/QBKWRDeadRecordsPanel.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+
+TEST(QBKWRDeadRecordsPanel, SelectionDoubleClickReopenAndClose)
+{
+    QBKWRDeadRecords records(false);
+    QBKWRDeadRecordsPanel panel(records);
+    records.showDeadRecsPanel(trackRows(), {{"isReportDeadRecords", true}});
+    EXPECT_TRUE(panel.isVisible());
+    auto* del = panel.findChild<QPushButton*>("deleteBtn");
+    ASSERT_TRUE(del);
+    EXPECT_FALSE(del->isEnabled());
+    QTreeView* view = panel.view();
+    const QModelIndex second = records.model()->index(1, 0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(second).center());
+    EXPECT_TRUE(del->isEnabled());
+    EXPECT_EQ(records.selectedRows(), QList<int>{1});
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(second).center());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Two");
+    // The Location column shows the location decoded.
+    EXPECT_EQ(records.model()->index(0, 3).data().toString(), QString("file:///m/caf") + QChar(0xE9) + ".mp3");
+
+    records.closeDeadPanel();
+    EXPECT_FALSE(panel.isVisible());
+    EXPECT_FALSE(records.panelIsOpen());
+    EXPECT_EQ(records.rows().size(), 4);
+    records.showDeadRecsPanel({trackRows().at(0)}, {{"isReportDeadRecords", true}});
+    EXPECT_EQ(records.model()->rowCount(), 1);
+    EXPECT_EQ(records.foundCountText(), "1");
+    EXPECT_TRUE(records.panelIsOpenAndWorks());
+    EXPECT_FALSE(del->isEnabled());
+}
+
+#include "actions/ui/QBBurnSheet.h"
+
+#include <QLineEdit>
+#include <QRadioButton>
+
+namespace {
+class OptionList : public QBBurnDelegate {
+public:
+    QList<int> options;
+    QList<QVariantMap> requests;
+    quint64 sizeOfParkedItemsWithFlagOption(int option, int& count) override
+    {
+        options << option;
+        count += option == 2 ? 0 : 3;
+        return option == 2 ? 0 : 3000;
+    }
+    void doContinueBurn(const QVariantMap& r) override { requests << r; }
+};
+} // namespace
+
+TEST(QBBurnSheet, OptionsAndButtonsReachTheBurner)
+{
+    QBBurn burn;
+    QWidget window;
+    QBBurnSheet* sheet = installBurnViews(burn, &window);
+    OptionList list;
+    burn.showPanelWithDict({{"window", QVariant::fromValue<QObject*>(&window)}}, &list);
+    EXPECT_TRUE(sheet->isVisible());
+    auto* burnBtn = sheet->findChild<QPushButton*>("continueBtn");
+    auto* cancelBtn = sheet->findChild<QPushButton*>("cancelBtn");
+    ASSERT_TRUE(burnBtn && cancelBtn);
+    EXPECT_TRUE(burnBtn->isEnabled());
+    QTest::mouseClick(sheet->findChild<QRadioButton*>("option2"), Qt::LeftButton);
+    EXPECT_EQ(list.options.last(), 2);
+    EXPECT_FALSE(burnBtn->isEnabled());
+    QTest::mouseClick(sheet->findChild<QRadioButton*>("option0"), Qt::LeftButton);
+    EXPECT_TRUE(burnBtn->isEnabled());
+    QTest::keyClicks(sheet->findChild<QLineEdit*>("nameFld"), "Backup 1");
+    QTest::mouseClick(burnBtn, Qt::LeftButton);
+    EXPECT_EQ(cancelBtn->text(), "Stop");
+    ASSERT_TRUE(waitUntil([&] { return burn.jobThreadsDone(); }));
+    ASSERT_EQ(list.requests.size(), 1);
+    EXPECT_EQ(list.requests.at(0), (QVariantMap{{"discName", "Backup 1"}, {"option", 0}, {"preserveDirOption", 0}}));
+    // Stop while the result list prepares: the job stops, the sheet closes
+    // once the list hands back nothing.
+    QTest::mouseClick(cancelBtn, Qt::LeftButton);
+    EXPECT_TRUE(burn.wasStopped());
+    burn.setBurnItems({}, 0, {});
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isVisible(); }));
+    EXPECT_EQ(cancelBtn->text(), "Cancel");
+}
