@@ -1,5 +1,7 @@
 #include "actions/DiscRecorder.h"
 
+#include "platform/PathBytes.h"
+
 #include <QMutex>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -142,8 +144,48 @@ QString DiscRecorder::volumeId(const QString& name)
     return out;
 }
 
+namespace {
+// An argument in xorriso's backslash-code form: "\\" for a backslash, "\xHH"
+// for a byte of a name that is not UTF-8.
+QString backslashCoded(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out += c;
+            out += text.at(++i);
+        } else if (c == QLatin1Char('\\'))
+            out += QStringLiteral("\\\\");
+        else if (c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF)
+            out += QStringLiteral("\\x%1").arg(c.unicode() - 0xDC00, 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+} // namespace
+
 QStringList DiscRecorder::burnArguments(const QString& drive, const QString& discName,
                                         const QList<DiscMapping>& mappings)
+{
+    // A name that is not UTF-8 cannot be an argument as it stands: then every
+    // argument goes in xorriso's backslash codes, which give its bytes back.
+    bool raw = false;
+    for (const DiscMapping& m : mappings)
+        raw = raw || holdsRawBytes(m.first) || holdsRawBytes(m.second);
+    QStringList args = burnArgumentsAsText(drive, discName, mappings);
+    if (!raw)
+        return args;
+    QStringList coded{args.takeFirst(), QStringLiteral("-backslash_codes"), QStringLiteral("with_program_arguments")};
+    for (const QString& a : args)
+        coded << backslashCoded(a);
+    return coded;
+}
+
+QStringList DiscRecorder::burnArgumentsAsText(const QString& drive, const QString& discName,
+                                              const QList<DiscMapping>& mappings)
 {
     QStringList args{QStringLiteral("-no_rc"),  QStringLiteral("-disk_pattern"), QStringLiteral("off"),
                      QStringLiteral("-iso_rr_pattern"), QStringLiteral("off"), QStringLiteral("-outdev"),

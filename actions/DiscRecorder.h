@@ -61,9 +61,13 @@ public:
     // The volume id of a disc name: at most 32 bytes of UTF-8, cut at a
     // character boundary.
     static QString volumeId(const QString& name);
-    // The arguments of a burn.
+    // The arguments of a burn. When a name holds bytes that are not UTF-8,
+    // "-backslash_codes with_program_arguments" follows "-no_rc" and every
+    // later argument is written in backslash codes.
     static QStringList burnArguments(const QString& drive, const QString& discName,
                                      const QList<DiscMapping>& mappings);
+    static QStringList burnArgumentsAsText(const QString& drive, const QString& discName,
+                                           const QList<DiscMapping>& mappings);
     // The percentage of an xorriso progress line, or -1.
     static double progressOfLine(const QString& line);
     // Whether the line reports a failure ("FAILURE" or "SORRY").

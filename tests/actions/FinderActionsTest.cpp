@@ -728,3 +728,42 @@ TEST(QBBurnSheet, OptionsAndButtonsReachTheBurner)
     ASSERT_TRUE(waitUntil([&] { return !sheet->isVisible(); }));
     EXPECT_EQ(cancelBtn->text(), "Cancel");
 }
+
+#include "platform/PathBytes.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+// A name that is not UTF-8 reaches the disc as its bytes.
+TEST(DiscRecorder, NamesThatAreNotUtf8KeepTheirBytes)
+{
+    if (QStandardPaths::findExecutable("xorriso").isEmpty())
+        GTEST_SKIP() << "xorriso is not installed";
+    TempTree t;
+    const QByteArray rawPath = QFile::encodeName(t.path()) + "/caf\xe9";
+    const int fd = ::open(rawPath.constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "abc", 3), 3);
+    ::close(fd);
+    const QString raw = decodePath(rawPath);
+    ASSERT_TRUE(holdsRawBytes(raw));
+    const QString slash = t.file("back\\slash", "xy");
+    const QString image = t.path() + "/raw.iso";
+    const QList<DiscMapping> maps{{raw, "/" + decodePath(QByteArray("caf\xe9"))}, {slash, "/back\\slash"}};
+    const QStringList args = DiscRecorder::burnArguments("stdio:" + image, "Raw", maps);
+    EXPECT_EQ(args.mid(0, 3), (QStringList{"-no_rc", "-backslash_codes", "with_program_arguments"}));
+    EXPECT_TRUE(args.contains("/caf\\xe9"));
+    EXPECT_TRUE(args.contains("/back\\\\slash"));
+    DiscBurn burn;
+    bool ok = false, done = false;
+    QObject::connect(&burn, &DiscBurn::finished, [&](bool o) { ok = o; done = true; });
+    burn.start("stdio:" + image, "Raw", maps);
+    ASSERT_TRUE(waitUntil([&] { return done; }, 30000));
+    EXPECT_TRUE(ok);
+    QProcess p;
+    p.start(DiscRecorder::program(), {"-no_rc", "-indev", image, "-find", "/", "-type", "f"});
+    p.waitForFinished(30000);
+    const QByteArray listing = p.readAllStandardOutput();
+    EXPECT_TRUE(listing.contains("'/caf\xe9'")) << listing.toStdString();
+    EXPECT_TRUE(listing.contains("'/back\\slash'")) << listing.toStdString();
+}
