@@ -6,6 +6,7 @@
 #include "actions/QBKWRDeadRecords.h"
 #include "foundation/QBZTApplescript.h"
 #include "platform/AliasFile.h"
+#include "results/ResultPreferences.h"
 
 #include <gtest/gtest.h>
 
@@ -766,4 +767,46 @@ TEST(DiscRecorder, NamesThatAreNotUtf8KeepTheirBytes)
     const QByteArray listing = p.readAllStandardOutput();
     EXPECT_TRUE(listing.contains("'/caf\xe9'")) << listing.toStdString();
     EXPECT_TRUE(listing.contains("'/back\\slash'")) << listing.toStdString();
+}
+
+// A folder burned with its folders kept: its content under the folder's own
+// path, and the preference "Calculate Folder Size" left alone.
+TEST(QBBurn, AFolderWithPreservedFoldersKeepsItsPathAndContent)
+{
+    if (QStandardPaths::findExecutable("xorriso").isEmpty())
+        GTEST_SKIP() << "xorriso is not installed";
+    TempTree t;
+    t.file("src/Album/one.txt", "1");
+    t.file("src/Album/deep/two.txt", "22");
+    FoundItemList folders = itemsOfFolders({t.path() + "/src"});
+    const FoundItemPtr album = itemAt(folders, t.path() + "/src/Album");
+    ASSERT_TRUE(album);
+    const QString image = t.path() + "/f.iso";
+    const QString drive = "stdio:" + image;
+    DiscRecorder::setDeviceLister([drive] { return QList<DiscDevice>{{drive, "image"}}; });
+    MountEntry root;
+    root.mountPoint = "/";
+    root.root = "/";
+    root.fsType = "ext4";
+    root.source = "/dev/sda1";
+    BurnList list;
+    list.items = {album};
+    QBBurn burn;
+    burn.setVolumeUtilities(std::make_shared<QBVolumeUtilities>(QList<MountEntry>{root}, t.folder("l"), t.folder("u")));
+    list.burn = &burn;
+    burn.setSetupPanelRunner([&](QBBurn&) { return drive; });
+    bool finished = false;
+    QObject::connect(&burn, &QBBurn::burnFinished, [&] { finished = true; });
+    burn.showPanelWithDict({{"isFolderCompareContent", true}}, &list);
+    burn.setPreserveDirectories(true);
+    burn.performAction(1);
+    ASSERT_TRUE(waitUntil([&] { return finished; }, 60000));
+    EXPECT_TRUE(burn.lastBurnOk()) << burn.lastBurnFailure().toStdString();
+    const QString listing = listImage(image);
+    const QString base = "'" + QDir(t.path()).path() + "/src/Album";
+    EXPECT_TRUE(listing.contains(base + "/one.txt'")) << listing.toStdString();
+    EXPECT_TRUE(listing.contains(base + "/deep/two.txt'")) << listing.toStdString();
+    EXPECT_FALSE(resultprefs::boolValue("Calculate Folder Size", false));
+    ASSERT_TRUE(waitUntil([&] { return burn.jobThreadsDone(); }));
+    DiscRecorder::setDeviceLister({});
 }
