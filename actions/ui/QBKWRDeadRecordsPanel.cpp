@@ -93,4 +93,16 @@ void QBKWRDeadRecordsPanel::refresh()
     delete_->setEnabled(records_.deleteEnabled());
 }
 
+void showDeadRecordsPanel(const QVariantList& rows, const QVariantMap& options)
+{
+    const bool photos = options.value(QStringLiteral("isiPhoto")).toBool();
+    QBKWRDeadRecords& records = photos ? QBKWRDeadRecords::iPhotoSharedControl() : QBKWRDeadRecords::sharedControl();
+    static QBKWRDeadRecordsPanel* tracksPanel = nullptr;
+    static QBKWRDeadRecordsPanel* photosPanel = nullptr;
+    QBKWRDeadRecordsPanel*& panel = photos ? photosPanel : tracksPanel;
+    if (!panel)
+        panel = new QBKWRDeadRecordsPanel(records);
+    records.showDeadRecsPanel(rows, options);
+}
+
 } // namespace ferrow

@@ -26,4 +26,9 @@ private:
     QPushButton *delete_ = nullptr, *close_ = nullptr;
 };
 
+// Shows the rows in the panel of their kind (tracks, or photos when
+// options' "isiPhoto" is YES): the shared instance's panel, made on first use.
+// The entry point of the search window and of the result window.
+void showDeadRecordsPanel(const QVariantList& rows, const QVariantMap& options);
+
 } // namespace ferrow
