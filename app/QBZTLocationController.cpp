@@ -7,7 +7,7 @@
 #include "foundation/QBNumberUtilities.h"
 #include "foundation/QBVolumeUtilities.h"
 #include "platform/PathBytes.h"
-#include "app/LocationFinderRequests.h"
+#include "actions/AESendEvent.h"
 #include "engine/QBMDQuery.h"
 #include "foundation/GlobalState.h"
 #include "foundation/QBZTPreferences.h"
@@ -389,7 +389,7 @@ void QBZTLocationController::excludeNode(QBZTLocationTreeNode* node)
 void QBZTLocationController::contextualMenuAction(int tag)
 {
     if (tag == 1) {
-        LocationFinderRequests::aeSendRevealRequestForPath(path_);
+        AESendEvent().aeSendRevealRequestForPath(path_);
     } else if (tag == 2) {
         locationView_->setIsSelected(true);
         QStringList removed;
@@ -410,10 +410,10 @@ void QBZTLocationController::listContextualMenuAction(int tag, const QStringList
                                                {{QStringLiteral("itemsArray"), paths}});
         break;
     case 3:
-        LocationFinderRequests::aeSendRevealRequestForPath(paths.first());
+        AESendEvent().aeSendRevealRequestForPath(paths.first());
         break;
     case 4:
-        LocationFinderRequests::finderLaunchItems(paths);
+        AESendEvent().finderLaunchItems(paths);
         break;
     default:
         break;

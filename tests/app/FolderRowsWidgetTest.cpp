@@ -1,4 +1,4 @@
-#include "app/LocationFinderRequests.h"
+#include "actions/AESendEvent.h"
 #include "app/QBFerrowApp.h"
 #include "app/QBZTLocationController.h"
 #include "app/QBZTLocationFileSystem.h"
@@ -328,11 +328,11 @@ TEST(FolderRowsWidget, MenusOpenRevealAndAddThroughTheirServices)
     const QString loc = t.folder("loc");
     QList<QStringList> launched;
     QList<QStringList> revealed;
-    LocationFinderRequests::setLauncher([&](const QString& program, const QStringList& args) {
+    AESendEvent::setLauncher([&](const QString& program, const QStringList& args) {
         launched << (QStringList{program} + args);
         return true;
     });
-    LocationFinderRequests::setRevealer([&](const QStringList& uris) {
+    AESendEvent::setRevealer([&](const QStringList& uris) {
         revealed << uris;
         return true;
     });
@@ -341,7 +341,8 @@ TEST(FolderRowsWidget, MenusOpenRevealAndAddThroughTheirServices)
     row->contextualMenuAction(1);
     ASSERT_EQ(revealed.size(), 1);
     EXPECT_EQ(revealed.at(0), QStringList{QUrl::fromLocalFile(loc).toString()});
-    const QString odd = loc + "/a b; rm -rf x";
+    const QString odd = t.file("loc/a b; rm -rf x");
+    t.file("loc/c");
     row->listContextualMenuAction(4, {odd, loc + "/c"});
     ASSERT_EQ(launched.size(), 2);
     EXPECT_EQ(launched.at(0), (QStringList{"xdg-open", odd}));
@@ -355,11 +356,11 @@ TEST(FolderRowsWidget, MenusOpenRevealAndAddThroughTheirServices)
     drain();
     EXPECT_EQ(added, QStringList{loc + "/c"});
     // No file manager: the folder holding the item is opened.
-    LocationFinderRequests::setRevealer([](const QStringList&) { return false; });
+    AESendEvent::setRevealer([](const QStringList&) { return false; });
     row->listContextualMenuAction(3, {loc + "/c"});
     EXPECT_EQ(launched.last(), (QStringList{"xdg-open", loc}));
-    LocationFinderRequests::setLauncher({});
-    LocationFinderRequests::setRevealer({});
+    AESendEvent::setLauncher({});
+    AESendEvent::setRevealer({});
 }
 
 } // namespace
