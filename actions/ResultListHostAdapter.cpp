@@ -2,11 +2,12 @@
 // the actions' host.
 #include "QBZTResultListActions.h"
 
+#include "actions/AESendEvent.h"
+#include "actions/QBKWRDeadRecords.h"
 #include "foundation/GlobalState.h"
 #include "results/QBZTResultList.h"
 #include "results/QBZTResultPanel.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QMutex>
 #include <QPointer>
@@ -87,16 +88,8 @@ public:
                 actions->chooseLocationPanelWillEnd(code, folders);
         });
     }
-    void revealPath(const QString& path) override
-    {
-        // The folder that holds the item, opened in the file manager.
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
-    }
-    void openPaths(const QStringList& paths) override
-    {
-        for (const QString& p : paths)
-            QDesktopServices::openUrl(QUrl::fromLocalFile(p));
-    }
+    void revealPath(const QString& path) override { AESendEvent().aeSendRevealRequestForPath(path); }
+    void openPaths(const QStringList& paths) override { AESendEvent().finderLaunchItems(paths); }
     void proceedToSearchEmptyFolders(const QVariantMap& info) override
     {
         // The search window that owns this result window, else the first one.
@@ -146,6 +139,17 @@ std::unique_ptr<QBZTResultListActions> MakeResultListActions(QBZTResultList& lis
 
 void InstallResultListActions()
 {
+    // Dead library records of a result go to the shared panel of their kind.
+    SetDeadRecordsPresenter([](const QVariantList& records, const QVariantMap& options) {
+        QBZTFoundItemsController::onMainThread(
+            [records, options] {
+                QBKWRDeadRecords& panel = options.value(QStringLiteral("isiPhoto")).toBool()
+                                              ? QBKWRDeadRecords::iPhotoSharedControl()
+                                              : QBKWRDeadRecords::sharedControl();
+                panel.showDeadRecsPanel(records, options);
+            },
+            false);
+    });
     SetResultListActionsFactory(
         [](QBZTResultList& list) -> std::unique_ptr<ResultListActions> { return MakeResultListActions(list); });
 }
