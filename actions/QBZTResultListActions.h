@@ -210,5 +210,10 @@ void InstallResultListActions();
 using DirectoryAsker = std::function<void(QObject* window, const QString& promptKey,
                                           std::function<void(int returnCode, const QStringList& folders)> done)>;
 void SetDirectoryAsker(DirectoryAsker asker);
+// Hands the folders a job left empty to a search window (the application
+// registers it: the search window of the result panel, else the first one,
+// else a new one).
+using EmptyFoldersSearchStarter = std::function<void(QObject* resultPanel, const QVariantMap& request)>;
+void SetEmptyFoldersSearchStarter(EmptyFoldersSearchStarter starter);
 
 } // namespace ferrow

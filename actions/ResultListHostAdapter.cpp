@@ -19,6 +19,7 @@ namespace {
 
 QMutex gAskerMutex;
 DirectoryAsker gAsker;
+EmptyFoldersSearchStarter gEmptyStarter;
 
 class ListHost : public ResultListHost {
 public:
@@ -92,12 +93,15 @@ public:
     void openPaths(const QStringList& paths) override { AESendEvent().finderLaunchItems(paths); }
     void proceedToSearchEmptyFolders(const QVariantMap& info) override
     {
-        // The search window that owns this result window, else the first one.
-        QList<QPointer<QObject>> windows = WindowsArray();
-        for (const QPointer<QObject>& w : windows)
-            if (w && QMetaObject::invokeMethod(w, "proceedToSearchEmptyFolders", Q_ARG(QVariantMap, info)))
-                return;
-        qInfo("no search window takes the search for emptied folders");
+        EmptyFoldersSearchStarter starter;
+        {
+            QMutexLocker lock(&gAskerMutex);
+            starter = gEmptyStarter;
+        }
+        if (starter)
+            starter(list_->panel(), info);
+        else
+            qInfo("no search window takes the search for emptied folders");
     }
 
 private:
@@ -125,6 +129,12 @@ private:
 };
 
 } // namespace
+
+void SetEmptyFoldersSearchStarter(EmptyFoldersSearchStarter starter)
+{
+    QMutexLocker lock(&gAskerMutex);
+    gEmptyStarter = std::move(starter);
+}
 
 void SetDirectoryAsker(DirectoryAsker asker)
 {

@@ -1,8 +1,9 @@
-#include "actions/ui/ResultListActionsUI.h"
 #include "app/ui/QBFerrowApp.h"
 
 #include "actions/QBZTRestore.h"
+#include "actions/QBZTResultListActions.h"
 #include "actions/ui/QBZTRestoreWindow.h"
+#include "actions/ui/ResultListActionsUI.h"
 
 #include "app/AppBeep.h"
 #include "app/QBFerrowApp.h"
@@ -169,6 +170,31 @@ int runFerrow(int argc, char** argv)
     InstallSmartBasketSearch();
     QBZTBasketColumnView::installInResultWindows();
     InstallResultListActionsUI();
+    SetEmptyFoldersSearchStarter([](QObject* resultPanel, const QVariantMap& request) {
+        // The search window that shows this result window, else the first
+        // one, else a new one.
+        QBZTSearchPanel* target = nullptr;
+        QBZTSearchPanel* first = nullptr;
+        for (const QPointer<QObject>& w : WindowsArray()) {
+            auto* panel = qobject_cast<QBZTSearchPanel*>(w.data());
+            if (!panel)
+                continue;
+            if (!first)
+                first = panel;
+            for (const auto& entry : panel->resultWindows())
+                if (entry.panel && entry.panel.data() == resultPanel)
+                    target = panel;
+            if (target)
+                break;
+        }
+        if (!target)
+            target = first;
+        if (!target)
+            if (QBZTController* document = DocumentController::shared().newDocument())
+                target = document->searchPanel();
+        if (target)
+            target->proceedToSearchEmptyFolders(request);
+    });
     QObject::connect(&qapp, &QCoreApplication::aboutToQuit, &app, [&app] {
         app.applicationShouldTerminate();
         app.applicationWillTerminate();
