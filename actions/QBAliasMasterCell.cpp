@@ -178,13 +178,14 @@ void QBAliasMasterCell::draw(QPainter& p, const QRect& b, bool highlighted) cons
         p.setBrush(Qt::NoBrush);
         p.drawRect(imageArea.adjusted(0, 0, -1, -1));
     }
-    const QSize ts = titleSize();
-    const QRect title = aliascell::titleRect(b, ts);
+    // Measured on the painter's device, so that the text fits where it is drawn.
     p.setFont(font_);
+    const QFontMetrics fm = p.fontMetrics();
+    const QSize ts(fm.horizontalAdvance(this->title()) + 1, fm.height());
+    const QRect title = aliascell::titleRect(b, ts);
     if (!this->title().isEmpty()) {
         p.setPen(highlighted ? Qt::white : (isEnabled() ? Qt::black : Qt::darkGray));
-        p.drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetrics(font_).elidedText(this->title(), Qt::ElideRight, title.width()));
+        p.drawText(title, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(this->title(), Qt::ElideRight, title.width()));
     }
     if (!subTitle().isEmpty()) {
         const QRect sub = aliascell::subTitleRect(title, b, subTitleNaturalWidth());

@@ -41,14 +41,17 @@ int QBColorLabelView::trackTagAt(const QPoint& p)
 
 QImage QBColorLabelView::resourceImage(const QString& name)
 {
-    QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
+    // The "none" glyph is smaller than a background, so that composing it
+    // with the copy operation keeps the background's rim around it.
+    const int side = name == QLatin1String("none") ? 10 : 16;
+    QImage img(side, side, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     if (name == QLatin1String("none")) {
         p.setPen(QPen(QColor(0x60, 0x60, 0x60), 1.6));
-        p.drawLine(QPointF(4.5, 4.5), QPointF(11.5, 11.5));
-        p.drawLine(QPointF(11.5, 4.5), QPointF(4.5, 11.5));
+        p.drawLine(QPointF(1.5, 1.5), QPointF(8.5, 8.5));
+        p.drawLine(QPointF(8.5, 1.5), QPointF(1.5, 8.5));
     } else {
         const bool pressed = name == QLatin1String("itempressed");
         p.setPen(QPen(pressed ? QColor(0x90, 0x90, 0x90) : QColor(0x50, 0x50, 0x50), 1));

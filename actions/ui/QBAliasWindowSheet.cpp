@@ -319,7 +319,7 @@ void QBAliasWindowSheet::buildAliasWindow()
     connect(instructionInfoBtn_, &QToolButton::clicked, window_, [this] { window_->infoAction(0); });
     connect(aliasTypeInfoBtn_, &QToolButton::clicked, window_, [this] { window_->infoAction(1); });
 
-    cancelBtn_ = new QPushButton(tr_(QStringLiteral("Cancel_Button")), this);
+    cancelBtn_ = new QPushButton(StringTable::localized(QStringLiteral("Cancel_Button"), QStringLiteral("Errors")), this);
     doneBtn_ = new QPushButton(tr_(QStringLiteral("AliasWindow_Done")), this);
     doneBtn_->setObjectName(QStringLiteral("doneBtn"));
     doneBtn_->setDefault(true);

@@ -77,6 +77,7 @@ QBColorLabelSheet::QBColorLabelSheet(QBColorLabelPanel* panel, QWidget* parent)
 void QBColorLabelSheet::buildColorLabelPanel()
 {
     setObjectName(QStringLiteral("ColorLabelPanel"));
+    setMinimumWidth(380);
     infoFld_ = new QLabel(this);
     infoFld_->setObjectName(QStringLiteral("infoFld"));
     infoFld_->setWordWrap(true);
@@ -102,8 +103,8 @@ void QBColorLabelSheet::buildColorLabelPanel()
     labelFld_->setObjectName(QStringLiteral("labelFld"));
     labelFld_->setAlignment(Qt::AlignCenter);
     labelFld_->setMinimumWidth(picker_->sizeHint().width());
-    closeBtn_ = new QPushButton(tr_(QStringLiteral("Cancel_Button")), this);
-    continueBtn_ = new QPushButton(tr_(QStringLiteral("Continue_Button")), this);
+    closeBtn_ = new QPushButton(StringTable::localized(QStringLiteral("Cancel_Button"), QStringLiteral("Errors")), this);
+    continueBtn_ = new QPushButton(StringTable::localized(QStringLiteral("Continue_Button"), QStringLiteral("Errors")), this);
     continueBtn_->setObjectName(QStringLiteral("continueBtn"));
     continueBtn_->setDefault(true);
     connect(closeBtn_, &QPushButton::clicked, panel_, [this] { panel_->performAction(0); });
