@@ -121,24 +121,26 @@ QVariant AliasRowModel::headerData(int section, Qt::Orientation o, int role) con
 // ---- QBAliasMasterDelegate -----------------------------------------------------------
 
 QBAliasMasterDelegate::QBAliasMasterDelegate(QBAliasWindow* window, QObject* parent)
-    : QStyledItemDelegate(parent), window_(window)
+    : QStyledItemDelegate(parent), window_(window), view_(qobject_cast<QTreeView*>(parent))
 {
+    if (view_)
+        view_->viewport()->installEventFilter(this);
 }
 
-QBAliasMasterCell& QBAliasMasterDelegate::cellFor(AliasRow* row, const QFont& font) const
+QBAliasMasterCell& QBAliasMasterDelegate::prepare(QBAliasMasterCell& cell, AliasRow* row, const QFont& font) const
 {
-    cell_.setItemDictionary(row);
-    cell_.setFont(font);
+    cell.setItemDictionary(row);
+    cell.setFont(font);
     QImage icon;
     if (row && row->item) {
         if (row->path.isEmpty())
             row->path = row->item->path();
         icon = row->item->fileIconWithSize(QSize(32, 32));
     }
-    cell_.setImage(icon);
+    cell.setImage(icon);
     QBAliasWindow* w = window_;
-    cell_.setRadioButtonAction([w](AliasRow* r) { w->chooseMember(r); });
-    return cell_;
+    cell.setRadioButtonAction([w](AliasRow* r) { w->chooseMember(r); });
+    return cell;
 }
 
 void QBAliasMasterDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -166,7 +168,11 @@ void QBAliasMasterDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
     const bool highlighted = option.state & QStyle::State_Selected;
     if (highlighted)
         p->fillRect(option.rect, option.palette.highlight());
-    cellFor(row, option.font).draw(*p, option.rect, highlighted);
+    // The row being tracked draws its pressed state.
+    if (tracker_.isTracking() && tracker_.itemDictionary() == row)
+        tracker_.draw(*p, option.rect, highlighted);
+    else
+        prepare(cell_, row, option.font).draw(*p, option.rect, highlighted);
 }
 
 QSize QBAliasMasterDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -176,42 +182,41 @@ QSize QBAliasMasterDelegate::sizeHint(const QStyleOptionViewItem& option, const 
     return QSize(QStyledItemDelegate::sizeHint(option, index).width(), h);
 }
 
-bool QBAliasMasterDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                                        const QModelIndex& index)
+bool QBAliasMasterDelegate::eventFilter(QObject* watched, QEvent* event)
 {
-    auto* row = static_cast<AliasRow*>(index.internalPointer());
+    if (!view_ || watched != view_->viewport())
+        return false;
     const auto type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease
-        && type != QEvent::MouseButtonDblClick)
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseMove
+        && type != QEvent::MouseButtonRelease)
         return false;
     auto* me = static_cast<QMouseEvent*>(event);
     const QPoint pos = me->position().toPoint();
     if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
-        if (!row || row->isFolder)
+        if (me->button() != Qt::LeftButton)
             return false;
-        QBAliasMasterCell& cell = cellFor(row, option.font);
-        if (cell.trackPress(pos, option.rect)) {
-            tracked_ = index;
-            if (auto* v = qobject_cast<QWidget*>(parent()))
-                v->update();
-            return true;  // a click in the radio does not select the row
-        }
-        return false;
+        const QModelIndex index = view_->indexAt(pos);
+        auto* row = static_cast<AliasRow*>(index.internalPointer());
+        if (!index.isValid() || !row || row->isFolder)
+            return false;
+        QBAliasMasterCell& cell = prepare(tracker_, row, view_->font());
+        if (!cell.trackPress(pos, view_->visualRect(index)))
+            return !row->isEnabled;  // a disabled row ignores the click
+        tracked_ = index;
+        view_->viewport()->update();
+        return true;
     }
-    if (!tracked_.isValid() || !cell_.isTracking())
+    if (!tracked_.isValid() || !tracker_.isTracking())
         return false;
-    // The rectangle of the tracked row, whatever row the mouse is over now.
-    QRect rect = option.rect;
-    if (auto* v = qobject_cast<QTreeView*>(parent()))
-        rect = v->visualRect(tracked_);
-    if (type == QEvent::MouseMove)
-        cell_.trackMove(pos, rect);
-    else {
-        cell_.trackRelease(pos, rect);
+    const QRect rect = view_->visualRect(tracked_);
+    if (type == QEvent::MouseMove) {
+        if (tracker_.trackMove(pos, rect))
+            view_->viewport()->update();
+    } else {
+        tracker_.trackRelease(pos, rect);
         tracked_ = QPersistentModelIndex();
+        view_->viewport()->update();
     }
-    if (auto* v = qobject_cast<QTreeView*>(parent()))
-        v->viewport()->update();
     return true;
 }
 
@@ -285,6 +290,7 @@ void QBAliasWindowSheet::buildAliasWindow()
     manualList_->setObjectName(QStringLiteral("manualList"));
     manualList_->setModel(manualModel_);
     manualList_->setItemDelegate(new QBAliasMasterDelegate(window_, manualList_));
+    manualList_->setExpandsOnDoubleClick(false);
     manualList_->setSelectionMode(QAbstractItemView::NoSelection);
     manualList_->setRootIsDecorated(true);
     manualList_->setUniformRowHeights(false);
@@ -378,8 +384,17 @@ void QBAliasWindowSheet::refresh()
     progress_->setVisible(working);
     loadingTxt_->setVisible(working);
     doneBtn_->setEnabled(!working);
-    instructionInfoTxt_->setVisible(window_->infoVisible(0));
-    aliasTypeInfoTxt_->setVisible(window_->infoVisible(1));
+    // An information text shown or hidden grows or shrinks the window by
+    // its height at the bottom; the lists keep their size.
+    for (QLabel* text : {instructionInfoTxt_, aliasTypeInfoTxt_}) {
+        const bool show = window_->infoVisible(text == instructionInfoTxt_ ? 0 : 1);
+        if (text->isVisibleTo(this) == show)
+            continue;
+        const int h = text->heightForWidth(text->width() > 0 ? text->width() : width()) + layout()->spacing();
+        text->setVisible(show);
+        if (isVisible())
+            resize(width(), height() + (show ? h : -h));
+    }
     manualList_->viewport()->update();
 }
 

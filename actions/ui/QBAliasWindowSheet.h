@@ -53,14 +53,19 @@ public:
     QBAliasMasterDelegate(QBAliasWindow* window, QObject* parent = nullptr);
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override;
     // The cell prepared for a row (icon, path, row, action), as before a display.
-    QBAliasMasterCell& cellFor(AliasRow* row, const QFont& font) const;
+    QBAliasMasterCell& prepare(QBAliasMasterCell& cell, AliasRow* row, const QFont& font) const;
+
+protected:
+    // The list's mouse: a press in a member's radio and title tracks until
+    // the release, wherever the mouse goes, and never selects the row.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QBAliasWindow* window_;
+    QTreeView* view_ = nullptr;
     mutable QBAliasMasterCell cell_;
+    QBAliasMasterCell tracker_;
     QPersistentModelIndex tracked_;
 };
 

@@ -18,6 +18,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QPainter>
+#include <QPushButton>
+#include <QTest>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -435,4 +437,51 @@ TEST(AliasWindowSheetView, TheSettingsButtonOfTheOptionsSheetAsksForTheAliasWind
     ASSERT_TRUE(sheet.aliasWindow());
     EXPECT_EQ(alerts.requests.size(), 1);
     EXPECT_FALSE(sheet.aliasSheet()->isVisible());
+}
+
+TEST_F(AliasWindowTest, TheByHandListChoosesWithTheRadioAndNeverFromADisabledRow)
+{
+    QWidget host;
+    host.resize(700, 800);
+    host.show();
+    QBAliasWindowSheet sheet(window.get(), &host);
+    sheet.resize(560, 760);
+    ASSERT_TRUE(open(removed()));
+    ASSERT_TRUE(waitUntil([&] { return sheet.isVisible(); }));
+    QTreeView* list = sheet.manualList();
+    QCoreApplication::processEvents();
+    AliasRow* a = groupRow("a.txt");
+    ASSERT_TRUE(a);
+    int groupIndex = -1;
+    for (int r = 0; r < list->model()->rowCount(); ++r)
+        if (static_cast<AliasRow*>(list->model()->index(r, 0).internalPointer()) == a)
+            groupIndex = r;
+    ASSERT_GE(groupIndex, 0);
+    const QModelIndex group = list->model()->index(groupIndex, 0);
+    const QModelIndex kept = list->model()->index(0, 0, group);
+    const QModelIndex gone = list->model()->index(1, 0, group);
+    const QPoint radio = aliascell::radioButtonRect(list->visualRect(kept)).center();
+    QWidget* vp = list->viewport();
+
+    // Pressed in the radio, released far outside: nothing.
+    QTest::mousePress(vp, Qt::LeftButton, {}, radio);
+    QTest::mouseMove(vp, radio + QPoint(0, 200));
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, radio + QPoint(0, 200));
+    EXPECT_EQ(a->children[0]->check, 0);
+    // A click chooses; the row is not selected.
+    QTest::mouseClick(vp, Qt::LeftButton, {}, radio);
+    EXPECT_EQ(a->children[0]->check, 1);
+    EXPECT_EQ(a->dotImage, "GreenDot");
+    // A disabled row ignores clicks.
+    QTest::mouseClick(vp, Qt::LeftButton, {}, aliascell::radioButtonRect(list->visualRect(gone)).center());
+    EXPECT_EQ(a->children[1]->check, 0);
+    EXPECT_EQ(a->children[0]->check, 1);
+
+    // Done: asked once, the sheet closes, the options sheet has its answer.
+    auto* done = sheet.findChild<QPushButton*>("doneBtn");
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(done->isEnabled());
+    done->click();
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_EQ(panel.settingsAliasImage(), "GreenDot");
 }
