@@ -485,3 +485,18 @@ TEST_F(AliasWindowTest, TheByHandListChoosesWithTheRadioAndNeverFromADisabledRow
     EXPECT_FALSE(sheet.isVisible());
     EXPECT_EQ(panel.settingsAliasImage(), "GreenDot");
 }
+
+TEST(AliasWindowStatics, TheBasketIconSitsBesideItsLabelImage)
+{
+    QImage label(8, 17, QImage::Format_ARGB32_Premultiplied);
+    label.fill(Qt::red);
+    QImage icon(16, 16, QImage::Format_ARGB32_Premultiplied);
+    icon.fill(Qt::blue);
+    const QImage c = QBAliasWindow::compositeImageLabel(label, icon);
+    EXPECT_EQ(c.size(), QSize(26, 17));
+    EXPECT_EQ(c.pixelColor(2, 8), QColor(Qt::red));
+    // The icon from x 10, its bottom 1 point above the image's bottom.
+    EXPECT_EQ(c.pixelColor(12, 0), QColor(Qt::blue));
+    EXPECT_EQ(c.pixelColor(25, 15), QColor(Qt::blue));
+    EXPECT_EQ(c.pixelColor(25, 16).alpha(), 0);
+}
