@@ -70,6 +70,9 @@ void QBZTMoveActions::sendMoveActionWithItems(const FoundItemList& items, const 
         {QStringLiteral("count"), int(items.size())},
         {QStringLiteral("changeName"), StringTable::localized(isTrash ? QStringLiteral("Trash_Move") : QStringLiteral("Move_Move"))},
         {QStringLiteral("isSameSearch"), facts_.isSameSearch},
+        {QStringLiteral("basketCntrl"), QVariant::fromValue<QObject*>(basketCntrl_.data())},
+        {QStringLiteral("foundItemsCntrl"), QVariant::fromValue<QObject*>(foundItemsCntrl_.data())},
+        {QStringLiteral("allItems"), QVariant::fromValue(all_)},
     };
     panel_->showPanelWithDict(dict);
 }

@@ -32,6 +32,13 @@ public:
     void setSearchFacts(const SearchFacts& facts) { facts_ = facts; }
     // Every item of the window.
     void setAllItems(const FoundItemList& items) { all_ = items; }
+    // The result window's basket column and found-items controller, handed
+    // to the replace-by-alias window through the options sheet.
+    void setResultControllers(QObject* basketCntrl, QObject* foundItemsCntrl)
+    {
+        basketCntrl_ = basketCntrl;
+        foundItemsCntrl_ = foundItemsCntrl;
+    }
 
     // Parks the items (and the destination of a move) and shows the sheet.
     // whichAction: 0 move, 1 trash. info: the sheet's description line.
@@ -62,6 +69,7 @@ private:
     QPointer<QObject> window_;
     SearchFacts facts_;
     FoundItemList all_;
+    QPointer<QObject> basketCntrl_, foundItemsCntrl_;
     bool observing_ = false;
     QVariantMap lastRequest_;
 };

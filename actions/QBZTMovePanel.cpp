@@ -67,6 +67,9 @@ void QBZTMovePanel::showPanelWithDict(const QVariantMap& dict)
     window_ = dict.value(QStringLiteral("window")).value<QObject*>();
     delegate_ = dict.value(QStringLiteral("delegate")).value<QObject*>();
     answers_ = dynamic_cast<QBZTMovePanelDelegate*>(delegate_.data());
+    basketCntrl_ = dict.value(QStringLiteral("basketCntrl")).value<QObject*>();
+    foundItemsCntrl_ = dict.value(QStringLiteral("foundItemsCntrl")).value<QObject*>();
+    allItems_ = dict.value(QStringLiteral("allItems")).value<FoundItemList>();
     isTrash_ = dict.value(QStringLiteral("isTrash")).toBool();
     isAperture_ = dict.value(QStringLiteral("isAperture")).toBool();
     isMasterImages_ = dict.value(QStringLiteral("isMasterImages")).toBool();
@@ -173,10 +176,22 @@ void QBZTMovePanel::setCreateAliasCheck(bool on)
 
 void QBZTMovePanel::settingsAliasAction(int tag)
 {
-    // Tag 1 would open the replace-by-alias window, which is not part of
-    // this program yet: the button does nothing.
-    if (tag == 0)
+    if (tag == 0) {
         emit changed();
+        return;
+    }
+    QVariantMap request{{QStringLiteral("isTrash"), isTrash_},
+                        {QStringLiteral("flagOption"), selectedOption_},
+                        {QStringLiteral("basketCntrl"), QVariant::fromValue<QObject*>(basketCntrl_.data())},
+                        {QStringLiteral("foundItemsCntrl"), QVariant::fromValue<QObject*>(foundItemsCntrl_.data())},
+                        {QStringLiteral("moveWindow"), QVariant::fromValue<QObject*>(window_.data())},
+                        {QStringLiteral("updateAliasLists"), updateAliasLists_}};
+    request.insert(QStringLiteral("itemsToSubstitute"),
+                   QVariant::fromValue(answers_ ? answers_->itemsToSubstituteWithOption(selectedOption_)
+                                                : FoundItemList()));
+    request.insert(QStringLiteral("allItems"), QVariant::fromValue(allItems_));
+    updateAliasLists_ = false;
+    emit aliasWindowRequested(request);
 }
 
 void QBZTMovePanel::setAliasItems(const QVariantMap& aliasChoice)

@@ -56,8 +56,8 @@ public:
     void setDirStructCheck(bool on) { dirStructCheck_ = on; emit changed(); }
     void setIncludeEmptiesCheck(bool on) { includeEmptiesCheck_ = on; emit changed(); }
     void setCreateAliasCheck(bool on);
-    // tag 0: the alias check box; tag 1: the settings button (the alias
-    // window does not exist yet, so it does nothing).
+    // tag 0: the alias check box; tag 1: the settings button, which asks
+    // for the replace-by-alias window (aliasWindowRequested).
     void settingsAliasAction(int tag);
     void setAliasItems(const QVariantMap& aliasChoice);
     // Both buttons: tag 1 continues, any other cancels.
@@ -99,6 +99,8 @@ signals:
     void showRequested(QObject* window);
     void closeRequested();
     void heightChanged(int height);
+    // The AliasWindowRequest for the replace-by-alias window.
+    void aliasWindowRequested(const QVariantMap& request);
 
 private:
     void awakeFromNib();
@@ -130,6 +132,8 @@ private:
     bool createAliasCheck_ = false;
     int height_ = kFullHeight;
     QVariantMap lastPosted_;
+    QPointer<QObject> basketCntrl_, foundItemsCntrl_;
+    FoundItemList allItems_;
 };
 
 } // namespace ferrow

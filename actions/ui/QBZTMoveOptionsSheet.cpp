@@ -1,6 +1,8 @@
 #include "actions/ui/QBZTMoveOptionsSheet.h"
 
+#include "actions/QBAliasWindow.h"
 #include "actions/QBZTMovePanel.h"
+#include "actions/ui/QBAliasWindowSheet.h"
 #include "platform/StringTable.h"
 
 #include <QButtonGroup>
@@ -69,6 +71,7 @@ QBZTMoveOptionsSheet::QBZTMoveOptionsSheet(QBZTMovePanel* panel, QWidget* parent
             [this](bool on) { if (!refreshing_) panel_->setIncludeEmptiesCheck(on); });
     connect(createAliasCheck_, &QCheckBox::toggled, this, [this](bool on) { if (!refreshing_) panel_->setCreateAliasCheck(on); });
     connect(settingsAliasBtn_, &QToolButton::clicked, panel, [panel] { panel->settingsAliasAction(1); });
+    connect(panel, &QBZTMovePanel::aliasWindowRequested, this, &QBZTMoveOptionsSheet::showAliasWindow);
     connect(continueBtn_, &QPushButton::clicked, panel, [panel] { panel->performAction(1); });
     connect(closeBtn_, &QPushButton::clicked, panel, [panel] { panel->performAction(0); });
     refresh();
@@ -229,6 +232,18 @@ void QBZTMoveOptionsSheet::reject()
         panel_->performAction(0);
     else
         QDialog::reject();
+}
+
+void QBZTMoveOptionsSheet::showAliasWindow(const QVariantMap& request)
+{
+    // Made on first use and kept: its lists outlive a show.
+    if (!aliasWindow_) {
+        aliasWindow_ = new QBAliasWindow(panel_, this);
+        aliasSheet_ = new QBAliasWindowSheet(aliasWindow_, this);
+    }
+    QVariantMap r = request;
+    r.insert(QStringLiteral("moveWindow"), QVariant::fromValue<QObject*>(this));
+    aliasWindow_->showWindowWithDictionary(r);
 }
 
 } // namespace ferrow

@@ -15,6 +15,8 @@ class QToolButton;
 
 namespace ferrow {
 
+class QBAliasWindow;
+class QBAliasWindowSheet;
 class QBZTMovePanel;
 
 class QBZTMoveOptionsSheet : public QDialog {
@@ -30,6 +32,10 @@ public:
     QCheckBox* includeEmptiesCheck() const { return includeEmptiesCheck_; }
     QLabel* trashNoteFld() const { return trashNoteFld_; }
     QLabel* undoNoteFld() const { return undoNoteFld_; }
+    // The replace-by-alias window of the settings button (null before its
+    // first use).
+    QBAliasWindow* aliasWindow() const { return aliasWindow_; }
+    QBAliasWindowSheet* aliasSheet() const { return aliasSheet_; }
 
 public slots:
     void reject() override;
@@ -38,8 +44,11 @@ private:
     void buildMoveOptions();
     void refresh();
     void onShow(QObject* window);
+    void showAliasWindow(const QVariantMap& request);
 
     QPointer<QBZTMovePanel> panel_;
+    QBAliasWindow* aliasWindow_ = nullptr;
+    QBAliasWindowSheet* aliasSheet_ = nullptr;
     QLabel* infoFld_ = nullptr;
     QLabel* countDescrFld_ = nullptr;
     QLabel* countFld_ = nullptr;
