@@ -122,9 +122,11 @@ void QBImageBrowserCell::paint(QPainter* p, const QStyleOptionViewItem& option, 
     }
 
     // Thumbnail, or the placeholder while it is read.
-    const QRectF container = place(f.imageContainer);
+    // The picture stays above the band of the name line.
+    const QRectF imageArea = f.imageContainer.adjusted(0, 16, 0, 0);
+    const QRectF container = place(imageArea);
     if (!thumb.isNull()) {
-        const QRectF up = ImageFrameIn(f.imageContainer, thumb.size());
+        const QRectF up = ImageFrameIn(imageArea, thumb.size());
         const QRectF target = place(up);
         p->drawImage(target, thumb);
         p->setPen(QPen(QColor(0, 0, 0, 60), 1));
@@ -132,7 +134,7 @@ void QBImageBrowserCell::paint(QPainter* p, const QStyleOptionViewItem& option, 
         p->drawRect(target.adjusted(0.5, 0.5, -0.5, -0.5));
     } else if (ready) {
         const QImage icon = item->fileIconWithSize(QSize(64, 64));
-        const QRectF target = place(ImageFrameIn(f.imageContainer, QSizeF(64, 64)));
+        const QRectF target = place(ImageFrameIn(imageArea, QSizeF(64, 64)));
         const double side = std::min({target.width(), target.height(), 64.0});
         p->drawImage(QRectF(target.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), icon);
     } else {

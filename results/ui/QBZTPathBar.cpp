@@ -22,7 +22,7 @@ namespace ferrow {
 QSize QBZTPathImageAndTextCell::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QSize s = QStyledItemDelegate::sizeHint(option, index);
-    return QSize(s.width() + 3 + 16 + index.data(IndentRole).toInt() * 16, std::max(18, s.height()));
+    return QSize(s.width() + 3 + 16 + index.data(IndentRole).toInt() * 16, 18);
 }
 
 void QBZTPathImageAndTextCell::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -84,6 +84,7 @@ QBZTPathBar::QBZTPathBar(QBZTPathList* list, QWidget* parent)
     table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
     table_->setFrameShape(QFrame::NoFrame);
+    table_->setUniformItemSizes(true);
     crumbs_ = new QWidget(this);
     crumbs_->setObjectName(QStringLiteral("pathBreadcrumb"));
     crumbs_->setAutoFillBackground(true);

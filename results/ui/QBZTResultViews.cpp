@@ -251,12 +251,18 @@ void QBZTResultViews::sortPopupAction(int tag)
     if (!sortMenu_.sortPopupAction(tag, order_))
         return;
     markMenu();
+    // Both views show one model: the list's header takes the order too.
+    listView_->setSortDescriptors(order_);
     list_->startToSort(order_);
 }
 
 void QBZTResultViews::zoomSliderAction(double zoom)
 {
     browser_->setZoomValue(zoom);
+    {
+        QSignalBlocker block(zoomSlider_);
+        zoomSlider_->setValue(int(zoom * 100 + 0.5));
+    }
     resultprefs::setObject(zoom, kZoom);
     resultprefs::save();
     setSubtitleCellRect(QRectF(0, 0, browser_->cellSize().width() - 25, browser_->cellSize().height()));
@@ -277,7 +283,7 @@ void QBZTResultViews::updateSortDecriptorForiBrowser()
     browser_->updateGroupInfo(); // the group table follows every new content
     if (!order_.isEmpty()) {
         if (const auto title = sortMenu_.selectMenuItemWithRepresentedObject(order_.first(), order_.first().ascending))
-            setSubtitleInfo(*title + QStringLiteral(": "), order_.first().key, subtitles_.get(),
+            setSubtitleInfo(*title, order_.first().key, subtitles_.get(),
                             QRectF(0, 0, browser_->cellSize().width() - 25, browser_->cellSize().height()));
     }
     markMenu();
