@@ -104,7 +104,7 @@ QImage ThumbnailCache::request(const QString& path, const QSize& size)
                 self->finished(key, image);
             },
             Qt::QueuedConnection);
-    });
+    }, nextPriority_++ & 0x3FFFFFFF); // the newest request first: what is in view now
     return {};
 }
 

@@ -7,7 +7,9 @@
 // never decoded whole) and answers a null image. When the read ends, the
 // image is stored and thumbnailReady(path) is emitted on the cache's thread.
 // A file that cannot be read is remembered as failed (no read again until
-// its modification time changes). The main thread never decodes an image.
+// its modification time changes). The newest request is read first, so
+// what is in view comes before what was scrolled past. The main thread never
+// decodes an image.
 #include <QHash>
 #include <QImage>
 #include <QMutex>
@@ -72,6 +74,7 @@ private:
     mutable QMutex threadsLock_;
     QSet<quintptr> threads_;
     int inFlight_ = 0;
+    int nextPriority_ = 0;
     std::shared_ptr<std::atomic<quint64>> generation_;
 };
 
