@@ -4,6 +4,7 @@
 #include "platform/PathBytes.h"
 #include "results/QBZTFoundItemsModel.h"
 
+#include <QDrag>
 #include <QHelpEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -220,6 +221,8 @@ QBResultIKBrowser::QBResultIKBrowser(QBZTFoundItemsModel* model, QWidget* parent
     setLayoutMode(QListView::Batched);
     setBatchSize(400);
     setMouseTracking(false);
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     viewport()->setAutoFillBackground(false);
     setItemDelegate(new QBImageBrowserCell(this));
@@ -372,6 +375,19 @@ void QBResultIKBrowser::mouseDoubleClickEvent(QMouseEvent* event)
     QListView::mouseDoubleClickEvent(event);
     if (selectionCount() > 0 && doubleClickAction)
         doubleClickAction();
+}
+
+void QBResultIKBrowser::startDrag(Qt::DropActions)
+{
+    const FoundItemList items = selectedItems();
+    if (items.empty() || !writeItems)
+        return;
+    std::unique_ptr<QMimeData> data = writeItems(items);
+    if (!data)
+        return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data.release());
+    drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
 }
 
 void QBResultIKBrowser::colapsGroups(const QList<int>& groups)

@@ -12,6 +12,7 @@
 #include "results/ThumbnailCache.h"
 
 #include <QListView>
+#include <QMimeData>
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -79,6 +80,8 @@ public:
 
     std::function<void()> doubleClickAction; // `launchWithFinder` with a selection
     std::function<void()> flagToggled;
+    // The drag's data for the dragged items (the result list writes it).
+    std::function<std::unique_ptr<QMimeData>(const FoundItemList&)> writeItems;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -86,6 +89,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
 
 private:
     void paintBackground(QPainter& p);

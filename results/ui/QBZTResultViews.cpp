@@ -126,6 +126,7 @@ void QBZTResultViews::buildBrowserHalf()
             list_->actions()->launchWithFinder();
     };
     browser_->flagToggled = [this] { list_->updateMe(); };
+    browser_->writeItems = [this](const FoundItemList& items) { return list_->writeItems(items); };
     v->addWidget(browser_, 1);
     browserPathBar_ = new QBZTPathBar(browserPath_.get(), ibSuperview_);
     browserPathBar_->setFixedHeight(24);
