@@ -4,6 +4,7 @@
 #include "QBZTFoundListOutlineView.h"
 #include "QBZTPathBar.h"
 #include "platform/NotificationCenter.h"
+#include "platform/PathBytes.h"
 #include "results/QBZTFoundItemsController.h"
 #include "results/QBZTFoundItemsModel.h"
 #include "results/QBZTResultList.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QProcess>
 #include <QSlider>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -61,6 +63,24 @@ QBZTResultViews::QBZTResultViews(QBZTResultPanel* panel, QBZTFoundListOutlineVie
 {
     setObjectName(QStringLiteral("QBZTResultViews"));
     listPath_->windowIdString = browserPath_->windowIdString = panel->windowIdString();
+    // Opening and revealing: the desktop's opener, one argument per path,
+    // never a shell; revealing opens the item's folder. The argument is a
+    // file URL of the path's exact bytes, so a name that is not UTF-8 is
+    // reached by its real name.
+    const auto url = [](const QString& p) {
+        return QString::fromLatin1("file://" + encodePath(p).toPercentEncoding("/"));
+    };
+    for (QBZTPathList* bar : {listPath_.get(), browserPath_.get()}) {
+        bar->launchRequest = [url](const QStringList& paths) {
+            for (const QString& p : paths)
+                QProcess::startDetached(QStringLiteral("xdg-open"), {url(p)});
+        };
+        bar->revealInFinderRequest = [url](const QString& path) {
+            const qsizetype cut = path.lastIndexOf(QLatin1Char('/'));
+            const QString folder = cut > 0 ? path.left(cut) : QStringLiteral("/");
+            QProcess::startDetached(QStringLiteral("xdg-open"), {url(folder)});
+        };
+    }
     browserPath_->setPathBtnForView(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
