@@ -1,4 +1,5 @@
 #include "QBZTResultWindow.h"
+#include "QBZTResultViews.h"
 
 #include "results/QBZTFoundItemsController.h"
 #include "results/QBZTFoundItemsModel.h"
@@ -88,6 +89,13 @@ QBZTResultWindow::~QBZTResultWindow()
 }
 
 // ---- Building ---------------------------------------------------------------------------
+
+// The list (with its path bar) and the image browser, switchable.
+QWidget* QBZTResultWindow::buildResultViews()
+{
+    resultViews_ = new QBZTResultViews(panel_.get(), view_, this);
+    return resultViews_;
+}
 
 void QBZTResultWindow::buildToolbar()
 {
@@ -192,8 +200,9 @@ void QBZTResultWindow::buildList()
     buildContextMenu();
     if (basketColumnFactory())
         basketColumn_ = basketColumnFactory()(*this);
+    QWidget* views = buildResultViews();
     if (!basketColumn_) {
-        setCentralWidget(view_);
+        setCentralWidget(views);
         return;
     }
     // The basket column left of the list, in a split view.
@@ -201,7 +210,7 @@ void QBZTResultWindow::buildList()
     splitter_->setObjectName(QStringLiteral("resultSplitView"));
     splitter_->setChildrenCollapsible(false);
     splitter_->addWidget(basketColumn_);
-    splitter_->addWidget(view_);
+    splitter_->addWidget(views);
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
     splitter_->setSizes({220, 680});

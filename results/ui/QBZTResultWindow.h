@@ -24,6 +24,7 @@ namespace ferrow {
 
 class QBZTFoundItemsModel;
 class QBZTFoundListOutlineView;
+class QBZTResultViews;
 
 class QBZTResultWindow : public QMainWindow, public QBZTResultWindowView {
     Q_OBJECT
@@ -41,6 +42,8 @@ public:
     // The basket column beside the list (null when none was installed).
     QWidget* basketColumn() const { return basketColumn_; }
     QSplitter* splitter() const { return splitter_; }
+    // The list and the image browser with their path bars.
+    QBZTResultViews* resultViews() const { return resultViews_; }
 
     // Makes the basket column of a new window: the factory builds the column
     // widget, gives the panel its column (setBasketCntrl) and answers the
@@ -70,6 +73,7 @@ private:
     void buildList();
     void buildStatusLine();
     void buildContextMenu();
+    QWidget* buildResultViews();
     void fitItemsInfo();
     void showContextMenu(const QPoint& pos);
 public:
@@ -85,6 +89,7 @@ private:
     QLineEdit* searchField_ = nullptr;
     QMenu* searchMenu_ = nullptr;
     QBZTFoundListOutlineView* view_ = nullptr;
+    QBZTResultViews* resultViews_ = nullptr;
     QMenu* cMenu_ = nullptr;
     QWidget* trashButton_ = nullptr;
     QWidget* basketColumn_ = nullptr;

@@ -13,6 +13,7 @@
 #include "results/ResultColumns.h"
 #include "results/ResultDrag.h"
 #include "results/ResultStripes.h"
+#include "results/ui/QBZTResultViews.h"
 #include "results/ui/QBZTFoundListOutlineView.h"
 #include "results/ui/QBZTResultWindow.h"
 #include "results/ui/ResultCells.h"
@@ -336,6 +337,7 @@ protected:
         search = std::make_unique<SearchRun>(QStringList{loc},
                                              sameSearch ? sameContentCriteria() : uniqueNameCriteria());
         auto w = std::make_unique<QBZTResultWindow>();
+        w->resultViews()->switchViewAction(1); // these tests drive the list
         tester = std::make_unique<QAbstractItemModelTester>(w->model(),
                                                             QAbstractItemModelTester::FailureReportingMode::Fatal);
         w->panel().resultList()->setActions(&actions);

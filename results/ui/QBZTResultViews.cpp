@@ -1,0 +1,335 @@
+#include "QBZTResultViews.h"
+
+#include "QBResultIKBrowser.h"
+#include "QBZTFoundListOutlineView.h"
+#include "QBZTPathBar.h"
+#include "platform/NotificationCenter.h"
+#include "platform/PathBytes.h"
+#include "results/QBZTFoundItemsController.h"
+#include "results/QBZTFoundItemsModel.h"
+#include "results/QBZTResultList.h"
+#include "results/QBZTResultPanel.h"
+#include "results/ResultPreferences.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QProcess>
+#include <QSlider>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace ferrow {
+
+namespace {
+const QString kShowBrowser = QStringLiteral("Show Result by QuickLook View");
+const QString kZoom = QStringLiteral("Image Browser Zoom");
+} // namespace
+
+// The sort value shown under each thumbnail.
+class BrowserSubtitleSource : public QBZTItemValueSource {
+public:
+    QString valueInfoForItem(QBZTFoundItem& item, const QString& key) override
+    {
+        if (key == QLatin1String("Size"))
+            return QLocale().formattedDataSize(qint64(item.valueForUndefinedKey(key).toLongLong()), 1,
+                                               QLocale::DataSizeSIFormat);
+        if (key == QLatin1String("Date_Modified"))
+            return item.formattedDateModified();
+        if (key == QLatin1String("Date_Created"))
+            return item.formattedDateCreated();
+        if (key == QLatin1String("DuplicateGroup"))
+            return item.groupCount() > 0 ? QString::number(item.groupCount()) : QString();
+        if (key == QLatin1String("Name"))
+            return QString();
+        const QVariant v = item.valueForUndefinedKey(key);
+        return v.canConvert<QString>() ? v.toString() : QString();
+    }
+};
+
+QBZTResultViews::QBZTResultViews(QBZTResultPanel* panel, QBZTFoundListOutlineView* listView, QWidget* parent)
+    : QWidget(parent),
+      panel_(panel),
+      list_(panel->resultList()),
+      listView_(listView),
+      listPath_(std::make_unique<QBZTPathList>()),
+      browserPath_(std::make_unique<QBZTPathList>()),
+      subtitles_(std::make_unique<BrowserSubtitleSource>())
+{
+    setObjectName(QStringLiteral("QBZTResultViews"));
+    listPath_->windowIdString = browserPath_->windowIdString = panel->windowIdString();
+    // Opening and revealing: the desktop's opener, one argument per path,
+    // never a shell; revealing opens the item's folder. The argument is a
+    // file URL of the path's exact bytes, so a name that is not UTF-8 is
+    // reached by its real name.
+    const auto url = [](const QString& p) {
+        return QString::fromLatin1("file://" + encodePath(p).toPercentEncoding("/"));
+    };
+    for (QBZTPathList* bar : {listPath_.get(), browserPath_.get()}) {
+        bar->launchRequest = [url](const QStringList& paths) {
+            for (const QString& p : paths)
+                QProcess::startDetached(QStringLiteral("xdg-open"), {url(p)});
+        };
+        bar->revealInFinderRequest = [url](const QString& path) {
+            const qsizetype cut = path.lastIndexOf(QLatin1Char('/'));
+            const QString folder = cut > 0 ? path.left(cut) : QStringLiteral("/");
+            QProcess::startDetached(QStringLiteral("xdg-open"), {url(folder)});
+        };
+    }
+    browserPath_->setPathBtnForView(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    stack_ = new QStackedWidget(this);
+    layout->addWidget(stack_, 1);
+    buildListHalf();
+    buildBrowserHalf();
+    buildSwitchBar();
+    layout->addWidget(switchViewSegment_->parent() ? static_cast<QWidget*>(switchViewSegment_->parent()) : nullptr);
+
+    switch_.readShowsBrowser = [] { return resultprefs::boolValue(kShowBrowser, true); };
+    switch_.storeShowsBrowser = [](bool on) {
+        resultprefs::setObject(on, kShowBrowser);
+        resultprefs::save();
+    };
+    switch_.canSwitch = [this] { return list_->jobDidTerminate() && !list_->isGatheringSize(); };
+    // Both views show the same model: the content is there already, so the
+    // display ends at once.
+    switch_.reload = [this](bool) { switch_.displayDidEnd(); };
+    switch_.showContainer = [this](bool browser) { showResultByQuickLookView(browser); };
+
+    NotificationCenter::distributed().addObserver(this, QStringLiteral("selectionDidChange"), panel->windowIdString(),
+                                                  [this](const Notification&) { listSelectionDidChange(); });
+    connect(list_->model(), &QAbstractItemModel::modelReset, this, &QBZTResultViews::updateSortDecriptorForiBrowser);
+    intitializeiBrowserStuff();
+    showResultByQuickLookView(switch_.readShowsBrowser());
+}
+
+QBZTResultViews::~QBZTResultViews()
+{
+    NotificationCenter::distributed().removeObservers(this);
+    deallociBrowserSortInfoDict();
+}
+
+void QBZTResultViews::buildListHalf()
+{
+    listSplit_ = new QSplitter(Qt::Vertical, stack_);
+    listSplit_->setObjectName(QStringLiteral("listHorizontalSplit"));
+    listSplit_->setChildrenCollapsible(false);
+    listView_->setParent(listSplit_);
+    listView_->setMinimumHeight(int(QBZTPathList::minimumDividerPosition()));
+    listSplit_->addWidget(listView_);
+    listPathBar_ = new QBZTPathBar(listPath_.get(), listSplit_);
+    listSplit_->addWidget(listPathBar_);
+    listSplit_->setStretchFactor(0, 1);
+    listSplit_->setStretchFactor(1, 0);
+    listSplit_->setSizes({500, 96});
+    stack_->addWidget(listSplit_);
+}
+
+void QBZTResultViews::buildBrowserHalf()
+{
+    ibSuperview_ = new QWidget(stack_);
+    ibSuperview_->setObjectName(QStringLiteral("iBSuperview"));
+    auto* v = new QVBoxLayout(ibSuperview_);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    browser_ = new QBResultIKBrowser(list_->model(), ibSuperview_);
+    browser_->setWindowActiveSource([this] { return panel_->windowIsActive(); });
+    browser_->doubleClickAction = [this] {
+        if (list_->actions())
+            list_->actions()->launchWithFinder();
+    };
+    browser_->flagToggled = [this] { list_->updateMe(); };
+    browser_->writeItems = [this](const FoundItemList& items) { return list_->writeItems(items); };
+    v->addWidget(browser_, 1);
+    browserPathBar_ = new QBZTPathBar(browserPath_.get(), ibSuperview_);
+    browserPathBar_->setFixedHeight(24);
+    v->addWidget(browserPathBar_);
+    connect(browser_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &QBZTResultViews::browserSelectionDidChange);
+    stack_->addWidget(ibSuperview_);
+}
+
+void QBZTResultViews::buildSwitchBar()
+{
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("viewSwitchBar"));
+    auto* h = new QHBoxLayout(bar);
+    h->setContentsMargins(6, 2, 6, 2);
+    switchViewSegment_ = new QButtonGroup(bar);
+    switchViewSegment_->setExclusive(true);
+    const QList<QPair<int, QString>> segments{{1, tr("List")}, {2, tr("Thumbnails")}};
+    for (const auto& [tag, title] : segments) {
+        auto* b = new QToolButton(bar);
+        b->setObjectName(tag == 1 ? QStringLiteral("switchToList") : QStringLiteral("switchToBrowser"));
+        b->setText(title);
+        b->setCheckable(true);
+        switchViewSegment_->addButton(b, tag);
+        h->addWidget(b);
+    }
+    connect(switchViewSegment_, &QButtonGroup::idClicked, this, &QBZTResultViews::switchViewAction);
+    h->addStretch(1);
+    browserTools_ = new QWidget(bar);
+    auto* t = new QHBoxLayout(browserTools_);
+    t->setContentsMargins(0, 0, 0, 0);
+    sortPopup_ = new QToolButton(browserTools_);
+    sortPopup_->setObjectName(QStringLiteral("sortPopupMenu"));
+    sortPopup_->setPopupMode(QToolButton::InstantPopup);
+    sortPopupMenu_ = new QMenu(sortPopup_);
+    sortPopup_->setMenu(sortPopupMenu_);
+    t->addWidget(sortPopup_);
+    t->addSpacing(12);
+    auto* small = new QLabel(QStringLiteral("\u25AB"), browserTools_);
+    t->addWidget(small);
+    zoomSlider_ = new QSlider(Qt::Horizontal, browserTools_);
+    zoomSlider_->setObjectName(QStringLiteral("zoomSlider"));
+    zoomSlider_->setRange(0, 100);
+    zoomSlider_->setFixedWidth(120);
+    t->addWidget(zoomSlider_);
+    auto* big = new QLabel(QStringLiteral("\u25A2"), browserTools_);
+    t->addWidget(big);
+    connect(zoomSlider_, &QSlider::valueChanged, this, [this](int v) { zoomSliderAction(v / 100.0); });
+    h->addWidget(browserTools_);
+}
+
+bool QBZTResultViews::showsBrowser() const
+{
+    return stack_->currentWidget() == ibSuperview_;
+}
+
+void QBZTResultViews::switchViewAction(int tag)
+{
+    // Leaving a view clears its selection.
+    if (tag == 2)
+        listView_->deselectAll();
+    else
+        browser_->clearSelection();
+    if (!switch_.switchViewAction(tag) && !switch_.isSwitchingView())
+        showResultByQuickLookView(showsBrowser()); // keep the segment in step
+}
+
+void QBZTResultViews::showResultByQuickLookView(bool browser)
+{
+    stack_->setCurrentWidget(browser ? static_cast<QWidget*>(ibSuperview_) : listSplit_);
+    if (QAbstractButton* b = switchViewSegment_->button(browser ? 2 : 1))
+        b->setChecked(true);
+    browserTools_->setVisible(browser);
+}
+
+void QBZTResultViews::intitializeiBrowserStuff()
+{
+    order_.clear();
+    const double zoom = resultprefs::object(kZoom).isValid() ? resultprefs::object(kZoom).toDouble() : 0.3;
+    browser_->setZoomValue(zoom);
+    {
+        QSignalBlocker block(zoomSlider_);
+        zoomSlider_->setValue(int(zoom * 100 + 0.5));
+    }
+    setSubtitleCellRect(QRectF(0, 0, browser_->cellSize().width() - 25, browser_->cellSize().height()));
+    rebuildSortMenu();
+}
+
+void QBZTResultViews::rebuildSortMenu()
+{
+    QBZTFoundItemsController* c = list_->foundItemsController();
+    const bool dup = c && c->isSameSearch();
+    const bool prio = c && c->isPriority();
+    const bool labels = c && c->searchedLocations().size() > 1 && resultprefs::boolValue(QStringLiteral("Show Ferrow Label"), true);
+    sortMenu_.setup(dup, prio, labels);
+    markMenu();
+}
+
+void QBZTResultViews::markMenu()
+{
+    sortPopupMenu_->clear();
+    QString current;
+    for (const BrowserSortMenuItem& item : sortMenu_.items()) {
+        if (item.isSeparator) {
+            sortPopupMenu_->addSeparator();
+            continue;
+        }
+        if (item.hidden)
+            continue;
+        QAction* a = sortPopupMenu_->addAction(item.title);
+        a->setCheckable(true);
+        a->setChecked(item.on);
+        const int tag = item.tag;
+        connect(a, &QAction::triggered, this, [this, tag] { sortPopupAction(tag); });
+        if (item.on && tag < 100)
+            current = item.title;
+    }
+    sortPopup_->setText(current.isEmpty() ? tr("Sort") : tr("Sort: %1").arg(current));
+}
+
+void QBZTResultViews::sortPopupAction(int tag)
+{
+    if (!sortMenu_.sortPopupAction(tag, order_))
+        return;
+    markMenu();
+    // Both views show one model: the list's header takes the order too.
+    listView_->setSortDescriptors(order_);
+    list_->startToSort(order_);
+}
+
+void QBZTResultViews::zoomSliderAction(double zoom)
+{
+    browser_->setZoomValue(zoom);
+    {
+        QSignalBlocker block(zoomSlider_);
+        zoomSlider_->setValue(int(zoom * 100 + 0.5));
+    }
+    resultprefs::setObject(zoom, kZoom);
+    resultprefs::save();
+    setSubtitleCellRect(QRectF(0, 0, browser_->cellSize().width() - 25, browser_->cellSize().height()));
+}
+
+void QBZTResultViews::updateSortDecriptorForiBrowser()
+{
+    QBZTFoundItemsController* c = list_->foundItemsController();
+    if (!sortMenu_.isUpdated() || (c && sortMenu_.itemWithTag(0) && sortMenu_.itemWithTag(0)->hidden == c->isSameSearch()))
+        rebuildSortMenu();
+    order_ = c ? c->currentSortDescriptors() : QBZTSortDescriptors();
+    if (order_.isEmpty()) {
+        const BrowserSortMenuItem* def = sortMenu_.itemWithTag(c && c->isSameSearch() ? 0 : 3);
+        if (def)
+            order_ = {def->descriptor};
+    }
+    browser_->setSortIsByGroup(!order_.isEmpty() && order_.first().key == QLatin1String("DuplicateGroup"));
+    browser_->updateGroupInfo(); // the group table follows every new content
+    if (!order_.isEmpty()) {
+        if (const auto title = sortMenu_.selectMenuItemWithRepresentedObject(order_.first(), order_.first().ascending))
+            setSubtitleInfo(*title, order_.first().key, subtitles_.get(),
+                            QRectF(0, 0, browser_->cellSize().width() - 25, browser_->cellSize().height()));
+    }
+    markMenu();
+    browser_->viewport()->update();
+}
+
+void QBZTResultViews::browserSelectionDidChange()
+{
+    const FoundItemList items = browser_->selectedItems();
+    if (items.size() == 1 && !items.front()->path().isEmpty())
+        browserPathBar_->showPath(items.front()->path());
+    else if (items.empty())
+        browserPathBar_->showPath({});
+}
+
+void QBZTResultViews::listSelectionDidChange()
+{
+    const QString p = list_->pathBarPath();
+    if (p != listPath_->currPath())
+        listPathBar_->showPath(p);
+}
+
+QString QBZTResultViews::shownPath() const
+{
+    return showsBrowser() ? browserPath_->currPath() : listPath_->currPath();
+}
+
+} // namespace ferrow
