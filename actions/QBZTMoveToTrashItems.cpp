@@ -64,6 +64,16 @@ OSErr QBZTMoveToTrash::moveItemsLoop(const FoundItemList& items, bool sharedOpti
 {
     OSErr status = kNoErr;
     for (const FoundItemPtr& item : items) {
+        // While the item is in hand the window may look it up: that it
+        // vanishes is this job's doing, not news for the user. It stays
+        // marked only when the job really took it away.
+        struct LeavingMark {
+            const FoundItemPtr& item;
+            const std::unordered_map<const QBZTFoundItem*, QString>& managed;
+            ~LeavingMark() { item->setLeavingByJob(managed.count(item.get()) > 0); }
+        } leaving{item, managedItems_};
+        if (whichJob != CopyJob)
+            item->setLeavingByJob(true);
         // Step 1.
         const QString handled = handledPath(item);
         const QString itemPath = fileops::withoutTrailingSlash(handled);

@@ -171,7 +171,7 @@ QString QBZTFoundItem::path()
         path_ = QString(QLatin1String(""));
     }
     fill.unlock();
-    if (!cached.isEmpty())
+    if (!cached.isEmpty() && !isLeavingByJob())
         reportVanished(cached);
     return QString(QLatin1String(""));
 }

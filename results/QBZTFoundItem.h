@@ -88,6 +88,10 @@ public:
     QString storedPath() const;
     // The item was found gone by an earlier path check; no lookup.
     bool isKnownGone() const;
+    // A job of this window is moving, trashing or deleting the item: its
+    // disappearance is expected and not reported to the user.
+    void setLeavingByJob(bool on) { leavingByJob_ = on; }
+    bool isLeavingByJob() const { return leavingByJob_.load(); }
     // The name of the containing folder; "" without a path.
     QString parent();
     // The file URL of the path (Quick Look's preview item).
@@ -280,6 +284,7 @@ private:
     bool isDirectory_ = false;
     bool isPackage_ = false;
     std::atomic<bool> userFlag_{false};
+    std::atomic<bool> leavingByJob_{false};
     bool isPhotoItem_ = false;
     bool isMailItem_ = false;
     bool isApertureItem_ = false;
