@@ -125,8 +125,10 @@ QBZTResultList::~QBZTResultList()
         sortThread_.join();
     if (sizeThread_.joinable())
         sizeThread_.join();
-    model_.reset();
+    // The controller waits for its threads with the event loop running, so
+    // the model must still be there for what those events reach.
     controller_.reset();
+    model_.reset();
 }
 
 void QBZTResultList::setView(QBZTResultListView* view)
@@ -221,6 +223,8 @@ void QBZTResultList::updateList()
 
 void QBZTResultList::endToDisplayData()
 {
+    if (windowWillClose_ || !model_)
+        return;
     if (view_ && model_->rowCount() > 0)
         view_->scrollRowToVisible(0);
 }
