@@ -115,6 +115,24 @@ public:
     virtual void setCriteriaDescriptionInfos(const QVariantList& infos) = 0;
     virtual void setiBrowserInfo(const QVariantMap& info, QObject* basketView) = 0;
     virtual QVariantMap savediBrowserInfOfBasketAtIndex(int index) const = 0;
+
+    // ---- Saved results ------------------------------------------------------------
+    // One entry per basket for a saved file; *hasManualBaskets tells whether
+    // one is a manual basket.
+    virtual QVariantList allBasketsContentInfo(bool* hasManualBaskets) const
+    {
+        if (hasManualBaskets)
+            *hasManualBaskets = false;
+        return {};
+    }
+    // Restores the counts of a saved file's entries.
+    virtual void setAllBasketsContentInfo(const QVariantList& info, const QVariant& allItemsFound,
+                                          const QVariantMap& progressInfo)
+    {
+        Q_UNUSED(info);
+        Q_UNUSED(allItemsFound);
+        Q_UNUSED(progressInfo);
+    }
 };
 
 } // namespace ferrow
