@@ -47,9 +47,13 @@ QString titleOf(const QString& identifier)
     QString t = setup ? ResultColumnTitle(*setup) : QString();
     if (t.isEmpty() && setup && !setup->headerKey.isEmpty())
         t = StringTable::localized(setup->headerKey);
+    if (identifier == QLatin1String("SystemLabel"))
+        t = StringTable::localized(QStringLiteral("System Label"));
+    else if (identifier == QLatin1String("FerrowLabel"))
+        t = StringTable::localized(QStringLiteral("Location Label"));
     if (t.isEmpty() || t == QStringLiteral("√"))
         t = StringTable::localized(identifier);
-    return t;
+    return t.replace(QLatin1Char('_'), QLatin1Char(' '));
 }
 
 } // namespace

@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QCryptographicHash>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -508,4 +508,57 @@ TEST(ColumnsChooser, AnswersAsTheTableSays)
     panel.setIsPriority(true);
     EXPECT_FALSE(panel.isCellOn("FerrowLabel"));
     EXPECT_EQ(summary(panel.doneAction()), (S{{"Name", 0, 200}, {"Check", 1, 20}, {"Priority", 2, 20}}));
+}
+
+// ---- A fresh process ----------------------------------------------------------------------------------
+
+// Run by the test below in a second copy of this program: reopens the file
+// named by FERROW_SAVED_RESULT and writes what it found next to it.
+TEST(SavedResultChild, DISABLED_ReopenInThisProcess)
+{
+    const QString file = qEnvironmentVariable("FERROW_SAVED_RESULT");
+    if (file.isEmpty())
+        GTEST_SKIP() << "run by FreshProcessReopensTheSameItems only";
+    PublishedPreferences prefs;
+    const savedresult::ReadOutcome back = savedresult::readSavedResult(file);
+    ASSERT_TRUE(back.ok) << back.error.toStdString();
+    RecordingBasketColumn column;
+    QBZTFoundItemsController c(nullptr, &column, &column);
+    c.createListWithResult(savedresult::resultDictionary(back, 0, 0));
+    ASSERT_TRUE(waitUntil([&] { return c.listIsBuilt(); }, 20000));
+    QStringList lines;
+    for (const FoundItemPtr& i : c.allItems())
+        lines << QString("%1|%2|%3|%4|%5").arg(i->path().section('/', -2)).arg(i->groupCount())
+                     .arg(i->itemsInGroup()).arg(i->userFlag()).arg(i->ferrowLabel());
+    lines.sort();
+    lines << QString("stopped=%1").arg(savedresult::resultDictionary(back, 0, 0).value(kWasStopped).toBool());
+    QFile out(file + ".seen");
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(lines.join('\n').toUtf8());
+}
+
+TEST_F(SavedResultTest, FreshProcessReopensTheSameItems)
+{
+    const QString loc = makeDuplicatesTree(tree);
+    SearchRun search({loc}, sameContentCriteria());
+    auto c = build(search.result());
+    byName(c->allItems()).at("b/photo copy.raw")->setUserFlag();
+    const QString file = tree.at("fresh.ztli");
+    ASSERT_TRUE(savedresult::writeSavedResult(file, requestFor(*c, "Dups " + savedresult::incompleteText())));
+    QStringList expected;
+    for (const FoundItemPtr& i : c->allItems())
+        expected << QString("%1|%2|%3|%4|%5").arg(i->path().section('/', -2)).arg(i->groupCount())
+                        .arg(i->itemsInGroup()).arg(i->userFlag()).arg(i->ferrowLabel());
+    expected.sort();
+    expected << "stopped=1";
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("FERROW_SAVED_RESULT", file);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_also_run_disabled_tests", "--gtest_filter=SavedResultChild.DISABLED_ReopenInThisProcess"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+    EXPECT_EQ(QString::fromUtf8(bytesOf(file + ".seen")).split('\n'), expected);
 }
