@@ -3,6 +3,7 @@
 #include "app/QBFerrowApp.h"
 #include "app/QBZTController.h"
 #include "app/QBZTSearchPanel.h"
+#include "app/SavedResultOpening.h"
 #include "engine/QBZTSearchController.h"
 #include "platform/StringTable.h"
 #include "results/QBZTSavedResult.h"
@@ -35,24 +36,6 @@ void showSavedResultMessage(const QString& key, const QString& message, const QS
     box->open();
 }
 
-void openSavedResult(const QString& path, QBZTSearchPanel* panel)
-{
-    auto* reader = new QBZTSavedResult(panel);
-    QObject::connect(reader, &QBZTSavedResult::readDidEnd, reader, [reader](bool ok, const QString&) {
-        if (!ok)
-            reader->deleteLater();
-    });
-    QObject::connect(reader, &QBZTSavedResult::restoreDidEnd, reader, &QObject::deleteLater);
-    QPointer<QBZTSearchPanel> p(panel);
-    reader->openWithURL(path, [p](std::unique_ptr<QBZTSearchController> engine) {
-        if (!p || p->isSearching())
-            return QString();
-        p->setIsSearching(true);
-        p->setSearchCntrl(std::move(engine));
-        return p->windowIdString();
-    });
-}
-
 } // namespace
 
 void ConnectResultWindowCommands(QBZTSearchPanel* panel)
@@ -66,7 +49,7 @@ void ConnectResultWindowCommands(QBZTSearchPanel* panel)
 
 void InstallSavedResultCommands(QBFerrowApp& app)
 {
-    QBZTController::setSavedResultOpener(openSavedResult);
+    QBZTController::setSavedResultOpener(OpenSavedResultInPanel);
     QBZTSavedResult::setMessageSink(showSavedResultMessage);
     MenuModel* file = app.menus().fileMenu.get();
     if (!file)
