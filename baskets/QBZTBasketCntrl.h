@@ -226,6 +226,9 @@ public:
     // local notification "basketsDidTerminated" (object the column).
     void setAllBasketsContentInfo(const QVariantList& info, const QVariant& allItemsFound,
                                   const QVariantMap& progressInfo) override;
+    // A manual basket of a saved file, its items found among allItemsFound
+    // (a FoundItemList) by path.
+    void restoreManualBasket(const QVariantMap& entry, const QVariant& allItemsFound);
 
     // ---- Icon sizes and split view -----------------------------------------------------------------------
     void toggleSizeIconAction();

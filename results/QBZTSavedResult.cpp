@@ -656,7 +656,7 @@ void QBZTSavedResult::continueSavedResultWithController(qint64 itemsCntrl)
         const QVariantMap progress{{QStringLiteral("filesNotFoundCount"), qlonglong(filesNotFoundCount_)},
                                    {QStringLiteral("savedCntrl"), ObjectRegistry::idOf(this)}};
         column->setAllBasketsContentInfo(basketsSettings_.value(QStringLiteral("basketsInfo")).toList(),
-                                         QVariant(), progress);
+                                         QVariant::fromValue(controller->allItems()), progress);
     }
     showInfomationPanel_ = true;
     basketsDidTerminated();

@@ -661,3 +661,36 @@ TEST(BasketColumnView, ClickSelectsAndTheRowsResize)
     EXPECT_EQ(w.column->minimumWidth(), 100);
     EXPECT_EQ(w.column->maximumWidth(), 500);
 }
+
+// A manual basket of a saved file comes back with the window's items at its
+// stored paths; paths of items gone and values of the wrong type are skipped.
+TEST(BasketColumn, ManualBasketsComeBackWithTheirItems)
+{
+    Preferences prefs;
+    ferrow::test::TempTree tree;
+    FoundItemList all;
+    for (const char* name : {"one.txt", "two.txt", "three.txt"}) {
+        auto item = std::make_shared<QBZTFoundItem>();
+        item->setNewValues(FileRef::fromPath(tree.file(name, "x")));
+        all.push_back(item);
+    }
+    Column a;
+    a.c.newSearchBasketWithDict({{"name", "Keep these"}, {"items", QVariant::fromValue(FoundItemList{all[0], all[2]})}});
+    bool manual = false;
+    QVariantList info = a.c.allBasketsContentInfo(&manual);
+    ASSERT_TRUE(manual);
+    ASSERT_EQ(info.size(), 2);
+    // A second basket of the wrong shape.
+    info.append(QVariantMap{{"basketKindID", 4}, {"ID", 99}, {"basketTitle", 5}, {"itemInBasket", "x"}});
+
+    Column b;
+    b.c.setAllBasketsContentInfo(info, QVariant::fromValue(FoundItemList{all[0], all[1]}), {});
+    const QList<QBZTBasketController*> back = b.c.baskets();
+    ASSERT_EQ(back.size(), 2);
+    auto* m = qobject_cast<QBZTManualBasketController*>(back.at(1));
+    ASSERT_TRUE(m);
+    EXPECT_EQ(b.c.basketTitleAtIndex(1), "Keep these");
+    ASSERT_TRUE(m->items());
+    ASSERT_EQ(m->items()->size(), 1u);   // three.txt is not in the window any more
+    EXPECT_EQ(m->items()->front(), all[0]);
+}
