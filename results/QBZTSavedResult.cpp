@@ -2,6 +2,7 @@
 #include "QBZTSavedResult.h"
 
 #include "QBZTFoundItemsController.h"
+#include "ResultPreferences.h"
 #include "engine/QBZTSearchController.h"
 #include "engine/QBZTSongTagController.h"
 #include "engine/SearchKeys.h"
@@ -681,6 +682,9 @@ void QBZTSavedResult::showMessages()
         showMessage(key, StringTable::localized(QStringLiteral("savedItemsNotFoundMess")),
                     QLocale().toString(qulonglong(filesNotFoundCount_)));
     }
+    // The note that the result was reopened, unless the user turned it off.
+    if (showInfomationPanel_ && resultprefs::boolValue(QStringLiteral("Show Saved Info"), true))
+        showMessage(QStringLiteral("restoredSavedItemsInfo"), QString(), QString());
 }
 
 } // namespace ferrow

@@ -7,10 +7,12 @@
 #include "engine/QBZTSearchController.h"
 #include "platform/StringTable.h"
 #include "results/QBZTSavedResult.h"
+#include "results/ResultPreferences.h"
 #include "results/ui/QBZTResultWindow.h"
 #include "results/ui/ResultSaving.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -28,10 +30,22 @@ void showSavedResultMessage(const QString& key, const QString& message, const QS
         text = detail;
     else if (!detail.isEmpty())
         text += QStringLiteral(" (%1)").arg(detail);
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Ferrow"), text, QMessageBox::Ok,
+    const bool note = key == QLatin1String("restoredSavedItemsInfo");
+    auto* box = new QMessageBox(note ? QMessageBox::Information : QMessageBox::Warning, QStringLiteral("Ferrow"), text, QMessageBox::Ok,
                                 QApplication::activeWindow());
     if (!message.isEmpty() && message != detail)
         box->setInformativeText(message);
+    if (note) {
+        // The user may turn the note off for good.
+        auto* never = new QCheckBox(StringTable::localized(QStringLiteral("Do not show this message again")), box);
+        box->setCheckBox(never);
+        QObject::connect(box, &QMessageBox::finished, box, [never] {
+            if (never->isChecked()) {
+                resultprefs::setObject(false, QStringLiteral("Show Saved Info"));
+                resultprefs::save();
+            }
+        });
+    }
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }

@@ -339,8 +339,12 @@ TEST_F(SavedResultTest, MissingItemsAreToldSingularOrPluralWithTheCount)
     const QString f = tree.at("m.ztli");
     ASSERT_TRUE(savedresult::writeSavedResult(f, requestFor(*c, "M")));
     QStringList told;
+    int notes = 0;
     QBZTSavedResult::setMessageSink([&](const QString& key, const QString&, const QString& detail) {
-        told << key + ":" + detail;
+        if (key != "restoredSavedItemsInfo")
+            told << key + ":" + detail;
+        else
+            ++notes;
     });
     auto reopen = [&] {
         QObject window;
@@ -371,6 +375,7 @@ TEST_F(SavedResultTest, MissingItemsAreToldSingularOrPluralWithTheCount)
     reopen();
     QBZTSavedResult::setMessageSink({});
     EXPECT_EQ(told, (QStringList{"savedItemsNotFoundSing:1", "savedItemsNotFoundPlur:2"}));
+    EXPECT_EQ(notes, 2);   // the note that the result was reopened, each time
 }
 
 // ---- Export ---------------------------------------------------------------------------------------
