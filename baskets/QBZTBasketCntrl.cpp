@@ -1,5 +1,6 @@
 #include "QBZTBasketCntrl.h"
 
+#include "platform/PathBytes.h"
 #include "foundation/GlobalState.h"
 #include "platform/Identifiers.h"
 #include "platform/NotificationCenter.h"
@@ -1017,8 +1018,11 @@ QVariantList QBZTBasketCntrl::allBasketsContentInfo(bool* hasManualBaskets) cons
             auto* m = static_cast<QBZTManualBasketController*>(b);
             e.insert(QStringLiteral("basketTitle"), b->title());
             QVariantList aliases;
-            for (const FoundItemPtr& item : m->items().value_or(FoundItemList()))
-                aliases.append(item->path());
+            // A path whose names are not UTF-8 is kept as its bytes.
+            for (const FoundItemPtr& item : m->items().value_or(FoundItemList())) {
+                const QString path = item->path();
+                aliases.append(holdsRawBytes(path) ? QVariant(encodePath(path)) : QVariant(path));
+            }
             e.insert(QStringLiteral("itemInBasket"), aliases);
             if (hasManualBaskets)
                 *hasManualBaskets = true;
@@ -1071,10 +1075,15 @@ void QBZTBasketCntrl::restoreManualBasket(const QVariantMap& entry, const QVaria
         if (item)
             byPath.insert(item->storedRef().path, item);
     FoundItemList items;
-    for (const QVariant& v : stored.toList())
+    for (const QVariant& v : stored.toList()) {
+        QString path;
         if (v.typeId() == QMetaType::QString)
-            if (FoundItemPtr item = byPath.value(v.toString()))
-                items.push_back(item);
+            path = v.toString();
+        else if (v.typeId() == QMetaType::QByteArray)
+            path = decodePath(v.toByteArray());
+        if (FoundItemPtr item = path.isEmpty() ? FoundItemPtr() : byPath.value(path))
+            items.push_back(item);
+    }
     const int n = ++manualCreatedCount_;
     QBZTManualBasketController* c = initializeManualBasket({{QStringLiteral("count"), n},
                                                             {QStringLiteral("delegate"), idString()},
