@@ -1,6 +1,7 @@
 #include "QBZTBasketCntrl.h"
 #include "QBZTSmartBasketSelection.h"
 
+#include "platform/PathBytes.h"
 #include "foundation/GlobalState.h"
 #include "platform/Identifiers.h"
 #include "platform/NotificationCenter.h"
@@ -1032,8 +1033,11 @@ QVariantList QBZTBasketCntrl::allBasketsContentInfo(bool* hasManualBaskets) cons
             auto* m = static_cast<QBZTManualBasketController*>(b);
             e.insert(QStringLiteral("basketTitle"), b->title());
             QVariantList aliases;
-            for (const FoundItemPtr& item : m->items().value_or(FoundItemList()))
-                aliases.append(item->path());
+            // A path whose names are not UTF-8 is kept as its bytes.
+            for (const FoundItemPtr& item : m->items().value_or(FoundItemList())) {
+                const QString path = item->path();
+                aliases.append(holdsRawBytes(path) ? QVariant(encodePath(path)) : QVariant(path));
+            }
             e.insert(QStringLiteral("itemInBasket"), aliases);
             if (hasManualBaskets)
                 *hasManualBaskets = true;
@@ -1070,10 +1074,44 @@ qint32 readI32(const QVariantMap& m, const QString& key)
 
 } // namespace
 
+void QBZTBasketCntrl::restoreManualBasket(const QVariantMap& entry, const QVariant& allItemsFound)
+{
+    // The basket's items are the window's items at the stored paths; a path
+    // no item has any more is left out.
+    const QVariant title = entry.value(QStringLiteral("basketTitle"));
+    const QVariant stored = entry.value(QStringLiteral("itemInBasket"));
+    if (title.typeId() != QMetaType::QString || stored.typeId() != QMetaType::QVariantList)
+        return;
+    const FoundItemList all = allItemsFound.metaType() == QMetaType::fromType<FoundItemList>()
+                                  ? allItemsFound.value<FoundItemList>()
+                                  : FoundItemList();
+    QHash<QString, FoundItemPtr> byPath;
+    for (const FoundItemPtr& item : all)
+        if (item)
+            byPath.insert(item->storedRef().path, item);
+    FoundItemList items;
+    for (const QVariant& v : stored.toList()) {
+        QString path;
+        if (v.typeId() == QMetaType::QString)
+            path = v.toString();
+        else if (v.typeId() == QMetaType::QByteArray)
+            path = decodePath(v.toByteArray());
+        if (FoundItemPtr item = path.isEmpty() ? FoundItemPtr() : byPath.value(path))
+            items.push_back(item);
+    }
+    const int n = ++manualCreatedCount_;
+    QBZTManualBasketController* c = initializeManualBasket({{QStringLiteral("count"), n},
+                                                            {QStringLiteral("delegate"), idString()},
+                                                            {QStringLiteral("doNotOpenTheField"), true},
+                                                            {QStringLiteral("restoredTitle"), title.toString()},
+                                                            {QStringLiteral("isFolderCompareContent"),
+                                                             isFolderCompareContent_.load()}});
+    c->setItems(items);
+}
+
 void QBZTBasketCntrl::setAllBasketsContentInfo(const QVariantList& info, const QVariant& allItemsFound,
                                                const QVariantMap& progressInfo)
 {
-    Q_UNUSED(allItemsFound);
     const qint32 notFound = readI32(progressInfo, QStringLiteral("filesNotFoundCount"));
     for (const QVariant& v : info) {
         if (v.typeId() != QMetaType::QVariantMap)
@@ -1084,8 +1122,12 @@ void QBZTBasketCntrl::setAllBasketsContentInfo(const QVariantList& info, const Q
         if (!ok)
             continue;
         const int id = e.value(QStringLiteral("ID")).toInt(&ok);
-        if (!ok || kind == 4)
-            continue;   // manual baskets come back with their own restore
+        if (!ok)
+            continue;
+        if (kind == 4) {
+            restoreManualBasket(e, allItemsFound);
+            continue;
+        }
         QBZTBasketController* b = basketWithId(id);
         if (!b || int(b->kind()) != kind)
             continue;

@@ -219,14 +219,17 @@ public:
     void serviceBasketMenuAction() {}
 
     // ---- Saved results ---------------------------------------------------------------------------------
-    QVariantList allBasketsContentInfo(bool* hasManualBaskets) const;
+    QVariantList allBasketsContentInfo(bool* hasManualBaskets) const override;
     // Restores counts by id; manual entries are handed to the manual-basket
     // restore when it is registered (none yet: they are skipped). Tells
     // "savedCntrl" `basketsDidTerminated` through the callback of the
     // progress dictionary ("basketsDidTerminated": a std::function) or the
     // local notification "basketsDidTerminated" (object the column).
     void setAllBasketsContentInfo(const QVariantList& info, const QVariant& allItemsFound,
-                                  const QVariantMap& progressInfo);
+                                  const QVariantMap& progressInfo) override;
+    // A manual basket of a saved file, its items found among allItemsFound
+    // (a FoundItemList) by path.
+    void restoreManualBasket(const QVariantMap& entry, const QVariant& allItemsFound);
 
     // ---- Icon sizes and split view -----------------------------------------------------------------------
     void toggleSizeIconAction();

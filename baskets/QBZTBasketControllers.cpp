@@ -569,6 +569,8 @@ QBZTManualBasketController::QBZTManualBasketController(const QVariantMap& dict, 
     isFolderCompareContent_ = readBool(dict, QStringLiteral("isFolderCompareContent"));
     const QVariantMap search = dict.value(QStringLiteral("searchBasketDict")).toMap();
     pendingTitle_ = readString(search, QStringLiteral("name"));
+    if (dict.contains(QStringLiteral("restoredTitle")))
+        pendingTitle_ = readString(dict, QStringLiteral("restoredTitle"));
     if (search.contains(QStringLiteral("items"))) {
         items_ = search.value(QStringLiteral("items")).value<FoundItemList>();
         hasItems_ = true;

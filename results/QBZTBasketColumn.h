@@ -144,6 +144,24 @@ public:
     {
         Q_UNUSED(criteria); Q_UNUSED(sender); return false;
     }
+
+    // ---- Saved results ------------------------------------------------------------
+    // One entry per basket for a saved file; *hasManualBaskets tells whether
+    // one is a manual basket.
+    virtual QVariantList allBasketsContentInfo(bool* hasManualBaskets) const
+    {
+        if (hasManualBaskets)
+            *hasManualBaskets = false;
+        return {};
+    }
+    // Restores the counts of a saved file's entries.
+    virtual void setAllBasketsContentInfo(const QVariantList& info, const QVariant& allItemsFound,
+                                          const QVariantMap& progressInfo)
+    {
+        Q_UNUSED(info);
+        Q_UNUSED(allItemsFound);
+        Q_UNUSED(progressInfo);
+    }
 };
 
 } // namespace ferrow

@@ -209,6 +209,7 @@ void QBZTFoundItemsController::createListWithResult(const QVariantMap& result)
     currFerrowLabel_ = qint16(readInteger(result, kCurrFerrowLabel, -1));
     checkedItemsCount_ = qint32(readInteger(result, kCheckedFilesCount));
     const qint64 delegateNumber = readInteger(result, kSearchDelegate);
+    savedResultCntrl_ = qint32(qBound<qint64>(qint64(0), readInteger(result, kSavedResultCntrl), qint64(INT32_MAX)));
     const QString searchDelegate = delegateNumber > 0 ? QString::number(delegateNumber) : QString();
     isPlaylist_ = readBool(result, kIsPlaylist);
     playlistName_ = readString(result, kPlaylistName);

@@ -183,6 +183,9 @@ public:
     QVariantList searchedLocations() const { return locsArray_; }
     QVariantMap strategyBasketCriteria() const { return strategyBasketCriteria_; }
     QBZTBasketColumn* basketCntrl() const { return basketCntrl_; }
+    // The identity of the saved result that replays this window's result
+    // ("savedResultCntrl" of the result), 0 for a search's own result.
+    qint32 savedResultCntrl() const { return savedResultCntrl_; }
 
     // ---- Location labels and priorities ---------------------------------------------------------
     bool checkMultipleAppSupportLocations();
@@ -314,6 +317,7 @@ private:
     bool labelsApply_ = false;   // label baskets are made
     bool isPriority_ = false;
     qint16 currFerrowLabel_ = -1;
+    qint32 savedResultCntrl_ = 0;
     qint32 checkedItemsCount_ = 0;
     quint32 groupCount_ = 0;
 

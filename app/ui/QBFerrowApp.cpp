@@ -1,4 +1,5 @@
 #include "app/ui/QBFerrowApp.h"
+#include "app/ui/SavedResultCommands.h"
 
 #include "actions/QBZTRestore.h"
 #include "actions/QBZTResultListActions.h"
@@ -95,6 +96,7 @@ void InstallApplicationViews(QBFerrowApp& app)
     QBZTController::setPanelMaker([appPtr] {
         auto* window = new QBZTSearchWindow(appPtr);
         QBZTSearchPanel* panel = window->controller();
+        ConnectResultWindowCommands(panel);
         QObject::connect(panel, &QBZTSearchPanel::willClose, panel, [panel] {
             QTimer::singleShot(0, [doc = QPointer<QBZTController>(panel->document())] {
                 if (doc)
@@ -152,6 +154,7 @@ void InstallApplicationViews(QBFerrowApp& app)
     };
     h.thereArePermanentFiles = [] { return QBZTRestore::thereArePermanentFiles(); };
     installPanels(app);
+    InstallSavedResultCommands(app);
 }
 
 int runFerrow(int argc, char** argv)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/PathBytes.h"
+#include "platform/Plist.h"
 #include "platform/StringTable.h"
 
 #include <QSignalSpy>
@@ -660,4 +662,48 @@ TEST(BasketColumnView, ClickSelectsAndTheRowsResize)
     // The split view keeps the column between 100 and 500 points.
     EXPECT_EQ(w.column->minimumWidth(), 100);
     EXPECT_EQ(w.column->maximumWidth(), 500);
+}
+
+// A manual basket of a saved file comes back with the window's items at its
+// stored paths; paths of items gone and values of the wrong type are skipped.
+TEST(BasketColumn, ManualBasketsComeBackWithTheirItems)
+{
+    Preferences prefs;
+    ferrow::test::TempTree tree;
+    FoundItemList all;
+    for (const char* name : {"one.txt", "two.txt", "three.txt"}) {
+        auto item = std::make_shared<QBZTFoundItem>();
+        item->setNewValues(FileRef::fromPath(tree.file(name, "x")));
+        all.push_back(item);
+    }
+    // A name that is not UTF-8.
+    const QByteArray raw = QFile::encodeName(tree.path()) + "/caf\xe9.txt";
+    FILE* f = ::fopen(raw.constData(), "wb");
+    ASSERT_TRUE(f);
+    ::fclose(f);
+    auto odd = std::make_shared<QBZTFoundItem>();
+    odd->setNewValues(FileRef::fromPath(decodePath(raw)));
+    ASSERT_FALSE(odd->storedRef().isNull());
+    all.push_back(odd);
+    Column a;
+    a.c.newSearchBasketWithDict({{"name", "Keep these"}, {"items", QVariant::fromValue(FoundItemList{all[0], all[2], all[3]})}});
+    bool manual = false;
+    QVariantList info = a.c.allBasketsContentInfo(&manual);
+    ASSERT_TRUE(manual);
+    ASSERT_EQ(info.size(), 2);
+    // A second basket of the wrong shape.
+    info.append(QVariantMap{{"basketKindID", 4}, {"ID", 99}, {"basketTitle", 5}, {"itemInBasket", "x"}});
+
+    Column b;
+    EXPECT_TRUE(plist::fromData(plist::toData(info)).isValid());
+    b.c.setAllBasketsContentInfo(info, QVariant::fromValue(FoundItemList{all[0], all[1], all[3]}), {});
+    const QList<QBZTBasketController*> back = b.c.baskets();
+    ASSERT_EQ(back.size(), 2);
+    auto* m = qobject_cast<QBZTManualBasketController*>(back.at(1));
+    ASSERT_TRUE(m);
+    EXPECT_EQ(b.c.basketTitleAtIndex(1), "Keep these");
+    ASSERT_TRUE(m->items());
+    ASSERT_EQ(m->items()->size(), 2u);   // three.txt is not in the window any more
+    EXPECT_EQ(m->items()->front(), all[0]);
+    EXPECT_EQ(m->items()->back(), all[3]);
 }
