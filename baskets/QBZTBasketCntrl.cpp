@@ -1,5 +1,7 @@
 #include "QBZTBasketCntrl.h"
 
+#include "results/QBZTResultList.h"
+
 #include "foundation/GlobalState.h"
 #include "platform/Identifiers.h"
 #include "platform/NotificationCenter.h"
@@ -107,6 +109,9 @@ void QBZTBasketCntrl::installNotifications(const QString& windowIdString)
     d.addObserver(this, QStringLiteral("contextualBasketMenuAction"), windowId_, [this](const Notification& n) {
         contextualBasketMenuAction(n.userInfo.value(QStringLiteral("sender")).toString(),
                                    n.userInfo.value(QStringLiteral("tag")).toInt());
+    });
+    d.addObserver(this, QStringLiteral("selectionDidChange"), windowId_, [this](const Notification& n) {
+        selectionDidChange(n.userInfo.value(QStringLiteral("list")).toInt());
     });
     d.addObserver(this, kUserInfoMessage, windowId_, [this](const Notification&) { userInfoMessage(); });
     d.addObserver(this, kBasketViewDidChange, ids::kApplication,
@@ -410,16 +415,37 @@ void QBZTBasketCntrl::doAddLabelBaskets(const QVariantMap& info)
 QBZTManualBasketController* QBZTBasketCntrl::initializeManualBasket(const QVariantMap& dict)
 {
     auto* c = new QBZTManualBasketController(dict);
+    c->allManualBasketsName = [this] { return allManualBasketsName(); };
+    QPointer<QBZTFoundItemsController> items = foundItems_;
+    c->itemWithSerial = [items](quint32 serial) { return items ? items->itemWithSerial(serial) : FoundItemPtr(); };
     makeOnMain(c);
-    if (dict.contains(QStringLiteral("searchBasketDict"))) {
-        runOnMain([this, c] {
-            c->basketView()->setIsKey(true);
-            postSelection(c->basketView());
+    if (dict.value(QStringLiteral("searchBasketDict")).typeId() == QMetaType::QVariantMap) {
+        const QVariantMap search = dict.value(QStringLiteral("searchBasketDict")).toMap();
+        runOnMain([c, search] {
+            c->initializeSearchBasketWithDict(search);
+            c->setIsKeyForSearchType(true);
         });
     } else if (!dict.contains(QStringLiteral("doNotOpenTheField"))) {
-        c->openFieldName();
+        runOnMain([c] { c->openFieldName(); });
     }
     return c;
+}
+
+FoundItemList QBZTBasketCntrl::selectedListItems(const QBZTManualBasketController* basket) const
+{
+    if (!basket || basket->listNumber() == 0)
+        return {};
+    auto* list = dynamic_cast<QBZTResultListView*>(ObjectRegistry::find(basket->listNumber()));
+    return list ? list->selectedRows() : FoundItemList();
+}
+
+void QBZTBasketCntrl::selectionDidChange(qint32 listNumber)
+{
+    auto* list = dynamic_cast<QBZTResultListView*>(ObjectRegistry::find(listNumber));
+    const qsizetype n = list ? list->selectionCount() : 0;
+    for (QBZTBasketController* b : baskets())
+        if (auto* m = qobject_cast<QBZTManualBasketController*>(b))
+            m->selectionDidChange(listNumber, n);
 }
 
 void QBZTBasketCntrl::newSearchBasketWithDict(const QVariantMap& dict)
@@ -1016,10 +1042,7 @@ QVariantList QBZTBasketCntrl::allBasketsContentInfo(bool* hasManualBaskets) cons
         if (b->kind() == QBZTBasketController::Manual) {
             auto* m = static_cast<QBZTManualBasketController*>(b);
             e.insert(QStringLiteral("basketTitle"), b->title());
-            QVariantList aliases;
-            for (const FoundItemPtr& item : m->items().value_or(FoundItemList()))
-                aliases.append(item->path());
-            e.insert(QStringLiteral("itemInBasket"), aliases);
+            e.insert(QStringLiteral("itemInBasket"), m->itemsAliasData());
             if (hasManualBaskets)
                 *hasManualBaskets = true;
         } else {
@@ -1058,8 +1081,8 @@ qint32 readI32(const QVariantMap& m, const QString& key)
 void QBZTBasketCntrl::setAllBasketsContentInfo(const QVariantList& info, const QVariant& allItemsFound,
                                                const QVariantMap& progressInfo)
 {
-    Q_UNUSED(allItemsFound);
     const qint32 notFound = readI32(progressInfo, QStringLiteral("filesNotFoundCount"));
+    QList<QVariantMap> manual;
     for (const QVariant& v : info) {
         if (v.typeId() != QMetaType::QVariantMap)
             continue;
@@ -1068,9 +1091,13 @@ void QBZTBasketCntrl::setAllBasketsContentInfo(const QVariantList& info, const Q
         const int kind = e.value(QStringLiteral("basketKindID")).toInt(&ok);
         if (!ok)
             continue;
+        if (kind == 4) {
+            manual.append(e);
+            continue;
+        }
         const int id = e.value(QStringLiteral("ID")).toInt(&ok);
-        if (!ok || kind == 4)
-            continue;   // manual baskets come back with their own restore
+        if (!ok)
+            continue;
         QBZTBasketController* b = basketWithId(id);
         if (!b || int(b->kind()) != kind)
             continue;
@@ -1086,7 +1113,47 @@ void QBZTBasketCntrl::setAllBasketsContentInfo(const QVariantList& info, const Q
             view->setTrashedCount(readI32(e, QStringLiteral("trashedCount")));
         }
     }
-    NotificationCenter::local().post(QStringLiteral("basketsDidTerminated"), idString());
+    if (manual.isEmpty()) {
+        NotificationCenter::local().post(QStringLiteral("basketsDidTerminated"), idString());
+        return;
+    }
+    restoreManualBaskets(manual, allItemsFound, progressInfo);
+}
+
+void QBZTBasketCntrl::restoreManualBaskets(const QList<QVariantMap>& entries, const QVariant& allItemsFound,
+                                           const QVariantMap& progressInfo)
+{
+    // One tree serves every basket of the restore.
+    QVariant tree = allItemsFound;
+    if (tree.userType() != qMetaTypeId<BasketTreePtr>()) {
+        FoundItemList all = tree.userType() == qMetaTypeId<FoundItemList>() ? tree.value<FoundItemList>()
+                                                                           : FoundItemList();
+        if (all.empty() && foundItems_)
+            all = foundItems_->allItems();
+        tree = QVariant::fromValue(BuildBasketTree(all));
+    }
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QVariantMap& e = entries.at(i);
+        // Restored baskets are set up one at a time (a worker waits; the
+        // main thread does not, since the set-up below is synchronous).
+        if (!onMain())
+            while (ManualBasketIsWorking() && !closing_.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const int n = ++manualCreatedCount_;
+        QBZTManualBasketController* m =
+            initializeManualBasket({{QStringLiteral("count"), n},
+                                    {QStringLiteral("delegate"), idString()},
+                                    {QStringLiteral("doNotOpenTheField"), true},
+                                    {QStringLiteral("isFolderCompareContent"), isFolderCompareContent_.load()}});
+        const QString title = e.value(QStringLiteral("basketTitle")).toString();
+        runOnMain([m, title] { m->setTitle(title); });
+        QVariantMap progress = progressInfo;
+        progress.insert(QStringLiteral("basketsFound"), int(entries.size() - 1 - i));
+        const QVariant aliases = e.value(QStringLiteral("itemInBasket"));
+        m->setItemsWithAliasData(aliases.typeId() == QMetaType::QVariantList ? aliases.toList() : QVariantList(),
+                                 tree, progress);
+        runOnMain([m, progress] { m->installTimer(progress); });
+    }
 }
 
 // ---- 4.209: sizes ----------------------------------------------------------------------------------------

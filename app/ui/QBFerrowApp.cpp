@@ -4,6 +4,7 @@
 #include "actions/ui/QBZTRestoreWindow.h"
 
 #include "app/AppBeep.h"
+#include "app/LocationFinderRequests.h"
 #include "app/QBFerrowApp.h"
 #include "app/QBZTController.h"
 #include "app/QBZTSearchPanel.h"
@@ -167,6 +168,7 @@ int runFerrow(int argc, char** argv)
     InstallSmartBasketPanel();
     InstallSmartBasketSearch();
     QBZTBasketColumnView::installInResultWindows();
+    SetBasketRevealer([](const QString& path) { return LocationFinderRequests::aeSendRevealRequestForPath(path); });
     QObject::connect(&qapp, &QCoreApplication::aboutToQuit, &app, [&app] {
         app.applicationShouldTerminate();
         app.applicationWillTerminate();

@@ -7,11 +7,14 @@
 #include "foundation/ui/ViewAnimation.h"
 #include "platform/NotificationCenter.h"
 #include "platform/StringTable.h"
+#include "results/ResultDrag.h"
 #include "results/ResultPreferences.h"
 #include "results/ui/QBZTResultWindow.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QKeyEvent>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -69,7 +72,46 @@ QBZTBasketRow::QBZTBasketRow(QBZTBasketCntrl* column, QBZTBasketController* cont
         connect(s, &QBZTBasketSuperview::changed, this, [this] { syncFrame(); update(); }, Qt::QueuedConnection);
         connect(s, &QBZTBasketSuperview::beeped, this, [] { QApplication::beep(); }, Qt::QueuedConnection);
     }
+    if (auto* m = qobject_cast<QBZTManualBasketController*>(controller)) {
+        setAcceptDrops(true);
+        setFocusPolicy(Qt::ClickFocus);
+        connect(m, &QBZTManualBasketController::nameFieldOpened, this, &QBZTBasketRow::openFieldName,
+                Qt::QueuedConnection);
+        if (m->nameFieldOpen())
+            QMetaObject::invokeMethod(this, &QBZTBasketRow::openFieldName, Qt::QueuedConnection);
+        removeBtn_ = new QToolButton(this);
+        removeBtn_->setObjectName(QStringLiteral("basketRemoveBtn"));
+        removeBtn_->setText(QCoreApplication::translate("baskets", "Remove"));
+        removeBtn_->setToolTip(QCoreApplication::translate("baskets", "Take the selected items out of this basket"));
+        removeBtn_->setEnabled(false);
+        removeBtn_->hide();
+        connect(removeBtn_, &QToolButton::clicked, this, [this] {
+            auto* mb = qobject_cast<QBZTManualBasketController*>(controller_.data());
+            if (mb && column_)
+                mb->removeAction(column_->selectedListItems(mb));
+        });
+    }
     syncFrame();
+}
+
+void QBZTBasketRow::placeRemoveButton()
+{
+    auto* m = qobject_cast<QBZTManualBasketController*>(controller_.data());
+    if (!removeBtn_ || !m || !state())
+        return;
+    const bool open = state()->isOpen();
+    removeBtn_->setVisible(open);
+    removeBtn_->setEnabled(m->removeEnabled());
+    if (open) {
+        const QSize hint = removeBtn_->sizeHint();
+        removeBtn_->setGeometry(width() - hint.width() - 8, hilightRect().bottom() + 4, hint.width(), hint.height());
+    }
+}
+
+void QBZTBasketRow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeRemoveButton();
 }
 
 void QBZTBasketRow::syncFrame()
@@ -84,6 +126,7 @@ void QBZTBasketRow::syncFrame()
     if (r != geometry())
         setGeometry(r);
     setToolTip(s->toolTip());
+    placeRemoveButton();
 }
 
 bool QBZTBasketRow::windowIsActive() const
@@ -111,6 +154,9 @@ QPixmap QBZTBasketRow::icon() const
     const bool small = s && s->bandHeight() < kLargeBandHeight;
     const int side = small ? int(kSmallIconSide) : int(kLargeIconSide);
     if (auto* label = qobject_cast<QBZTLabelBasketController*>(controller_.data())) {
+        const QImage made = label->image();
+        if (!made.isNull())
+            return QPixmap::fromImage(made).scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         QFileIconProvider provider;
         const QFileInfo fi(label->path());
         const QIcon ic = fi.exists() ? provider.icon(fi) : provider.icon(QAbstractFileIconProvider::Folder);
@@ -133,6 +179,25 @@ void QBZTBasketRow::paintEvent(QPaintEvent*)
     // Row separator.
     p.setPen(QColor::fromRgbF(0.68f, 0.68f, 0.68f));
     p.drawLine(0, height() - 1, width(), height() - 1);
+    drawDropOutline(p);
+}
+
+void QBZTBasketRow::drawDropOutline(QPainter& p)
+{
+    auto* m = qobject_cast<QBZTManualBasketController*>(controller_.data());
+    if (!m || !m->locHighlight())
+        return;
+    p.fillRect(rect(), QColor::fromRgbF(0.0f, 0.384f, 0.808f, 0.1f));
+    p.save();
+    QPen pen(QColor::fromRgbF(1, 1, 1, 1), 3.0);
+    // Dashes of 10 on and 6 off (in line widths for QPen), crawling with
+    // the phase.
+    pen.setDashPattern({10.0 / 3.0, 6.0 / 3.0});
+    pen.setDashOffset(m->dashPhase() / 3.0);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect()).adjusted(4, 4, -4, -4), 6.0, 6.0);
+    p.restore();
 }
 
 void QBZTBasketRow::drawBand(QPainter& p)
@@ -264,6 +329,19 @@ void QBZTBasketRow::drawValues(QPainter& p)
     int captionWidth = 0;
     for (const auto& l : lines)
         captionWidth = qMax(captionWidth, fm.horizontalAdvance(l.first) + 8);
+    if (auto* m = qobject_cast<QBZTManualBasketController*>(controller_.data())) {
+        if (!m->isSearchBasket()) {
+            QFont hf = f;
+            hf.setItalic(true);
+            p.setFont(hf);
+            p.setPen(QColor(90, 90, 90));
+            const int bottom = height() - 4 - fm.height();
+            p.drawText(QRect(x, bottom, width() - x - 6, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                       fm.elidedText(StringTable::localized(QStringLiteral("Manual_Basket_Hint")), Qt::ElideRight,
+                                     width() - x - 6));
+            p.setFont(f);
+        }
+    }
     for (const auto& l : lines) {
         if (y + fm.height() > height())
             break;
@@ -312,6 +390,12 @@ QRect QBZTBasketRow::titleRect() const
 
 void QBZTBasketRow::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    if (auto* m = qobject_cast<QBZTManualBasketController*>(controller_.data())) {
+        if (event->button() == Qt::LeftButton && !m->nameFieldOpen() && !titleField_
+            && titleRect().contains(event->position().toPoint()))
+            m->openField();
+        return;
+    }
     auto* smart = qobject_cast<QBZTSmartBasketController*>(controller_.data());
     if (!smart || !state() || event->button() != Qt::LeftButton)
         return;
@@ -343,6 +427,27 @@ void QBZTBasketRow::titleAction()
 {
     if (!titleField_ || closingField_)
         return;
+    if (auto* m = qobject_cast<QBZTManualBasketController*>(controller_.data())) {
+        const QString text = titleField_->text();
+        // Another basket's name is refused with a message; the field stays open.
+        if (!text.isEmpty() && text != m->title()) {
+            closingField_ = true;
+            const bool taken = m->isNameAlreadyTaken(text, true);
+            closingField_ = false;
+            if (taken) {
+                titleField_->setFocus();
+                titleField_->selectAll();
+                return;
+            }
+        }
+        m->titleAction(text);
+        QLineEdit* field = titleField_;
+        titleField_ = nullptr;
+        field->hide();
+        field->deleteLater();
+        update();
+        return;
+    }
     auto* smart = qobject_cast<QBZTSmartBasketController*>(controller_.data());
     if (!smart)
         return;
@@ -370,6 +475,20 @@ void QBZTBasketRow::titleAction()
 
 void QBZTBasketRow::contextMenuEvent(QContextMenuEvent* event)
 {
+    if (auto* m = qobject_cast<QBZTManualBasketController*>(controller_.data())) {
+        QMenu menu(this);
+        QAction* a = menu.addAction(QCoreApplication::translate("baskets", "Delete Basket"));
+        connect(a, &QAction::triggered, m, &QBZTManualBasketController::contextualMenuAction);
+        menu.exec(event->globalPos());
+        return;
+    }
+    if (auto* l = qobject_cast<QBZTLabelBasketController*>(controller_.data())) {
+        QMenu menu(this);
+        QAction* a = menu.addAction(QCoreApplication::translate("baskets", "Reveal in File Manager"));
+        connect(a, &QAction::triggered, l, &QBZTLabelBasketController::contextualMenuAction);
+        menu.exec(event->globalPos());
+        return;
+    }
     auto* smart = qobject_cast<QBZTSmartBasketController*>(controller_.data());
     if (!smart || !state())
         return;
@@ -390,6 +509,51 @@ void QBZTBasketRow::contextMenuEvent(QContextMenuEvent* event)
         });
     }
     menu.exec(event->globalPos());
+}
+
+void QBZTBasketRow::keyPressEvent(QKeyEvent* event)
+{
+    auto* m = qobject_cast<QBZTManualBasketController*>(controller_.data());
+    if (m && m->performKeyEquivalent(event->key(), hasFocus())) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void QBZTBasketRow::dragEnterEvent(QDragEnterEvent* event)
+{
+    auto* m = qobject_cast<QBZTManualBasketController*>(controller_.data());
+    if (m && m->draggingEntered(event->mimeData()->hasFormat(kFoundItemsPboardType)))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void QBZTBasketRow::dragMoveEvent(QDragMoveEvent* event)
+{
+    auto* m = qobject_cast<QBZTManualBasketController*>(controller_.data());
+    if (m && m->draggingUpdated())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void QBZTBasketRow::dragLeaveEvent(QDragLeaveEvent*)
+{
+    if (auto* m = qobject_cast<QBZTManualBasketController*>(controller_.data()))
+        m->draggingExited();
+}
+
+void QBZTBasketRow::dropEvent(QDropEvent* event)
+{
+    auto* m = qobject_cast<QBZTManualBasketController*>(controller_.data());
+    if (!m || !state()) {
+        event->ignore();
+        return;
+    }
+    if (m->performDragOperation(event->mimeData(), state()->windowIdString().toInt()))
+        event->acceptProposedAction();
 }
 
 // ---- Scroll view --------------------------------------------------------------------------------
