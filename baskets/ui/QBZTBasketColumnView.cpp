@@ -77,6 +77,17 @@ QBZTBasketRow::QBZTBasketRow(QBZTBasketCntrl* column, QBZTBasketController* cont
         setFocusPolicy(Qt::ClickFocus);
         connect(m, &QBZTManualBasketController::nameFieldOpened, this, &QBZTBasketRow::openFieldName,
                 Qt::QueuedConnection);
+        // A name ended elsewhere (a restore's title) closes the field as it is.
+        connect(state(), &QBZTBasketSuperview::changed, this, [this] {
+            auto* mb = qobject_cast<QBZTManualBasketController*>(controller_.data());
+            if (mb && titleField_ && !mb->nameFieldOpen() && !closingField_) {
+                QLineEdit* field = titleField_;
+                titleField_ = nullptr;
+                field->hide();
+                field->deleteLater();
+                update();
+            }
+        }, Qt::QueuedConnection);
         if (m->nameFieldOpen())
             QMetaObject::invokeMethod(this, &QBZTBasketRow::openFieldName, Qt::QueuedConnection);
         removeBtn_ = new QToolButton(this);
@@ -410,6 +421,8 @@ void QBZTBasketRow::mouseDoubleClickEvent(QMouseEvent* event)
 void QBZTBasketRow::openFieldName()
 {
     if (titleField_ || !state())
+        return;
+    if (auto* mb = qobject_cast<QBZTManualBasketController*>(controller_.data()); mb && !mb->nameFieldOpen())
         return;
     titleField_ = new QLineEdit(this);
     titleField_->setObjectName(QStringLiteral("basketTitleField"));

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QToolButton>
 
 using namespace ferrow;
 using namespace ferrow::test;
@@ -97,7 +98,13 @@ TEST(UserBaskets, NamesAndIdsFollowTheCreationNumber)
     EXPECT_EQ(c.currSelected(), c.lastBasketPosition());
     EXPECT_FALSE(ManualBasketIsWorking());
 
-    QBZTManualBasketController* m = newManual(c);
+    // The "+ Basket" button makes the next manual basket.
+    auto* plus = w.column->findChild<QToolButton*>(QStringLiteral("basketSegBtnManual"));
+    ASSERT_TRUE(plus);
+    const int before = c.basketsCount();
+    plus->click();
+    ASSERT_EQ(c.basketsCount(), before + 1);
+    auto* m = qobject_cast<QBZTManualBasketController*>(c.controllerAtIndex(c.lastBasketPosition()));
     ASSERT_TRUE(m);
     EXPECT_EQ(m->basketId(), 1000003);
     waitUntil([&] { return m->nameFieldOpen(); });
@@ -197,12 +204,13 @@ TEST(UserBaskets, DropsAddOnlyThisWindowsItemsOnce)
     EXPECT_FALSE(s->performDragOperation(payload(pid, serial, two).get(), serial));
     EXPECT_EQ(s->numberOfItems(), 0);
 
-    // The row widget: a real drop event through Qt.
+    // The row widget: a real drop event through Qt, with what the result
+    // list writes for a drag.
     QBZTManualBasketController* m2 = newManual(c);
     m2->titleAction("Widget");
     QBZTBasketRow* row = w.column->rowAt(c.indexOfBasket(m2));
     ASSERT_TRUE(row);
-    auto data = payload(pid, serial, third);
+    auto data = FoundItemsMimeData(third, serial);
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(row, &enter);
     EXPECT_TRUE(enter.isAccepted());
