@@ -288,6 +288,9 @@ public:
     QString revealPath() const { return isAperture_ && isApplSupport_ ? appSuppPath_ : path_; }
     // The context menu's item: reveals revealPath() in the file manager.
     void contextualMenuAction();
+    // The value box's spinner turns while the basket is computed and its box
+    // is open (the triangle is served during a job too).
+    bool spinnerTurns() const { return view_ && view_->jobInProgress() && view_->isOpen(); }
     // The label image's tooltip text before the place (the nib's text).
     static QString nibToolTip();
 

@@ -24,7 +24,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
+
+#include <cmath>
 #include <QVBoxLayout>
 
 namespace ferrow {
@@ -71,6 +74,20 @@ QBZTBasketRow::QBZTBasketRow(QBZTBasketCntrl* column, QBZTBasketController* cont
     if (QBZTBasketSuperview* s = state()) {
         connect(s, &QBZTBasketSuperview::changed, this, [this] { syncFrame(); update(); }, Qt::QueuedConnection);
         connect(s, &QBZTBasketSuperview::beeped, this, [] { QApplication::beep(); }, Qt::QueuedConnection);
+    }
+    if (auto* label = qobject_cast<QBZTLabelBasketController*>(controller)) {
+        spinner_ = new QTimer(this);
+        spinner_->setInterval(80);
+        connect(spinner_, &QTimer::timeout, this, [this] {
+            spinnerStep_ = (spinnerStep_ + 1) % 12;
+            update();
+        });
+        connect(state(), &QBZTBasketSuperview::changed, this, [this, label] {
+            if (label->spinnerTurns() && !spinner_->isActive())
+                spinner_->start();
+            else if (!label->spinnerTurns() && spinner_->isActive())
+                spinner_->stop();
+        }, Qt::QueuedConnection);
     }
     if (auto* m = qobject_cast<QBZTManualBasketController*>(controller)) {
         setAcceptDrops(true);
@@ -351,6 +368,17 @@ void QBZTBasketRow::drawValues(QPainter& p)
                        fm.elidedText(StringTable::localized(QStringLiteral("Manual_Basket_Hint")), Qt::ElideRight,
                                      width() - x - 6));
             p.setFont(f);
+        }
+    }
+    // A label basket being computed turns its spinner at the right.
+    if (spinner_ && spinner_->isActive()) {
+        const QPointF c(width() - 16, band.bottom() + 14);
+        for (int k = 0; k < 12; ++k) {
+            const qreal a = (k * 30.0) * M_PI / 180.0;
+            QColor col(60, 60, 60);
+            col.setAlphaF(0.15 + 0.85 * (((k - spinnerStep_ + 12) % 12) / 11.0));
+            p.setPen(QPen(col, 1.6, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(c + QPointF(std::cos(a) * 3.5, std::sin(a) * 3.5), c + QPointF(std::cos(a) * 7, std::sin(a) * 7));
         }
     }
     for (const auto& l : lines) {

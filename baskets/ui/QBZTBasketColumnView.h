@@ -15,6 +15,7 @@
 class QLineEdit;
 class QMenu;
 class QToolButton;
+class QTimer;
 
 namespace ferrow {
 
@@ -63,6 +64,8 @@ private:
     void drawDropOutline(QPainter& p);
     void placeRemoveButton();
     QToolButton* removeBtn_ = nullptr;
+    QTimer* spinner_ = nullptr;
+    int spinnerStep_ = 0;
     void drawBand(QPainter& p);
     void drawValues(QPainter& p);
     QPixmap icon() const;

@@ -432,6 +432,14 @@ TEST(UserBaskets, LabelBasketsIdsTooltipsRevealAndIcon)
     folder.initializeBasket();
     EXPECT_EQ(folder.basketId(), 2000003);
     EXPECT_EQ(folder.basketIdString(), tree.at("Place"));
+    // The spinner turns only with the box open during a job.
+    folder.basketView()->setJobInProgress(true);
+    EXPECT_FALSE(folder.spinnerTurns());
+    folder.basketView()->setIsOpen(true);
+    EXPECT_TRUE(folder.spinnerTurns());
+    folder.basketView()->setJobInProgress(false);
+    EXPECT_FALSE(folder.spinnerTurns());
+    folder.basketView()->setIsOpen(false);
     EXPECT_EQ(folder.basketView()->toolTip(),
               QStringLiteral("%1: %2").arg(QBZTLabelBasketController::nibToolTip(), tree.at("Place")));
 
