@@ -1132,6 +1132,11 @@ void QBZTBasketCntrl::restoreManualBaskets(const QList<QVariantMap>& entries, co
             all = foundItems_->allItems();
         tree = QVariant::fromValue(BuildBasketTree(all));
     }
+    // Restores run side by side; the reader's job ends when the last of
+    // them has ended, whichever that is.
+    auto pending = std::make_shared<std::atomic<int>>(int(entries.size()));
+    QPointer<QObject> saved = progressInfo.value(QStringLiteral("savedCntrl")).value<QObject*>();
+    const QString column = idString();
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const QVariantMap& e = entries.at(i);
         // Restored baskets are set up one at a time (a worker waits; the
@@ -1147,6 +1152,13 @@ void QBZTBasketCntrl::restoreManualBaskets(const QList<QVariantMap>& entries, co
                                     {QStringLiteral("isFolderCompareContent"), isFolderCompareContent_.load()}});
         const QString title = e.value(QStringLiteral("basketTitle")).toString();
         runOnMain([m, title] { m->setTitle(title); });
+        m->restoreDidEnd = [pending, saved, column] {
+            if (--*pending != 0)
+                return;
+            if (saved && saved->metaObject()->indexOfMethod("basketsDidTerminated()") >= 0)
+                QMetaObject::invokeMethod(saved, "basketsDidTerminated", Qt::DirectConnection);
+            NotificationCenter::local().post(QStringLiteral("basketsDidTerminated"), column);
+        };
         QVariantMap progress = progressInfo;
         progress.insert(QStringLiteral("basketsFound"), int(entries.size() - 1 - i));
         const QVariant aliases = e.value(QStringLiteral("itemInBasket"));

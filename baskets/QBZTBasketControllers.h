@@ -388,6 +388,10 @@ public:
     // The column's questions and lookups (set by the column).
     std::function<QStringList()> allManualBasketsName;
     std::function<FoundItemPtr(quint32)> itemWithSerial;
+    // Called on the main thread when this basket's restore has ended (after
+    // its items and icon are in). Without it the basket with "basketsFound"
+    // 0 ends the reader's job itself.
+    std::function<void()> restoreDidEnd;
 
     // ---- Items -----------------------------------------------------------------------------
     // Pruned of items that left the result (group -1) when some did.

@@ -1,5 +1,6 @@
 #include "QBZTBasketControllers.h"
 
+#include "foundation/QBProgress.h"
 #include "foundation/QBZTErrorDelegate.h"
 #include "platform/FileRef.h"
 #include "platform/NotificationCenter.h"
@@ -33,20 +34,6 @@ void endWorking()
 {
     if (gManualWorking.load() > 0)
         --gManualWorking;
-}
-
-bool onMainThread()
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    return !app || QThread::currentThread() == app->thread();
-}
-
-void onMainWaiting(QObject* context, const std::function<void()>& fn)
-{
-    if (onMainThread())
-        fn();
-    else
-        QMetaObject::invokeMethod(context, fn, Qt::BlockingQueuedConnection);
 }
 
 // The name of the item a reference designates, as the file system has it.
@@ -507,7 +494,7 @@ void QBZTManualBasketController::doSetAliases(QVariantList aliases, BasketTreePt
     QPointer<QObject> saved = progress.value(QStringLiteral("savedCntrl")).value<QObject*>();
     FoundItemList found;
     for (const QVariant& v : aliases) {
-        if (sheet && callBool(sheet, "wasStopped"))
+        if (auto* bar = qobject_cast<QBProgress*>(sheet); bar ? bar->wasStopped() : callBool(sheet, "wasStopped"))
             break;
         if (v.typeId() != QMetaType::QByteArray)
             continue;
@@ -520,30 +507,41 @@ void QBZTManualBasketController::doSetAliases(QVariantList aliases, BasketTreePt
     }
     if (!found.empty()) {
         additems(found);
-        onMainWaiting(this, [this] { changeBasketIcon(); });
+        // Not waited for: a window closing during the restore joins this
+        // thread, and the queued call goes with the basket.
+        QMetaObject::invokeMethod(this, [this] { changeBasketIcon(); }, Qt::QueuedConnection);
     }
     jobIsTerminated_ = true;
     endWorking();
-    if (progress.value(QStringLiteral("basketsFound")).toInt() == 0) {
-        // The last basket of the restore ends the reader's job.
-        QMetaObject::invokeMethod(
-            this,
-            [this, saved] {
-                if (saved && saved->metaObject()->indexOfMethod("basketsDidTerminated()") >= 0)
-                    QMetaObject::invokeMethod(saved, "basketsDidTerminated", Qt::DirectConnection);
-                NotificationCenter::local().post(QStringLiteral("basketsDidTerminated"), delegate_);
-            },
-            Qt::QueuedConnection);
-    }
+    const bool last = progress.value(QStringLiteral("basketsFound")).toInt() == 0;
+    QMetaObject::invokeMethod(
+        this,
+        [this, saved, last] {
+            if (restoreDidEnd) {
+                restoreDidEnd();
+                return;
+            }
+            if (!last)
+                return;
+            // The last basket of the restore ends the reader's job.
+            if (saved && saved->metaObject()->indexOfMethod("basketsDidTerminated()") >= 0)
+                QMetaObject::invokeMethod(saved, "basketsDidTerminated", Qt::DirectConnection);
+            NotificationCenter::local().post(QStringLiteral("basketsDidTerminated"), delegate_);
+        },
+        Qt::QueuedConnection);
 }
 
 void QBZTManualBasketController::installTimer(const QVariantMap& info)
 {
     QPointer<QObject> saved = info.value(QStringLiteral("savedCntrl")).value<QObject*>();
     const auto feed = [this, saved] {
-        if (saved && saved->metaObject()->indexOfMethod("setProcessedCount(quint32)") >= 0)
-            QMetaObject::invokeMethod(saved, "setProcessedCount", Qt::DirectConnection,
-                                      Q_ARG(quint32, alreadyProcessed_.load()));
+        if (!saved)
+            return;
+        const quint32 n = alreadyProcessed_.load();
+        if (saved->metaObject()->indexOfMethod("setProcessedCount(qint64)") >= 0)
+            QMetaObject::invokeMethod(saved, "setProcessedCount", Qt::DirectConnection, Q_ARG(qint64, qint64(n)));
+        else if (saved->metaObject()->indexOfMethod("setProcessedCount(quint32)") >= 0)
+            QMetaObject::invokeMethod(saved, "setProcessedCount", Qt::DirectConnection, Q_ARG(quint32, n));
     };
     feed();
     auto* timer = new QTimer(this);

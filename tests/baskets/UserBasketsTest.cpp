@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/SearchRecords.h"
+#include "foundation/QBProgress.h"
 #include "results/ResultDrag.h"
 
 #include <QCoreApplication>
@@ -40,6 +41,8 @@ FoundItemPtr itemNamed(Window& w, const QString& relative)
 
 QBZTManualBasketController* newManual(QBZTBasketCntrl& c)
 {
+    // Commands wait for the list's display job.
+    waitUntil([&] { return c.jobDidTerminate(); });
     EXPECT_TRUE(c.basketAction(-3));
     return qobject_cast<QBZTManualBasketController*>(c.controllerAtIndex(c.lastBasketPosition()));
 }
@@ -101,6 +104,7 @@ TEST(UserBaskets, NamesAndIdsFollowTheCreationNumber)
     // The "+ Basket" button makes the next manual basket.
     auto* plus = w.column->findChild<QToolButton*>(QStringLiteral("basketSegBtnManual"));
     ASSERT_TRUE(plus);
+    waitUntil([&] { return c.jobDidTerminate(); });
     const int before = c.basketsCount();
     plus->click();
     ASSERT_EQ(c.basketsCount(), before + 1);
@@ -512,3 +516,56 @@ TEST(UserBaskets, LabelPastSevenDrawsNoImage)
     }
     SUCCEED();
 }
+
+// A restore alone: the reader is fed the count and told the end once; a
+// stopped restore adds nothing more; records that are not alias records or
+// whose file is gone are left out.
+TEST(UserBaskets, RestoreFeedsTheReaderAndStops)
+{
+    TempTree tree;
+    tree.file("p/a.txt", "a");
+    tree.file("q/a.txt", "b");
+    tree.file("gone.txt", "c");
+    FoundItemList items;
+    quint32 serial = 1;
+    for (const char* p : {"p/a.txt", "q/a.txt"}) {
+        TreeToCheck n;
+        n.item.ref = FileRef::fromPath(tree.at(p));
+        n.item.originalName = "a.txt";
+        items.push_back(QBZTFoundItem::itemWithTreeNode(n, serial++));
+    }
+    const QByteArray gone = FileRef::fromPath(tree.at("gone.txt")).toAliasData();
+    QFile::remove(tree.at("gone.txt"));
+    const QVariantList aliases{FileRef::fromPath(tree.at("q/a.txt")).toAliasData(), QByteArray("junk"), gone,
+                               QString("not data")};
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop);
+        QBProgress sheet;
+        sheet.setWasStopped(stop);
+        QObject owner;
+        const QString ownerId = ObjectRegistry::idString(&owner);
+        int ended = 0;
+        NotificationCenter::local().addObserver(&owner, QStringLiteral("basketsDidTerminated"), ownerId,
+                                                [&](const Notification&) { ++ended; });
+        QBZTManualBasketController m({{"count", 1}, {"delegate", ownerId}});
+        m.initializeBasket();
+        const QVariantMap progress{{"progress", QVariant::fromValue<QObject*>(&sheet)},
+                                   {"savedCntrl", QVariant::fromValue<QObject*>(&sheet)},
+                                   {"basketsFound", 0}};
+        m.setItemsWithAliasData(aliases, QVariant::fromValue(items), progress);
+        m.installTimer(progress);
+        ASSERT_TRUE(waitUntil([&] { return ended == 1; }, 5000));
+        EXPECT_TRUE(m.jobIsTerminated());
+        if (stop) {
+            EXPECT_EQ(m.numberOfItems(), 0);
+            EXPECT_EQ(m.alreadyProcessed(), 0u);
+        } else {
+            ASSERT_EQ(m.numberOfItems(), 1);
+            EXPECT_EQ(m.items()->front(), items[1]);
+            EXPECT_EQ(m.alreadyProcessed(), 1u);
+        }
+        NotificationCenter::local().removeObservers(&owner);
+        EXPECT_FALSE(ManualBasketIsWorking());
+    }
+}
+
