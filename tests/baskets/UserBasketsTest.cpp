@@ -7,7 +7,9 @@
 
 #include "engine/SearchRecords.h"
 #include "foundation/QBProgress.h"
+#include "results/QBZTFoundItemsModel.h"
 #include "results/ResultDrag.h"
+#include "results/ui/QBZTFoundListOutlineView.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -569,3 +571,33 @@ TEST(UserBaskets, RestoreFeedsTheReaderAndStops)
     }
 }
 
+
+// The remove button in a real window: rows selected in the list enable it
+// (through "selectionDidChange"); a click takes them out and the list shows
+// what is left.
+TEST(UserBaskets, RemoveButtonInAWindow)
+{
+    Preferences prefs;
+    TempTree tree;
+    Search search(twoFolders(tree));
+    Window w(search.result);
+    ASSERT_TRUE(w.loaded());
+    QBZTBasketCntrl& c = w.baskets();
+    QBZTManualBasketController* m = newManual(c);
+    m->titleAction("Pick");
+    const FoundItemList all = allItems(w);
+    m->additems({all[0], all[1], all[2]});
+    c.triangleAction(m, true);
+    m->basketView()->clickInHighlight();
+    ASSERT_TRUE(waitUntil([&] { return c.jobDidTerminate() && w.window->model()->rowCount() == 3; }));
+    QBZTBasketRow* row = w.column->rowAt(c.indexOfBasket(m));
+    ASSERT_TRUE(row && row->removeButton());
+    waitUntil([&] { return row->removeButton()->isVisible(); }, 1000);
+    EXPECT_FALSE(row->removeButton()->isEnabled());
+    w.window->listView()->selectionModel()->select(
+        w.window->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_TRUE(waitUntil([&] { return m->removeEnabled() && row->removeButton()->isEnabled(); }, 3000));
+    row->removeButton()->click();
+    EXPECT_EQ(m->numberOfItems(), 2);
+    EXPECT_TRUE(waitUntil([&] { return c.jobDidTerminate() && w.window->model()->rowCount() == 2; }));
+}
