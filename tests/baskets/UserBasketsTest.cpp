@@ -327,6 +327,12 @@ TEST(UserBaskets, DeleteKeyOnlyWhenSelectedAndFocused)
     EXPECT_TRUE(m->performKeyEquivalent(Qt::Key_Backspace, true));
     EXPECT_EQ(c.basketsCount(), before) << "the question was answered Cancel";
     presenter.answer = kAlertDefaultReturn;
+    // Through the row: a key reaching a row without focus is not taken.
+    QBZTBasketRow* row = w.column->rowAt(c.indexOfBasket(m));
+    ASSERT_TRUE(row);
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QCoreApplication::sendEvent(row, &key);
+    EXPECT_EQ(c.basketsCount(), before) << "the row has no focus";
     EXPECT_TRUE(m->performKeyEquivalent(Qt::Key_Delete, true));
     waitUntil([&] { return c.basketsCount() == before - 1; });
     EXPECT_EQ(c.basketsCount(), before - 1);
