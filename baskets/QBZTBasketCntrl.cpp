@@ -1,7 +1,8 @@
 #include "QBZTBasketCntrl.h"
 #include "QBZTSmartBasketSelection.h"
 
-#include "platform/PathBytes.h"
+#include "results/QBZTResultList.h"
+
 #include "foundation/GlobalState.h"
 #include "platform/Identifiers.h"
 #include "platform/NotificationCenter.h"
@@ -109,6 +110,9 @@ void QBZTBasketCntrl::installNotifications(const QString& windowIdString)
     d.addObserver(this, QStringLiteral("contextualBasketMenuAction"), windowId_, [this](const Notification& n) {
         contextualBasketMenuAction(n.userInfo.value(QStringLiteral("sender")).toString(),
                                    n.userInfo.value(QStringLiteral("tag")).toInt());
+    });
+    d.addObserver(this, QStringLiteral("selectionDidChange"), windowId_, [this](const Notification& n) {
+        selectionDidChange(n.userInfo.value(QStringLiteral("list")).toInt());
     });
     d.addObserver(this, kUserInfoMessage, windowId_, [this](const Notification&) { userInfoMessage(); });
     d.addObserver(this, kBasketViewDidChange, ids::kApplication,
@@ -426,16 +430,37 @@ void QBZTBasketCntrl::doAddLabelBaskets(const QVariantMap& info)
 QBZTManualBasketController* QBZTBasketCntrl::initializeManualBasket(const QVariantMap& dict)
 {
     auto* c = new QBZTManualBasketController(dict);
+    c->allManualBasketsName = [this] { return allManualBasketsName(); };
+    QPointer<QBZTFoundItemsController> items = foundItems_;
+    c->itemWithSerial = [items](quint32 serial) { return items ? items->itemWithSerial(serial) : FoundItemPtr(); };
     makeOnMain(c);
-    if (dict.contains(QStringLiteral("searchBasketDict"))) {
-        runOnMain([this, c] {
-            c->basketView()->setIsKey(true);
-            postSelection(c->basketView());
+    if (dict.value(QStringLiteral("searchBasketDict")).typeId() == QMetaType::QVariantMap) {
+        const QVariantMap search = dict.value(QStringLiteral("searchBasketDict")).toMap();
+        runOnMain([c, search] {
+            c->initializeSearchBasketWithDict(search);
+            c->setIsKeyForSearchType(true);
         });
     } else if (!dict.contains(QStringLiteral("doNotOpenTheField"))) {
-        c->openFieldName();
+        runOnMain([c] { c->openFieldName(); });
     }
     return c;
+}
+
+FoundItemList QBZTBasketCntrl::selectedListItems(const QBZTManualBasketController* basket) const
+{
+    if (!basket || basket->listNumber() == 0)
+        return {};
+    auto* list = dynamic_cast<QBZTResultListView*>(ObjectRegistry::find(basket->listNumber()));
+    return list ? list->selectedRows() : FoundItemList();
+}
+
+void QBZTBasketCntrl::selectionDidChange(qint32 listNumber)
+{
+    auto* list = dynamic_cast<QBZTResultListView*>(ObjectRegistry::find(listNumber));
+    const qsizetype n = list ? list->selectionCount() : 0;
+    for (QBZTBasketController* b : baskets())
+        if (auto* m = qobject_cast<QBZTManualBasketController*>(b))
+            m->selectionDidChange(listNumber, n);
 }
 
 void QBZTBasketCntrl::newSearchBasketWithDict(const QVariantMap& dict)
@@ -1032,13 +1057,7 @@ QVariantList QBZTBasketCntrl::allBasketsContentInfo(bool* hasManualBaskets) cons
         if (b->kind() == QBZTBasketController::Manual) {
             auto* m = static_cast<QBZTManualBasketController*>(b);
             e.insert(QStringLiteral("basketTitle"), b->title());
-            QVariantList aliases;
-            // A path whose names are not UTF-8 is kept as its bytes.
-            for (const FoundItemPtr& item : m->items().value_or(FoundItemList())) {
-                const QString path = item->path();
-                aliases.append(holdsRawBytes(path) ? QVariant(encodePath(path)) : QVariant(path));
-            }
-            e.insert(QStringLiteral("itemInBasket"), aliases);
+            e.insert(QStringLiteral("itemInBasket"), m->itemsAliasData());
             if (hasManualBaskets)
                 *hasManualBaskets = true;
         } else {
@@ -1074,45 +1093,11 @@ qint32 readI32(const QVariantMap& m, const QString& key)
 
 } // namespace
 
-void QBZTBasketCntrl::restoreManualBasket(const QVariantMap& entry, const QVariant& allItemsFound)
-{
-    // The basket's items are the window's items at the stored paths; a path
-    // no item has any more is left out.
-    const QVariant title = entry.value(QStringLiteral("basketTitle"));
-    const QVariant stored = entry.value(QStringLiteral("itemInBasket"));
-    if (title.typeId() != QMetaType::QString || stored.typeId() != QMetaType::QVariantList)
-        return;
-    const FoundItemList all = allItemsFound.metaType() == QMetaType::fromType<FoundItemList>()
-                                  ? allItemsFound.value<FoundItemList>()
-                                  : FoundItemList();
-    QHash<QString, FoundItemPtr> byPath;
-    for (const FoundItemPtr& item : all)
-        if (item)
-            byPath.insert(item->storedRef().path, item);
-    FoundItemList items;
-    for (const QVariant& v : stored.toList()) {
-        QString path;
-        if (v.typeId() == QMetaType::QString)
-            path = v.toString();
-        else if (v.typeId() == QMetaType::QByteArray)
-            path = decodePath(v.toByteArray());
-        if (FoundItemPtr item = path.isEmpty() ? FoundItemPtr() : byPath.value(path))
-            items.push_back(item);
-    }
-    const int n = ++manualCreatedCount_;
-    QBZTManualBasketController* c = initializeManualBasket({{QStringLiteral("count"), n},
-                                                            {QStringLiteral("delegate"), idString()},
-                                                            {QStringLiteral("doNotOpenTheField"), true},
-                                                            {QStringLiteral("restoredTitle"), title.toString()},
-                                                            {QStringLiteral("isFolderCompareContent"),
-                                                             isFolderCompareContent_.load()}});
-    c->setItems(items);
-}
-
 void QBZTBasketCntrl::setAllBasketsContentInfo(const QVariantList& info, const QVariant& allItemsFound,
                                                const QVariantMap& progressInfo)
 {
     const qint32 notFound = readI32(progressInfo, QStringLiteral("filesNotFoundCount"));
+    QList<QVariantMap> manual;
     for (const QVariant& v : info) {
         if (v.typeId() != QMetaType::QVariantMap)
             continue;
@@ -1121,13 +1106,17 @@ void QBZTBasketCntrl::setAllBasketsContentInfo(const QVariantList& info, const Q
         const int kind = e.value(QStringLiteral("basketKindID")).toInt(&ok);
         if (!ok)
             continue;
+        if (kind == 4) {
+            // A manual basket needs a title and a list of alias records;
+            // an entry of another shape is skipped.
+            if (e.value(QStringLiteral("basketTitle")).typeId() == QMetaType::QString
+                && e.value(QStringLiteral("itemInBasket")).typeId() == QMetaType::QVariantList)
+                manual.append(e);
+            continue;
+        }
         const int id = e.value(QStringLiteral("ID")).toInt(&ok);
         if (!ok)
             continue;
-        if (kind == 4) {
-            restoreManualBasket(e, allItemsFound);
-            continue;
-        }
         QBZTBasketController* b = basketWithId(id);
         if (!b || int(b->kind()) != kind)
             continue;
@@ -1143,7 +1132,59 @@ void QBZTBasketCntrl::setAllBasketsContentInfo(const QVariantList& info, const Q
             view->setTrashedCount(readI32(e, QStringLiteral("trashedCount")));
         }
     }
-    NotificationCenter::local().post(QStringLiteral("basketsDidTerminated"), idString());
+    if (manual.isEmpty()) {
+        NotificationCenter::local().post(QStringLiteral("basketsDidTerminated"), idString());
+        return;
+    }
+    restoreManualBaskets(manual, allItemsFound, progressInfo);
+}
+
+void QBZTBasketCntrl::restoreManualBaskets(const QList<QVariantMap>& entries, const QVariant& allItemsFound,
+                                           const QVariantMap& progressInfo)
+{
+    // One tree serves every basket of the restore.
+    QVariant tree = allItemsFound;
+    if (tree.userType() != qMetaTypeId<BasketTreePtr>()) {
+        FoundItemList all = tree.userType() == qMetaTypeId<FoundItemList>() ? tree.value<FoundItemList>()
+                                                                           : FoundItemList();
+        if (all.empty() && foundItems_)
+            all = foundItems_->allItems();
+        tree = QVariant::fromValue(BuildBasketTree(all));
+    }
+    // Restores run side by side; the reader's job ends when the last of
+    // them has ended, whichever that is.
+    auto pending = std::make_shared<std::atomic<int>>(int(entries.size()));
+    QPointer<QObject> saved = progressInfo.value(QStringLiteral("savedCntrl")).value<QObject*>();
+    const QString column = idString();
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QVariantMap& e = entries.at(i);
+        // Restored baskets are set up one at a time (a worker waits; the
+        // main thread does not, since the set-up below is synchronous).
+        if (!onMain())
+            while (ManualBasketIsWorking() && !closing_.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const int n = ++manualCreatedCount_;
+        QBZTManualBasketController* m =
+            initializeManualBasket({{QStringLiteral("count"), n},
+                                    {QStringLiteral("delegate"), idString()},
+                                    {QStringLiteral("doNotOpenTheField"), true},
+                                    {QStringLiteral("isFolderCompareContent"), isFolderCompareContent_.load()}});
+        const QString title = e.value(QStringLiteral("basketTitle")).toString();
+        runOnMain([m, title] { m->setTitle(title); });
+        m->restoreDidEnd = [pending, saved, column] {
+            if (--*pending != 0)
+                return;
+            if (saved && saved->metaObject()->indexOfMethod("basketsDidTerminated()") >= 0)
+                QMetaObject::invokeMethod(saved, "basketsDidTerminated", Qt::DirectConnection);
+            NotificationCenter::local().post(QStringLiteral("basketsDidTerminated"), column);
+        };
+        QVariantMap progress = progressInfo;
+        progress.insert(QStringLiteral("basketsFound"), int(entries.size() - 1 - i));
+        const QVariant aliases = e.value(QStringLiteral("itemInBasket"));
+        m->setItemsWithAliasData(aliases.typeId() == QMetaType::QVariantList ? aliases.toList() : QVariantList(),
+                                 tree, progress);
+        runOnMain([m, progress] { m->installTimer(progress); });
+    }
 }
 
 // ---- 4.209: sizes ----------------------------------------------------------------------------------------

@@ -178,6 +178,10 @@ public:
     // Takes a basket out of the window; the saved record stays.
     void removeBasket(QBZTBasketController* controller);
     QBZTManualBasketController* initializeManualBasket(const QVariantMap& dict);
+    // The selected rows of the list a manual basket learned from
+    // "selectionDidChange".
+    FoundItemList selectedListItems(const QBZTManualBasketController* basket) const;
+    void selectionDidChange(qint32 listNumber);
     // The window's panel, made on first use (null when no panel is
     // registered).
     QBZTSmartBasketPanel* smartWindowCntrl();
@@ -220,16 +224,14 @@ public:
 
     // ---- Saved results ---------------------------------------------------------------------------------
     QVariantList allBasketsContentInfo(bool* hasManualBaskets) const override;
-    // Restores counts by id; manual entries are handed to the manual-basket
-    // restore when it is registered (none yet: they are skipped). Tells
-    // "savedCntrl" `basketsDidTerminated` through the callback of the
-    // progress dictionary ("basketsDidTerminated": a std::function) or the
-    // local notification "basketsDidTerminated" (object the column).
+    // Restores counts by id and remakes the manual baskets, each filled from
+    // its alias records by a restore of its own (allItemsFound: the name
+    // tree as a BasketTreePtr, or the window's items). The local
+    // notification "basketsDidTerminated" (object the column) follows at
+    // once without manual baskets, else when the last one is restored; a
+    // "savedCntrl" object of progressInfo is told basketsDidTerminated().
     void setAllBasketsContentInfo(const QVariantList& info, const QVariant& allItemsFound,
                                   const QVariantMap& progressInfo) override;
-    // A manual basket of a saved file, its items found among allItemsFound
-    // (a FoundItemList) by path.
-    void restoreManualBasket(const QVariantMap& entry, const QVariant& allItemsFound);
 
     // ---- Icon sizes and split view -----------------------------------------------------------------------
     void toggleSizeIconAction();
@@ -299,6 +301,8 @@ signals:
 
 private:
     void doShowBaskets();
+    void restoreManualBaskets(const QList<QVariantMap>& entries, const QVariant& allItemsFound,
+                              const QVariantMap& progressInfo);
     void initializeAllItemsBasket(const QVariantMap& dict);
     void initializeLabelBasket(const QVariantMap& dict, int label);
     int initializeMultipleLabelBasketsWithDict(const QVariantMap& dict, int label, int whichApp);

@@ -1,11 +1,18 @@
 #include "QBZTBasketControllers.h"
 
+#include "foundation/QBDocumentKinds.h"
 #include "platform/Identifiers.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ObjectRegistry.h"
 #include "results/ResultPreferences.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImageReader>
+#include <QPainter>
+#include <QUrl>
 #include <QFileInfo>
 #include <QMutexLocker>
 
@@ -413,6 +420,8 @@ QBZTLabelBasketController::QBZTLabelBasketController(const QVariantMap& dict, in
         for (const Row& r : rows) {
             if (r.flag && !readBool(dict, QString::fromLatin1(r.flag)))
                 continue;
+            if (r.flag && QLatin1String(r.flag) == QLatin1String("isAperture"))
+                isAperture_ = true;
             path_ = readString(dict, QString::fromLatin1(r.path));
             name_ = readString(dict, QString::fromLatin1(r.name));
             appSuppPath_ = readString(dict, QString::fromLatin1(r.lib));
@@ -434,8 +443,75 @@ void QBZTLabelBasketController::awakeFromNib()
     view_->setInfoHeight(74);
     view_->setTitle(name_);
     view_->setLabelNumber(label_);
-    const QString t = QCoreApplication::translate("baskets", "Items found in this place");
+    // The icon: the place's own, or the library's with the container's
+    // picture in its corner.
+    QImage icon;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        const QIcon ic = QBDocumentKinds::iconForItemPath(path_);
+        icon = ic.pixmap(32, 32).toImage();
+    }
+    if (!containerImagePath_.isEmpty()) {
+        QImageReader reader(containerImagePath_);
+        image_ = composeContainerIcon(icon, reader.read());
+    } else {
+        image_ = icon;
+    }
+    const QString t = nibToolTip();
     view_->setToolTip(isApplSupport_ ? QStringLiteral("%1.").arg(t) : QStringLiteral("%1: %2").arg(t, path_));
+}
+
+QString QBZTLabelBasketController::nibToolTip()
+{
+    return QCoreApplication::translate("baskets", "Items found in this place");
+}
+
+QImage QBZTLabelBasketController::image() const
+{
+    return image_;
+}
+
+QImage QBZTLabelBasketController::composeContainerIcon(const QImage& icon, const QImage& picture)
+{
+    QImage out(32, 32, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    if (!icon.isNull())
+        p.drawImage(QRect(0, 0, 32, 32), icon);
+    if (!picture.isNull()) {
+        // The lower right quarter (y downwards here).
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.drawImage(QRect(16, 16, 16, 16), picture);
+    }
+    return out;
+}
+
+namespace {
+
+std::function<bool(const QString&)>& revealer()
+{
+    static std::function<bool(const QString&)> r;
+    return r;
+}
+
+} // namespace
+
+void SetBasketRevealer(std::function<bool(const QString& path)> r)
+{
+    revealer() = std::move(r);
+}
+
+void QBZTLabelBasketController::contextualMenuAction()
+{
+    const QString path = revealPath();
+    if (path.isEmpty())
+        return;
+    // The answer is not examined: a place that is gone reveals nothing.
+    if (revealer()) {
+        revealer()(path);
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
 }
 
 // ---- Smart baskets --------------------------------------------------------------------------------
@@ -558,62 +634,6 @@ void QBZTSmartBasketController::changeBasketIcon()
     // Otherwise the icon stays: a basket that is still empty after the
     // default load keeps the disabled icon, since its empty state did not
     // flip.
-}
-
-// ---- Manual baskets -------------------------------------------------------------------------------
-
-QBZTManualBasketController::QBZTManualBasketController(const QVariantMap& dict, QObject* parent)
-    : QBZTBasketController(parent)
-{
-    count_ = dict.value(QStringLiteral("count")).toInt();
-    isFolderCompareContent_ = readBool(dict, QStringLiteral("isFolderCompareContent"));
-    const QVariantMap search = dict.value(QStringLiteral("searchBasketDict")).toMap();
-    pendingTitle_ = readString(search, QStringLiteral("name"));
-    if (dict.contains(QStringLiteral("restoredTitle")))
-        pendingTitle_ = readString(dict, QStringLiteral("restoredTitle"));
-    if (search.contains(QStringLiteral("items"))) {
-        items_ = search.value(QStringLiteral("items")).value<FoundItemList>();
-        hasItems_ = true;
-    }
-}
-
-void QBZTManualBasketController::awakeFromNib()
-{
-    view_->setShows(false, false);
-    view_->setCountsRemoved(false);
-    view_->setInfoHeight(40);
-    view_->setTitle(pendingTitle_.isEmpty()
-                        ? QCoreApplication::translate("baskets", "Basket %1").arg(count_)
-                        : pendingTitle_);
-    view_->changeIconSizeWithName(QStringLiteral("Manual_Basket.png"));
-    view_->setFoundCount(qint32(items_.size()));
-}
-
-std::optional<FoundItemList> QBZTManualBasketController::items() const
-{
-    QMutexLocker lock(&mutex_);
-    FoundItemList kept;
-    for (const FoundItemPtr& item : items_)
-        if (item && item->groupCount() != -1)
-            kept.push_back(item);
-    return kept;
-}
-
-void QBZTManualBasketController::setItems(const FoundItemList& items)
-{
-    {
-        QMutexLocker lock(&mutex_);
-        items_ = items;
-        hasItems_ = true;
-    }
-    if (view_)
-        view_->setFoundCount(qint32(items.size()));
-}
-
-qsizetype QBZTManualBasketController::numberOfItems() const
-{
-    QMutexLocker lock(&mutex_);
-    return qsizetype(items_.size());
 }
 
 } // namespace ferrow

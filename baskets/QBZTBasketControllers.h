@@ -20,7 +20,14 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <QImage>
+#include <QMimeData>
+
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <thread>
 
 namespace ferrow {
 
@@ -267,6 +274,25 @@ public:
     QString path() const { return path_; }
     QString name() const { return name_; }
     bool isApplSupport() const { return isApplSupport_; }
+    bool isAperture() const { return isAperture_; }
+    QString appSuppPath() const { return appSuppPath_; }
+    QString containerImagePath() const { return containerImagePath_; }
+    // The icon shown: the place's icon, or with a container picture the
+    // library's icon with the picture in its lower right quarter (32 x 32).
+    QImage image() const;
+    // The 32 x 32 icon with the picture scaled to 16 x 16 in the lower right
+    // quarter; the plain icon (scaled to 32) when the picture is null.
+    static QImage composeContainerIcon(const QImage& icon, const QImage& picture);
+    // The place the context menu reveals: the library for an Aperture
+    // container, the path otherwise.
+    QString revealPath() const { return isAperture_ && isApplSupport_ ? appSuppPath_ : path_; }
+    // The context menu's item: reveals revealPath() in the file manager.
+    void contextualMenuAction();
+    // The value box's spinner turns while the basket is computed and its box
+    // is open (the triangle is served during a job too).
+    bool spinnerTurns() const { return view_ && view_->jobInProgress() && view_->isOpen(); }
+    // The label image's tooltip text before the place (the nib's text).
+    static QString nibToolTip();
 
 protected:
     void awakeFromNib() override;
@@ -275,7 +301,13 @@ private:
     int label_ = 0;
     QString path_, name_, appSuppPath_, containerImagePath_;
     bool isApplSupport_ = false;
+    bool isAperture_ = false;
+    QImage image_;
 };
+
+// How label baskets reveal a place (the application installs the file
+// manager's reveal; without one the folder holding the place is opened).
+void SetBasketRevealer(std::function<bool(const QString& path)> revealer);
 
 // A smart basket: criteria, columns and the items the search chose.
 class QBZTSmartBasketController : public QBZTBasketController {
@@ -318,31 +350,156 @@ private:
     bool wasEmpty_ = true;
 };
 
-// A manual or search basket (id 1000000 + creation number).
+// The name tree that matches saved basket items with the items of a reopened
+// window: a node goes left of a node whose item name orders below its own
+// (ignoring case), right otherwise (equal names go right).
+struct TreeForBasket {
+    FoundItemPtr item;
+    std::unique_ptr<TreeForBasket> left;
+    std::unique_ptr<TreeForBasket> right;
+};
+using BasketTreePtr = std::shared_ptr<const TreeForBasket>;
+void AddNodeToBasketTree(std::unique_ptr<TreeForBasket>& root, const FoundItemPtr& item);
+BasketTreePtr BuildBasketTree(const FoundItemList& items);
+// `searchNode:toTree:foundArray:`: the item of the tree whose name equals
+// the target's name (case ignored) and whose device and inode are the
+// target's; null when none.
+FoundItemPtr SearchBasketTree(const TreeForBasket* node, const FileRef& target);
+
+// YES while a restored manual basket is being set up or a search basket
+// being filled anywhere in the process (a name being edited never holds it).
+bool ManualBasketIsWorking();
+
+// A manual or search basket (id 1000000 + creation number). The controller
+// keeps the basket's items itself; drops, the remove button, the Delete key
+// and the restore of saved results are decided here, the row only draws.
 class QBZTManualBasketController : public QBZTBasketController {
     Q_OBJECT
 public:
+    // dict: "count", "isFolderCompareContent", "delegate" (the column's
+    // registry text), "searchBasketDict" {"name", "items"} for a search basket.
     explicit QBZTManualBasketController(const QVariantMap& dict, QObject* parent = nullptr);
+    ~QBZTManualBasketController() override;
     Kind kind() const override { return Manual; }
     int basketId() const override { return basketid::kManualBase + count_; }
     int count() const { return count_; }
-    std::optional<FoundItemList> items() const;
-    void setItems(const FoundItemList& items);
+    bool isSearchBasket() const { return isSearchBasket_.load(); }
+
+    // The column's questions and lookups (set by the column).
+    std::function<QStringList()> allManualBasketsName;
+    std::function<FoundItemPtr(quint32)> itemWithSerial;
+    // Called on the main thread when this basket's restore has ended (after
+    // its items and icon are in). Without it the basket with "basketsFound"
+    // 0 ends the reader's job itself.
+    std::function<void()> restoreDidEnd;
+
+    // ---- Items -----------------------------------------------------------------------------
+    // Pruned of items that left the result (group -1) when some did.
+    std::optional<FoundItemList> items();
     qsizetype numberOfItems() const;
-    bool nameFieldOpen() const { return fieldOpen_; }
-    void openFieldName() { fieldOpen_ = true; }
-    void setTitle(const QString& t) { if (view_) view_->setTitle(t); }
+    quint64 size() const;
+    // `additems:`: each item once (by identity); answers how many were added.
+    int additems(const FoundItemList& items);
+    void setItems(const FoundItemList& items) { additems(items); }
+    // An item leaves the result: count and size go down now, the list is
+    // pruned on the next items().
+    void removeFoundItem(const FoundItemPtr& item, bool isTrashed);
+    // The remove button: the given selected items that are in the basket go;
+    // "basketSelectionDidChange" follows. Answers how many went.
+    int removeAction(const FoundItemList& selected);
+    // "selectionDidChange": the list's registry number and its selection
+    // count; the remove button is enabled when the basket is selected and
+    // rows are selected.
+    void selectionDidChange(qint32 listNumber, qsizetype selectionCount);
+    qint32 listNumber() const { return listNumber_.load(); }
+    bool removeEnabled() const { return removeEnabled_.load(); }
+    void changeBasketIcon();
+    bool wasEmpty() const { return wasEmpty_.load(); }
+
+    // ---- Drops -----------------------------------------------------------------------------
+    // `draggingEntered:`: a search basket, a drag without the private type
+    // or the selected basket refuses; otherwise the outline shows.
+    bool draggingEntered(bool hasFoundItemsType);
+    // `draggingUpdated:`: the outline crawls (phase + 1).
+    bool draggingUpdated();
+    void draggingExited();
+    // `performDragOperation:`: the serials of a payload of this window and
+    // process are looked up among the window's items; anything else adds
+    // nothing. windowSerial: the window's registry number.
+    bool performDragOperation(const QMimeData* data, qint32 windowSerial);
+    bool locHighlight() const { return locHighlight_.load(); }
+    qreal dashPhase() const { return dashPhase_; }
+
+    // ---- Naming -----------------------------------------------------------------------------
+    bool nameFieldOpen() const { return fieldOpen_.load(); }
+    // New basket: "New_Manually_Basket" with the creation number, then open.
+    void openFieldName();
+    // Opens the name for editing (double click); the row shows the field.
+    void openField();
+    // End of editing: a non-empty text that differs becomes the title.
+    void titleAction(const QString& text);
+    void setTitle(const QString& t) { titleAction(t); }
+    bool isNameAlreadyTaken(const QString& name, bool showFeedback) const;
+
+    // ---- Search baskets ----------------------------------------------------------------------
+    void initializeSearchBasketWithDict(const QVariantMap& dict);
+    // A free name: the proposed one, else "%@ #%d" with 1, 2, ...
+    static QString uniqueSearchName(const QString& proposed, const QStringList& taken);
+    void setIsKeyForSearchType(bool on);
+
+    // ---- Deleting -----------------------------------------------------------------------------
+    // Delete or Backspace: posts "deleteManualBasket" when the basket is
+    // selected and focused; answers whether the key was taken.
+    bool performKeyEquivalent(int qtKey, bool isActive);
+    void contextualMenuAction();
+
+    // ---- Saved results ------------------------------------------------------------------------------
+    // One alias record per item (an item without one is left out).
+    QVariantList itemsAliasData();
+    // Starts the restore thread. allItemsFound: a BasketTreePtr, or a
+    // FoundItemList the tree is built from. progressInfo: "progress" (a
+    // QObject answering wasStopped()), "savedCntrl" (a QObject answering
+    // setProcessedCount(quint32) and basketsDidTerminated()), "basketsFound"
+    // (the baskets still to restore after this one).
+    void setItemsWithAliasData(const QVariantList& aliases, const QVariant& allItemsFound,
+                               const QVariantMap& progressInfo);
+    // Feeds the reader's count every 0.1 s until the restore ends.
+    void installTimer(const QVariantMap& info);
+    quint32 alreadyProcessed() const { return alreadyProcessed_.load(); }
+    bool jobIsTerminated() const { return jobIsTerminated_.load(); }
+    // Waits for the restore thread (tests, closing).
+    void waitForRestore();
+
+signals:
+    void nameFieldOpened();
 
 protected:
     void awakeFromNib() override;
 
 private:
+    void doSetAliases(QVariantList aliases, BasketTreePtr tree, QVariantMap progress);
+    void setFoundValues();
+    quint64 sizeOfItem(const FoundItemPtr& item) const;
+    void postFromView(const QString& name);
+
     int count_ = 0;
+    QString delegate_;
+    std::atomic<bool> isSearchBasket_{false};
     mutable QMutex mutex_;
     FoundItemList items_;
-    bool hasItems_ = false;
-    bool fieldOpen_ = false;
-    QString pendingTitle_;
+    quint64 size_ = 0;
+    bool isChanged_ = false;
+    std::atomic<bool> wasEmpty_{true};
+    std::atomic<bool> fieldOpen_{false};
+    std::atomic<bool> locHighlight_{false};
+    std::atomic<bool> removeEnabled_{false};
+    std::atomic<qint32> listNumber_{0};
+    qreal dashPhase_ = 0;
+    QVariantMap searchDict_;
+    std::atomic<quint32> alreadyProcessed_{0};
+    std::atomic<bool> jobIsTerminated_{true};
+    std::thread restore_;
 };
 
 } // namespace ferrow
+Q_DECLARE_METATYPE(ferrow::BasketTreePtr)

@@ -11,7 +11,7 @@
 
 namespace {
 
-enum class Kind { Plain, Smart, Manual };
+enum class Kind { Plain, Smart, Manual, Search };
 
 QImage drawBasket(int side, Kind kind, bool full, bool disabled)
 {
@@ -22,8 +22,10 @@ QImage drawBasket(int side, Kind kind, bool full, bool disabled)
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(s / 32.0, s / 32.0);
-    QColor body = kind == Kind::Smart ? QColor(86, 132, 196) : kind == Kind::Manual ? QColor(178, 120, 64)
-                                                                                    : QColor(196, 150, 82);
+    QColor body = kind == Kind::Smart    ? QColor(86, 132, 196)
+                  : kind == Kind::Manual ? QColor(178, 120, 64)
+                  : kind == Kind::Search ? QColor(96, 160, 110)
+                                         : QColor(196, 150, 82);
     QColor rim = body.darker(150);
     if (disabled) {
         body = QColor(180, 180, 180);
@@ -85,6 +87,13 @@ QImage drawBasket(int side, Kind kind, bool full, bool disabled)
             p.restore();
         }
     }
+    // The search basket's mark: a magnifying glass.
+    if (kind == Kind::Search) {
+        p.setPen(QPen(Qt::white, 1.6));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QPointF(15, 20.5), 3.6, 3.6);
+        p.drawLine(QPointF(17.6, 23.1), QPointF(21, 26.5));
+    }
     p.end();
     return img.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
@@ -111,7 +120,10 @@ int main(int argc, char** argv)
                           {"Smart_Basket", Kind::Smart, true, false},
                           {"Empty_Smart_Basket", Kind::Smart, false, false},
                           {"Empty_Smart_Basket_Disabled", Kind::Smart, false, true},
-                          {"Manual_Basket", Kind::Manual, true, false}};
+                          {"Manual_Basket", Kind::Manual, true, false},
+                          {"Empty_Manual_Basket", Kind::Manual, false, false},
+                          {"Search_Basket", Kind::Search, true, false},
+                          {"Empty_Search_Basket", Kind::Search, false, false}};
     for (const Icon& i : icons) {
         const QString name = QString::fromLatin1(i.name);
         drawBasket(32, i.kind, i.full, i.disabled).save(dir + "/" + name + ".png");

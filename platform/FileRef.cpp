@@ -35,10 +35,16 @@ QByteArray FileRef::toAliasData() const
 {
     if (isNull())
         return {};
-    return plist::toData(QVariantMap{{QStringLiteral("path"), path},
-                                     {QStringLiteral("device"), static_cast<qint64>(device)},
-                                     {QStringLiteral("inode"), static_cast<qint64>(inode)}},
-                         plist::Format::Binary);
+    QVariantMap record{{QStringLiteral("path"), path},
+                       {QStringLiteral("device"), static_cast<qint64>(device)},
+                       {QStringLiteral("inode"), static_cast<qint64>(inode)}};
+    // A name that is not UTF-8 cannot live in a text: its exact bytes go
+    // beside it, and the reader takes them first.
+    if (holdsRawBytes(path)) {
+        record.insert(QStringLiteral("path"), displayFileName(path));
+        record.insert(QStringLiteral("pathBytes"), encodePath(path));
+    }
+    return plist::toData(record, plist::Format::Binary);
 }
 
 FileRef FileRef::fromAliasData(const QByteArray& data, bool* changed)
@@ -50,9 +56,15 @@ FileRef FileRef::fromAliasData(const QByteArray& data, bool* changed)
         return {};
     const QVariantMap m = v.toMap();
     const QVariant p = m.value(QStringLiteral("path"));
-    if (p.typeId() != QMetaType::QString)
+    const QVariant bytes = m.value(QStringLiteral("pathBytes"));
+    QString stored;
+    if (bytes.typeId() == QMetaType::QByteArray && !bytes.toByteArray().isEmpty())
+        stored = decodePath(bytes.toByteArray());
+    else if (p.typeId() == QMetaType::QString)
+        stored = p.toString();
+    else
         return {};
-    FileRef now = fromPath(p.toString());
+    FileRef now = fromPath(stored);
     if (now.isNull())
         return {};
     if (changed)

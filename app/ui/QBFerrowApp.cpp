@@ -7,6 +7,7 @@
 #include "actions/ui/ResultListActionsUI.h"
 
 #include "app/AppBeep.h"
+#include "actions/AESendEvent.h"
 #include "app/QBFerrowApp.h"
 #include "app/QBZTController.h"
 #include "app/QBZTSearchPanel.h"
@@ -198,6 +199,7 @@ int runFerrow(int argc, char** argv)
         if (target)
             target->proceedToSearchEmptyFolders(request);
     });
+    SetBasketRevealer([](const QString& path) { return AESendEvent().aeSendRevealRequestForPath(path) == kNoErr; });
     QObject::connect(&qapp, &QCoreApplication::aboutToQuit, &app, [&app] {
         app.applicationShouldTerminate();
         app.applicationWillTerminate();

@@ -7,11 +7,14 @@
 #include "foundation/ui/ViewAnimation.h"
 #include "platform/NotificationCenter.h"
 #include "platform/StringTable.h"
+#include "results/ResultDrag.h"
 #include "results/ResultPreferences.h"
 #include "results/ui/QBZTResultWindow.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QKeyEvent>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -21,7 +24,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
+
+#include <cmath>
 #include <QVBoxLayout>
 
 namespace ferrow {
@@ -69,7 +75,71 @@ QBZTBasketRow::QBZTBasketRow(QBZTBasketCntrl* column, QBZTBasketController* cont
         connect(s, &QBZTBasketSuperview::changed, this, [this] { syncFrame(); update(); }, Qt::QueuedConnection);
         connect(s, &QBZTBasketSuperview::beeped, this, [] { QApplication::beep(); }, Qt::QueuedConnection);
     }
+    if (auto* label = qobject_cast<QBZTLabelBasketController*>(controller)) {
+        spinner_ = new QTimer(this);
+        spinner_->setInterval(80);
+        connect(spinner_, &QTimer::timeout, this, [this] {
+            spinnerStep_ = (spinnerStep_ + 1) % 12;
+            update();
+        });
+        connect(state(), &QBZTBasketSuperview::changed, this, [this, label] {
+            if (label->spinnerTurns() && !spinner_->isActive())
+                spinner_->start();
+            else if (!label->spinnerTurns() && spinner_->isActive())
+                spinner_->stop();
+        }, Qt::QueuedConnection);
+    }
+    if (auto* m = qobject_cast<QBZTManualBasketController*>(controller)) {
+        setAcceptDrops(true);
+        setFocusPolicy(Qt::ClickFocus);
+        connect(m, &QBZTManualBasketController::nameFieldOpened, this, &QBZTBasketRow::openFieldName,
+                Qt::QueuedConnection);
+        // A name ended elsewhere (a restore's title) closes the field as it is.
+        connect(state(), &QBZTBasketSuperview::changed, this, [this] {
+            auto* mb = qobject_cast<QBZTManualBasketController*>(controller_.data());
+            if (mb && titleField_ && !mb->nameFieldOpen() && !closingField_) {
+                QLineEdit* field = titleField_;
+                titleField_ = nullptr;
+                field->hide();
+                field->deleteLater();
+                update();
+            }
+        }, Qt::QueuedConnection);
+        if (m->nameFieldOpen())
+            QMetaObject::invokeMethod(this, &QBZTBasketRow::openFieldName, Qt::QueuedConnection);
+        removeBtn_ = new QToolButton(this);
+        removeBtn_->setObjectName(QStringLiteral("basketRemoveBtn"));
+        removeBtn_->setText(QCoreApplication::translate("baskets", "Remove"));
+        removeBtn_->setToolTip(QCoreApplication::translate("baskets", "Take the selected items out of this basket"));
+        removeBtn_->setEnabled(false);
+        removeBtn_->hide();
+        connect(removeBtn_, &QToolButton::clicked, this, [this] {
+            auto* mb = qobject_cast<QBZTManualBasketController*>(controller_.data());
+            if (mb && column_)
+                mb->removeAction(column_->selectedListItems(mb));
+        });
+    }
     syncFrame();
+}
+
+void QBZTBasketRow::placeRemoveButton()
+{
+    auto* m = qobject_cast<QBZTManualBasketController*>(controller_.data());
+    if (!removeBtn_ || !m || !state())
+        return;
+    const bool open = state()->isOpen();
+    removeBtn_->setVisible(open);
+    removeBtn_->setEnabled(m->removeEnabled());
+    if (open) {
+        const QSize hint = removeBtn_->sizeHint();
+        removeBtn_->setGeometry(width() - hint.width() - 8, hilightRect().bottom() + 4, hint.width(), hint.height());
+    }
+}
+
+void QBZTBasketRow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeRemoveButton();
 }
 
 void QBZTBasketRow::syncFrame()
@@ -84,6 +154,7 @@ void QBZTBasketRow::syncFrame()
     if (r != geometry())
         setGeometry(r);
     setToolTip(s->toolTip());
+    placeRemoveButton();
 }
 
 bool QBZTBasketRow::windowIsActive() const
@@ -111,6 +182,9 @@ QPixmap QBZTBasketRow::icon() const
     const bool small = s && s->bandHeight() < kLargeBandHeight;
     const int side = small ? int(kSmallIconSide) : int(kLargeIconSide);
     if (auto* label = qobject_cast<QBZTLabelBasketController*>(controller_.data())) {
+        const QImage made = label->image();
+        if (!made.isNull())
+            return QPixmap::fromImage(made).scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         QFileIconProvider provider;
         const QFileInfo fi(label->path());
         const QIcon ic = fi.exists() ? provider.icon(fi) : provider.icon(QAbstractFileIconProvider::Folder);
@@ -133,6 +207,25 @@ void QBZTBasketRow::paintEvent(QPaintEvent*)
     // Row separator.
     p.setPen(QColor::fromRgbF(0.68f, 0.68f, 0.68f));
     p.drawLine(0, height() - 1, width(), height() - 1);
+    drawDropOutline(p);
+}
+
+void QBZTBasketRow::drawDropOutline(QPainter& p)
+{
+    auto* m = qobject_cast<QBZTManualBasketController*>(controller_.data());
+    if (!m || !m->locHighlight())
+        return;
+    p.fillRect(rect(), QColor::fromRgbF(0.0f, 0.384f, 0.808f, 0.1f));
+    p.save();
+    QPen pen(QColor::fromRgbF(1, 1, 1, 1), 3.0);
+    // Dashes of 10 on and 6 off (in line widths for QPen), crawling with
+    // the phase.
+    pen.setDashPattern({10.0 / 3.0, 6.0 / 3.0});
+    pen.setDashOffset(m->dashPhase() / 3.0);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect()).adjusted(4, 4, -4, -4), 6.0, 6.0);
+    p.restore();
 }
 
 void QBZTBasketRow::drawBand(QPainter& p)
@@ -264,6 +357,30 @@ void QBZTBasketRow::drawValues(QPainter& p)
     int captionWidth = 0;
     for (const auto& l : lines)
         captionWidth = qMax(captionWidth, fm.horizontalAdvance(l.first) + 8);
+    if (auto* m = qobject_cast<QBZTManualBasketController*>(controller_.data())) {
+        if (!m->isSearchBasket()) {
+            QFont hf = f;
+            hf.setItalic(true);
+            p.setFont(hf);
+            p.setPen(QColor(90, 90, 90));
+            const int bottom = height() - 4 - fm.height();
+            p.drawText(QRect(x, bottom, width() - x - 6, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                       fm.elidedText(StringTable::localized(QStringLiteral("Manual_Basket_Hint")), Qt::ElideRight,
+                                     width() - x - 6));
+            p.setFont(f);
+        }
+    }
+    // A label basket being computed turns its spinner at the right.
+    if (spinner_ && spinner_->isActive()) {
+        const QPointF c(width() - 16, band.bottom() + 14);
+        for (int k = 0; k < 12; ++k) {
+            const qreal a = (k * 30.0) * M_PI / 180.0;
+            QColor col(60, 60, 60);
+            col.setAlphaF(0.15 + 0.85 * (((k - spinnerStep_ + 12) % 12) / 11.0));
+            p.setPen(QPen(col, 1.6, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(c + QPointF(std::cos(a) * 3.5, std::sin(a) * 3.5), c + QPointF(std::cos(a) * 7, std::sin(a) * 7));
+        }
+    }
     for (const auto& l : lines) {
         if (y + fm.height() > height())
             break;
@@ -312,6 +429,12 @@ QRect QBZTBasketRow::titleRect() const
 
 void QBZTBasketRow::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    if (auto* m = qobject_cast<QBZTManualBasketController*>(controller_.data())) {
+        if (event->button() == Qt::LeftButton && !m->nameFieldOpen() && !titleField_
+            && titleRect().contains(event->position().toPoint()))
+            m->openField();
+        return;
+    }
     auto* smart = qobject_cast<QBZTSmartBasketController*>(controller_.data());
     if (!smart || !state() || event->button() != Qt::LeftButton)
         return;
@@ -326,6 +449,8 @@ void QBZTBasketRow::mouseDoubleClickEvent(QMouseEvent* event)
 void QBZTBasketRow::openFieldName()
 {
     if (titleField_ || !state())
+        return;
+    if (auto* mb = qobject_cast<QBZTManualBasketController*>(controller_.data()); mb && !mb->nameFieldOpen())
         return;
     titleField_ = new QLineEdit(this);
     titleField_->setObjectName(QStringLiteral("basketTitleField"));
@@ -343,6 +468,27 @@ void QBZTBasketRow::titleAction()
 {
     if (!titleField_ || closingField_)
         return;
+    if (auto* m = qobject_cast<QBZTManualBasketController*>(controller_.data())) {
+        const QString text = titleField_->text();
+        // Another basket's name is refused with a message; the field stays open.
+        if (!text.isEmpty() && text != m->title()) {
+            closingField_ = true;
+            const bool taken = m->isNameAlreadyTaken(text, true);
+            closingField_ = false;
+            if (taken) {
+                titleField_->setFocus();
+                titleField_->selectAll();
+                return;
+            }
+        }
+        m->titleAction(text);
+        QLineEdit* field = titleField_;
+        titleField_ = nullptr;
+        field->hide();
+        field->deleteLater();
+        update();
+        return;
+    }
     auto* smart = qobject_cast<QBZTSmartBasketController*>(controller_.data());
     if (!smart)
         return;
@@ -370,6 +516,20 @@ void QBZTBasketRow::titleAction()
 
 void QBZTBasketRow::contextMenuEvent(QContextMenuEvent* event)
 {
+    if (auto* m = qobject_cast<QBZTManualBasketController*>(controller_.data())) {
+        QMenu menu(this);
+        QAction* a = menu.addAction(QCoreApplication::translate("baskets", "Delete Basket"));
+        connect(a, &QAction::triggered, m, &QBZTManualBasketController::contextualMenuAction);
+        menu.exec(event->globalPos());
+        return;
+    }
+    if (auto* l = qobject_cast<QBZTLabelBasketController*>(controller_.data())) {
+        QMenu menu(this);
+        QAction* a = menu.addAction(QCoreApplication::translate("baskets", "Reveal in File Manager"));
+        connect(a, &QAction::triggered, l, &QBZTLabelBasketController::contextualMenuAction);
+        menu.exec(event->globalPos());
+        return;
+    }
     auto* smart = qobject_cast<QBZTSmartBasketController*>(controller_.data());
     if (!smart || !state())
         return;
@@ -390,6 +550,51 @@ void QBZTBasketRow::contextMenuEvent(QContextMenuEvent* event)
         });
     }
     menu.exec(event->globalPos());
+}
+
+void QBZTBasketRow::keyPressEvent(QKeyEvent* event)
+{
+    auto* m = qobject_cast<QBZTManualBasketController*>(controller_.data());
+    if (m && m->performKeyEquivalent(event->key(), hasFocus())) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void QBZTBasketRow::dragEnterEvent(QDragEnterEvent* event)
+{
+    auto* m = qobject_cast<QBZTManualBasketController*>(controller_.data());
+    if (m && m->draggingEntered(event->mimeData()->hasFormat(kFoundItemsPboardType)))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void QBZTBasketRow::dragMoveEvent(QDragMoveEvent* event)
+{
+    auto* m = qobject_cast<QBZTManualBasketController*>(controller_.data());
+    if (m && m->draggingUpdated())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void QBZTBasketRow::dragLeaveEvent(QDragLeaveEvent*)
+{
+    if (auto* m = qobject_cast<QBZTManualBasketController*>(controller_.data()))
+        m->draggingExited();
+}
+
+void QBZTBasketRow::dropEvent(QDropEvent* event)
+{
+    auto* m = qobject_cast<QBZTManualBasketController*>(controller_.data());
+    if (!m || !state()) {
+        event->ignore();
+        return;
+    }
+    if (m->performDragOperation(event->mimeData(), state()->windowIdString().toInt()))
+        event->acceptProposedAction();
 }
 
 // ---- Scroll view --------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 class QLineEdit;
 class QMenu;
 class QToolButton;
+class QTimer;
 
 namespace ferrow {
 
@@ -48,8 +49,23 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+public:
+    // The manual basket's remove button (in its value box).
+    QToolButton* removeButton() const { return removeBtn_; }
 
 private:
+    void drawDropOutline(QPainter& p);
+    void placeRemoveButton();
+    QToolButton* removeBtn_ = nullptr;
+    QTimer* spinner_ = nullptr;
+    int spinnerStep_ = 0;
     void drawBand(QPainter& p);
     void drawValues(QPainter& p);
     QPixmap icon() const;

@@ -702,6 +702,8 @@ TEST(BasketColumn, ManualBasketsComeBackWithTheirItems)
     auto* m = qobject_cast<QBZTManualBasketController*>(back.at(1));
     ASSERT_TRUE(m);
     EXPECT_EQ(b.c.basketTitleAtIndex(1), "Keep these");
+    // Each manual basket is filled by a restore of its own.
+    ferrow::test::waitUntil([&] { return m->items() && m->items()->size() == 2u; });
     ASSERT_TRUE(m->items());
     ASSERT_EQ(m->items()->size(), 2u);   // three.txt is not in the window any more
     EXPECT_EQ(m->items()->front(), all[0]);
