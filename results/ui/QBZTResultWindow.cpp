@@ -1,6 +1,7 @@
 #include "QBZTResultWindow.h"
 
 #include "results/QBZTFoundItemsController.h"
+#include "results/QBZTResultDrawer.h"
 #include "results/QBZTFoundItemsModel.h"
 #include "results/QBZTResultList.h"
 #include "QBZTFoundListOutlineView.h"
@@ -79,6 +80,7 @@ QBZTResultWindow::QBZTResultWindow(QWidget* parent)
         fitItemsInfo();
     });
     updateToolbarEnabled();
+    installDrawer();
 }
 
 QBZTResultWindow::~QBZTResultWindow()
@@ -407,6 +409,8 @@ void QBZTResultWindow::closeEvent(QCloseEvent* event)
     closing_ = true;
     event->accept();
     panel_->windowWillClose();
+    if (drawer_)
+        drawer_->windowWillClose();
 }
 
 void QBZTResultWindow::changeEvent(QEvent* event)

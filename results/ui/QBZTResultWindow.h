@@ -24,6 +24,9 @@ namespace ferrow {
 
 class QBZTFoundItemsModel;
 class QBZTFoundListOutlineView;
+class QBZTQuickLookWindow;
+class QBZTResultDrawer;
+class QBZTResultDrawerView;
 
 class QBZTResultWindow : public QMainWindow, public QBZTResultWindowView {
     Q_OBJECT
@@ -59,6 +62,12 @@ public:
     void setSearchPlaceholder(const QString& text) override;
     void beep() override;
     QObject* windowObject() override { return this; }
+    void openDrawer() override;
+
+    // The drawer beside the list and the Quick Look window it feeds.
+    QBZTResultDrawer* resultDrawer() const { return drawer_; }
+    QBZTResultDrawerView* drawerView() const { return drawerView_; }
+    QBZTQuickLookWindow* quickLookWindow() const { return quickLook_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -70,6 +79,10 @@ private:
     void buildList();
     void buildStatusLine();
     void buildContextMenu();
+    // The drawer, its toolbar items and the selection it follows
+    // (QBZTResultWindowDrawer.cpp).
+    void installDrawer();
+    void showSelectionInDrawer();
     void fitItemsInfo();
     void showContextMenu(const QPoint& pos);
 public:
@@ -95,6 +108,9 @@ private:
     QLabel* itemsInfoFld_ = nullptr;
     QPushButton* abortJobBtn_ = nullptr;
     bool closing_ = false;
+    QBZTResultDrawer* drawer_ = nullptr;
+    QBZTResultDrawerView* drawerView_ = nullptr;
+    QBZTQuickLookWindow* quickLook_ = nullptr;
 };
 
 } // namespace ferrow

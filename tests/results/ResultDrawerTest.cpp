@@ -247,7 +247,8 @@ struct FakeDesktop {
     {
         qputenv("XDG_DATA_HOME", t.at(QStringLiteral("data")).toUtf8());
         qputenv("XDG_CONFIG_HOME", t.at(QStringLiteral("config")).toUtf8());
-        qputenv("XDG_DATA_DIRS", t.at(QStringLiteral("none")).toUtf8());
+        // The shared MIME database stays reachable (it lives under the data dirs).
+        qputenv("XDG_DATA_DIRS", (t.at(QStringLiteral("none")) + QStringLiteral(":/usr/share")).toUtf8());
         t.file(QStringLiteral("config/mimeapps.list"),
                "[Default Applications]\ntext/plain=editor.desktop;\n");
     }
