@@ -160,7 +160,7 @@ void QBZTQuickLookWindow::reload()
         const QBZTPreviewState st = drawer_->previewForItem(*item);
         if (st.kind == QBZTPreviewState::Kind::Image) {
             QImage img = st.image;
-            const QSize room = stack_->size() - QSize(8, 8);
+            const QSize room = size() - QSize(24, 24);
             if (img.width() > room.width() || img.height() > room.height())
                 img = img.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
             image_->setPixmap(QPixmap::fromImage(img));
