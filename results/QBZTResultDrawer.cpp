@@ -627,10 +627,8 @@ QBZTPreviewState QBZTResultDrawer::previewForItem(QBZTFoundItem& item)
     QBZTPreviewState st;
     // Rule 1: no file, no preview.
     const QString p = item.path();
-    if (p.isEmpty() || !FileRef::fromPath(p).stillValid()) {
-        if (p.isEmpty() || FileRef::fromPath(p).isNull())
-            return st;
-    }
+    if (p.isEmpty() || FileRef::fromPath(p).isNull())
+        return st;
     const auto icon = [&] {
         st.kind = QBZTPreviewState::Kind::Icon;
         st.image = QBDocumentKinds::iconOfItem(p, item.storedRef(), QSize(512, 512));

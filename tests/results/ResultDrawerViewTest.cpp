@@ -90,3 +90,43 @@ TEST(ResultDrawerView, QuickLookWindowFollowsTheDrawer)
     drawer.quickLookAction();
     EXPECT_FALSE(ql.isVisible());
 }
+
+TEST(ResultDrawerView, OpenWithMenuShowsRemoveItemsWhileAltIsHeld)
+{
+    PublishedPreferences prefs;
+    TempTree t;
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_DATA_HOME", t.at(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", t.at(QStringLiteral("config")).toUtf8());
+    t.file(QStringLiteral("config/mimeapps.list"), "[Default Applications]\ntext/plain=ed.desktop;\n");
+    const auto entry = [&](const QString& id, const QString& name) {
+        return t.file(QStringLiteral("data/applications/") + id,
+                      QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=true %f\nMimeType=text/plain;\n")
+                          .arg(name)
+                          .toUtf8());
+    };
+    entry(QStringLiteral("ed.desktop"), QStringLiteral("Ed"));
+    const QString more = entry(QStringLiteral("more.desktop"), QStringLiteral("More"));
+    const QString doc = t.file(QStringLiteral("doc.txt"), "text");
+    ASSERT_TRUE(QBZTOpenWithMenu::sharedControl().addApplication(more, doc));
+
+    QBZTOpenWithQMenu menu([doc] { return doc; });
+    menu.rebuild();
+    const auto visibleTitles = [&] {
+        QStringList out;
+        for (QAction* a : menu.actions())
+            if (a->isVisible())
+                out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return out;
+    };
+    const QString add = tr_(QStringLiteral("Add"));
+    const QString remove = tr_(QStringLiteral("Remove_String")) + QStringLiteral("More...");
+    EXPECT_EQ(visibleTitles(), (QStringList{QStringLiteral("Ed (default)"), QStringLiteral("-"), QStringLiteral("More"),
+                                            QStringLiteral("-"), add}));
+    menu.setAlternatesShown(true);
+    EXPECT_EQ(visibleTitles(), (QStringList{QStringLiteral("Ed (default)"), QStringLiteral("-"), remove,
+                                            QStringLiteral("-"), add}));
+    qputenv("XDG_DATA_HOME", oldData);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+}
