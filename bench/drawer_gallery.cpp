@@ -3,6 +3,7 @@
 //                                     drawer-file-facts.png, drawer-folder.png,
 //                                     drawer-photo.png, drawer-anyway.png,
 //                                     drawer-font.png, drawer-folder-computing.png,
+//                                     drawer-sound.png,
 //                                     quicklook.png, quicklook-text.png,
 //                                     quicklook-facts.png, openwith-menu-alt.png and
 //                                     openwith-menu.png into DIR
@@ -167,6 +168,23 @@ int main(int argc, char** argv)
     if (QFileInfo::exists(font)) {
         drawer.showExtraInfoForItem({itemAt(font)}, {}, nullptr);
         shot(QStringLiteral("drawer-font.png"));
+    }
+
+    // A sound: the media view with its control strip.
+    {
+        QByteArray wav("RIFF");
+        const quint32 samples = 16000;
+        const auto u32 = [&](quint32 v) { for (int k = 0; k < 4; ++k) wav.append(char((v >> (8 * k)) & 0xFF)); };
+        const auto u16 = [&](quint16 v) { wav.append(char(v & 0xFF)); wav.append(char(v >> 8)); };
+        u32(36 + samples);
+        wav.append("WAVEfmt ");
+        u32(16); u16(1); u16(1); u32(8000); u32(8000); u16(1); u16(8);
+        wav.append("data");
+        u32(samples);
+        wav.append(QByteArray(int(samples), char(0x80)));
+        drawer.showExtraInfoForItem({itemAt(write(root + QStringLiteral("/Music/Quiet minute.wav"), wav))}, {}, nullptr);
+        settle(400);
+        shot(QStringLiteral("drawer-sound.png"));
     }
 
     // Quick Look over the photo and the text.

@@ -682,12 +682,15 @@ QBZTPreviewState QBZTResultDrawer::previewForItem(QBZTFoundItem& item)
             setHeaderInfo(item);
             st.showSongInfo = true;
         }
+        // The view plays it when a media backend reads it, else shows the icon.
+        icon();
+        st.kind = QBZTPreviewState::Kind::Media;
+        st.mediaPath = p;
+        st.showSongInfo = facts_.hasSong;
+        return st;
     }
     // Rule 8: the icon.
-    const bool song = st.showSongInfo;
-    icon();
-    st.showSongInfo = song;
-    return st;
+    return icon();
 }
 
 // ---- Quick Look -----------------------------------------------------------------------------------

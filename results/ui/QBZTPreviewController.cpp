@@ -10,6 +10,16 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#ifdef FERROW_HAVE_MULTIMEDIA
+#include <QAudioOutput>
+#include <QHBoxLayout>
+#include <QMediaPlayer>
+#include <QSlider>
+#include <QStyle>
+#include <QToolButton>
+#include <QVideoWidget>
+#endif
+
 namespace ferrow {
 
 QBZTPreviewSuperview::QBZTPreviewSuperview(QWidget* parent) : QWidget(parent) {}
@@ -82,6 +92,19 @@ QBZTPreviewAnyway::QBZTPreviewAnyway(QWidget* parent) : QBZTPreviewSuperview(par
     l->addStretch();
 }
 
+#ifdef FERROW_HAVE_MULTIMEDIA
+struct QBZTPreviewMedia::Player {
+    QMediaPlayer player;
+    QAudioOutput audio;
+    QVideoWidget* video = nullptr;
+    QWidget* strip = nullptr;
+    QToolButton* playButton = nullptr;
+    QSlider* position = nullptr;
+};
+#else
+struct QBZTPreviewMedia::Player {};
+#endif
+
 QBZTPreviewMedia::QBZTPreviewMedia(QWidget* parent) : QBZTPreviewSuperview(parent)
 {
     auto* l = new QVBoxLayout(this);
@@ -94,13 +117,110 @@ QBZTPreviewMedia::QBZTPreviewMedia(QWidget* parent) : QBZTPreviewSuperview(paren
     l->addWidget(icon_, 1);
 }
 
-void QBZTPreviewMedia::showMedia(const QBZTPreviewState& state, const QBZTDrawerFacts& facts)
+QBZTPreviewMedia::~QBZTPreviewMedia()
 {
+    stop();
+}
+
+bool QBZTPreviewMedia::hasPlayer() const
+{
+    return player_ != nullptr;
+}
+
+bool QBZTPreviewMedia::isPlaying() const
+{
+#ifdef FERROW_HAVE_MULTIMEDIA
+    return player_ && player_->player.playbackState() == QMediaPlayer::PlayingState;
+#else
+    return false;
+#endif
+}
+
+void QBZTPreviewMedia::stop()
+{
+#ifdef FERROW_HAVE_MULTIMEDIA
+    if (player_) {
+        player_->player.stop();
+        delete player_->video;
+        delete player_->strip;
+    }
+#endif
+    player_.reset();
+}
+
+void QBZTPreviewMedia::showIconInstead()
+{
+    stop();
+    icon_->setPixmap(QPixmap::fromImage(iconImage_.scaled(128, 128, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    icon_->show();
+}
+
+void QBZTPreviewMedia::showMedia(const QBZTPreviewState& state, const QBZTDrawerFacts& facts, bool autoPlay)
+{
+    stop();
     songInfo_->setVisible(facts.hasSong);
     if (facts.hasSong)
         songInfo_->setText(QStringLiteral("%1\n%2 — %3\n%4 · %5 · %6")
                                .arg(facts.songName, facts.artist, facts.album, facts.genre, facts.time, facts.bitRate));
-    icon_->setPixmap(QPixmap::fromImage(state.image.scaled(128, 128, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    iconImage_ = state.image;
+    showIconInstead();
+#ifdef FERROW_HAVE_MULTIMEDIA
+    if (state.mediaPath.isEmpty())
+        return;
+    // Debian's GStreamer backend needs GStreamer plugins that the package
+    // does not pull in (without them it crashes); the FFmpeg backend of the
+    // same package reads the files by itself. Chosen once, before the first
+    // player, unless the user chose a backend.
+    if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    player_ = std::make_unique<Player>();
+    Player* p = player_.get();
+    p->player.setAudioOutput(&p->audio);
+    p->video = new QVideoWidget(this);
+    p->video->hide();
+    p->player.setVideoOutput(p->video);
+    p->strip = new QWidget(this);
+    auto* row = new QHBoxLayout(p->strip);
+    row->setContentsMargins(10, 0, 10, 0);
+    p->playButton = new QToolButton(p->strip);
+    p->playButton->setObjectName(QStringLiteral("playButton"));
+    p->playButton->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    p->position = new QSlider(Qt::Horizontal, p->strip);
+    row->addWidget(p->playButton);
+    row->addWidget(p->position, 1);
+    auto* l = static_cast<QVBoxLayout*>(layout());
+    l->insertWidget(1, p->video, 1);
+    l->addWidget(p->strip);
+    connect(p->playButton, &QToolButton::clicked, this, [p] {
+        if (p->player.playbackState() == QMediaPlayer::PlayingState)
+            p->player.pause();
+        else
+            p->player.play();
+    });
+    connect(&p->player, &QMediaPlayer::playbackStateChanged, this, [this, p](QMediaPlayer::PlaybackState st) {
+        p->playButton->setIcon(style()->standardIcon(st == QMediaPlayer::PlayingState ? QStyle::SP_MediaPause
+                                                                                     : QStyle::SP_MediaPlay));
+    });
+    connect(&p->player, &QMediaPlayer::durationChanged, this, [p](qint64 d) { p->position->setRange(0, int(d)); });
+    connect(&p->player, &QMediaPlayer::positionChanged, this, [p](qint64 v) {
+        if (!p->position->isSliderDown())
+            p->position->setValue(int(v));
+    });
+    connect(p->position, &QSlider::sliderMoved, this, [p](int v) { p->player.setPosition(v); });
+    connect(&p->player, &QMediaPlayer::hasVideoChanged, this, [this, p](bool video) {
+        p->video->setVisible(video);
+        icon_->setVisible(!video);
+    });
+    // No backend that plays the file: the icon stays.
+    connect(&p->player, &QMediaPlayer::errorOccurred, this, [this] {
+        QMetaObject::invokeMethod(this, [this] { showIconInstead(); }, Qt::QueuedConnection);
+    });
+    p->player.setSource(QUrl::fromLocalFile(state.mediaPath));
+    if (autoPlay)
+        p->player.play();
+#else
+    Q_UNUSED(autoPlay);
+#endif
 }
 
 QBZTPreviewController::QBZTPreviewController(QWidget* parent) : QObject(parent)
@@ -129,20 +249,17 @@ void QBZTPreviewController::installViews()
         stack_->addWidget(w);
 }
 
-void QBZTPreviewController::show(const QBZTPreviewState& state, const QBZTDrawerFacts& facts)
+void QBZTPreviewController::show(const QBZTPreviewState& state, const QBZTDrawerFacts& facts, bool autoPlay)
 {
     using K = QBZTPreviewState::Kind;
+    if (state.kind != K::Media)
+        mediaView_->stop();
     switch (state.kind) {
     case K::None:
         stack_->setCurrentWidget(blank_);
         break;
     case K::Icon:
     case K::Image: {
-        if (state.showSongInfo) {
-            mediaView_->showMedia(state, facts);
-            stack_->setCurrentWidget(mediaView_);
-            break;
-        }
         // Fit into the box, never enlarged beyond the image's own size.
         const QSize room = previewView_->size() - QSize(12, 12);
         QImage img = state.image;
@@ -161,7 +278,7 @@ void QBZTPreviewController::show(const QBZTPreviewState& state, const QBZTDrawer
         stack_->setCurrentWidget(textView_);
         break;
     case K::Media:
-        mediaView_->showMedia(state, facts);
+        mediaView_->showMedia(state, facts, autoPlay);
         stack_->setCurrentWidget(mediaView_);
         break;
     case K::Anyway:

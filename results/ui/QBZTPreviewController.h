@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -47,16 +49,28 @@ private:
     QPushButton* button_ = nullptr;
 };
 
-// Sounds and movies: the song facts and the item's icon (no player here).
+// Sounds and movies: the song facts, a player (video above a control strip)
+// when Qt Multimedia plays the file, else the item's icon.
 class QBZTPreviewMedia : public QBZTPreviewSuperview {
     Q_OBJECT
 public:
     explicit QBZTPreviewMedia(QWidget* parent = nullptr);
-    void showMedia(const QBZTPreviewState& state, const QBZTDrawerFacts& facts);
+    ~QBZTPreviewMedia() override;
+    void showMedia(const QBZTPreviewState& state, const QBZTDrawerFacts& facts, bool autoPlay);
+    // Stops and drops the movie (every new selection).
+    void stop();
+    // Whether a player is set up for the file on show (tests).
+    bool hasPlayer() const;
+    bool isPlaying() const;
 
 private:
+    void showIconInstead();
+
     QLabel* icon_ = nullptr;
     QLabel* songInfo_ = nullptr;
+    QImage iconImage_;
+    struct Player;
+    std::unique_ptr<Player> player_;
 };
 
 class QBZTPreviewController : public QObject {
@@ -70,7 +84,7 @@ public:
     QBZTPreviewMedia* mediaView() const { return mediaView_; }
     QLabel* imagePreview() const { return imagePreview_; }
     // Shows the state; hides the others.
-    void show(const QBZTPreviewState& state, const QBZTDrawerFacts& facts);
+    void show(const QBZTPreviewState& state, const QBZTDrawerFacts& facts, bool autoPlay = false);
 
 private:
     void installViews();

@@ -446,7 +446,7 @@ void QBZTResultDrawerView::refreshSize()
 void QBZTResultDrawerView::refreshPreview()
 {
     if (drawer_)
-        previewCntrl_->show(drawer_->preview(), drawer_->facts());
+        previewCntrl_->show(drawer_->preview(), drawer_->facts(), drawer_->isAutoPlay());
 }
 
 void QBZTResultDrawerView::refreshChecks()

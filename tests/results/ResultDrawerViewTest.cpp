@@ -7,6 +7,7 @@
 #include "platform/StringTable.h"
 #include "results/QBZTResultDrawer.h"
 #include "results/ResultPreferences.h"
+#include "results/ui/QBZTPreviewController.h"
 #include "results/ui/QBZTResultDrawerView.h"
 #include "results/ui/QBZTResultWindow.h"
 
@@ -129,4 +130,56 @@ TEST(ResultDrawerView, OpenWithMenuShowsRemoveItemsWhileAltIsHeld)
                                             QStringLiteral("-"), add}));
     qputenv("XDG_DATA_HOME", oldData);
     qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+namespace {
+
+// A short PCM WAV file: 0.2 s of silence, 8 kHz mono 8-bit.
+QByteArray silentWav()
+{
+    const quint32 samples = 1600;
+    QByteArray b;
+    const auto u32 = [&](quint32 v) { for (int i = 0; i < 4; ++i) b.append(char((v >> (8 * i)) & 0xFF)); };
+    const auto u16 = [&](quint16 v) { b.append(char(v & 0xFF)); b.append(char(v >> 8)); };
+    b.append("RIFF");
+    u32(36 + samples);
+    b.append("WAVEfmt ");
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(8000);
+    u32(8000);
+    u16(1);
+    u16(8);
+    b.append("data");
+    u32(samples);
+    b.append(QByteArray(int(samples), char(0x80)));
+    return b;
+}
+
+} // namespace
+
+TEST(ResultDrawerView, SoundsGoToTheMediaViewAndABadFileShowsTheIcon)
+{
+    PublishedPreferences prefs;
+    TempTree t;
+    const QString wav = t.file(QStringLiteral("quiet.wav"), silentWav());
+    const QString bad = t.file(QStringLiteral("broken.mp3"), QByteArray(4000, '\x01'));
+    QBZTResultDrawer drawer;
+    drawer.setOpen(true);
+    drawer.showExtraInfoForItem({viewItemAt(wav)}, {}, nullptr);
+    ASSERT_EQ(drawer.preview().kind, QBZTPreviewState::Kind::Media);
+    EXPECT_EQ(drawer.preview().mediaPath, wav);
+    EXPECT_FALSE(drawer.preview().image.isNull());   // the icon stands by
+
+    QBZTPreviewMedia media;
+    drawer.showExtraInfoForItem({viewItemAt(bad)}, {}, nullptr);
+    ASSERT_EQ(drawer.preview().kind, QBZTPreviewState::Kind::Media);
+    media.showMedia(drawer.preview(), drawer.facts(), true);
+#ifdef FERROW_HAVE_MULTIMEDIA
+    // No backend plays it: the player goes and the icon stays.
+    EXPECT_TRUE(waitUntil([&] { return !media.hasPlayer(); }, 5000));
+#endif
+    media.stop();
+    EXPECT_FALSE(media.hasPlayer());
 }
