@@ -697,7 +697,6 @@ QBZTPreviewState QBZTResultDrawer::previewForItem(QBZTFoundItem& item)
 
 void QBZTResultDrawer::quickLookAction()
 {
-    SetQuickLookIsActive(!QuickLookIsActive());
     if (quickLookShown_) {
         quickLookShown_ = false;
         SetQuickLookIsActive(false);
