@@ -83,6 +83,11 @@ private:
     // (QBZTResultWindowDrawer.cpp).
     void installDrawer();
     void showSelectionInDrawer();
+    // The 16 x 16 square of the item in the list from which Quick Look
+    // opens (28 right of and 18 below the top-left of its Name cell, screen
+    // coordinates); empty when the item is not a shown row.
+    QRect rectOfItem(const FoundItemPtr& item) const;
+    void placeQuickLook();
     void fitItemsInfo();
     void showContextMenu(const QPoint& pos);
 public:

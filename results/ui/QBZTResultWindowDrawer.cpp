@@ -8,7 +8,11 @@
 #include "results/ui/QBZTFoundListOutlineView.h"
 #include "results/ui/QBZTResultDrawerView.h"
 
+#include "results/QBZTFoundItemsModel.h"
+
 #include <QGuiApplication>
+#include <QItemSelectionModel>
+#include <QScreen>
 #include <QToolButton>
 
 namespace ferrow {
@@ -24,6 +28,7 @@ void QBZTResultWindow::installDrawer()
     drawerView_->hide();
     quickLook_ = new QBZTQuickLookWindow(drawer_, view_, this);
     quickLook_->hide();
+    connect(drawer_, &QBZTResultDrawer::quickLookChanged, this, &QBZTResultWindow::placeQuickLook);
 
     if (auto* info = findChild<QToolButton*>(QStringLiteral("toolbarItem11")))
         connect(info, &QToolButton::clicked, drawer_, &QBZTResultDrawer::toolBarInfoAction);
@@ -56,6 +61,47 @@ void QBZTResultWindow::showSelectionInDrawer()
                                   items.empty() ? QStringLiteral("isEmptySelection")
                                                 : QStringLiteral("isMultipleSelection"),
                                   list);
+}
+
+QRect QBZTResultWindow::rectOfItem(const FoundItemPtr& item) const
+{
+    if (!item || !view_ || !model_ || !view_->selectionModel())
+        return {};
+    const int nameColumn = model_->columnOf(QStringLiteral("Name"));
+    for (const QModelIndex& index : view_->selectionModel()->selectedRows()) {
+        if (model_->itemAtRow(index.row()) != item)
+            continue;
+        const QRect cell = view_->visualRect(model_->index(index.row(), qMax(0, nameColumn)));
+        if (!cell.isValid())
+            return {};
+        const QPoint global = view_->viewport()->mapToGlobal(cell.topLeft());
+        return QRect(global + QPoint(28, 18), QSize(16, 16));
+    }
+    return {};
+}
+
+void QBZTResultWindow::placeQuickLook()
+{
+    // Quick Look opens beside the item it shows, kept on the screen.
+    if (!quickLook_ || !drawer_)
+        return;
+    if (!drawer_->quickLookShown()) {
+        quickLook_->setProperty("placed", false);
+        return;
+    }
+    if (quickLook_->property("placed").toBool())
+        return;
+    quickLook_->setProperty("placed", true);
+    const QRect from = rectOfItem(drawer_->previewItemAtIndex(drawer_->indexOfCurrentURL()));
+    if (from.isEmpty())
+        return;
+    QRect frame(from.bottomRight() + QPoint(8, 8), quickLook_->size());
+    if (QScreen* screen = QGuiApplication::screenAt(from.center())) {
+        const QRect room = screen->availableGeometry();
+        frame.moveLeft(qBound(room.left(), frame.left(), qMax(room.left(), room.right() - frame.width())));
+        frame.moveTop(qBound(room.top(), frame.top(), qMax(room.top(), room.bottom() - frame.height())));
+    }
+    quickLook_->move(frame.topLeft());
 }
 
 void QBZTResultWindow::openDrawer()
