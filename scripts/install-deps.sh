@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6dbus6 libgl-dev qt6-image-formats-plugins
+  qt6-base-dev qt6-base-dev-tools libqt6dbus6 libgl-dev qt6-image-formats-plugins qt6-multimedia-dev
   libplist-dev libssl-dev libgtest-dev libgmock-dev
   libtag1-dev libexiv2-dev libsqlite3-dev
   xorriso perl xdg-utils shared-mime-info dbus

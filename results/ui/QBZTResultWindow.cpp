@@ -2,6 +2,7 @@
 #include "QBZTResultViews.h"
 
 #include "results/QBZTFoundItemsController.h"
+#include "results/QBZTResultDrawer.h"
 #include "results/QBZTFoundItemsModel.h"
 #include "results/QBZTResultList.h"
 #include "QBZTFoundListOutlineView.h"
@@ -80,6 +81,7 @@ QBZTResultWindow::QBZTResultWindow(QWidget* parent)
         fitItemsInfo();
     });
     updateToolbarEnabled();
+    installDrawer();
 }
 
 QBZTResultWindow::~QBZTResultWindow()
@@ -416,6 +418,8 @@ void QBZTResultWindow::closeEvent(QCloseEvent* event)
     closing_ = true;
     event->accept();
     panel_->windowWillClose();
+    if (drawer_)
+        drawer_->windowWillClose();
 }
 
 void QBZTResultWindow::changeEvent(QEvent* event)

@@ -25,6 +25,9 @@ namespace ferrow {
 class QBZTFoundItemsModel;
 class QBZTFoundListOutlineView;
 class QBZTResultViews;
+class QBZTQuickLookWindow;
+class QBZTResultDrawer;
+class QBZTResultDrawerView;
 
 class QBZTResultWindow : public QMainWindow, public QBZTResultWindowView {
     Q_OBJECT
@@ -62,6 +65,12 @@ public:
     void setSearchPlaceholder(const QString& text) override;
     void beep() override;
     QObject* windowObject() override { return this; }
+    void openDrawer() override;
+
+    // The drawer beside the list and the Quick Look window it feeds.
+    QBZTResultDrawer* resultDrawer() const { return drawer_; }
+    QBZTResultDrawerView* drawerView() const { return drawerView_; }
+    QBZTQuickLookWindow* quickLookWindow() const { return quickLook_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -74,6 +83,15 @@ private:
     void buildStatusLine();
     void buildContextMenu();
     QWidget* buildResultViews();
+    // The drawer, its toolbar items and the selection it follows
+    // (QBZTResultWindowDrawer.cpp).
+    void installDrawer();
+    void showSelectionInDrawer();
+    // The 16 x 16 square of the item in the list from which Quick Look
+    // opens (28 right of and 18 below the top-left of its Name cell, screen
+    // coordinates); empty when the item is not a shown row.
+    QRect rectOfItem(const FoundItemPtr& item) const;
+    void placeQuickLook();
     void fitItemsInfo();
     void showContextMenu(const QPoint& pos);
 public:
@@ -100,6 +118,9 @@ private:
     QLabel* itemsInfoFld_ = nullptr;
     QPushButton* abortJobBtn_ = nullptr;
     bool closing_ = false;
+    QBZTResultDrawer* drawer_ = nullptr;
+    QBZTResultDrawerView* drawerView_ = nullptr;
+    QBZTQuickLookWindow* quickLook_ = nullptr;
 };
 
 } // namespace ferrow

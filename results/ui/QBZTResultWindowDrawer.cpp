@@ -1,0 +1,113 @@
+// The result window's drawer: the dock beside the list, the Info and Quick
+// Look toolbar items, and the selection the drawer follows.
+#include "results/ui/QBZTResultWindow.h"
+
+#include "platform/NotificationCenter.h"
+#include "results/QBZTResultDrawer.h"
+#include "results/QBZTResultList.h"
+#include "results/ui/QBZTFoundListOutlineView.h"
+#include "results/ui/QBZTResultDrawerView.h"
+
+#include "results/QBZTFoundItemsModel.h"
+
+#include <QGuiApplication>
+#include <QItemSelectionModel>
+#include <QScreen>
+#include <QToolButton>
+
+namespace ferrow {
+
+void QBZTResultWindow::installDrawer()
+{
+    drawer_ = new QBZTResultDrawer(this);
+    drawerView_ = new QBZTResultDrawerView(drawer_, this);
+    addDockWidget(Qt::RightDockWidgetArea, drawerView_);
+    const QSize stored = drawer_->drawerSize();
+    if (stored.isValid())
+        resizeDocks({drawerView_}, {stored.width()}, Qt::Horizontal);
+    drawerView_->hide();
+    quickLook_ = new QBZTQuickLookWindow(drawer_, view_, this);
+    quickLook_->hide();
+    connect(drawer_, &QBZTResultDrawer::quickLookChanged, this, &QBZTResultWindow::placeQuickLook);
+
+    if (auto* info = findChild<QToolButton*>(QStringLiteral("toolbarItem11")))
+        connect(info, &QToolButton::clicked, drawer_, &QBZTResultDrawer::toolBarInfoAction);
+    if (auto* ql = findChild<QToolButton*>(QStringLiteral("toolbarItem10")))
+        connect(ql, &QToolButton::clicked, drawer_, &QBZTResultDrawer::quickLookAction);
+
+    NotificationCenter::distributed().addObserver(
+        drawer_, QStringLiteral("selectionDidChange"), QString(), [this](const Notification& n) {
+            QBZTResultList* list = panel_->resultList();
+            if (list && n.object == panel_->windowIdString())
+                showSelectionInDrawer();
+        });
+    // Quick Look sleeps while another application is active and comes back
+    // with the window.
+    connect(qApp, &QGuiApplication::applicationStateChanged, drawer_, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive)
+            drawer_->applicationDidDeactivate();
+        else if (isActiveWindow())
+            drawer_->windowDidBecomeKey();
+    });
+}
+
+void QBZTResultWindow::showSelectionInDrawer()
+{
+    QBZTResultList* list = panel_->resultList();
+    if (!list || !drawer_)
+        return;
+    const FoundItemList items = list->selectedItems();
+    drawer_->showExtraInfoForItem(items,
+                                  items.empty() ? QStringLiteral("isEmptySelection")
+                                                : QStringLiteral("isMultipleSelection"),
+                                  list);
+}
+
+QRect QBZTResultWindow::rectOfItem(const FoundItemPtr& item) const
+{
+    if (!item || !view_ || !model_ || !view_->selectionModel())
+        return {};
+    const int nameColumn = model_->columnOf(QStringLiteral("Name"));
+    for (const QModelIndex& index : view_->selectionModel()->selectedRows()) {
+        if (model_->itemAtRow(index.row()) != item)
+            continue;
+        const QRect cell = view_->visualRect(model_->index(index.row(), qMax(0, nameColumn)));
+        if (!cell.isValid())
+            return {};
+        const QPoint global = view_->viewport()->mapToGlobal(cell.topLeft());
+        return QRect(global + QPoint(28, 18), QSize(16, 16));
+    }
+    return {};
+}
+
+void QBZTResultWindow::placeQuickLook()
+{
+    // Quick Look opens beside the item it shows, kept on the screen.
+    if (!quickLook_ || !drawer_)
+        return;
+    if (!drawer_->quickLookShown()) {
+        quickLook_->setProperty("placed", false);
+        return;
+    }
+    if (quickLook_->property("placed").toBool())
+        return;
+    quickLook_->setProperty("placed", true);
+    const QRect from = rectOfItem(drawer_->previewItemAtIndex(drawer_->indexOfCurrentURL()));
+    if (from.isEmpty())
+        return;
+    QRect frame(from.bottomRight() + QPoint(8, 8), quickLook_->size());
+    if (QScreen* screen = QGuiApplication::screenAt(from.center())) {
+        const QRect room = screen->availableGeometry();
+        frame.moveLeft(qBound(room.left(), frame.left(), qMax(room.left(), room.right() - frame.width())));
+        frame.moveTop(qBound(room.top(), frame.top(), qMax(room.top(), room.bottom() - frame.height())));
+    }
+    quickLook_->move(frame.topLeft());
+}
+
+void QBZTResultWindow::openDrawer()
+{
+    if (drawer_)
+        drawer_->openDrawer();
+}
+
+} // namespace ferrow
