@@ -16,6 +16,7 @@
 #include <QDateTime>
 #include "baskets/ui/QBZTBasketColumnView.h"
 #include "engine/LocationEntry.h"
+#include "GallerySearch.h"
 #include "engine/QBZTSearchController.h"
 #include "engine/QBZTSearchProgressDelegate.h"
 #include "engine/SearchKeys.h"
@@ -44,101 +45,7 @@ using namespace ferrow;
 
 namespace {
 
-class QuietProgress : public QObject, public QBZTSearchProgressDelegate {
-public:
-    void prepareToSearch() override {}
-    bool wasStopped() override { return false; }
-    void setFoundCount(quint32) override {}
-    void setCheckedCount(quint32) override {}
-    void setItemsToCheckCount(quint32) override {}
-    void setLocationName(const QVariantMap&) override {}
-    void setMainInfoName(const QString&) override {}
-    void setIsSearching(bool) override {}
-    void stopAction() override {}
-};
-
-void write(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(bytes);
-}
-
-// Two places with copies within and across them.
-QStringList makeSampleTree(const QString& root)
-{
-    const QString docs = root + QStringLiteral("/Documents");
-    const QString archive = root + QStringLiteral("/Archive 2023");
-    const QByteArray report = QByteArray("Quarterly report, third quarter.\n").repeated(900);
-    const QByteArray photo = QByteArray("\xFF\xD8\xFF\xE0 sample photo bytes ").repeated(5200);
-    const QByteArray song = QByteArray("ID3 sample song frames ").repeated(16000);
-    const QByteArray sheet = QByteArray("name,amount\nrent,950\n").repeated(300);
-    write(docs + "/Work/Quarterly Report Q3.pdf", report);
-    write(docs + "/Downloads/Quarterly Report Q3.pdf", report);
-    write(archive + "/Reports/Quarterly Report Q3 (copy).pdf", report);
-    write(docs + "/Pictures/Holiday/IMG_0412.jpg", photo);
-    write(archive + "/Photos/IMG_0412.jpg", photo);
-    write(docs + "/Music/01 Morning Light.mp3", song);
-    write(archive + "/Music/01 Morning Light.mp3", song);
-    write(archive + "/Music/Backup/Morning Light.mp3", song);
-    write(docs + "/Budget/household-budget.csv", sheet);
-    write(docs + "/Desktop/household-budget (2).csv", sheet);
-    write(docs + "/Work/notes.txt", "only one of these\n");
-    return {docs, archive};
-}
-
-struct Search {
-    QObject window;
-    QuietProgress progress;
-    std::unique_ptr<QBZTSearchController> engine;
-};
-
-QVariantMap runSearch(const QStringList& folders, Search& search)
-{
-    QVariantMap result;
-    bool heard = false;
-    NotificationCenter::distributed().addObserver(&search.window, searchkeys::kSearchDidTerminate,
-                                                  ObjectRegistry::idString(&search.window),
-                                                  [&](const Notification& n) {
-                                                      result = n.userInfo;
-                                                      heard = true;
-                                                  });
-    search.engine = QBZTSearchController::initWithObject(&search.window, &search.progress);
-    QVariantList list;
-    for (const QString& folder : folders) {
-        LocationEntry entry;
-        entry.path = folder;
-        entry.name = QFileInfo(folder).fileName();
-        list << entry.toMap();
-    }
-    const QVariantMap dict{{searchkeys::kListToScan, list},
-                           {"isContent", true},
-                           {"contentStruct", QVariantMap{{"isData", true}}},
-                           {"isSize", true},
-                           {"sizeStruct", QVariantMap{{"isSame", true}, {"isSameData", true}}}};
-    search.engine->prepareToSearchWithDict(dict);
-    QElapsedTimer t;
-    t.start();
-    while (!heard && t.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    search.engine->waitForSearchThread();
-    return result;
-}
-
-void waitFor(const std::function<bool()>& done, int ms = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-void settle()
-{
-    for (int i = 0; i < 10; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+using namespace gallery;
 
 } // namespace
 
@@ -170,7 +77,7 @@ int main(int argc, char** argv)
     InstallResultListActionsUI();
 
     Search search;
-    const QVariantMap result = runSearch(makeSampleTree(dir.path() + QStringLiteral("/home")), search);
+    const QVariantMap result = runSearch(makeHomeSample(dir.path() + QStringLiteral("/home")), search);
 
     auto* window = new QBZTResultWindow;
     window->resize(1040, 460);

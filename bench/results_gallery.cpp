@@ -9,6 +9,7 @@
 //                                      result-context-menu.png into DIR
 //                                      (use QT_QPA_PLATFORM=offscreen)
 #include "engine/LocationEntry.h"
+#include "GallerySearch.h"
 #include "engine/QBZTSearchController.h"
 #include "engine/QBZTSearchProgressDelegate.h"
 #include "engine/SearchKeys.h"
@@ -35,96 +36,7 @@ using namespace ferrow;
 
 namespace {
 
-// The search's progress sheet: nothing to show here.
-class QuietProgress : public QObject, public QBZTSearchProgressDelegate {
-public:
-    void prepareToSearch() override {}
-    bool wasStopped() override { return false; }
-    void setFoundCount(quint32) override {}
-    void setCheckedCount(quint32) override {}
-    void setItemsToCheckCount(quint32) override {}
-    void setLocationName(const QVariantMap&) override {}
-    void setMainInfoName(const QString&) override {}
-    void setIsSearching(bool) override {}
-    void stopAction() override {}
-};
-
-void write(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(bytes);
-}
-
-// A home-like tree with copies in several places.
-QString makeSampleTree(const QString& root)
-{
-    const QString home = root + QStringLiteral("/Documents");
-    const QByteArray report = QByteArray("Quarterly report, third quarter.\n").repeated(900);
-    const QByteArray photo = QByteArray("\xFF\xD8\xFF\xE0 sample photo bytes ").repeated(5200);
-    const QByteArray song = QByteArray("ID3 sample song frames ").repeated(16000);
-    const QByteArray sheet = QByteArray("name,amount\nrent,950\n").repeated(300);
-    write(home + "/Work/Quarterly Report Q3.pdf", report);
-    write(home + "/Work/Old/Quarterly Report Q3 (copy).pdf", report);
-    write(home + "/Downloads/Quarterly Report Q3.pdf", report);
-    write(home + "/Pictures/Holiday 2023/IMG_0412.jpg", photo);
-    write(home + "/Pictures/Imported/IMG_0412.jpg", photo);
-    write(home + "/Music/Album/01 Morning Light.mp3", song);
-    write(home + "/Downloads/01 Morning Light.mp3", song);
-    write(home + "/Music/Backup/Morning Light.mp3", song);
-    write(home + "/Budget/household-budget.csv", sheet);
-    write(home + "/Desktop/household-budget (2).csv", sheet);
-    write(home + "/Work/notes.txt", "only one of these\n");
-    return home;
-}
-
-// The search that found the result: it must outlive the window that takes
-// its nodes over.
-struct Search {
-    QObject window;
-    QuietProgress progress;
-    std::unique_ptr<QBZTSearchController> engine;
-};
-
-QVariantMap runSearch(const QString& folder, Search& search)
-{
-    QObject& window = search.window;
-    QuietProgress& progress = search.progress;
-    QVariantMap result;
-    bool heard = false;
-    NotificationCenter::distributed().addObserver(&window, searchkeys::kSearchDidTerminate,
-                                                  ObjectRegistry::idString(&window),
-                                                  [&](const Notification& n) {
-                                                      result = n.userInfo;
-                                                      heard = true;
-                                                  });
-    std::unique_ptr<QBZTSearchController>& engine = search.engine;
-    engine = QBZTSearchController::initWithObject(&window, &progress);
-    LocationEntry entry;
-    entry.path = folder;
-    entry.name = QFileInfo(folder).fileName();
-    const QVariantMap dict{{searchkeys::kListToScan, QVariantList{entry.toMap()}},
-                           {"isContent", true},
-                           {"contentStruct", QVariantMap{{"isData", true}}},
-                           {"isSize", true},
-                           {"sizeStruct", QVariantMap{{"isSame", true}, {"isSameData", true}}}};
-    engine->prepareToSearchWithDict(dict);
-    QElapsedTimer t;
-    t.start();
-    while (!heard && t.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    engine->waitForSearchThread();
-    return result;
-}
-
-void waitFor(const std::function<bool()>& done, int ms = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+using namespace gallery;
 
 bool save(QWidget& w, const QString& path, QStringList& written)
 {
@@ -155,7 +67,7 @@ int main(int argc, char** argv)
     SetIsQuickLookAvailable(true);
     QTemporaryDir dir;
     Search search;
-    const QVariantMap result = runSearch(makeSampleTree(dir.path()), search);
+    const QVariantMap result = runSearch(makeHomeSample(dir.path()), search);
 
     auto* window = new QBZTResultWindow;
     window->resize(1000, 420);
