@@ -8,6 +8,7 @@
 #include "app/QBZTScanListCntrl.h"
 #include "app/QBZTSearchDrawer.h"
 #include "app/ui/QBFerrowApp.h"
+#include "app/ui/QBZTScanListScroll.h"
 #include "baskets/QBZTSmartBasketSelection.h"
 #include "baskets/ui/QBZTBasketColumnView.h"
 #include "criteria/QBZTCriteriaSuperview.h"
@@ -317,6 +318,13 @@ void JourneyTest::chooseOnlyLocation(QBZTSearchPanel* p, const QString& folder)
     ASSERT_TRUE(waitUntil([&] { return w->searchButton()->isEnabled(); }, 10000));
     QBZTScanListCntrl* list = p->scanList();
     ASSERT_TRUE(list);
+    // A click in the list's empty space below its rows (a rubber band of nothing).
+    auto* scroll = w->findChild<QBZTScanListScroll*>();
+    ASSERT_TRUE(scroll && scroll->widget());
+    QWidget* document = scroll->widget();
+    const QPoint blank(4, document->height() - 4);
+    QTest::mousePress(document, Qt::LeftButton, {}, blank);
+    QTest::mouseRelease(document, Qt::LeftButton, {}, blank);
     list->uncheckAll(nullptr, true);
     ASSERT_TRUE(list->addChosenLocation(folder));
     list->waitUntilAnimationIsTerminated();
