@@ -77,6 +77,7 @@ public:
     void prepareContextMenu();
 private:
     void searchEntered();
+    void toolbarItemAction(const QString& target, const QString& action, int tag);
     void updateToolbarEnabled();
     QMenu* buildSearchMenu();
 

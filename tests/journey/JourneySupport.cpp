@@ -3,6 +3,9 @@
 #include "actions/QBZTRestore.h"
 #include "actions/ui/QBZTMoveOptionsSheet.h"
 #include "actions/ui/QBZTRestoreWindow.h"
+#if __has_include("actions/ui/ResultListActionsUI.h")
+#include "actions/ui/ResultListActionsUI.h"
+#endif
 #include "app/QBZTController.h"
 #include "app/QBZTLocationController.h"
 #include "app/QBZTScanListCntrl.h"
@@ -218,6 +221,9 @@ void JourneyTest::SetUp()
     InstallSmartBasketPanel();
     InstallSmartBasketSearch();
     QBZTBasketColumnView::installInResultWindows();
+#if __has_include("actions/ui/ResultListActionsUI.h")
+    InstallResultListActionsUI();
+#endif
     app_->preferences()->setObject(false, QStringLiteral("Ask Close Window"));
     alertWatcher = new QTimer;
     QObject::connect(alertWatcher, &QTimer::timeout, [this] {
