@@ -111,6 +111,20 @@ void walk(const QByteArray& root, const QByteArray& rel, Listing& out)
     ::closedir(d);
 }
 
+QByteArray readBytes(const QByteArray& path)
+{
+    QByteArray out;
+    const int fd = ::open(path.constData(), O_RDONLY);
+    if (fd < 0)
+        return out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0)
+        out.append(buf, n);
+    ::close(fd);
+    return out;
+}
+
 void writeBytes(const QByteArray& path, const QByteArray& bytes)
 {
     QDir().mkpath(decodePath(path.left(path.lastIndexOf('/'))));
@@ -509,10 +523,8 @@ void JourneyTest::expectTrashHolds(const Listing& before, const Listing& after, 
             bool found = false;
             const Listing info = listTree(trash + QStringLiteral("/info"));
             for (auto it = info.begin(); it != info.end(); ++it) {
-                QFile f(decodePath(encodePath(trash) + "/info/" + it.key()));
-                if (!f.open(QIODevice::ReadOnly))
-                    continue;
-                const QByteArray text = f.readAll();
+                // Read by its bytes: the name may not be valid UTF-8.
+                const QByteArray text = readBytes(encodePath(trash) + "/info/" + it.key());
                 const int at = text.indexOf("\nPath=");
                 const QByteArray path = QByteArray::fromPercentEncoding(text.mid(at + 6, text.indexOf('\n', at + 6) - at - 6));
                 if (path != root + '/' + rel)
