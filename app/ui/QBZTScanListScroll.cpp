@@ -531,8 +531,9 @@ bool QBZTScanListScroll::eventFilter(QObject* watched, QEvent* event)
     auto* me = dynamic_cast<QMouseEvent*>(event);
     if (!me)
         return QScrollArea::eventFilter(watched, event);
+    // The document sits inside the viewport: map from it up to the viewport.
     const QPoint inViewport = watched == viewport() ? me->position().toPoint()
-                                                    : viewport()->mapFrom(document_, me->position().toPoint());
+                                                    : document_->mapTo(viewport(), me->position().toPoint());
     switch (event->type()) {
     case QEvent::MouseButtonPress:
         if (me->button() != Qt::LeftButton)

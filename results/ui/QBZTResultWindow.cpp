@@ -158,10 +158,16 @@ void QBZTResultWindow::buildToolbar()
                     continue;   // the button itself is the title item
                 QAction* a = menu->addAction(e.title);
                 a->setData(e.tag);
+                connect(a, &QAction::triggered, this, [this, t = item.target, act = e.action, tag = e.tag] {
+                    toolbarItemAction(t, act, tag);
+                });
             }
             button->setMenu(menu);
             button->setPopupMode(QToolButton::MenuButtonPopup);
         }
+        connect(button, &QToolButton::clicked, this, [this, t = item.target, act = item.action, tag = item.tag] {
+            toolbarItemAction(t, act, tag);
+        });
         toolbar_->addWidget(button);
         if (id == QLatin1String("7")) {
             trashButton_ = button;
@@ -169,6 +175,21 @@ void QBZTResultWindow::buildToolbar()
             button->installEventFilter(this);
         }
     }
+}
+
+// The Move and Trash items act as the Result menu's Move (6) and Trash (7) on
+// the shown basket; their "Selected items..." entries as the context menu's.
+void QBZTResultWindow::toolbarItemAction(const QString& target, const QString& action, int tag)
+{
+    QBZTResultList* list = panel_->resultList();
+    if (target != QLatin1String("resultList") || !list)
+        return;
+    if (action == QLatin1String("trashAction"))
+        list->resultMenuAction(7);
+    else if (action == QLatin1String("moveAction"))
+        list->resultMenuAction(6);
+    else if (action == QLatin1String("contextualMenuAction"))
+        list->contextualMenuAction(tag);
 }
 
 QMenu* QBZTResultWindow::buildSearchMenu()

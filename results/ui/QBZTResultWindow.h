@@ -99,6 +99,7 @@ public:
     void prepareContextMenu();
 private:
     void searchEntered();
+    void toolbarItemAction(const QString& target, const QString& action, int tag);
     void updateToolbarEnabled();
     QMenu* buildSearchMenu();
 

@@ -1,0 +1,88 @@
+#pragma once
+// The journey's fixture, its listings and the steps a person takes through the
+// real windows.
+#include "app/QBFerrowApp.h"
+#include "app/QBZTSearchPanel.h"
+#include "app/ui/QBZTSearchProgressSheet.h"
+#include "app/ui/QBZTSearchWindow.h"
+#include "platform/PathBytes.h"
+#include "results/QBZTFoundItemsController.h"
+#include "results/QBZTResultList.h"
+#include "results/ui/QBZTResultWindow.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QStringList>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <memory>
+
+namespace ferrow::journey {
+
+// One entry of a listing: kind, mode, size, checksum (files) or target (links).
+struct Entry {
+    char kind = '?'; // f, d, l
+    unsigned mode = 0;
+    qint64 size = 0;
+    QByteArray digest;
+    QByteArray target;
+    bool operator==(const Entry& o) const
+    {
+        return kind == o.kind && mode == o.mode && size == o.size && digest == o.digest && target == o.target;
+    }
+};
+// Relative path (bytes) -> entry.
+using Listing = QMap<QByteArray, Entry>;
+Listing listTree(const QString& root);
+QString describe(const QByteArray& rel, const Entry& e);
+
+// The fixture: the true duplicate groups (relative byte paths).
+struct Fixture {
+    QList<QList<QByteArray>> groups;
+    int duplicateItems() const;
+    int groupCount() const { return int(groups.size()); }
+};
+Fixture makeFixture(const ferrow::test::TempTree& tree);
+
+class JourneyTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QBZTSearchPanel* openSearchWindow();
+    static QBZTSearchWindow* searchWindowOf(QBZTSearchPanel* p);
+    void switchToAdvanced(QBZTSearchPanel* p);
+    void tickSameContentOnly(QBZTSearchPanel* p);
+    void chooseOnlyLocation(QBZTSearchPanel* p, const QString& folder);
+    QBZTResultWindow* pressSearchAndWaitForResults(QBZTSearchPanel* p, int windowsBefore = 0);
+    void expectGroups(QBZTResultWindow* r, const Fixture& fx, const ferrow::test::TempTree* where = nullptr);
+    void expectBuiltInBaskets(QBZTResultWindow* r, const Fixture& fx);
+    void chooseAllButOneBasket(QBZTResultWindow* r, const Fixture& fx);
+    void trashShownItems(QBZTResultWindow* r, const Fixture& fx);
+    void expectOneLeftOfEachGroup(const Listing& before, const Listing& after, const Fixture& fx);
+    void expectTrashHolds(const Listing& before, const Listing& after, const Fixture& fx);
+    void restoreTheJob(QBZTSearchWindow* w);
+    static void expectSameListing(const Listing& a, const Listing& b);
+
+    // Alerts the program showed; each is answered with its default button.
+    QStringList alerts;
+    QTimer* alertWatcher = nullptr;
+    std::unique_ptr<QBFerrowApp> app_;
+    ferrow::test::TempTree tree;
+    ferrow::test::TempTree small;
+};
+
+} // namespace ferrow::journey
