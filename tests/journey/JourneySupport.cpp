@@ -561,9 +561,12 @@ void JourneyTest::restoreTheJob(QBZTSearchWindow* w)
     }));
     QAbstractItemModel* m = rw->list()->model();
     ASSERT_TRUE(waitUntil([&] { return m->rowCount() == 1; })) << "rows: " << m->rowCount();
-    if (!rw->restoerBtn()->isEnabled())
+    // Restore acts on the ticked rows: tick the job's row.
+    if (m->index(0, 0).data(Qt::CheckStateRole).toInt() != Qt::Checked)
         QTest::mouseClick(rw->list()->viewport(), Qt::LeftButton, {},
                           rw->list()->visualRect(m->index(0, 0)).center());
+    ASSERT_TRUE(waitUntil([&] { return m->index(0, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked; }))
+        << "the job's row cannot be ticked";
     ASSERT_TRUE(rw->restoerBtn()->isEnabled());
     QTest::mouseClick(rw->restoerBtn(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return m->rowCount() == 0; }, 30000)) << "rows left: " << m->rowCount();
