@@ -2,6 +2,7 @@
 
 #include "CriteriaWidgetControls.h"
 #include "QBZTCriteriaPaneView.h"
+#include "QBZTKindChooserSheet.h"
 #include "criteria/QBZTCommonView.h"
 #include "criteria/QBZTFileView.h"
 #include "criteria/QBZTOtherCommonView.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QEvent>
 #include <QPainter>
 #include <QPointer>
@@ -219,6 +221,36 @@ void buildCommon(QBZTCommonView* pane)
     bind(pane, view);
 }
 
+
+// The button beside a type or extension field that opens the chooser of
+// kinds as a sheet; the chosen list goes back into the field.
+QToolButton* kindChooserButton(QWidget* box, QLineEdit* field, QBZTFileView* pane, int row,
+                               const std::shared_ptr<QBZTKindCaches>& caches)
+{
+    auto* button = new QToolButton(box);
+    button->setText(QStringLiteral("\u2026"));
+    button->setObjectName(row == QBZTFileView::TypeRow ? QStringLiteral("chooseTypes") : QStringLiteral("chooseExtensions"));
+    button->setToolTip(paneText(row == QBZTFileView::TypeRow ? QStringLiteral("Files.chooseTypes")
+                                                             : QStringLiteral("Files.chooseExtensions")));
+    QObject::connect(button, &QToolButton::clicked, pane, [box, field, pane, row, caches] {
+        if (!field->isEnabled()) {
+            PaneBeep();
+            return;
+        }
+        const QPointer<QLineEdit> target(field);
+        QBZTKindChooserSheet::open(box->window(),
+                                   row == QBZTFileView::TypeRow ? QBZTKindChooser::TypeRow
+                                                                : QBZTKindChooser::ExtensionRow,
+                                   field->text(), caches, [target, pane](const QString& list) {
+                                       if (!target)
+                                           return;
+                                       target->setText(list);
+                                       pane->controlTextDidChange();
+                                   });
+    });
+    return button;
+}
+
 // ---- Files and packages ------------------------------------------------------------------
 
 void buildFiles(QBZTFileView* pane)
@@ -227,7 +259,9 @@ void buildFiles(QBZTFileView* pane)
     Maker m{view};
     QBZTFileView::Outlets& o = pane->outlets();
 
-    // Type, extension, creator.
+    // Type, extension, creator; the type and extension rows share one set of
+    // kind caches for their choosers.
+    auto kindCaches = std::make_shared<QBZTKindCaches>();
     const char* infoKeys[3] = {"Files.typeInfo", "Files.extInfo", "Files.creatorInfo"};
     for (int r = QBZTFileView::TypeRow; r <= QBZTFileView::CreatorRow; ++r) {
         QBZTFileView::ListRow& lr = r == 0 ? o.type : r == 1 ? o.ext : o.creator;
@@ -242,6 +276,8 @@ void buildFiles(QBZTFileView* pane)
         auto* line = new QHBoxLayout;
         line->addWidget(popup);
         line->addWidget(field, 1);
+        if (r != QBZTFileView::CreatorRow)
+            line->addWidget(kindChooserButton(box, field, pane, r, kindCaches));
         g->addLayout(line, 0, 1);
         auto* info = new QLabel(paneText(QString::fromLatin1(infoKeys[r])), box);
         QFont small = info->font();

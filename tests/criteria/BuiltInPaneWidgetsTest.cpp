@@ -10,6 +10,7 @@
 #include "criteria/QBZTSpecialCriteriaView.h"
 #include "criteria/ui/QBZTCriteriaPaneView.h"
 #include "criteria/ui/QBZTCriteriaPaneViews.h"
+#include "criteria/ui/QBZTKindChooserSheet.h"
 #include "engine/QBZTSearchCriteria.h"
 #include "foundation/ui/QBDisclosureButton.h"
 #include "platform/Identifiers.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -108,4 +110,48 @@ TEST_F(BuiltInPaneWidgets, ClicksReachThePaneAndItsCriteria)
     drain();
     EXPECT_TRUE(specials[1]->isEnabled());
     EXPECT_FALSE(view->rows()[0].check->isEnabled());
+}
+
+TEST_F(BuiltInPaneWidgets, TheExtensionChooserOpensFromTheFilesPaneAndFillsItsField)
+{
+    QObject window;
+    std::unique_ptr<QBZTCriteriaSuperview> files(QBZTFilesPackagesCntrl::initWithWidth(600));
+    files->setWindow(&window);
+    NotificationCenter::distributed().post("installSummaryNotification", ids::kApplication,
+                                           {{"window", ObjectRegistry::idString(&window)}});
+    drain();
+    auto* view = qobject_cast<QBZTCriteriaPaneView*>(files->view());
+    ASSERT_TRUE(view);
+    view->show();
+    auto* choose = view->findChild<QToolButton*>("chooseExtensions");
+    ASSERT_TRUE(choose);
+    ASSERT_TRUE(view->findChild<QToolButton*>("chooseTypes"));
+    // Open the extension row so its field takes input, then ask the chooser.
+    QTest::mouseClick(view->rows()[1].triangle, Qt::LeftButton);
+    drain();
+    if (!view->rows()[1].check->isChecked())
+        view->rows()[1].check->click();
+    drain();
+    // The value form ("is ...") is the last cell of the row's matrix.
+    const QList<QRadioButton*> cells = view->rows()[1].box->findChildren<QRadioButton*>();
+    ASSERT_FALSE(cells.isEmpty());
+    cells.last()->click();
+    drain();
+    QLineEdit* field = nullptr;
+    for (QLineEdit* e : view->rows()[1].box->findChildren<QLineEdit*>())
+        field = e;
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(view->rows()[1].check->isChecked());
+    ASSERT_TRUE(field->isEnabled()) << "a ticked extension row takes input";
+    QTest::mouseClick(choose, Qt::LeftButton);
+    drain();
+    QBZTKindChooserSheet* sheet = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* s = qobject_cast<QBZTKindChooserSheet*>(w); s && s->isVisible())
+            sheet = s;
+    ASSERT_TRUE(sheet) << "no chooser sheet opened";
+    sheet->field()->setText("\"pdf\",\"txt\"");
+    sheet->accept();
+    drain();
+    EXPECT_EQ(field->text(), "\"pdf\",\"txt\"");
 }
