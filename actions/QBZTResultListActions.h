@@ -164,6 +164,8 @@ public:
     // The last request sent to the engine.
     QVariantMap lastMoveRequest() const { return lastMoveRequest_; }
     bool itemsAreParked() const { return parked_.has_value(); }
+    // The items of the request in hand (none when nothing is parked).
+    FoundItemList parkedItems() const { return parked_.value_or(FoundItemList()); }
     bool observesContinueToMove() const { return observingMove_; }
     // Labels that could not be written by the last label job.
     int labelFailures() const { return labelFailures_.load(); }

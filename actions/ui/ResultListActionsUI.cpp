@@ -4,6 +4,7 @@
 #include "foundation/ui/QBInterfaceUtilitiesUI.h"
 #include "foundation/ui/QBOpenPanel.h"
 #include "actions/QBZTMovePanel.h"
+#include "actions/ui/QBColorLabelSheet.h"
 #include "actions/ui/QBZTMoveOptionsSheet.h"
 
 #include <QWidget>
@@ -14,9 +15,17 @@ void InstallResultListActionsUI()
 {
     InstallResultListActions();
     // The options sheet: one panel per result window's actions, its dialog
-    // on the window. The other sheets are not built yet: their requests are
-    // only kept.
+    // on the window; the label sheet, answering on the actions' bus identity.
+    // The other requests are only kept.
     QBZTResultListActions::setSheetOpener([](const QString& sheet, const QVariantMap& request) {
+        if (sheet == QLatin1String("ColorLabelPanel")) {
+            auto* actions = qobject_cast<QBZTResultListActions*>(request.value(QStringLiteral("delegate")).value<QObject*>());
+            if (actions)
+                QBColorLabelSheet::showForItems(actions->parkedItems(),
+                                                qobject_cast<QWidget*>(request.value(QStringLiteral("window")).value<QObject*>()),
+                                                actions, request.value(QStringLiteral("info")).toString());
+            return;
+        }
         if (sheet != QLatin1String("MovePanel"))
             return;
         QObject* delegate = request.value(QStringLiteral("delegate")).value<QObject*>();

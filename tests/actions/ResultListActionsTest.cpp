@@ -12,6 +12,7 @@
 #include "results/QBZTResultList.h"
 #include "results/ui/QBZTResultWindow.h"
 #include "smartbaskets/QBZTSBPanelCntrl.h"
+#include "actions/ui/QBColorLabelSheet.h"
 #include "actions/ui/ResultListActionsUI.h"
 #include "baskets/QBZTSmartBasketSelection.h"
 #include "foundation/GlobalState.h"
@@ -28,7 +29,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QPushButton>
 #include <QFileInfo>
 #include <QSet>
 
@@ -564,4 +567,33 @@ void ResultListActionsTest::trashFromTheWindow(bool withSheet)
     w.reset();
     SetResultListActionsFactory({});
     SetSmartBasketSelection({});
+}
+
+TEST_F(ResultListActionsTest, TheLabelRequestShowsTheLabelSheetWhoseAnswerLabelsTheItems)
+{
+    buildDuplicates();
+    const FoundItemPtr item = controller->items().front();
+    const QString path = storedPathOf(item);
+    if (!supportsUserAttributes(path))
+        GTEST_SKIP() << "the file system of the test tree keeps no user attributes";
+    InstallResultListActionsUI();
+    QBZTResultListActions actions(&host);
+    host.selection = {item};
+    actions.systemLabelAction(1);
+    QBColorLabelSheet* sheet = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* s = qobject_cast<QBColorLabelSheet*>(w); s && s->isVisible())
+            sheet = s;
+    ASSERT_TRUE(sheet) << "the label request showed no sheet";
+    auto* cont = sheet->findChild<QPushButton*>("continueBtn");
+    ASSERT_TRUE(cont);
+    sheet->panel()->labelView()->labelAction(2);
+    ASSERT_TRUE(cont->isEnabled());
+    cont->click();
+    ASSERT_TRUE(actions.waitForJobs());
+    FinderInfo after;
+    ASSERT_EQ(readFinderInfo(path, after), kNoErr);
+    EXPECT_EQ(after.finderFlags() & 0x0E, 0x04);
+    QBZTResultListActions::setSheetOpener({});
+    delete sheet;
 }
