@@ -3,6 +3,7 @@
 // the engine as the result window runs it (worker, timer, log, restore
 // file); the found items come from a real search of the tree first.
 //   bench_actions_bench [COUNT]
+#include "ActionsBenchSupport.h"
 #include "actions/QBZTMoveToTrash.h"
 #include "engine/LocationEntry.h"
 #include "engine/QBZTSearchController.h"
@@ -24,58 +25,7 @@ using namespace ferrow;
 
 namespace {
 
-class QuietProgress : public QObject, public QBZTSearchProgressDelegate {
-public:
-    void prepareToSearch() override {}
-    bool wasStopped() override { return false; }
-    void setFoundCount(quint32) override {}
-    void setCheckedCount(quint32) override {}
-    void setItemsToCheckCount(quint32) override {}
-    void setLocationName(const QVariantMap&) override {}
-    void setMainInfoName(const QString&) override {}
-    void setIsSearching(bool) override {}
-    void stopAction() override {}
-};
-
-void waitFor(const std::function<bool()>& done, int ms = 600000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-// Every file under folder, as found items.
-FoundItemList foundFiles(const QString& folder)
-{
-    QObject window;
-    QuietProgress progress;
-    QVariantMap result;
-    bool heard = false;
-    NotificationCenter::distributed().addObserver(&window, searchkeys::kSearchDidTerminate,
-                                                  ObjectRegistry::idString(&window), [&](const Notification& n) {
-                                                      result = n.userInfo;
-                                                      heard = true;
-                                                  });
-    auto engine = QBZTSearchController::initWithObject(&window, &progress);
-    LocationEntry entry;
-    entry.path = folder;
-    entry.name = QFileInfo(folder).fileName();
-    engine->prepareToSearchWithDict({{searchkeys::kListToScan, QVariantList{entry.toMap()}},
-                                     {"isName", true},
-                                     {"nameStruct", QVariantMap{{"isUnique", true}}},
-                                     {"isKind", true},
-                                     {"kindStruct", QVariantMap{{"whichItem", 2}, {"whichItem2", 3}}}});
-    waitFor([&] { return heard; });
-    engine->waitForSearchThread();
-    FoundItemList items;
-    const QVariant v = result.value(searchkeys::kResult);
-    if (v.metaType() == QMetaType::fromType<SearchResultList>())
-        if (SearchResultList nodes = v.value<SearchResultList>())
-            for (const auto& node : *nodes)
-                items.push_back(QBZTFoundItem::itemWithTreeNode(*node, quint32(items.size() + 1)));
-    return items;
-}
+using namespace actionsbench;
 
 void makeFiles(const QString& folder, int count)
 {
@@ -96,7 +46,7 @@ double runJob(QBZTMoveToTrash& engine, const QVariantMap& request)
     QElapsedTimer t;
     t.start();
     engine.moveWithDict(request);
-    waitFor([&] { return ended; });
+    waitFor([&] { return ended; }, 600000);
     QObject::disconnect(&engine, &QBZTMoveToTrash::jobDidEnd, nullptr, nullptr);
     return t.elapsed() / 1000.0;
 }
