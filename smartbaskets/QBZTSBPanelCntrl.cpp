@@ -563,6 +563,9 @@ void QBZTSBPanelCntrl::criteriaAppSuppIsIn(const QVariantMap& criteria, QBZTFoun
         return;
     }
     setupCriteriaToModify(criteria);
+    // Without a Misc pane nothing restores library lists: answer at once.
+    if (!criteriaViewCntrl_->miscView())
+        updateAppSuppCriteria({});
 }
 
 void QBZTSBPanelCntrl::updateAppSuppCriteria(const QVariantMap& userInfo)

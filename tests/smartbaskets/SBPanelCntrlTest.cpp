@@ -247,3 +247,20 @@ TEST_F(Panel, LibraryListsAreSavedWithoutChildren)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Panel, BuiltInIdsAreNeverGivenAndTheMiscPaneGatesTheButtons)
+{
+    setBaskets({{"Last Basket id", 1}});
+    pane(kSBMusicPane)->tick(28);
+    panel->showPanel({});
+    EXPECT_EQ(panel->performAction(QBZTSBPanelCntrl::kCreateTag), 3);
+
+    NotificationCenter::local().post("enableCreateBtn", ObjectRegistry::idString(panel->panel()), {{"enable", false}});
+    EXPECT_FALSE(panel->createEnabled());
+    NotificationCenter::local().post("enableCreateBtn", ObjectRegistry::idString(panel->panel()), {{"enable", true}});
+    EXPECT_TRUE(panel->createEnabled());
+}
+
+} // namespace
