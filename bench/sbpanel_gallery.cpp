@@ -63,7 +63,7 @@ public:
         grid->addWidget(band, 0, 0, 1, 6);
         startObservingInstall();
     }
-    ~GalleryPane() override { delete view; }
+    ~GalleryPane() override { delete view.data(); }
     bool isFlipped() const override { return false; }
 
     template <typename T>
@@ -173,7 +173,7 @@ public:
         updateCriteriaSummary();
     }
 
-    QFrame* view = nullptr;
+    QPointer<QFrame> view;
     QGridLayout* grid = nullptr;
     int column = 1;
     QList<Row> rows;

@@ -72,6 +72,7 @@ QBZTSBPanelCntrl::QBZTSBPanelCntrl() { awakeFromNib(); }
 
 QBZTSBPanelCntrl::~QBZTSBPanelCntrl()
 {
+    emit aboutToBeDestroyed();
     NotificationCenter::local().removeObservers(this);
 }
 

@@ -121,12 +121,12 @@ QBZTSBPanelSheet::QBZTSBPanelSheet(QBZTSBPanelCntrl& controller, QWidget* parent
     buildPanes();
 
     QBZTSBPanelCntrl* c = &controller;
-    connect(nameFld_, &QLineEdit::textEdited, this, [c](const QString& t) { c->setNameFieldText(t); });
-    connect(createBtn_, &QPushButton::clicked, this, [c] { c->performAction(QBZTSBPanelCntrl::kCreateTag); });
-    connect(modifyInstallBtn_, &QPushButton::clicked, this,
+    connect(nameFld_, &QLineEdit::textEdited, c, [c](const QString& t) { c->setNameFieldText(t); });
+    connect(createBtn_, &QPushButton::clicked, c, [c] { c->performAction(QBZTSBPanelCntrl::kCreateTag); });
+    connect(modifyInstallBtn_, &QPushButton::clicked, c,
             [c] { c->performAction(QBZTSBPanelCntrl::kModifyInstallTag); });
-    connect(closeBtn_, &QPushButton::clicked, this, [c] { c->performAction(QBZTSBPanelCntrl::kCloseTag); });
-    connect(resetBtn_, &QPushButton::clicked, this, [c] { c->criteriaViewCntrl()->resetAction(); });
+    connect(closeBtn_, &QPushButton::clicked, c, [c] { c->performAction(QBZTSBPanelCntrl::kCloseTag); });
+    connect(resetBtn_, &QPushButton::clicked, c, [c] { c->criteriaViewCntrl()->resetAction(); });
     connect(c, &QBZTSBPanelCntrl::stateChanged, this, &QBZTSBPanelSheet::refresh);
     connect(c->panel(), &QBZTSBPanel::sheetEnded, this, [this](int code) { done(code); });
     refresh();
@@ -141,9 +141,24 @@ QBZTSBPanelSheet* QBZTSBPanelSheet::sheetFor(QBZTSBPanelCntrl& controller, QWidg
         sheet = new QBZTSBPanelSheet(controller, parent);
         controller.setProperty(kSheetProperty, QVariant::fromValue(sheet));
         // The sheet goes with its controller (or with the window it covers).
-        QObject::connect(&controller, &QObject::destroyed, sheet, &QObject::deleteLater);
+        QObject::connect(&controller, &QBZTSBPanelCntrl::aboutToBeDestroyed, sheet, [sheet] {
+            sheet->detach();
+            sheet->deleteLater();
+        });
     }
     return sheet;
+}
+
+void QBZTSBPanelSheet::detach()
+{
+    summaryFld_->setDocument(new QTextDocument(summaryFld_));
+    // The panes' widgets belong to their panes.
+    for (QWidget* w : paneWidgets_)
+        if (w)
+            w->setParent(nullptr);
+    paneWidgets_.clear();
+    controller_ = nullptr;
+    hide();
 }
 
 void QBZTSBPanelSheet::buildPanes()
@@ -154,8 +169,10 @@ void QBZTSBPanelSheet::buildPanes()
         SBPaneViewFactory factory = SBPaneViewFactoryFor(tag);
         if (!pane || !factory)
             continue;
-        if (QWidget* w = factory(pane, criteriaView_))
+        if (QWidget* w = factory(pane, criteriaView_)) {
             panesLayout_->addWidget(w);
+            paneWidgets_.append(w);
+        }
     }
     panesLayout_->addStretch(1);
 }

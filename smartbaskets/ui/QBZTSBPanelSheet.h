@@ -6,7 +6,8 @@
 // controller, which ends the sheet.
 //
 // Each pane's widget is made by the view factory registered for its pane
-// tag; a pane without one gets no widget.
+// tag; a pane without one gets no widget. The widget belongs to its pane:
+// the sheet shows it and lets go of it when the panel goes.
 #include <QDialog>
 #include <QPointer>
 #include <QScrollArea>
@@ -56,6 +57,9 @@ public:
     QTextBrowser* summaryView() const { return summaryFld_; }
     QWidget* criteriaView() const { return criteriaView_; }
 
+    // Lets go of the panel's summary and panes (the panel is going).
+    void detach();
+
 protected:
     void reject() override;
     void changeEvent(QEvent* event) override;
@@ -73,6 +77,7 @@ private:
     QTextBrowser* summaryFld_ = nullptr;
     QWidget* criteriaView_ = nullptr;
     QVBoxLayout* panesLayout_ = nullptr;
+    QList<QPointer<QWidget>> paneWidgets_;
 };
 
 // Shows the sheet over the result window whenever a panel controller asks.

@@ -78,6 +78,10 @@ TEST_F(Sheet, TheBasketColumnsRequestsOpenTheSheetOverTheirWindow)
     sheet->closeButton()->click();
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_FALSE(panel->isModified());
+
+    // The window goes while its sheet is open.
+    ASSERT_TRUE(column.basketAction(-2));
+    ASSERT_TRUE(waitUntil([&] { return visibleSheet() == sheet; }));
 }
 
 TEST(MultiPopUp, ItemsCarryTicksTagsAndObjects)
