@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QIcon>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QTimer>
@@ -120,7 +121,7 @@ void InstallApplicationViews(QBFerrowApp& app)
     h.newDocument = [] { DocumentController::shared().newDocument(); };
     h.openDocument = [] {
         const QString path = QFileDialog::getOpenFileName(nullptr, QString(), QString(),
-                                                          QStringLiteral("Ferrow documents (*.ztli *.plist);;All files (*)"));
+                                                          QStringLiteral("Ferrow documents (*.ztli *.criteria *.plist);;All files (*)"));
         if (!path.isEmpty())
             DocumentController::shared().openDocument(path);
     };
@@ -163,6 +164,12 @@ int runFerrow(int argc, char** argv)
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ferrow"));
     QApplication::setApplicationVersion(QStringLiteral(FERROW_VERSION));
+    // The desktop pairs our windows with the installed menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("ferrow"));
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/desktop/icons/ferrow-%1.png").arg(size));
+    QApplication::setWindowIcon(icon);
     QApplication::setQuitOnLastWindowClosed(true);
     QBFerrowApp app;
     InstallApplicationViews(app);
