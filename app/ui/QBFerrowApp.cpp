@@ -24,6 +24,7 @@
 #include "foundation/ui/QBZTAlertPanel.h"
 #include "foundation/ui/QBZTQuickHelpPanels.h"
 #include "guided/ui/QBZTBasicModeView.h"
+#include "results/QBZTResultPanel.h"
 #include "baskets/QBZTSmartBasketSelection.h"
 #include "smartbaskets/QBZTSBPanelCntrl.h"
 
@@ -40,6 +41,8 @@ namespace ferrow {
 namespace {
 QWidget* windowOf(QObject* controller)
 {
+    if (auto* result = qobject_cast<QBZTResultPanel*>(controller))
+        return result->view() ? qobject_cast<QWidget*>(result->view()->windowObject()) : nullptr;
     auto* panel = qobject_cast<QBZTSearchPanel*>(controller);
     return panel ? qobject_cast<QWidget*>(panel->panel()) : qobject_cast<QWidget*>(controller);
 }
@@ -129,6 +132,14 @@ void InstallApplicationViews(QBFerrowApp& app)
         if (QWidget* w = QApplication::activeWindow())
             w->close();
     };
+    h.minimizeKeyWindow = [] {
+        if (QWidget* w = QApplication::activeWindow())
+            w->showMinimized();
+    };
+    h.zoomKeyWindow = [] {
+        if (QWidget* w = QApplication::activeWindow())
+            w->isMaximized() ? w->showNormal() : w->showMaximized();
+    };
     h.quit = [] { QApplication::closeAllWindows(); QApplication::quit(); };
     h.activateWindow = [](QObject* controller) {
         if (QWidget* w = windowOf(controller)) {
@@ -139,9 +150,17 @@ void InstallApplicationViews(QBFerrowApp& app)
     };
     h.windowItems = [] {
         QList<QPair<QString, QObject*>> items;
-        for (QBZTSearchWindow* w : QBZTSearchWindow::all())
-            if (w->controller())
-                items.append({w->windowTitle(), w->controller()});
+        for (QBZTSearchWindow* w : QBZTSearchWindow::all()) {
+            QBZTSearchPanel* panel = w->controller();
+            if (!panel)
+                continue;
+            items.append({w->windowTitle(), panel});
+            // Its result windows, which the menu places under it.
+            QMutexLocker lock(&panel->accessLock());
+            for (const auto& entry : panel->resultWindows())
+                if (entry.panel && !entry.panel->windowTitle().isEmpty())
+                    items.append({entry.panel->windowTitle(), entry.panel.data()});
+        }
         return items;
     };
     h.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
@@ -174,6 +193,8 @@ int runFerrow(int argc, char** argv)
     QBFerrowApp app;
     InstallApplicationViews(app);
     app.awakeFromNib();
+    // The menus exist now: the saved-result items get their actions.
+    InstallSavedResultCommands(app);
     if (!app.finishLaunching())
         return 1;
     // Every result window gets its basket column and smart-basket panel.
