@@ -15,12 +15,15 @@
 #include "baskets/ui/QBZTBasketColumnView.h"
 #include "platform/NotificationCenter.h"
 #include "results/ui/QBZTFoundListOutlineView.h"
+#include "results/ui/QBZTResultDrawerView.h"
 
 #include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -124,6 +127,7 @@ QMap<QString, QString> knownGaps()
 struct ItemReport {
     QString path;
     QString action;
+    bool submenu = false;
     bool enabled = false;
     bool hasAction = true;
     Outcome outcome;
@@ -327,6 +331,7 @@ protected:
             ItemReport r;
             r.path = name + QStringLiteral(" > ") + item.text;
             r.enabled = item.enabled;
+            r.submenu = item.submenu;
             if (item.submenu || !item.enabled || listed(notChosen(), r.path, {})) {
                 reports.append(r);
                 continue;
@@ -444,6 +449,61 @@ TEST_F(MenuWalkTest, EveryMenuItemOfTheSearchAndResultWindowsDoesWhatItSays)
                 selectTwoItems(result);
         });
     }
+    // The result window's toolbar: each button, and each entry of its menu.
+    if (result) {
+        for (QToolButton* button : result->toolbar()->findChildren<QToolButton*>()) {
+            if (!button->isVisible() || button->objectName().isEmpty()
+                || !button->objectName().startsWith(QLatin1String("toolbarItem")))
+                continue;
+            const QString name = QStringLiteral("Result toolbar > ") + plainText(button->text());
+            // The toolbar follows the window in front and its selection.
+            activate(result);
+            selectTwoItems(result);
+            ferrow::test::waitUntil([&] { return button->isEnabled(); }, 1500);
+            ItemReport r;
+            r.path = name;
+            r.enabled = button->isEnabled();
+            if (r.enabled && !listed(notChosen(), r.path, {})) {
+                choose(r, [button = QPointer<QToolButton>(button)] {
+                    if (button)
+                        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+                });
+            }
+            reports.append(r);
+            if (button->menu() && button->isEnabled())
+                walkPopup(name + QStringLiteral(" menu"), [button = QPointer<QToolButton>(button)] {
+                    if (button)
+                        button->showMenu();
+                }, reports, [this] {
+                    if (result) {
+                        activate(result);
+                        selectTwoItems(result);
+                    }
+                });
+        }
+    }
+    // The drawer (opened by the toolbar's Info when closed) and its menu.
+    if (result) {
+        activate(result);
+        selectTwoItems(result);
+        auto* drawer = result->findChild<QBZTResultDrawerView*>();
+        if (drawer && !drawer->isVisible())
+            for (QToolButton* b : result->toolbar()->findChildren<QToolButton*>())
+                if (plainText(b->text()) == QLatin1String("Info") && b->isEnabled())
+                    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
+        if (drawer && ferrow::test::waitUntil([&] { return drawer->isVisible(); }, 2000))
+            walkPopup(QStringLiteral("Drawer (context)"), [drawer = QPointer<QBZTResultDrawerView>(drawer)] {
+                if (drawer)
+                    contextMenuOn(drawer, QPoint(20, drawer->height() / 2));
+            }, reports, [this] {
+                if (result) {
+                    activate(result);
+                    selectTwoItems(result);
+                }
+            });
+        else
+            ADD_FAILURE() << "the result window's drawer did not open";
+    }
     // Each kind of basket row in the result window's basket column.
     if (result) {
         QSet<QString> kinds;
@@ -510,6 +570,8 @@ TEST_F(MenuWalkTest, EveryMenuItemOfTheSearchAndResultWindowsDoesWhatItSays)
             line += QStringLiteral("no action");
         } else if (!r.enabled) {
             line += QStringLiteral("disabled");
+        } else if (!r.chosen && r.submenu) {
+            line += QStringLiteral("a submenu of other programs, not walked: choosing one starts it");
         } else if (!r.chosen) {
             line += QStringLiteral("not chosen (") + reasonIn(notChosen(), r.path, r.action) + QLatin1Char(')');
         } else {
