@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs the built program into a temporary prefix and checks that the
 # desktop sees it as a desktop program: the menu entry validates, the MIME
-# package compiles, and the prefix's data folder makes Ferrow the program that
-# opens saved results and criteria sets.
+# package compiles, the prefix's data folder makes Ferrow the program that
+# opens saved results and criteria sets, and opening a saved result the way a
+# file manager does (gio open) starts ferrow with the file's path.
 # Usage: install_test.sh BUILD_DIR
 set -euo pipefail
 build=${1:?usage: install_test.sh BUILD_DIR}
 
-for tool in cmake desktop-file-validate update-mime-database update-desktop-database xdg-mime; do
+for tool in cmake desktop-file-validate update-mime-database update-desktop-database xdg-mime gio; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/install-deps.sh installs it)"; exit 1; }
 done
 
@@ -76,6 +77,32 @@ for type in application/x-ferrow-saved-result application/x-ferrow-criteria-set;
   [ "$default" = "ferrow.desktop" ] && ok "xdg-mime query default $type" \
     || fail "xdg-mime query default $type answered '$default'"
 done
+
+# The double click of a file manager: the file's type by the compiled
+# database, then the menu entry's command with the file's path. A stand-in
+# ferrow first in PATH notes the arguments it was started with.
+mkdir -p "$tmp/stub" "$tmp/docs"
+cat >"$tmp/stub/ferrow" <<STUB
+#!/bin/sh
+for a in "\$@"; do echo "\$a"; done >"$tmp/launched"
+STUB
+chmod +x "$tmp/stub/ferrow"
+saved="$tmp/docs/My result.ztli"
+cat >"$saved" <<'PLIST'
+<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0"><dict/></plist>
+PLIST
+type=$(gio info -a standard::content-type "$saved" 2>&1 | sed -n 's/^ *standard::content-type: //p')
+[ "$type" = "application/x-ferrow-saved-result" ] && ok "a .ztli file is a saved result to the file manager" \
+  || fail "gio gives the type '$type' to a .ztli file"
+PATH="$tmp/stub:$PATH" timeout 20 gio open "$saved" 2>"$tmp/open.log" || true
+for _ in $(seq 50); do [ -s "$tmp/launched" ] && break; sleep 0.1; done
+if [ -s "$tmp/launched" ] && [ "$(cat "$tmp/launched")" = "$saved" ]; then
+  ok "opening a saved result starts ferrow with its path"
+else
+  fail "opening a saved result started: '$(cat "$tmp/launched" 2>/dev/null)' ($(cat "$tmp/open.log"))"
+fi
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"
