@@ -102,6 +102,10 @@ public:
         std::function<void()> newDocument;
         std::function<void()> openDocument;
         std::function<void()> closeKeyWindow;
+        // The window in front: to the dock, or between its zoomed and its
+        // own size.
+        std::function<void()> minimizeKeyWindow;
+        std::function<void()> zoomKeyWindow;
         std::function<void()> quit;
         std::function<void(QObject* controller)> activateWindow;
         // Titles of the application's windows, in the order the desktop keeps

@@ -2,6 +2,7 @@
 // launch, filled when they open, validated, and their actions.
 #include "QBFerrowApp.h"
 
+#include "AppBeep.h"
 #include "QBZTController.h"
 #include "QBZTSearchPanel.h"
 #include "ResultWindowMenus.h"
@@ -19,7 +20,7 @@
 namespace ferrow {
 
 namespace {
-QString menuText(const char* key) { return StringTable::localized(QString::fromLatin1(key), QStringLiteral("MainMenu")); }
+QString menuText(const char* key) { return StringTable::localized(QString::fromUtf8(key), QStringLiteral("MainMenu")); }
 std::shared_ptr<MenuModel> newMenu(const char* key) { return std::make_shared<MenuModel>(menuText(key)); }
 
 QBZTController* documentMenus()
@@ -28,11 +29,12 @@ QBZTController* documentMenus()
     return c;
 }
 
-QString resourcePath(const QString& name, const QString& type)
+QString resourcePath(const QString& name, const QString& type,
+                     const QStringList& folders = {QStringLiteral("/resources/"), QStringLiteral("/../share/ferrow/")})
 {
     const QString dir = QCoreApplication::applicationDirPath();
-    for (const QString& base : {dir + QStringLiteral("/resources/"), dir + QStringLiteral("/../share/ferrow/")}) {
-        const QString p = base + name + QLatin1Char('.') + type;
+    for (const QString& folder : folders) {
+        const QString p = dir + folder + name + QLatin1Char('.') + type;
         if (QFile::exists(p))
             return p;
     }
@@ -152,8 +154,10 @@ void QBFerrowApp::buildWindowAndHelpMenus()
 {
     menus_.windowMenu = newMenu("Window");
     MenuModel& w = *menus_.windowMenu;
-    w.addItem(menuText("Minimize"), 300, QStringLiteral("performMiniaturize:"), QStringLiteral("m"));
-    w.addItem(menuText("Zoom"), 301, QStringLiteral("performZoom:"));
+    w.addItem(menuText("Minimize"), 300, QStringLiteral("performMiniaturize:"), QStringLiteral("m"))->handler =
+        [this](MenuItem&) { if (hooks_.minimizeKeyWindow) hooks_.minimizeKeyWindow(); };
+    w.addItem(menuText("Zoom"), 301, QStringLiteral("performZoom:"))->handler =
+        [this](MenuItem&) { if (hooks_.zoomKeyWindow) hooks_.zoomKeyWindow(); };
     w.addSeparator();
     w.addItem(menuText("Restore Window"), 13000, QStringLiteral("restorePersistentAction:"))->handler =
         [this](MenuItem&) { if (hooks_.showRestoreWindow) hooks_.showRestoreWindow(); };
@@ -252,7 +256,17 @@ void QBFerrowApp::showUserManualAction(MenuItem& sender)
             hooks_.openUrl(url);
         return;
     }
-    if (!path.isEmpty() && hooks_.openUrl)
+    // The manuals ship as HTML pages beside the program; the PDF editions are
+    // taken first when present.
+    if (path.isEmpty() && (sender.tag == 0 || sender.tag == 1))
+        path = resourcePath(sender.tag == 0 ? QStringLiteral("help/quickstart") : QStringLiteral("help/index"),
+                            QStringLiteral("html"), {QStringLiteral("/"), QStringLiteral("/../share/ferrow/")});
+    if (path.isEmpty()) {
+        // Not installed: say so with the beep rather than do nothing.
+        Beep();
+        return;
+    }
+    if (hooks_.openUrl)
         hooks_.openUrl(QUrl::fromLocalFile(path));
 }
 

@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6dbus6 libgl-dev qt6-image-formats-plugins qt6-multimedia-dev
   libplist-dev libssl-dev libgtest-dev libgmock-dev
   libtag1-dev libexiv2-dev libsqlite3-dev
-  xorriso perl xdg-utils shared-mime-info dbus
+  xorriso perl xdg-utils shared-mime-info desktop-file-utils libglib2.0-bin dbus
 )
 
 missing=()

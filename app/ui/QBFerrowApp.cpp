@@ -24,6 +24,7 @@
 #include "foundation/ui/QBZTAlertPanel.h"
 #include "foundation/ui/QBZTQuickHelpPanels.h"
 #include "guided/ui/QBZTBasicModeView.h"
+#include "results/QBZTResultPanel.h"
 #include "baskets/QBZTSmartBasketSelection.h"
 #include "smartbaskets/QBZTSBPanelCntrl.h"
 #include "smartbaskets/ui/QBZTSBPanelSheet.h"
@@ -31,6 +32,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QIcon>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QTimer>
@@ -40,6 +42,8 @@ namespace ferrow {
 namespace {
 QWidget* windowOf(QObject* controller)
 {
+    if (auto* result = qobject_cast<QBZTResultPanel*>(controller))
+        return result->view() ? qobject_cast<QWidget*>(result->view()->windowObject()) : nullptr;
     auto* panel = qobject_cast<QBZTSearchPanel*>(controller);
     return panel ? qobject_cast<QWidget*>(panel->panel()) : qobject_cast<QWidget*>(controller);
 }
@@ -121,13 +125,21 @@ void InstallApplicationViews(QBFerrowApp& app)
     h.newDocument = [] { DocumentController::shared().newDocument(); };
     h.openDocument = [] {
         const QString path = QFileDialog::getOpenFileName(nullptr, QString(), QString(),
-                                                          QStringLiteral("Ferrow documents (*.ztli *.plist);;All files (*)"));
+                                                          QStringLiteral("Ferrow documents (*.ztli *.criteria *.plist);;All files (*)"));
         if (!path.isEmpty())
             DocumentController::shared().openDocument(path);
     };
     h.closeKeyWindow = [] {
         if (QWidget* w = QApplication::activeWindow())
             w->close();
+    };
+    h.minimizeKeyWindow = [] {
+        if (QWidget* w = QApplication::activeWindow())
+            w->showMinimized();
+    };
+    h.zoomKeyWindow = [] {
+        if (QWidget* w = QApplication::activeWindow())
+            w->isMaximized() ? w->showNormal() : w->showMaximized();
     };
     h.quit = [] { QApplication::closeAllWindows(); QApplication::quit(); };
     h.activateWindow = [](QObject* controller) {
@@ -139,9 +151,17 @@ void InstallApplicationViews(QBFerrowApp& app)
     };
     h.windowItems = [] {
         QList<QPair<QString, QObject*>> items;
-        for (QBZTSearchWindow* w : QBZTSearchWindow::all())
-            if (w->controller())
-                items.append({w->windowTitle(), w->controller()});
+        for (QBZTSearchWindow* w : QBZTSearchWindow::all()) {
+            QBZTSearchPanel* panel = w->controller();
+            if (!panel)
+                continue;
+            items.append({w->windowTitle(), panel});
+            // Its result windows, which the menu places under it.
+            QMutexLocker lock(&panel->accessLock());
+            for (const auto& entry : panel->resultWindows())
+                if (entry.panel && !entry.panel->windowTitle().isEmpty())
+                    items.append({entry.panel->windowTitle(), entry.panel.data()});
+        }
         return items;
     };
     h.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
@@ -164,10 +184,18 @@ int runFerrow(int argc, char** argv)
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ferrow"));
     QApplication::setApplicationVersion(QStringLiteral(FERROW_VERSION));
+    // The desktop pairs our windows with the installed menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("ferrow"));
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/desktop/icons/ferrow-%1.png").arg(size));
+    QApplication::setWindowIcon(icon);
     QApplication::setQuitOnLastWindowClosed(true);
     QBFerrowApp app;
     InstallApplicationViews(app);
     app.awakeFromNib();
+    // The menus exist now: the saved-result items get their actions.
+    InstallSavedResultCommands(app);
     if (!app.finishLaunching())
         return 1;
     // Every result window gets its basket column and smart-basket panel.

@@ -11,6 +11,7 @@
 #include "app/QBZTScanListCntrl.h"
 #include "app/QBZTSearchDrawer.h"
 #include "app/ui/QBFerrowApp.h"
+#include "app/ui/SavedResultCommands.h"
 #include "app/ui/QBZTScanListScroll.h"
 #include "baskets/QBZTSmartBasketSelection.h"
 #include "baskets/ui/QBZTBasketColumnView.h"
@@ -230,6 +231,7 @@ void JourneyTest::SetUp()
     app_ = std::make_unique<QBFerrowApp>();
     InstallApplicationViews(*app_);
     app_->awakeFromNib();
+    InstallSavedResultCommands(*app_);
     ASSERT_TRUE(app_->finishLaunching());
     // As the program does at start-up.
     InstallSmartBasketPanel();
