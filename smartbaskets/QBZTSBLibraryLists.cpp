@@ -77,39 +77,53 @@ QVariantMap partialEntry(const QString& name, const FoundItemList& members, cons
             {kId, id},       {kIsMainLibrary, false}};
 }
 
-// How the items of a library entry are compared with a found item's id.
-enum class IdForm { Integer, DecimalText, Text };
-
-QString idKey(const QVariant& v, IdForm form)
-{
-    switch (form) {
-    case IdForm::Integer:
-        return QString::number(QBKWRFilesUtilities::integerValue(v));
-    case IdForm::DecimalText:
-        return v.toString();
-    case IdForm::Text:
-        return v.toString();
+// The found items by their library id, for the membership of the entries:
+// iTunes ids are compared as integers, iPhoto ids as the decimal text of the
+// item's id, Aperture ids as the texts they are.
+template <typename Key>
+class FoundIndex {
+public:
+    FoundIndex(const FoundItemList& items, const std::function<Key(const QVariant&)>& key) : items_(items)
+    {
+        byId_.reserve(qsizetype(items.size()));
+        for (size_t i = 0; i < items.size(); ++i)
+            byId_.insert(key(items[i]->trackID()), int(i));
     }
-    return {};
+    // The found items among ids, in window order; false when stopped.
+    bool members(const QVariantList& ids, const std::function<Key(const QVariant&)>& key,
+                 const std::atomic<bool>& stop, FoundItemList* out) const
+    {
+        std::vector<int> at;
+        for (const QVariant& id : ids) {
+            auto range = byId_.equal_range(key(id));
+            for (auto it = range.first; it != range.second; ++it)
+                at.push_back(*it);
+            if (stop.load(std::memory_order_relaxed))
+                return false;
+        }
+        std::sort(at.begin(), at.end());
+        at.erase(std::unique(at.begin(), at.end()), at.end());
+        for (int i : at)
+            out->push_back(items_[size_t(i)]);
+        return true;
+    }
+
+private:
+    const FoundItemList& items_;
+    QMultiHash<Key, int> byId_;
+};
+
+qint64 integerKey(const QVariant& v)
+{
+    return QBKWRFilesUtilities::integerValue(v);
 }
-
-// The found items whose id is among ids; false when stopped.
-bool members(const FoundItemList& items, const QSet<QString>& ids, IdForm form, const std::atomic<bool>& stop,
-             FoundItemList* out)
+QString decimalKey(const QVariant& v)
 {
-    for (const FoundItemPtr& item : items) {
-        const QVariant id = item->trackID();
-        QString key;
-        if (form == IdForm::DecimalText)
-            key = QString::asprintf("%d", int(QBKWRFilesUtilities::integerValue(id)));
-        else
-            key = idKey(id, form);
-        if (ids.contains(key))
-            out->push_back(item);
-        if (stop.load(std::memory_order_relaxed))
-            return false;
-    }
-    return true;
+    return QString::asprintf("%d", int(QBKWRFilesUtilities::integerValue(v)));
+}
+QString textKey(const QVariant& v)
+{
+    return v.toString();
 }
 
 void setOutcome(QBZTSBLibraryLists::Outcome* out, QBZTSBLibraryLists::Outcome v)
@@ -168,6 +182,7 @@ SBLibraryListPtr QBZTSBLibraryLists::iTunesList(const QVariant& playlists, const
         setOutcome(outcome, Outcome::NoLibrary);
         return nullptr;
     }
+    const FoundIndex<qint64> index(*items, integerKey);
     auto list = std::make_shared<SBLibraryList>();
     for (const QVariant& v : playlists.toList()) {
         const QVariantMap p = v.toMap();
@@ -179,12 +194,12 @@ SBLibraryListPtr QBZTSBLibraryLists::iTunesList(const QVariant& playlists, const
                                            *items, p.value(S("Playlist ID"))));
             list->icons.append(S("MBiTunesMusicPlaylist"));
         } else if (!kind.isValid() && !p.contains(S("Smart Info")) && !p.contains(S("Master"))) {
-            QSet<QString> ids;
+            QVariantList ids;
             ids.reserve(tracks.size());
             for (const QVariant& t : tracks)
-                ids.insert(idKey(t.toMap().value(S("Track ID")), IdForm::Integer));
+                ids.append(t.toMap().value(S("Track ID")));
             FoundItemList in;
-            if (!members(*items, ids, IdForm::Integer, stop, &in))
+            if (!index.members(ids, integerKey, stop, &in))
                 break;
             if (!in.empty()) {
                 list->entries.append(partialEntry(label("partialAppSuppFoundItems", name, qsizetype(in.size()),
@@ -215,6 +230,8 @@ SBLibraryListPtr QBZTSBLibraryLists::iPhotoList(const QVariant& albums, const st
         setOutcome(outcome, Outcome::NoLibrary);
         return nullptr;
     }
+    // iPhoto's key lists hold the decimal text of the image numbers.
+    const FoundIndex<QString> index(*items, decimalKey);
     auto list = std::make_shared<SBLibraryList>();
     for (const QVariant& v : albums.toList()) {
         const QVariantMap a = v.toMap();
@@ -225,11 +242,8 @@ SBLibraryListPtr QBZTSBLibraryLists::iPhotoList(const QVariant& albums, const st
                                            *items, a.value(S("AlbumId"))));
             list->icons.append(S("MBiPhoto7Library"));
         } else if (a.value(S("Album Type")).toString() == S("Regular")) {
-            QSet<QString> ids;
-            for (const QVariant& k : keys)
-                ids.insert(idKey(k, IdForm::DecimalText));
             FoundItemList in;
-            if (!members(*items, ids, IdForm::DecimalText, stop, &in))
+            if (!index.members(keys, textKey, stop, &in))
                 break;
             if (!in.empty()) {
                 list->entries.append(partialEntry(
@@ -289,6 +303,7 @@ SBLibraryListPtr QBZTSBLibraryLists::apertureList(const QVariantList& albums,
             it = icons.insert(type, iconForType ? iconForType(type) : QString());
         return *it;
     };
+    const FoundIndex<QString> index(*items, textKey);
     auto list = std::make_shared<SBLibraryList>();
     for (const QVariant& v : albums) {
         const QVariantMap a = v.toMap();
@@ -301,11 +316,8 @@ SBLibraryListPtr QBZTSBLibraryLists::apertureList(const QVariantList& albums,
                                            *items, a.value(S("AlbumId"))));
             list->icons.append(icon(type));
         } else if (id > 10) {
-            QSet<QString> ids;
-            for (const QVariant& k : keys)
-                ids.insert(idKey(k, IdForm::Text));
             FoundItemList in;
-            if (!members(*items, ids, IdForm::Text, stop, &in))
+            if (!index.members(keys, textKey, stop, &in))
                 break;
             if (!in.empty()) {
                 list->entries.append(partialEntry(
