@@ -58,6 +58,13 @@ bool PlainControl::selectTag(int tag)
     return false;
 }
 
+void PlainControl::setItemState(int tag, int state)
+{
+    for (Item& item : items_)
+        if (item.tag == tag)
+            item.state = state;
+}
+
 void PlainControl::setItemEnabled(int tag, bool on)
 {
     for (Item& item : items_)

@@ -35,6 +35,10 @@ public:
         int tag = 0;
         QString title;
         bool enabled = true;
+        // Multi-select pop-ups: the item's tick (1 on) and the object it
+        // stands for (a label basket, a number).
+        int state = 0;
+        QVariant representedObject = {};
     };
 
     virtual ~CriteriaControl() = default;
@@ -65,6 +69,8 @@ public:
     virtual bool selectTag(int) { return false; }
     virtual QList<Item> items() const { return {}; }
     virtual void setItemEnabled(int /*tag*/, bool) {}
+    // Multi-select pop-ups: ticks or unticks the item with the tag.
+    virtual void setItemState(int /*tag*/, int /*state*/) {}
 
     // Fields and labels: the text; buttons and boxes: the title.
     virtual QString text() const { return {}; }
@@ -110,6 +116,7 @@ public:
     bool selectTag(int tag) override;
     QList<Item> items() const override { return items_; }
     void setItemEnabled(int tag, bool on) override;
+    void setItemState(int tag, int state) override;
 
     QString text() const override { return text_; }
     void setText(const QString& text) override { text_ = text; }

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include "foundation/GlobalState.h"
+
 namespace ferrow::criteria {
 
 namespace {
@@ -83,6 +85,18 @@ QString formatWith(const QString& format, const QStringList& args)
         }
     }
     return out;
+}
+
+quint64 sizeInBytes(qint64 amount, int unit)
+{
+    const quint64 d = static_cast<quint64>(SizeDivider());
+    const quint64 n = static_cast<quint64>(amount);
+    return unit == 1 ? n * d : n * d * d;
+}
+
+double arcSecondsOf(const QString& degrees, const QString& minutes, const QString& seconds)
+{
+    return integerValue(degrees) * 3600.0 + integerValue(minutes) * 60.0 + doubleValue(seconds);
 }
 
 } // namespace ferrow::criteria

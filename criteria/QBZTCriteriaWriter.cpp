@@ -67,19 +67,13 @@ bool isValidDate(const QString& text)
 }
 
 // Bytes of a typed amount: n x D for unit 1, n x D x D for any other unit.
-quint64 bytes(qint64 amount, int unit)
-{
-    const quint64 d = static_cast<quint64>(SizeDivider());
-    const quint64 n = static_cast<quint64>(amount);
-    return unit == 1 ? n * d : n * d * d;
-}
+quint64 bytes(qint64 amount, int unit) { return sizeInBytes(amount, unit); }
 
 // Degrees, minutes and seconds as one value in seconds of arc.
 double arcSeconds(const ControlsDict& c, int firstField)
 {
     const QString f = QStringLiteral("field%1");
-    return integerValue(c[f.arg(firstField)]->text()) * 3600.0 + integerValue(c[f.arg(firstField + 1)]->text()) * 60.0
-        + doubleValue(c[f.arg(firstField + 2)]->text());
+    return arcSecondsOf(c[f.arg(firstField)]->text(), c[f.arg(firstField + 1)]->text(), c[f.arg(firstField + 2)]->text());
 }
 
 
