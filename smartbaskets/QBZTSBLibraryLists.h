@@ -136,6 +136,7 @@ public:
     // cells follow it).
     void setRowActive(std::function<bool(int tag)> rowActive) { rowActive_ = std::move(rowActive); }
     QString windowObject() const { return windowObject_; }
+    void setWindowObject(const QString& object) { windowObject_ = object; }
 
     // The row's check changed (`prepareToLoadLibrariesWithSender:`): loads,
     // stops or refreshes the row's list.
