@@ -61,10 +61,10 @@ QBZTSBPhotoView::QBZTSBPhotoView(QObject* parent) : QBZTSBPane(kSBPhotoPane, sbT
     ctl(numberFieldName(2))->setText(S("0"));
     ctl(numberFieldName(3))->setText(S("0.0"));
     const QList<QPair<QString, QString>> tolerance{
+        {commonKey(S("stringField1")), S("locationToleranceTxt")},
         {commonKey(S("field1")), numberFieldName(1)}, {commonKey(S("field2")), numberFieldName(2)},
         {commonKey(S("field3")), numberFieldName(3)}, {commonKey(S("step1")), S("locationDegressStep")},
-        {commonKey(S("step2")), S("locationMinutesStep")}, {commonKey(S("step3")), S("locationSecsStep")},
-        {commonKey(S("stringField1")), S("locationToleranceTxt")}};
+        {commonKey(S("step2")), S("locationMinutesStep")}, {commonKey(S("step3")), S("locationSecsStep")}};
 
     // Latitude and longitude.
     for (int axis = 0; axis < 2; ++axis) {
@@ -77,21 +77,25 @@ QBZTSBPhotoView::QBZTSBPhotoView(QObject* parent) : QBZTSBPane(kSBPhotoPane, sbT
                  1);
         for (const char* unit : {"DegressTxt2", "MinutesTxt2", "SecsTxt2"})
             addLabel(p + S(unit), sbText(QStringLiteral("Photo.%1").arg(S(unit)).remove(u'2')))->setHidden(true);
-        if (axis == 0)
-            addLabel(S("locationLatAnd"), andWord)->setHidden(true);
+        for (const char* unit : {"DegressTxt", "MinutesTxt", "SecsTxt"})
+            addLabel(p + S(unit), sbText(QStringLiteral("Photo.%1").arg(S(unit))));
+        addLabel(p + S("And"), andWord)->setHidden(true);
         RowDef def{kChecks[1 + axis], 36 + axis,
                    {{S("popup1"), p + S("Popup1")},
                     {S("field1"), numberFieldName(first)},
-                    {S("stringField1"), S("locationDegressTxt")},
+                    {S("stringField1"), p + S("DegressTxt")},
                     {S("field2"), numberFieldName(first + 1)},
-                    {S("stringField2"), S("locationMinutesTxt")},
+                    {S("stringField2"), p + S("MinutesTxt")},
                     {S("field3"), numberFieldName(first + 2)},
-                    {S("stringField3"), S("locationSecsTxt")},
+                    {S("stringField3"), p + S("SecsTxt")},
                     {S("popup2"), p + S("CardPopup")},
-                    {S("stringField4"), S("locationLatAnd")},
+                    {S("stringField4"), axis == 0 ? S("locationLatAnd") : S("locationLonAnd")},
                     {S("field4"), numberFieldName(first + 3)},
+                    {S("label4"), p + S("DegressTxt2")},
                     {S("field5"), numberFieldName(first + 4)},
+                    {S("label5"), p + S("MinutesTxt2")},
                     {S("field6"), numberFieldName(first + 5)},
+                    {S("label6"), p + S("SecsTxt2")},
                     {S("extraCheck"), kChecks[2 - axis]}},
                    0};
         def.roles += tolerance;
@@ -99,9 +103,6 @@ QBZTSBPhotoView::QBZTSBPhotoView(QObject* parent) : QBZTSBPane(kSBPhotoPane, sbT
         for (int f = 3; f < 6; ++f)
             ctl(numberFieldName(first + f))->setHidden(true);
     }
-    addLabel(S("locationDegressTxt"), sbText(S("Photo.DegressTxt")));
-    addLabel(S("locationMinutesTxt"), sbText(S("Photo.MinutesTxt")));
-    addLabel(S("locationSecsTxt"), sbText(S("Photo.SecsTxt")));
 
     // Pixel width and height (one operator).
     addPopUp(S("pixelSizePopup"), rangeOps, 1, 3);
@@ -179,9 +180,7 @@ void QBZTSBPhotoView::popupsAction(int tag)
         show({numberFieldName(first), numberFieldName(first + 1), numberFieldName(first + 2), p + S("DegressTxt2"),
               p + S("MinutesTxt2"), p + S("SecsTxt2")},
              on);
-        // The "and" word serves both rows.
-        show({S("locationLatAnd")}, isBetween(ctl(S("locationLatPopup1"))->selectedTag()) ||
-                                        isBetween(ctl(S("locationLonPopup1"))->selectedTag()));
+        show({p + S("And")}, on);
         break;
     }
     case 3:

@@ -26,6 +26,7 @@
 #include "guided/ui/QBZTBasicModeView.h"
 #include "baskets/QBZTSmartBasketSelection.h"
 #include "smartbaskets/QBZTSBPanelCntrl.h"
+#include "smartbaskets/ui/QBZTSBPaneViews.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -171,6 +172,7 @@ int runFerrow(int argc, char** argv)
         return 1;
     // Every result window gets its basket column and smart-basket panel.
     InstallSmartBasketPanel();
+    InstallSmartBasketPaneViews();
     InstallSmartBasketSearch();
     QBZTBasketColumnView::installInResultWindows();
     InstallResultListActionsUI();
