@@ -1,4 +1,5 @@
 #include "QBZTSearchDrawer.h"
+#include "foundation/DescriptionData.h"
 
 #include "QBZTSearchPanel.h"
 #include "foundation/GlobalState.h"
@@ -197,7 +198,10 @@ QString QBZTSearchDrawer::description() const
 
 QByteArray QBZTSearchDrawer::descriptionData() const
 {
-    return description().toUtf8();
+    if (summary_.text.isEmpty())
+        return QByteArray();
+    std::unique_ptr<QTextDocument> doc(summaryDocument(summary_));
+    return descriptiondata::fromDocument(*doc);
 }
 
 } // namespace ferrow

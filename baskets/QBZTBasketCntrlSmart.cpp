@@ -1,6 +1,7 @@
 // The basket column: saved records, smart baskets, menus and deletion.
 #include "QBZTBasketCntrl.h"
 
+#include "foundation/DescriptionData.h"
 #include "foundation/FinderLabels.h"
 #include "foundation/GlobalState.h"
 #include "foundation/QBZTErrorDelegate.h"
@@ -152,21 +153,13 @@ std::optional<FoundItemList> ReportGroupSelection(const QVariantMap& criteria, c
 
 QByteArray QBZTBasketCntrl::descriptionDataWithText(const QString& text)
 {
-    QTextDocument doc;
-    doc.setPlainText(text);
-    return doc.toHtml().toUtf8();
+    return descriptiondata::fromText(text);
 }
 
 QString QBZTBasketCntrl::descriptionFromData(const QVariant& data)
 {
-    if (data.typeId() != QMetaType::QByteArray)
-        return QString();
-    const QByteArray bytes = data.toByteArray();
-    // Rich text of ours is HTML; anything else gives no description.
-    const QString text = QString::fromUtf8(bytes);
-    if (!Qt::mightBeRichText(text) || text.contains(QChar::ReplacementCharacter))
-        return QString();
-    return text;
+    // Rich text of ours is HTML in UTF-8; anything else gives no description.
+    return descriptiondata::htmlFromData(data);
 }
 
 QVariantMap QBZTBasketCntrl::builtInRecord(bool allButOne)

@@ -27,6 +27,8 @@
 // The pane protocol (what each pane overrides) is the "Pane protocol"
 // section below. A pane is made by the loader registered for its pane tag
 // (RegisterSBPaneLoader); the view controller stacks whatever loaders exist.
+// Its widget is made by the view factory registered for the same tag
+// (RegisterSBPaneViewFactory, smartbaskets/ui/QBZTSBPanelSheet.h).
 #include "criteria/CriteriaControl.h"
 #include "foundation/ViewState.h"
 

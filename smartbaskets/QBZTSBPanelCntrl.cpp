@@ -72,6 +72,7 @@ QBZTSBPanelCntrl::QBZTSBPanelCntrl() { awakeFromNib(); }
 
 QBZTSBPanelCntrl::~QBZTSBPanelCntrl()
 {
+    emit aboutToBeDestroyed();
     NotificationCenter::local().removeObservers(this);
 }
 
@@ -563,6 +564,9 @@ void QBZTSBPanelCntrl::criteriaAppSuppIsIn(const QVariantMap& criteria, QBZTFoun
         return;
     }
     setupCriteriaToModify(criteria);
+    // Without a Misc pane nothing restores library lists: answer at once.
+    if (!criteriaViewCntrl_->miscView())
+        updateAppSuppCriteria({});
 }
 
 void QBZTSBPanelCntrl::updateAppSuppCriteria(const QVariantMap& userInfo)

@@ -123,6 +123,9 @@ public:
 signals:
     // The name field, a button title, visibility or enabling changed.
     void stateChanged();
+    // Emitted first thing in the destructor: views let go of the panel's
+    // panes and summary.
+    void aboutToBeDestroyed();
 
 private:
     bool flag(const char* key) const { return settings_.value(QString::fromLatin1(key)).toBool(); }

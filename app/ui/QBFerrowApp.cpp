@@ -27,6 +27,7 @@
 #include "baskets/QBZTSmartBasketSelection.h"
 #include "smartbaskets/QBZTSBPanelCntrl.h"
 #include "smartbaskets/ui/QBZTSBPaneViews.h"
+#include "smartbaskets/ui/QBZTSBPanelSheet.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -172,6 +173,7 @@ int runFerrow(int argc, char** argv)
         return 1;
     // Every result window gets its basket column and smart-basket panel.
     InstallSmartBasketPanel();
+    InstallSmartBasketPanelSheet();
     InstallSmartBasketPaneViews();
     InstallSmartBasketSearch();
     QBZTBasketColumnView::installInResultWindows();

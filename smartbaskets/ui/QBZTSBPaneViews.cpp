@@ -7,6 +7,7 @@
 #include "smartbaskets/QBZTSBMiscView.h"
 #include "smartbaskets/QBZTSBMusicView.h"
 #include "smartbaskets/QBZTSBPhotoView.h"
+#include "smartbaskets/ui/QBZTSBPanelSheet.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -599,6 +600,8 @@ QWidget* BuildSBPaneView(QBZTSBCriteriaSuperview* pane, QWidget* parent)
 void InstallSmartBasketPaneViews()
 {
     RegisterSmartBasketPanes();
+    for (int tag = 0; tag < kSBPaneCount; ++tag)
+        RegisterSBPaneViewFactory(tag, [](QBZTSBCriteriaSuperview* pane, QWidget* parent) { return BuildSBPaneView(pane, parent); });
 }
 
 } // namespace ferrow

@@ -5,6 +5,8 @@
 
 #include "baskets/QBZTSmartBasketCriteria.h"
 #include "foundation/GlobalState.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ObjectRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -239,6 +241,41 @@ TEST_F(Writer, TheReaderReadsWhatTheWriterWrote)
     EXPECT_TRUE(reader.isPhotoTag());
     EXPECT_TRUE(reader.isLatitudeLocation());
     EXPECT_FALSE(reader.isLongitudeLocation());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Writer, GroupEnablingSwitchesRowsAndRefreshesTheSummary)
+{
+    QObject window;
+    view.setWindow(&window);
+    int starts = 0;
+    NotificationCenter::local().addObserver(&window, "startUpdateSummaryField", ObjectRegistry::idString(&window),
+                                            [&](const Notification&) { ++starts; });
+    PlainControl* check = rows.check(0, "song name", true);
+    PlainControl* other = rows.check(1, "artist", true);
+    PlainControl* alternate = rows.make(K::PushButton);
+    alternate->setEnabled(false);
+    ControlsDict row = text(28, "Love");
+    row.set("check1", check);
+    EnableCommand command;
+    command.controlsArray = {check};
+    command.alternateControlsArray = {alternate};
+    command.enable = false;
+    command.allDictionaryControls.allControlsDicts = {row};
+    view.enableForSpecialCriteria(command);
+    EXPECT_FALSE(check->isEnabled());
+    EXPECT_TRUE(alternate->isEnabled());
+    EXPECT_FALSE(row["popup1"]->isEnabled());
+    EXPECT_FALSE(row["field1"]->isEditable());
+    EXPECT_TRUE(other->isEnabled());
+    EXPECT_EQ(starts, 1);
+    command.enable = true;
+    view.enableForSpecialCriteria(command);
+    EXPECT_TRUE(row["popup1"]->isEnabled());
+    EXPECT_TRUE(row["field1"]->isEditable());
 }
 
 } // namespace

@@ -8,7 +8,9 @@
 #include "criteria/PaneOutlets.h"
 #include "foundation/DescriptionData.h"
 #include "foundation/QBFerrowAppColumnSessions.h"
+#include "results/QBZTResultPanel.h"
 #include "results/ResultPreferences.h"
+#include "platform/StringTable.h"
 #include "smartbaskets/QBZTSBPanelCntrl.h"
 
 #include <gtest/gtest.h>
@@ -96,18 +98,27 @@ TEST_F(Panel, ATakenNameKeepsTheSheet)
 
 TEST_F(Panel, NoCriterionBeepsAndSavesNothing)
 {
+    QBZTResultPanel status;
+    make({{"isSameSearch", true}, {"resultPanelCntrl", QVariant::fromValue<QObject*>(&status)}});
     EXPECT_FALSE(panel->criteriaIsValid({{"isPriorityGroup", true}, {"isName", false}}));
     EXPECT_TRUE(panel->criteriaIsValid({{"isSizeGroup", true}}));
     panel->showPanel({});
     const int beeps = PaneBeepCount();
     EXPECT_FALSE(panel->performAction(QBZTSBPanelCntrl::kCreateTag));
     EXPECT_EQ(PaneBeepCount(), beeps + 1);
+    EXPECT_EQ(status.statusText(), tr_("No_Criteria"));
     EXPECT_FALSE(panel->panel()->isSheetVisible());
     EXPECT_FALSE(baskets().contains("Smart Basket 1"));
+    // Only the priority group on is no criterion either.
+    panel->showPanel({});
+    panel->criteriaViewCntrl()->setControlsValueFromCriteria({{"isPriorityGroup", true}});
+    EXPECT_FALSE(panel->performAction(QBZTSBPanelCntrl::kCreateTag));
+    EXPECT_EQ(PaneBeepCount(), beeps + 2);
+    EXPECT_EQ(baskets().value("Last Basket id"), QVariant());
     // Close ends the sheet without a beep.
     panel->showPanel({});
     EXPECT_FALSE(panel->performAction(QBZTSBPanelCntrl::kCloseTag));
-    EXPECT_EQ(PaneBeepCount(), beeps + 1);
+    EXPECT_EQ(PaneBeepCount(), beeps + 2);
     EXPECT_FALSE(panel->panel()->isSheetVisible());
 }
 
@@ -244,6 +255,23 @@ TEST_F(Panel, LibraryListsAreSavedWithoutChildren)
     EXPECT_EQ(QBZTSBPanelCntrl::ferrowLabelNameWithid(0), "orange");
     EXPECT_EQ(QBZTSBPanelCntrl::ferrowLabelNameWithid(3), "green");
     EXPECT_EQ(QBZTSBPanelCntrl::ferrowLabelNameWithid(8), "");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Panel, BuiltInIdsAreNeverGivenAndTheMiscPaneGatesTheButtons)
+{
+    setBaskets({{"Last Basket id", 1}});
+    pane(kSBMusicPane)->tick(28);
+    panel->showPanel({});
+    EXPECT_EQ(panel->performAction(QBZTSBPanelCntrl::kCreateTag), 3);
+
+    NotificationCenter::local().post("enableCreateBtn", ObjectRegistry::idString(panel->panel()), {{"enable", false}});
+    EXPECT_FALSE(panel->createEnabled());
+    NotificationCenter::local().post("enableCreateBtn", ObjectRegistry::idString(panel->panel()), {{"enable", true}});
+    EXPECT_TRUE(panel->createEnabled());
 }
 
 } // namespace
