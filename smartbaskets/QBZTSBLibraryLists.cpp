@@ -695,6 +695,8 @@ void QBZTSBLibraryLists::clickCheck(int tag, int row)
 
 void QBZTSBLibraryLists::postEnableCreate(bool enable)
 {
+    if (windowObject_.isEmpty())
+        return;   // no panel window yet
     NotificationCenter::local().post(S("enableCreateBtn"), windowObject_, {{S("enable"), enable}});
 }
 
@@ -861,7 +863,8 @@ void QBZTSBLibraryLists::applyWaitingChoice(int tag)
         if (st.waiting)
             return;   // others still wait for their lists
     isForSavedBasket_ = false;
-    NotificationCenter::local().post(S("updateAppSuppCriteria"), windowObject_);
+    if (!windowObject_.isEmpty())
+        NotificationCenter::local().post(S("updateAppSuppCriteria"), windowObject_);
 }
 
 } // namespace ferrow
