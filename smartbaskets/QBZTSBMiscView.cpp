@@ -613,8 +613,17 @@ PaneDict QBZTSBMiscView::allDicts()
         const int criterion = 10 + r;
         if (criterion == 12)
             d.setMarker(S("locationsArray"), locationsArray_.value_or(QStringList()));
-        else if (isForDescrString() && criterion >= 19 && criterion % 2 == 1)
-            d.setMarker(S("locationsArray"), criterion == 21 ? QVariantList() : lists_->chosenEntries(criterion - 11));
+        else if (isForDescrString() && criterion >= 19 && criterion % 2 == 1) {
+            // The sentences read a label as its icon and two blanks, then
+            // the text: the entries' plain labels get that place.
+            QVariantList entries = criterion == 21 ? QVariantList() : lists_->chosenEntries(criterion - 11);
+            for (QVariant& e : entries) {
+                QVariantMap m = e.toMap();
+                m.insert(S("name"), QString(QChar(0xFFFC)) + S("  ") + m.value(S("name")).toString());
+                e = m;
+            }
+            d.setMarker(S("locationsArray"), entries);
+        }
     }
     return p;
 }

@@ -213,3 +213,22 @@ TEST(SBMiscPane, LibraryRowsAndTheirLists)
     ASSERT_EQ(lib.size(), 1);
     EXPECT_EQ(lib[0].toMap().value("id").toInt(), 7);
 }
+
+TEST(SBMiscPane, SummaryNamesTheChosenLists)
+{
+    TempTree tree;
+    writeITunesLibrary(usualPlaylists());
+    const FoundItemList songs = tracks(tree, {17, 18, 19, 20});
+    QBZTSBMiscView pane;
+    QBZTSBMiscView::Settings s = settings({"A"});
+    s.foundItems = [&](int) { return std::optional<FoundItemList>(songs); };
+    pane.setSettings(s);
+    tick(pane, "iTunesIsInCheck");
+    ASSERT_TRUE(waitUntil([&] { return bool(pane.lists()->list(sblists::kiTunesTag)); }));
+    pane.lists()->clickCheck(sblists::kiTunesTag, 1);
+    pane.setIsForDescrString(true);
+    const QVariantMap fragment = pane.summaryFragmentWithDict(pane.allDicts());
+    pane.setIsForDescrString(false);
+    EXPECT_TRUE(fragment.value("criteriaString").toString().contains("Road trip"))
+        << fragment.value("criteriaString").toString().toStdString();
+}
