@@ -236,7 +236,7 @@ QWidget* makeControl(PaneWidget* view, const QString& name, QWidget* parent)
         auto* e = new QLineEdit(plain->text(), parent);
         e->setReadOnly(!plain->isEditable());
         if (plain->tag() > 0 && qobject_cast<QBZTSBPhotoView*>(pane))
-            e->setMaximumWidth(62);
+            e->setFixedWidth(54);
         else
             e->setMinimumWidth(90);
         adapter = std::make_unique<FieldControl>(e);
@@ -502,8 +502,16 @@ QWidget* buildPane(QBZTSBPane* pane, QWidget* parent)
     auto* misc = qobject_cast<QBZTSBMiscView*>(pane);
     QSet<QString> placed;
     for (int s = 0; s < pane->sectionTitles().size(); ++s) {
-        auto* header = new QLabel(pane->sectionTitles()[s], view);
-        header->setStyleSheet(S("QLabel { font-weight: bold; margin-left: 8px; }"));
+        // The section's title opens and closes its box (the triangle).
+        auto* header = new QToolButton(view);
+        header->setObjectName(QStringLiteral("triangle%1").arg(s));
+        header->setText(pane->sectionTitles()[s]);
+        header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        header->setArrowType(Qt::DownArrow);
+        header->setCheckable(true);
+        header->setChecked(true);
+        header->setAutoRaise(true);
+        header->setStyleSheet(S("QToolButton { font-weight: bold; border: none; }"));
         outer->addWidget(header);
         auto* box = new QFrame(view);
         box->setObjectName(QStringLiteral("section%1").arg(s));
@@ -530,6 +538,7 @@ QWidget* buildPane(QBZTSBPane* pane, QWidget* parent)
             auto* common = new QHBoxLayout;
             common->setSpacing(4);
             bool hasCommon = false;
+            QHBoxLayout* second = nullptr;
             for (const auto& [role, name] : row.roles) {
                 if (role == S("extraCheck") || placed.contains(name))
                     continue;
@@ -552,7 +561,17 @@ QWidget* buildPane(QBZTSBPane* pane, QWidget* parent)
                 }
                 const bool shared = role.startsWith(QBZTSBCriteriaSuperview::commonKey(QString())) &&
                                     role != QBZTSBCriteriaSuperview::commonKey(S("popup1"));
-                if (shared) {
+                static const QSet<QString> secondBound{S("stringField4"), S("field4"), S("label4"), S("field5"),
+                                                       S("label5"), S("field6"), S("label6")};
+                if (secondBound.contains(role)) {
+                    // The second bound of a coordinate range continues below.
+                    if (!second) {
+                        second = new QHBoxLayout;
+                        second->setSpacing(4);
+                        second->addSpacing(124);
+                    }
+                    second->addWidget(w);
+                } else if (shared) {
                     common->addWidget(w);
                     hasCommon = true;
                 } else {
@@ -569,6 +588,10 @@ QWidget* buildPane(QBZTSBPane* pane, QWidget* parent)
                     w->hide();
             }
             rows->addLayout(line);
+            if (second) {
+                second->addStretch(1);
+                rows->addLayout(second);
+            }
             for (QWidget* w : below)
                 rows->addWidget(w);
             if (hasCommon) {
@@ -580,6 +603,10 @@ QWidget* buildPane(QBZTSBPane* pane, QWidget* parent)
             }
         }
         outer->addWidget(box);
+        QObject::connect(header, &QToolButton::toggled, box, [header, box](bool open) {
+            header->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+            box->setVisible(open);
+        });
     }
     outer->addStretch(1);
     connectActions(view);
