@@ -1,5 +1,7 @@
 #include "QBZTPhotoView.h"
 
+#include "CoordinateFields.h"
+
 #include "CriteriaText.h"
 #include "foundation/DateMacro.h"
 #include "foundation/QBDateUtilities.h"
@@ -49,39 +51,6 @@ int cellOf(const QVariantMap& sub)
     return 2;
 }
 
-// The float value of a text as typed: leading blanks, a sign, digits and one
-// point; reading stops at any other character (a comma included).
-double typedValue(const QString& text)
-{
-    QString number;
-    int i = 0;
-    while (i < text.size() && text[i].isSpace())
-        ++i;
-    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
-        number += text[i++];
-    bool point = false;
-    for (; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.isDigit())
-            number += c;
-        else if (c == u'.' && !point) {
-            point = true;
-            number += c;
-        } else
-            break;
-    }
-    bool ok = false;
-    const double v = number.toDouble(&ok);
-    return ok ? v : 0.0;
-}
-
-bool hasLetter(const QString& text)
-{
-    for (QChar c : text)
-        if (c.isLetter())
-            return true;
-    return false;
-}
 
 const QStringList kRowPrefixes{S("dateTaken"), S("location"), S("pixelSize"), S("cameraModel"), S("options")};
 const QStringList kFlags{S("isDateTaken"), S("isLocationTaken"), S("isPixelsSize"), S("isCameraModel")};
@@ -568,74 +537,11 @@ void QBZTPhotoView::setCameraModelMtxTitle()
 
 void QBZTPhotoView::controlTextDidChange(int tag)
 {
-    const QString name = numberFieldName(tag);
-    if (name.isEmpty()) {
-        refreshSummary();
-        return;
-    }
-    CriteriaControl* field = ctl(name);
-    const QString typed = field->text();
-    if (hasLetter(typed)) {
-        // A number field takes no words.
-        field->setText(QStringLiteral("0"));
-        refreshSummary();
-        return;
-    }
-    const double value = typedValue(typed);
-    auto seconds = [&](bool withStepper) {
-        QString text = typed;
-        text.replace(u',', u'.');
-        if (value > 60) {
-            text = QString::asprintf("%1.3f", 60.0);
-            PaneBeep();
-        } else if (value == 0 && !typed.trimmed().isEmpty()) {
-            text = QStringLiteral("0.0");
-        }
-        if (text != typed)
-            field->setText(text);
-        if (withStepper)
-            ctl(S("locationSecsStep"))->setState(int(qMin(value, double(kSecondsStepMax))));
-    };
-    switch (tag) {
-    case 1:
-    case 2: {
-        const int max = tag == 1 ? kDegreesStepMax : kMinutesStepMax;
-        if (value > max) {
-            field->setText(QString::number(max));
-            PaneBeep();
-        }
-        ctl(tag == 1 ? S("locationDegressStep") : S("locationMinutesStep"))->setState(int(qMin(value, double(max))));
-        break;
-    }
-    case 3:
-        seconds(true);
-        break;
-    case 4:
-    case 7:
-        if (value > 90)
-            field->setText(QStringLiteral("90"));
-        break;
-    case 10:
-    case 13:
-        if (value > 180)
-            field->setText(QStringLiteral("180"));
-        break;
-    case 5:
-    case 8:
-    case 11:
-    case 14:
-        if (value > 60)
-            field->setText(QStringLiteral("60"));
-        break;
-    case 6:
-    case 9:
-    case 12:
-    case 15:
-        seconds(false);
-        break;
-    default:
-        break;
-    }
+    criteria::ToleranceSteppers steppers{ctl(S("locationDegressStep")), ctl(S("locationMinutesStep")),
+                                         ctl(S("locationSecsStep")), kDegreesStepMax, kMinutesStepMax,
+                                         kSecondsStepMax};
+    if (!numberFieldName(tag).isEmpty())
+        criteria::applyCoordinateFieldRules(tag, ctl(numberFieldName(tag)), steppers);
     refreshSummary();
 }
 

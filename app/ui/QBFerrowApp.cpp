@@ -27,6 +27,7 @@
 #include "results/QBZTResultPanel.h"
 #include "baskets/QBZTSmartBasketSelection.h"
 #include "smartbaskets/QBZTSBPanelCntrl.h"
+#include "smartbaskets/ui/QBZTSBPaneViews.h"
 #include "smartbaskets/ui/QBZTSBPanelSheet.h"
 
 #include <QApplication>
@@ -201,6 +202,7 @@ int runFerrow(int argc, char** argv)
     // Every result window gets its basket column and smart-basket panel.
     InstallSmartBasketPanel();
     InstallSmartBasketPanelSheet();
+    InstallSmartBasketPaneViews();
     InstallSmartBasketSearch();
     QBZTBasketColumnView::installInResultWindows();
     InstallResultListActionsUI();

@@ -1,0 +1,77 @@
+// The smart-basket panel's sheet of a real result window (two searched
+// folders, so two location labels) with the four panes the program
+// installs.
+//   bench_sb_panes_sheet_gallery --shots DIR   writes sb_panes_sheet.png
+#include "GallerySearch.h"
+#include "baskets/ui/QBZTBasketColumnView.h"
+#include "foundation/GlobalState.h"
+#include "foundation/QBFerrowAppPreferences.h"
+#include "foundation/QBZTPreferences.h"
+#include "results/QBZTFoundItemsController.h"
+#include "results/ui/QBZTResultWindow.h"
+#include "smartbaskets/QBZTSBPanelCntrl.h"
+#include "smartbaskets/ui/QBZTSBPaneViews.h"
+#include "smartbaskets/ui/QBZTSBPanelSheet.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+using namespace ferrow;
+using namespace ferrow::gallery;
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir dir;
+    qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toLocal8Bit());
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const qsizetype i = args.indexOf(QStringLiteral("--shots"));
+    const QString shots = i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QString();
+
+    QBFerrowAppPreferences prefsDelegate;
+    std::unique_ptr<QBZTPreferences> prefs =
+        QBZTPreferences::initWithApplication({QStringLiteral("org.ferrow.sbpanessheet")}, &prefsDelegate);
+    SetGlobalPrefs(prefs.get());
+    InstallSmartBasketPanel();
+    InstallSmartBasketPanelSheet();
+    InstallSmartBasketPaneViews();
+    QBZTBasketColumnView::installInResultWindows();
+
+    Search search;
+    const QVariantMap result = runSearch(makeTwoFolderSample(dir.path()), search);
+    auto* window = new QBZTResultWindow;
+    window->resize(1040, 560);
+    window->show();
+    QApplication::setActiveWindow(window);
+    window->panel().showResult(result);
+    auto* column = qobject_cast<QBZTBasketColumnView*>(window->basketColumn());
+    waitFor([&] {
+        QBZTFoundItemsController* items = window->panel().foundItemsController();
+        return items && items->loadingIsComplete();
+    });
+    window->panel().setShowWindowTerminated(true);
+    settle();
+    if (!column)
+        return 1;
+    column->column().basketAction(-2);   // "new smart basket"
+    settle();
+    QBZTSBPanelSheet* sheet = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* s = qobject_cast<QBZTSBPanelSheet*>(w); s && s->isVisible())
+            sheet = s;
+    if (shots.isEmpty())
+        return app.exec();
+    if (!sheet)
+        return 1;
+    QDir().mkpath(shots);
+    sheet->resize(700, 900);
+    settle();
+    const QString path = shots + QStringLiteral("/sb_panes_sheet.png");
+    sheet->grab().save(path);
+    QTextStream(stdout) << path << "\n";
+    delete window;
+    SetGlobalPrefs(nullptr);
+    return 0;
+}

@@ -1,0 +1,634 @@
+#include "QBZTSBPaneViews.h"
+
+#include "criteria/ui/CriteriaWidgetControls.h"
+#include "platform/StringTable.h"
+#include "smartbaskets/QBZTSBAttributesView.h"
+#include "smartbaskets/QBZTSBLibraryListModel.h"
+#include "smartbaskets/QBZTSBMiscView.h"
+#include "smartbaskets/QBZTSBMusicView.h"
+#include "smartbaskets/QBZTSBPhotoView.h"
+#include "smartbaskets/ui/QBZTSBPanelSheet.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <memory>
+#include <vector>
+
+namespace ferrow {
+
+namespace {
+using Kind = CriteriaControl::Kind;
+inline QString S(const char* s) { return QString::fromLatin1(s); }
+
+// A slider or a stepper: its value is the control's state.
+class ValueControl : public CriteriaControl {
+public:
+    explicit ValueControl(QWidget* w) : w_(w) {}
+    Kind kind() const override { return Kind::Other; }
+    int state() const override
+    {
+        if (auto* s = qobject_cast<QAbstractSlider*>(w_.data()))
+            return s->value();
+        if (auto* s = qobject_cast<QSpinBox*>(w_.data()))
+            return s->value();
+        return 0;
+    }
+    void setState(int v) override
+    {
+        const QSignalBlocker block(w_.data());
+        if (auto* s = qobject_cast<QAbstractSlider*>(w_.data()))
+            s->setValue(v);
+        else if (auto* s = qobject_cast<QSpinBox*>(w_.data()))
+            s->setValue(v);
+    }
+    bool isEnabled() const override { return w_ && w_->isEnabled(); }
+    void setEnabled(bool on) override
+    {
+        if (w_)
+            w_->setEnabled(on);
+    }
+    bool isHidden() const override { return w_ && w_->isHidden(); }
+    void setHidden(bool on) override
+    {
+        if (w_)
+            w_->setHidden(on);
+    }
+
+private:
+    QPointer<QWidget> w_;
+};
+
+// The editable separator combo: a text field with a list of values.
+class ComboTextControl : public CriteriaControl {
+public:
+    explicit ComboTextControl(QComboBox* c) : c_(c) {}
+    Kind kind() const override { return Kind::TextField; }
+    QString text() const override { return c_ ? c_->currentText() : QString(); }
+    void setText(const QString& t) override
+    {
+        if (c_) {
+            const QSignalBlocker block(c_.data());
+            c_->setEditText(t);
+        }
+    }
+    bool isEnabled() const override { return c_ && c_->isEnabled(); }
+    void setEnabled(bool on) override
+    {
+        if (c_)
+            c_->setEnabled(on);
+    }
+    bool isEditable() const override { return c_ && c_->isEnabled(); }
+    void setEditable(bool on) override { setEnabled(on); }
+    bool isHidden() const override { return c_ && c_->isHidden(); }
+    void setHidden(bool on) override
+    {
+        if (c_)
+            c_->setHidden(on);
+    }
+
+private:
+    QPointer<QComboBox> c_;
+};
+
+class PaneWidget : public QFrame {
+public:
+    PaneWidget(QBZTSBPane* pane, QWidget* parent) : QFrame(parent), pane_(pane)
+    {
+        setObjectName(QStringLiteral("pane%1").arg(pane->paneTag()));
+        setAutoFillBackground(true);
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, QColor::fromRgbF(0.93, 0.93, 0.93));
+        setPalette(pal);
+    }
+    CriteriaControl* keep(std::unique_ptr<CriteriaControl> c)
+    {
+        adapters_.push_back(std::move(c));
+        return adapters_.back().get();
+    }
+    QBZTSBPane* pane_;
+    std::vector<std::unique_ptr<CriteriaControl>> adapters_;
+    QHash<QString, QWidget*> widgets;
+};
+
+QColor tint(double alpha)
+{
+    QColor c = QBZTSBPane::paneColor();
+    c.setAlphaF(float(alpha));
+    return c;
+}
+
+// ---- Building one control ------------------------------------------------------------------------------
+
+QWidget* makeControl(PaneWidget* view, const QString& name, QWidget* parent)
+{
+    QBZTSBPane* pane = view->pane_;
+    PlainControl* plain = pane->outlets().plain(name);
+    if (!plain)
+        return nullptr;
+    QWidget* w = nullptr;
+    std::unique_ptr<CriteriaControl> adapter;
+    auto* misc = qobject_cast<QBZTSBMiscView*>(pane);
+    switch (plain->kind()) {
+    case Kind::CheckBox: {
+        auto* b = new QCheckBox(plain->title(), parent);
+        b->setChecked(plain->state() == 1);
+        setCriterionTag(b, plain->tag());
+        setAlternateTitle(b, plain->alternateTitle());
+        adapter = std::make_unique<ButtonControl>(b);
+        w = b;
+        break;
+    }
+    case Kind::PushButton: {
+        auto* b = new QPushButton(plain->title(), parent);
+        b->setAutoDefault(false);
+        if (plain->title().size() <= 1)
+            b->setMaximumWidth(28);
+        setCriterionTag(b, plain->tag());
+        adapter = std::make_unique<ButtonControl>(b, Kind::PushButton);
+        w = b;
+        break;
+    }
+    case Kind::PopUp: {
+        if (misc && (name == S("ferrowLabelPopup2") || name == S("dupeLocPopup2"))) {
+            // Several choices: the logic keeps the ticks; the menu shows them.
+            const int popupTag = name == S("ferrowLabelPopup2") ? 0 : 1;
+            auto* b = new QToolButton(parent);
+            b->setPopupMode(QToolButton::InstantPopup);
+            b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+            b->setMinimumWidth(160);
+            auto* menu = new QMenu(b);
+            b->setMenu(menu);
+            QObject::connect(menu, &QMenu::aboutToShow, b, [misc, menu, popupTag] {
+                misc->labelPopupWillOpen(popupTag);
+                menu->clear();
+                const QList<CriteriaControl::Item> items = misc->labelPopup(popupTag)->items();
+                for (const CriteriaControl::Item& item : items) {
+                    if (item.tag >= 10 && menu->actions().size() && !menu->actions().last()->isSeparator())
+                        menu->addSeparator();
+                    QAction* a = menu->addAction(item.title);
+                    a->setCheckable(true);
+                    a->setChecked(item.state == 1);
+                    a->setEnabled(misc->validateLabelItem(popupTag, item.tag));
+                    const int tag = item.tag;
+                    QObject::connect(a, &QAction::triggered, misc, [misc, popupTag, tag] { misc->pickLabelItem(popupTag, tag); });
+                }
+            });
+            w = b;
+            break;   // the logic's control stays in place
+        }
+        auto* c = new QComboBox(parent);
+        for (const auto& item : plain->items())
+            c->addItem(item.title, item.tag);
+        c->setCurrentIndex(qMax(0, c->findData(plain->selectedTag())));
+        c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        setCriterionTag(c, plain->tag());
+        adapter = std::make_unique<PopUpControl>(c);
+        w = c;
+        break;
+    }
+    case Kind::Matrix: {
+        auto* box = new QWidget(parent);
+        auto* lay = new QHBoxLayout(box);
+        lay->setContentsMargins(0, 0, 0, 0);
+        auto* group = new QButtonGroup(box);
+        for (const auto& item : plain->items()) {
+            auto* r = new QRadioButton(item.title, box);
+            group->addButton(r, item.tag);
+            lay->addWidget(r);
+            r->setChecked(item.tag == plain->selectedTag());
+        }
+        QObject::connect(group, &QButtonGroup::idClicked, pane, [pane] { pane->basicsAction(); });
+        adapter = std::make_unique<MatrixControl>(group, plain->tag());
+        w = box;
+        break;
+    }
+    case Kind::TextField: {
+        if (!plain->items().isEmpty()) {
+            auto* c = new QComboBox(parent);
+            c->setEditable(true);
+            for (const auto& item : plain->items())
+                c->addItem(item.title);
+            c->setEditText(plain->text());
+            c->setMinimumWidth(110);
+            adapter = std::make_unique<ComboTextControl>(c);
+            w = c;
+            break;
+        }
+        auto* e = new QLineEdit(plain->text(), parent);
+        e->setReadOnly(!plain->isEditable());
+        if (plain->tag() > 0 && qobject_cast<QBZTSBPhotoView*>(pane))
+            e->setFixedWidth(54);
+        else
+            e->setMinimumWidth(90);
+        adapter = std::make_unique<FieldControl>(e);
+        w = e;
+        break;
+    }
+    case Kind::Label: {
+        auto* l = new QLabel(plain->text(), parent);
+        adapter = std::make_unique<LabelControl>(l);
+        w = l;
+        break;
+    }
+    default: {
+        if (name == S("durationSlider")) {
+            auto* s = new QSlider(Qt::Horizontal, parent);
+            s->setRange(0, 30);
+            s->setFixedWidth(90);
+            adapter = std::make_unique<ValueControl>(s);
+            w = s;
+        } else if (name.endsWith(S("Step"))) {
+            auto* s = new QSpinBox(parent);
+            s->setRange(0, plain->tag() == 1 ? QBZTSBPhotoView::kDegreesStepMax : 60);
+            // The field beside it shows the value; the stepper is kept for
+            // the logic only.
+            s->setVisible(false);
+            adapter = std::make_unique<ValueControl>(s);
+            w = s;
+        } else {
+            return nullptr;   // lists are built by the pane's own builder
+        }
+        break;
+    }
+    }
+    w->setObjectName(name);
+    if (adapter) {
+        adapter->setEnabled(plain->isEnabled());
+        if (plain->kind() == Kind::TextField)
+            adapter->setEditable(plain->isEditable());
+        adapter->setState(plain->state());
+        pane->outlets().replace(name, view->keep(std::move(adapter)));
+    }
+    if (plain->isHidden())
+        w->setHidden(true);
+    view->widgets.insert(name, w);
+    return w;
+}
+
+// ---- Lists of the Misc pane --------------------------------------------------------------------------------
+
+QWidget* makeLocationList(PaneWidget* view, QBZTSBMiscView* misc, QWidget* parent)
+{
+    auto* list = new QListWidget(parent);
+    list->setObjectName(S("itemLocList"));
+    list->setFixedHeight(64);
+    auto fill = [list, misc] {
+        const QSignalBlocker block(list);
+        list->clear();
+        if (misc->locationsArray())
+            list->addItems(*misc->locationsArray());
+        list->setCurrentRow(misc->selectedLocationRow());
+        list->setEnabled(misc->ctl(S("itemLocCheck"))->state() == 1 && misc->ctl(S("itemLocCheck"))->isEnabled());
+    };
+    fill();
+    QObject::connect(misc, &QBZTSBMiscView::locationsChanged, list, fill);
+    QObject::connect(misc, &QBZTSBPane::controlsChanged, list, fill);
+    QObject::connect(list, &QListWidget::currentRowChanged, misc, [misc](int row) { misc->selectLocationRow(row); });
+    view->widgets.insert(S("itemLocList"), list);
+    return list;
+}
+
+QWidget* makeLibraryOutline(PaneWidget* view, QBZTSBMiscView* misc, int tag, QWidget* parent)
+{
+    const QString prefix = QStringLiteral("%1IsIn").arg(QStringList{S("iTunes"), S("iPod"), S("iPhoto"), S("aperture"), S("mail")}[(tag - 8) / 2]);
+    auto* box = new QWidget(parent);
+    auto* lay = new QVBoxLayout(box);
+    lay->setContentsMargins(24, 0, 0, 0);
+    lay->setSpacing(2);
+    auto* spinner = new QProgressBar(box);
+    spinner->setObjectName(prefix + S("Spinning"));
+    spinner->setRange(0, 0);
+    spinner->setFixedHeight(10);
+    spinner->setTextVisible(false);
+    spinner->hide();
+    auto* tree = new QTreeView(box);
+    tree->setObjectName(prefix + S("List"));
+    tree->setRootIsDecorated(false);
+    tree->setUniformRowHeights(true);
+    tree->setFixedHeight(110);
+    QBZTSBLibraryLists* lists = misc->lists();
+    auto* model = new QBZTSBLibraryListModel(lists, tag, tree);
+    tree->setModel(model);
+    tree->header()->setSectionResizeMode(0, QHeaderView::Fixed);
+    tree->header()->resizeSection(0, 28);
+    tree->header()->setStretchLastSection(true);
+    lay->addWidget(spinner);
+    lay->addWidget(tree);
+    auto follow = [misc, tree, prefix] {
+        CriteriaControl* check = misc->ctl(prefix + S("Check"));
+        tree->setEnabled(check->state() == 1 && check->isEnabled());
+        tree->viewport()->update();
+    };
+    follow();
+    QObject::connect(misc, &QBZTSBPane::controlsChanged, tree, follow);
+    QObject::connect(lists, &QBZTSBLibraryLists::loadingChanged, spinner, [spinner, tag](int t, bool on) {
+        if (t == tag)
+            spinner->setVisible(on);
+    });
+    view->widgets.insert(prefix + S("List"), tree);
+    return box;
+}
+
+// ---- Choosers of the Attributes pane ----------------------------------------------------------------------
+
+void openChooserMenu(QBZTSBAttributesView* pane, int tag, QPushButton* button)
+{
+    if (tag == 5) {
+        const QString path = QFileDialog::getOpenFileName(button->window(), StringTable::localized(S("ask_single_type")));
+        if (!path.isEmpty())
+            pane->creatorFileChosen(path);
+        return;
+    }
+    QBZTKindChooser* chooser = pane->chooser(tag);
+    QMenu menu(button);
+    for (const QString& name : chooser->savedSetNames())
+        QObject::connect(menu.addAction(name), &QAction::triggered, pane, [pane, tag, name] { pane->chooseSavedSet(tag, name); });
+    if (!menu.isEmpty())
+        menu.addSeparator();
+    QAction* file = menu.addAction(sbText(tag == 3 ? S("Chooser.fileType") : S("Chooser.fileExtension")));
+    QAction* app = menu.addAction(sbText(tag == 3 ? S("Chooser.appTypes") : S("Chooser.appExtensions")));
+    QObject::connect(file, &QAction::triggered, pane, [pane, tag, button] {
+        const QString path = QFileDialog::getOpenFileName(button->window(), StringTable::localized(S("ask_single_type")));
+        if (!path.isEmpty() && pane->chooser(tag))
+            pane->chooser(tag)->singleTypeChosen(path);
+    });
+    QObject::connect(app, &QAction::triggered, pane, [pane, tag, button] {
+        const QString path = QFileDialog::getOpenFileName(button->window(), StringTable::localized(S("ask_multiple_types")),
+                                                          S("/usr/share/applications"), S("*.desktop"));
+        if (!path.isEmpty() && pane->chooser(tag))
+            pane->chooser(tag)->applicationChosen(path);
+    });
+    menu.exec(button->mapToGlobal(QPoint(0, button->height())));
+}
+
+// ---- Actions -----------------------------------------------------------------------------------------------
+
+void connectActions(PaneWidget* view)
+{
+    QBZTSBPane* pane = view->pane_;
+    auto* music = qobject_cast<QBZTSBMusicView*>(pane);
+    auto* photo = qobject_cast<QBZTSBPhotoView*>(pane);
+    auto* attributes = qobject_cast<QBZTSBAttributesView*>(pane);
+    auto* misc = qobject_cast<QBZTSBMiscView*>(pane);
+    QSet<QString> rowChecks;
+    for (const QBZTSBPane::RowDef& r : pane->rowDefs())
+        rowChecks.insert(r.check);
+    for (auto it = view->widgets.begin(); it != view->widgets.end(); ++it) {
+        const QString name = it.key();
+        QWidget* w = it.value();
+        if (auto* b = qobject_cast<QCheckBox*>(w)) {
+            QObject::connect(b, &QCheckBox::clicked, pane, [pane, name, rowChecks] {
+                if (rowChecks.contains(name))
+                    pane->checksAction(pane->ctl(name));
+                else
+                    pane->basicsAction();
+            });
+        } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+            if (c->isEditable()) {
+                QObject::connect(c, &QComboBox::editTextChanged, pane, [attributes, pane] {
+                    if (attributes)
+                        attributes->comboTextDidChange();
+                    else
+                        pane->basicsAction();
+                });
+                continue;
+            }
+            const int tag = pane->outlets().plain(name) ? pane->outlets().plain(name)->tag() : 0;
+            QObject::connect(c, &QComboBox::activated, pane, [=] {
+                if (photo) {
+                    static const QHash<QString, int> tags{{S("dateTakenPopup"), 0}, {S("locationLatPopup1"), 1},
+                                                          {S("locationLonPopup1"), 2}, {S("pixelSizePopup"), 3}};
+                    photo->popupsAction(tags.value(name, -1));
+                } else if (attributes) {
+                    static const QHash<QString, int> tags{{S("namePopup"), 0}, {S("namePopup2"), 0},
+                                                          {S("dateModPopup"), 1}, {S("dateCreatPopup"), 2},
+                                                          {S("sizePopup"), 6}, {S("permissionsPopup"), 9}};
+                    if (tags.contains(name))
+                        attributes->popupsAction(tags.value(name));
+                    else
+                        attributes->basicsAction(name.startsWith(S("kindPopup")) ? 7 : -1);
+                } else if (misc) {
+                    misc->basicsAction(tag);
+                } else {
+                    pane->basicsAction();
+                }
+            });
+        } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            QObject::connect(e, &QLineEdit::textEdited, pane, [=] {
+                if (photo)
+                    photo->controlTextDidChange(photo->outlets().plain(name) ? photo->outlets().plain(name)->tag() : 0);
+                else if (misc)
+                    misc->controlTextDidChange(name);
+                else
+                    pane->controlTextDidChange();
+            });
+        } else if (auto* s = qobject_cast<QSlider*>(w)) {
+            QObject::connect(s, &QSlider::valueChanged, pane, [music](int v) {
+                if (music)
+                    music->sliderAction(v);
+            });
+        } else if (auto* s = qobject_cast<QSpinBox*>(w)) {
+            const int tag = pane->outlets().plain(name)->tag();
+            QObject::connect(s, &QSpinBox::valueChanged, pane, [photo, tag] {
+                if (photo)
+                    photo->stepperAction(tag);
+            });
+        } else if (auto* b = qobject_cast<QPushButton*>(w)) {
+            QObject::connect(b, &QPushButton::clicked, pane, [=] {
+                if (misc && name == S("itemLocPlusBtn"))
+                    misc->addPathAction();
+                else if (misc && name == S("itemLocMinusBtn"))
+                    misc->removePathAction();
+                else if (misc && name == S("itemLocBtn"))
+                    misc->directoryChosen(QFileDialog::getExistingDirectory(b->window(), StringTable::localized(S("ask_add_Location"))));
+                else if (attributes)
+                    openChooserMenu(attributes, pane->outlets().plain(name)->tag(), b);
+            });
+        }
+    }
+    if (misc) {
+        // The label buttons list their ticked items.
+        auto titles = [view, misc] {
+            for (int p = 0; p < 2; ++p) {
+                auto* b = qobject_cast<QToolButton*>(view->widgets.value(p == 0 ? S("ferrowLabelPopup2") : S("dupeLocPopup2")));
+                if (!b)
+                    continue;
+                QStringList ticked;
+                for (const CriteriaControl::Item& item : misc->labelPopup(p)->items())
+                    if (item.state == 1)
+                        ticked.append(item.title);
+                b->setText(ticked.isEmpty() ? sbText(S("Misc.noneChosen")) : ticked.join(S(", ")));
+                b->setEnabled(misc->labelPopup(p)->isEnabled());
+            }
+        };
+        titles();
+        QObject::connect(misc, &QBZTSBPane::controlsChanged, view, titles);
+    }
+}
+
+// ---- The pane ------------------------------------------------------------------------------------------------
+
+QWidget* buildPane(QBZTSBPane* pane, QWidget* parent)
+{
+    auto* view = new PaneWidget(pane, parent);
+    auto* outer = new QVBoxLayout(view);
+    outer->setContentsMargins(0, 0, 0, 8);
+    outer->setSpacing(4);
+    auto* title = new QLabel(pane->name(), view);
+    title->setObjectName(S("viewNameFld"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; font-weight: bold; padding: 3px; }")
+                             .arg(QBZTSBPane::paneColor().name()));
+    outer->addWidget(title);
+    auto* misc = qobject_cast<QBZTSBMiscView*>(pane);
+    QSet<QString> placed;
+    for (int s = 0; s < pane->sectionTitles().size(); ++s) {
+        // The section's title opens and closes its box (the triangle).
+        auto* header = new QToolButton(view);
+        header->setObjectName(QStringLiteral("triangle%1").arg(s));
+        header->setText(pane->sectionTitles()[s]);
+        header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        header->setArrowType(Qt::DownArrow);
+        header->setCheckable(true);
+        header->setChecked(true);
+        header->setAutoRaise(true);
+        header->setStyleSheet(S("QToolButton { font-weight: bold; border: none; }"));
+        outer->addWidget(header);
+        auto* box = new QFrame(view);
+        box->setObjectName(QStringLiteral("section%1").arg(s));
+        box->setStyleSheet(QStringLiteral("QFrame#section%1 { background: rgba(%2,%3,%4,40); border-radius: 4px; }")
+                               .arg(s)
+                               .arg(tint(1).red())
+                               .arg(tint(1).green())
+                               .arg(tint(1).blue()));
+        auto* rows = new QVBoxLayout(box);
+        rows->setContentsMargins(8, 6, 8, 6);
+        rows->setSpacing(3);
+        for (const QBZTSBPane::RowDef& row : pane->rowDefs()) {
+            if (row.section != s)
+                continue;
+            auto* line = new QHBoxLayout;
+            line->setSpacing(4);
+            QWidget* check = makeControl(view, row.check, box);
+            if (!check)
+                continue;
+            placed.insert(row.check);
+            check->setMinimumWidth(120);
+            line->addWidget(check);
+            QList<QWidget*> below;
+            auto* common = new QHBoxLayout;
+            common->setSpacing(4);
+            bool hasCommon = false;
+            QHBoxLayout* second = nullptr;
+            for (const auto& [role, name] : row.roles) {
+                if (role == S("extraCheck") || placed.contains(name))
+                    continue;
+                placed.insert(name);
+                if (misc && role == S("tableView1")) {
+                    below.append(name == S("itemLocList")
+                                     ? makeLocationList(view, misc, box)
+                                     : makeLibraryOutline(view, misc, pane->outlets().plain(name)->tag(), box));
+                    continue;
+                }
+                QWidget* w = makeControl(view, name, box);
+                if (!w)
+                    continue;
+                if (name == S("nameFileStr")) {
+                    // The example line stands under its row.
+                    if (auto* l = qobject_cast<QLabel*>(w))
+                        l->setIndent(124);
+                    below.append(w);
+                    continue;
+                }
+                const bool shared = role.startsWith(QBZTSBCriteriaSuperview::commonKey(QString())) &&
+                                    role != QBZTSBCriteriaSuperview::commonKey(S("popup1"));
+                static const QSet<QString> secondBound{S("stringField4"), S("field4"), S("label4"), S("field5"),
+                                                       S("label5"), S("field6"), S("label6")};
+                if (secondBound.contains(role)) {
+                    // The second bound of a coordinate range continues below.
+                    if (!second) {
+                        second = new QHBoxLayout;
+                        second->setSpacing(4);
+                        second->addSpacing(124);
+                    }
+                    second->addWidget(w);
+                } else if (shared) {
+                    common->addWidget(w);
+                    hasCommon = true;
+                } else {
+                    line->addWidget(w);
+                }
+            }
+            line->addStretch(1);
+            if (check->isHidden()) {
+                // A row that is not shown (the iPod's lists) hides its line.
+                for (int i = 0; i < line->count(); ++i)
+                    if (QWidget* w = line->itemAt(i)->widget())
+                        w->hide();
+                for (QWidget* w : below)
+                    w->hide();
+            }
+            rows->addLayout(line);
+            if (second) {
+                second->addStretch(1);
+                rows->addLayout(second);
+            }
+            for (QWidget* w : below)
+                rows->addWidget(w);
+            if (hasCommon) {
+                common->insertSpacing(0, 124);
+                common->addStretch(1);
+                rows->addLayout(common);
+            } else {
+                delete common;
+            }
+        }
+        outer->addWidget(box);
+        QObject::connect(header, &QToolButton::toggled, box, [header, box](bool open) {
+            header->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+            box->setVisible(open);
+        });
+    }
+    outer->addStretch(1);
+    connectActions(view);
+    pane->controlsReplaced();
+    QObject::connect(pane, &QObject::destroyed, view, &QObject::deleteLater);
+    view->setMinimumWidth(qMax(560, pane->frame().width()));
+    return view;
+}
+
+} // namespace
+
+QWidget* BuildSBPaneView(QBZTSBCriteriaSuperview* pane, QWidget* parent)
+{
+    auto* p = qobject_cast<QBZTSBPane*>(pane);
+    return p ? buildPane(p, parent) : nullptr;
+}
+
+void InstallSmartBasketPaneViews()
+{
+    RegisterSmartBasketPanes();
+    for (int tag = 0; tag < kSBPaneCount; ++tag)
+        RegisterSBPaneViewFactory(tag, [](QBZTSBCriteriaSuperview* pane, QWidget* parent) { return BuildSBPaneView(pane, parent); });
+}
+
+} // namespace ferrow

@@ -1,0 +1,20 @@
+#pragma once
+// The widgets of the four smart-basket panes: a title band in the pane's
+// colour, then each section's rows (check box and controls) in a tinted box.
+// Every named control of the pane's logic gets a real control whose adapter
+// takes its place; the several-choice label pop-ups, the location list and
+// the library outlines mirror the logic. The behaviour stays in the panes.
+class QWidget;
+
+namespace ferrow {
+
+class QBZTSBCriteriaSuperview;
+
+// The widget of an Attributes, Misc, Music or Photo pane (null for any
+// other view). The widget goes with the pane.
+QWidget* BuildSBPaneView(QBZTSBCriteriaSuperview* pane, QWidget* parent = nullptr);
+
+// Registers the four panes' loaders (and, with a panel sheet, their views).
+void InstallSmartBasketPaneViews();
+
+} // namespace ferrow
