@@ -102,8 +102,9 @@ QBZTSBPanelSheet::QBZTSBPanelSheet(QBZTSBPanelCntrl& controller, QWidget* parent
     summaryFld_->setReadOnly(true);
     summaryFld_->setOpenLinks(false);
     summaryFld_->setDocument(controller.criteriaViewCntrl()->descriptionText());
-    summaryFld_->setMinimumHeight(140);
-    top->addWidget(summaryFld_, 2);
+    summaryFld_->setMinimumHeight(120);
+    summaryFld_->setMaximumHeight(200);
+    top->addWidget(summaryFld_, 1);
 
     auto* buttons = new QHBoxLayout;
     resetBtn_ = new QPushButton(tr_(QStringLiteral("Reset")), this);
