@@ -140,6 +140,7 @@ void QBZTSearchPanel::showStrategyPaneWithFlag(int flag)
                                                       [this](const Notification&) { saveStrategy(); });
     } else {
         // 6.
+        initializeUpdateVarsViews();
         mainCriteriaView_->setControlsValueFromCriteria(noStrategyCriteria_.value_or(emptyCriteria()));
         installUpdateBadgeTimer();
         noStrategyCriteria_.reset();
@@ -204,6 +205,7 @@ void QBZTSearchPanel::navigationAction(int tag)
             // 2.3
             wizard->continueStrategy();
             if (wizard->isLocationView()) {
+                initializeUpdateVarsViews();
                 mainCriteriaView_->setControlsValueFromCriteria(wizard->currCriteria());
                 installUpdateBadgeTimer();
             }
@@ -358,6 +360,7 @@ bool QBZTSearchPanel::installSavedStrategy(const QVariantMap& record)
         rememberCriteriaForStrategy();
         showStrategyPaneWithFlag(0);
     }
+    initializeUpdateVarsViews();
     mainCriteriaView_->setControlsValueFromCriteria(strategyCntrl_->currCriteria());
     installUpdateBadgeTimer();
     setBackStrategyEnabled(!strategyCntrl_->hystoryIsEmpty());
