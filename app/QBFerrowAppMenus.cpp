@@ -207,9 +207,6 @@ void QBFerrowApp::renameFerrowMenuItems()
 void QBFerrowApp::customizeHelpMenu()
 {
     MenuModel& h = *menus_.helpMenu;
-    h.addItem(menuText("Strategy Wizard"), 302, QStringLiteral("showStrategyAction:"))->handler =
-        [this](MenuItem&) { showStrategyAction(); };
-    h.addSeparator();
     h.removeItemAtIndex(h.indexOfItemWithTag(0));
     h.removeItemAtIndex(h.indexOfItemWithTag(2));
     h.removeItemAtIndex(h.count() - 1);

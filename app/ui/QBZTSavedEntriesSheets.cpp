@@ -105,7 +105,10 @@ QBZTRemoveSavedPanel::QBZTRemoveSavedPanel(QBZTRemoveSaved* controller, QWidget*
     row->addWidget(list_);
     infoFld_ = new QTextBrowser(this);
     infoFld_->setObjectName(QStringLiteral("infoFld"));
-    infoFld_->setMinimumSize(300, 220);
+    infoFld_->setMinimumSize(340, 220);
+    // Excluded items sit one and two tab stops in, each path on one line.
+    infoFld_->setTabStopDistance(20);
+    infoFld_->setLineWrapMode(QTextEdit::NoWrap);
     row->addWidget(infoFld_, 1);
     layout->addLayout(row, 1);
     auto* buttons = new QDialogButtonBox(this);
