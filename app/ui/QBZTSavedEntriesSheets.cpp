@@ -177,10 +177,6 @@ void QBZTRemoveSavedPanel::reject()
 
 void InstallSavedEntriesSheets()
 {
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
     QBZTCustomSave::setPresenter([](QBZTCustomSave* c) {
         auto* window = qobject_cast<QWidget*>(c->window());
         showModal(new QBZTCustomSavePanel(c, window), window);

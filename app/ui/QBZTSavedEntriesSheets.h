@@ -61,7 +61,7 @@ private:
 };
 
 // Installs the dialogs as the sheets' presenters, and routes the kind
-// choosers' save and remove commands to the shared sheets (once).
+// choosers' save and remove commands to the shared sheets.
 void InstallSavedEntriesSheets();
 
 } // namespace ferrow

@@ -5,6 +5,7 @@
 #include "app/QBFerrowApp.h"
 #include "app/QBZTCustomSave.h"
 #include "app/ui/QBZTSavedEntriesSheets.h"
+#include "criteria/ui/QBZTKindChooserSheet.h"
 #include "foundation/GlobalState.h"
 #include "foundation/QBDocumentKinds.h"
 #include "foundation/QBZTErrorDelegate.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListView>
@@ -299,6 +301,46 @@ TEST_F(SavedEntriesTest, DialogsFollowTheirControllers)
     EXPECT_FALSE(stored("Saved list To Scan").contains("one"));
     rp->findChild<QPushButton*>("closeBtn")->click();
     EXPECT_FALSE(remove()->panelAreadyOpen());
+}
+
+TEST_F(SavedEntriesTest, NamesAreOnlyKeys)
+{
+    QDir home(QDir::homePath());
+    const QStringList before = home.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString& name : {QStringLiteral("../../evil"), QStringLiteral("/etc/passwd"), QStringLiteral("a/b")}) {
+        ASSERT_TRUE(save()->askNameToSave({{"key", "Saved Types"}, {"stringToSave", "'JPEG'"}}));
+        ASSERT_TRUE(save()->performAction(QBZTCustomSave::kSaveTag, name, false));
+        EXPECT_EQ(stored("Saved Types").value(name).toString(), "'JPEG'");
+    }
+    EXPECT_EQ(home.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+    EXPECT_FALSE(QFileInfo::exists(QDir::homePath() + "/../../evil"));
+}
+
+TEST_F(SavedEntriesTest, KindChoosersUseTheSharedSheets)
+{
+    InstallSavedEntriesSheets();
+    auto* chooser = QBZTKindChooserSheet::open(nullptr, QBZTKindChooser::TypeRow, "'JPEG'",
+                                               std::make_shared<QBZTKindCaches>());
+    ASSERT_TRUE(chooser);
+    emit chooser->saveRequested(chooser->chooser()->saveRequest(nullptr));
+    ASSERT_TRUE(save()->panelAreadyOpen());
+    EXPECT_EQ(save()->window(), chooser);
+    EXPECT_EQ(save()->request().value("key").toString(), "Saved Types");
+    EXPECT_EQ(save()->request().value("notification").toString(), "justUpdateMenu");
+    auto* panel = chooser->findChild<QBZTCustomSavePanel*>();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->keepCheck()->isHidden());
+    panel->nameField()->setText("pictures");
+    panel->pressButton(QBZTCustomSave::kSaveTag);
+    EXPECT_EQ(stored("Saved Types").value("pictures").toString(), "'JPEG'");
+
+    emit chooser->removeRequested(chooser->chooser()->removeRequest(nullptr));
+    ASSERT_TRUE(remove()->panelAreadyOpen());
+    EXPECT_TRUE(remove()->names().contains("pictures"));
+    EXPECT_EQ(remove()->window(), chooser);
+    remove()->performAction(QBZTRemoveSaved::kCloseTag, {});
+    chooser->close();
+    delete chooser;
 }
 
 } // namespace
