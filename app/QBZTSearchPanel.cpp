@@ -123,6 +123,7 @@ void QBZTSearchPanel::buildViews()
     criteriaScrollView_ = make("criteriaScrollView", QRect(right, bodyTop, kWindowWidth - right, bodyHeight));
     switchViewBtn_ = make("switchViewBtn", QRect(kWindowWidth - 30, 2, 24, 20));
     strategyNavView_ = make("strategyNavView", QRect(kWindowWidth - 330, kWindowHeight - 44, 316, 30));
+    strategyNavView_->setHidden(true);
     searchBtn_ = make("searchBtn", QRect(kWindowWidth - 110, kWindowHeight - 44, 96, 30));
     resetBtn_ = make("resetBtn", QRect(kWindowWidth - 214, kWindowHeight - 44, 96, 30));
     // The locations list, named by the window's bus identity.

@@ -283,11 +283,15 @@ void QBZTSearchWindow::attachStrategyView()
     w->setGeometry(criteriaScroll_->geometry());
     w->setVisible(!state->isHidden());
     w->raise();
-    connect(state, &ViewState::hiddenChanged, w, [w](bool hidden) {
-        w->setVisible(!hidden);
-        if (!hidden)
+    // The wizard stands in for the panes: never over the basic mode.
+    auto follow = [this, w, state] {
+        const bool show = !state->isHidden() && panel_ && !panel_->isBasicMode();
+        w->setVisible(show);
+        if (show)
             w->raise();
-    });
+    };
+    connect(state, &ViewState::hiddenChanged, w, follow);
+    connect(panel_, &QBZTSearchPanel::modeChanged, w, follow);
 }
 
 // The list-to-scan pop-up over the list's title strip: the saved lists and
