@@ -306,13 +306,19 @@ TEST_F(SavedEntriesTest, DialogsFollowTheirControllers)
 TEST_F(SavedEntriesTest, NamesAreOnlyKeys)
 {
     QDir home(QDir::homePath());
-    const QStringList before = home.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    // The preferences file itself may appear; nothing else may.
+    auto entries = [&] {
+        QStringList e = home.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        e.removeAll(QStringLiteral(".config"));
+        return e;
+    };
+    const QStringList before = entries();
     for (const QString& name : {QStringLiteral("../../evil"), QStringLiteral("/etc/passwd"), QStringLiteral("a/b")}) {
         ASSERT_TRUE(save()->askNameToSave({{"key", "Saved Types"}, {"stringToSave", "'JPEG'"}}));
         ASSERT_TRUE(save()->performAction(QBZTCustomSave::kSaveTag, name, false));
         EXPECT_EQ(stored("Saved Types").value(name).toString(), "'JPEG'");
     }
-    EXPECT_EQ(home.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+    EXPECT_EQ(entries(), before);
     EXPECT_FALSE(QFileInfo::exists(QDir::homePath() + "/../../evil"));
 }
 
