@@ -133,6 +133,9 @@ bool QBZTCustomSave::askNameToSave(const QVariantMap& request)
     cDict_ = request;
     window_ = SavedEntriesRequestWindow(request);
     panelAreadyOpen_ = true;
+    // A window that goes takes its sheet along: the request ends with it.
+    if (window_)
+        windowWatch_ = connect(window_, &QObject::destroyed, this, [this] { performAction(kCancelTag, {}, false); });
     if (savePresenter())
         savePresenter()(this);
     return true;
@@ -203,6 +206,7 @@ bool QBZTCustomSave::performAction(int tag, const QString& name, bool keepChecke
 
 void QBZTCustomSave::customSaveSheetDidEnd(int)
 {
+    disconnect(windowWatch_);
     panelAreadyOpen_ = false;
     cDict_.clear();
     window_ = nullptr;
@@ -235,6 +239,8 @@ bool QBZTRemoveSaved::showRemovePanel(const QVariantMap& request)
     }
     window_ = SavedEntriesRequestWindow(request);
     panelAreadyOpen_ = true;
+    if (window_)
+        windowWatch_ = connect(window_, &QObject::destroyed, this, [this] { performAction(kCloseTag, {}); });
     removeEnabled_ = false;
     setInfo(bInfoString(), false);
     if (removePresenter())
@@ -364,6 +370,7 @@ bool QBZTRemoveSaved::performAction(int tag, const QList<int>& selectedRows)
 
 void QBZTRemoveSaved::removeSheetDidEnd(int)
 {
+    disconnect(windowWatch_);
     panelAreadyOpen_ = false;
     cDict_.clear();
     dataTree_.clear();

@@ -65,6 +65,7 @@ private:
 
     QVariantMap cDict_;
     QPointer<QObject> window_;
+    QMetaObject::Connection windowWatch_;
     bool panelAreadyOpen_ = false;
 };
 
@@ -122,6 +123,7 @@ private:
 
     QVariantMap cDict_;
     QPointer<QObject> window_;
+    QMetaObject::Connection windowWatch_;
     QVariantList dataTree_;
     QString infoText_;
     bool infoIsHtml_ = false;

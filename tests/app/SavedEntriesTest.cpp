@@ -187,7 +187,7 @@ TEST_F(SavedEntriesTest, SaveAndRemovePostTheirKey)
     EXPECT_EQ(stored("Saved Types").value("pictures").toString(), "'JPEG'");
 
     ASSERT_TRUE(remove()->showRemovePanel({{"windowName", "types"}, {"key", "Saved Types"}, {"notification", "listsChanged"}}));
-    remove()->performAction(QBZTRemoveSaved::kRemoveTag, {remove()->names().indexOf("pictures")});
+    remove()->performAction(QBZTRemoveSaved::kRemoveTag, {int(remove()->names().indexOf("pictures"))});
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
     ASSERT_EQ(posted_.size(), 2);
@@ -301,6 +301,22 @@ TEST_F(SavedEntriesTest, DialogsFollowTheirControllers)
     EXPECT_FALSE(stored("Saved list To Scan").contains("one"));
     rp->findChild<QPushButton*>("closeBtn")->click();
     EXPECT_FALSE(remove()->panelAreadyOpen());
+}
+
+TEST_F(SavedEntriesTest, AClosedWindowEndsItsRequest)
+{
+    prefs().setObject(QVariantMap{{"one", QVariantList{folder("/one")}}}, "Saved list To Scan");
+    for (bool removing : {false, true}) {
+        auto window = std::make_unique<QObject>();
+        QVariantMap request = listRequest({folder("/data")}, {});
+        request.insert("windowName", "list to scan");
+        request.insert("window", QVariant::fromValue<QObject*>(window.get()));
+        ASSERT_TRUE(removing ? remove()->showRemovePanel(request) : save()->askNameToSave(request));
+        window.reset();
+        EXPECT_FALSE(removing ? remove()->panelAreadyOpen() : save()->panelAreadyOpen());
+    }
+    // The next request is served.
+    EXPECT_TRUE(save()->askNameToSave(listRequest({folder("/data")}, {})));
 }
 
 TEST_F(SavedEntriesTest, NamesAreOnlyKeys)
