@@ -197,7 +197,8 @@ int main(int argc, char** argv)
         remove->list()->selectionModel()->select(remove->list()->model()->index(row, 0), QItemSelectionModel::ClearAndSelect);
         settle();
         written << shot(remove, dir, QStringLiteral("remove_saved_sheet"));
-        remove->list()->selectionModel()->select(remove->list()->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
+        const int apps = QBZTRemoveSaved::sharedControl()->names().indexOf(QStringLiteral("Everything at home"));
+        remove->list()->selectionModel()->select(remove->list()->model()->index(apps, 0), QItemSelectionModel::ClearAndSelect);
         settle();
         written << shot(remove, dir, QStringLiteral("remove_saved_sheet_apps"));
         remove->pressButton(QBZTRemoveSaved::kCloseTag);

@@ -309,6 +309,7 @@ void QBZTSearchWindow::buildListToScanPopup()
     auto* menu = new QMenu(popup);
     menu->setObjectName(QStringLiteral("listToScanMenu"));
     menu->setToolTipsVisible(true);
+    menu->setStyleSheet(QStringLiteral("QMenu::separator { height:1px; background:#c8cbd2; margin:4px 8px; }"));
     if (MenuModel* model = panel_->subManageListScanMenu())
         MirrorMenu(menu, model, app_);
     popup->setMenu(menu);
