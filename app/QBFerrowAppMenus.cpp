@@ -4,6 +4,7 @@
 
 #include "AppBeep.h"
 #include "QBZTController.h"
+#include "QBZTSearchDrawer.h"
 #include "QBZTSearchPanel.h"
 #include "ResultWindowMenus.h"
 #include "foundation/GlobalState.h"
@@ -125,9 +126,9 @@ void QBFerrowApp::buildViewMenus()
 void QBFerrowApp::buildDocumentMenus()
 {
     menus_.searchMenu = newMenu("Search");
-    menus_.searchMenu->addItem(menuText("Search"), 1, QStringLiteral("searchAction:"), QStringLiteral("f"));
+    // The key search window fills the rest each time the menu opens.
+    menus_.searchMenu->addItem(menuText("Add Locations…"), 1, QStringLiteral("locationsAction:"), QStringLiteral("L"));
     menus_.searchMenu->addItem(menuText("Lists to Scan"), 2);
-    menus_.searchMenu->addItem(menuText("Import Criteria…"), 5, QStringLiteral("importCriteria:"));
     menus_.criteriaPanesMenu = newMenu("Criteria Panes");
     menus_.resultMenu = newMenu("Result");
     MenuModel& r = *menus_.resultMenu;
@@ -167,6 +168,9 @@ void QBFerrowApp::buildWindowAndHelpMenus()
 
     menus_.helpMenu = newMenu("Help");
     MenuModel& h = *menus_.helpMenu;
+    h.addItem(menuText("Strategy Wizard"), 302, QStringLiteral("showStrategyAction:"))->handler =
+        [this](MenuItem&) { showStrategyAction(); };
+    h.addSeparator();
     for (int tag : {0, 2, 1})
         h.addItem(menuText(QStringLiteral("Manual_%1").arg(tag).toLatin1().constData()), tag,
                   QStringLiteral("showUserManualAction:"))
@@ -429,6 +433,12 @@ void QBFerrowApp::windowMenuNeedsUpdate(MenuModel& menu)
 
 bool QBFerrowApp::validateMenuItem(const MenuItem& item) const
 {
+    // Items aimed at a search window (or its drawer) are the window's to validate.
+    QObject* target = item.target.data();
+    if (auto* drawer = qobject_cast<QBZTSearchDrawer*>(target))
+        target = drawer->parent();
+    if (auto* panel = qobject_cast<QBZTSearchPanel*>(target))
+        return panel->validateMenuItem(item);
     auto contains = [&item](const std::shared_ptr<MenuModel>& m) {
         if (!m)
             return false;

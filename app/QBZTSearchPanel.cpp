@@ -5,6 +5,7 @@
 #include "QBZTController.h"
 #include "QBZTSearchDrawer.h"
 #include "QBZTScanListCntrl.h"
+#include "StrategyWizardHost.h"
 #include "criteria/QBZTCriteriaPaneLoaders.h"
 #include "criteria/QBZTCriteriaSuperview.h"
 #include "engine/QBZTSearchController.h"
@@ -76,6 +77,7 @@ QBZTSearchPanel::QBZTSearchPanel(QObject* window, QObject* parent) : QObject(par
     title_ = nibTitle();
     windowFrame_ = nibWindowFrame();
     buildViews();
+    buildListToScanMenus();
 }
 
 QBZTSearchPanel::~QBZTSearchPanel()
@@ -120,7 +122,8 @@ void QBZTSearchPanel::buildViews()
     titleModeFld_ = make("titleModeFld", QRect(right, 0, kWindowWidth - right, kTitleStripHeight));
     criteriaScrollView_ = make("criteriaScrollView", QRect(right, bodyTop, kWindowWidth - right, bodyHeight));
     switchViewBtn_ = make("switchViewBtn", QRect(kWindowWidth - 30, 2, 24, 20));
-    strategyNavView_ = make("strategyNavView", QRect(kWindowWidth - 200, kWindowHeight - kStatusHeight, 200, 30));
+    strategyNavView_ = make("strategyNavView", QRect(kWindowWidth - 330, kWindowHeight - 44, 316, 30));
+    strategyNavView_->setHidden(true);
     searchBtn_ = make("searchBtn", QRect(kWindowWidth - 110, kWindowHeight - 44, 96, 30));
     resetBtn_ = make("resetBtn", QRect(kWindowWidth - 214, kWindowHeight - 44, 96, 30));
     // The locations list, named by the window's bus identity.
@@ -153,6 +156,7 @@ void QBZTSearchPanel::awakeFromNib()
         emit windowFrameChanged(windowFrame_);
     }
     // 5. The toolbar carries no items.
+    inizializeToolbar();
     // 6 to 8.
     observeWindowChanges();
     observeWindowBus();
@@ -184,7 +188,7 @@ void QBZTSearchPanel::observeWindowChanges()
                       [this](const Notification& n) { criteriaValueForViewChanged(n); });
     // The window's key changes come from its widget (windowDidBecomeKey()).
     local.addObserver(this, QStringLiteral("strategyVisibilityTerminated"), windowIdString_,
-                      [](const Notification&) {});
+                      [this](const Notification&) { strategyVisibilityTerminated(); });
 }
 
 void QBZTSearchPanel::observeWindowBus()
@@ -232,7 +236,8 @@ void QBZTSearchPanel::observeLocationIcons()
 void QBZTSearchPanel::observeStrategyAndGenericProgress()
 {
     NotificationCenter& local = NotificationCenter::local();
-    local.addObserver(this, QStringLiteral("showStrategyFromHelpMenu"), windowIdString_, [](const Notification&) {});
+    local.addObserver(this, QStringLiteral("showStrategyFromHelpMenu"), windowIdString_,
+                      [this](const Notification&) { showStrategyFromHelpMenu(); });
     local.addObserver(this, QStringLiteral("progressForGenericJob"), windowIdString_, [this](const Notification& n) {
         progressForGenericJob(n.userInfo.value(QStringLiteral("start")).toBool());
     });
@@ -293,6 +298,8 @@ QBZTScanListCntrl* QBZTSearchPanel::scanList() const { return qobject_cast<QBZTS
 
 void QBZTSearchPanel::setupNewListToScanMenu()
 {
+    if (!mListToScanMenu_)
+        buildListToScanMenus();
     // The list-to-scan title spans the locations list.
     const QRect f = listToScanFld_->frame();
     listToScanFld_->setFrame(QRect(0, f.y(), locationsScrollView_->frame().width(), f.height()));

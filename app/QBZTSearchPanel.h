@@ -15,8 +15,10 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QRecursiveMutex>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -39,6 +41,8 @@ class QBZTSearchProgress;
 class QBZTSearchController;
 class QBZTResultPanel;
 class MenuModel;
+class StrategyWizard;
+struct MenuItem;
 struct Notification;
 
 // A search window is key (shared by all search windows).
@@ -134,10 +138,69 @@ public:
     void addBadgetIcon(bool valid, int tag);
     const QVariantList& criteriaViewsArray() const { return criteriaViewsArray_; }
 
-    // The Search menu's mode items (tags 3 and 4, checked for the mode
-    // shown) after its first two items; the Criteria Panes menu.
+    // ---- Toolbar and menus --------------------------------------------------------
+    // The toolbar: identifier "QBZTToolbar", icon and label, not
+    // customizable, no items.
+    void inizializeToolbar();
+    QString toolbarIdentifier() const { return toolbarIdentifier_; }
+    bool toolbarCustomizable() const { return false; }
+    QStringList toolbarAllowedItemIdentifiers() const { return searchToolbarIdentifiers_; }
+    QStringList toolbarDefaultItemIdentifiers() const { return searchToolbarIdentifiers_; }
+    // The Search menu (items tagged 1 to 7, made when missing); the
+    // Criteria Panes menu stays as it is.
     void setupSearchMenu(MenuModel& menu);
     void setupCriteriaPanesMenus(MenuModel& menu);
+    // The list-to-scan pop-up's menu (item 0 its title) and its copy without
+    // the title (the submenu of the Search menu's item 2).
+    MenuModel* listToScanMenu() const { return mListToScanMenu_; }
+    MenuModel* subManageListScanMenu() const { return subManageListScanMenu_; }
+    // The Strategy submenu of the Search menu's item 6.
+    MenuModel* strategyMenu() const { return subStrategyMenu_; }
+    MenuModel* manageListToScanMenuItemsWithMenu(MenuModel& menu);
+    void menuNeedsUpdate(MenuModel& menu);
+    void collectListToScanMenuItems(MenuModel& menu);
+    void strategyMenuNeedsUpdate(MenuModel& menu);
+    // A location list's tool tip: one line per folder or library, the last
+    // ending with ".".
+    static QString locationToolTip(const QVariantList& list);
+    void manageListToScanAction(const MenuItem& item);
+    bool validateMenuItem(const MenuItem& item) const;
+    void toolbarSummaryAction();
+    void toolbarCriteriaAction();
+    // The Search menu's criteria-file command: the program shows an open
+    // panel whose answer comes back through importCriteriaPanelWillEnd().
+    using CriteriaFileChooser = std::function<void(QBZTSearchPanel* panel)>;
+    static void setCriteriaFileChooser(CriteriaFileChooser chooser);
+    void importCriteriaAction();
+
+    // ---- Strategy wizard ----------------------------------------------------------------
+    // Makes the wizard on first use (through the installed factory).
+    void strategyCntrl();
+    StrategyWizard* strategyWizard() const { return strategyCntrl_.get(); }
+    // The Help menu's command (a new strategy).
+    void showStrategyFromHelpMenu();
+    // 1 a new strategy, 3 resume, 0 otherwise: shows the wizard when hidden,
+    // hides it when shown.
+    void showStrategyPaneWithFlag(int flag);
+    // Back (tag 0), Continue (tag 1); other tags refresh Back only.
+    void navigationAction(int tag);
+    // The strip's close button.
+    void closeStrategyAction();
+    QVariantList strategyDataToSave() const;
+    void saveStrategy();
+    void saveStrategy(const QVariantList& history, bool lastUsed);
+    void updateContinueBtn(const Notification& n);
+    void strategyVisibilityTerminated();
+    // The Strategy menu: 1 new, 3 resume, 2 remove, any other replays the
+    // strategy named by the item's title.
+    void showStrategyAction(const MenuItem& item);
+    // Replays a saved strategy record; false (and a beep) for a record that
+    // is not one.
+    bool installSavedStrategy(const QVariantMap& record);
+    bool backStrategyEnabled() const { return backStrategyEnabled_; }
+    bool continueStrategyEnabled() const { return continueStrategyEnabled_; }
+    QVariantMap strategyDict() const { return strategyDict_; }
+    QRect oldMainViewRect() const { return oldMainViewRect_; }
     // Whether a sheet is attached to the window.
     bool hasAttachedSheet() const { return hasAttachedSheet_; }
     void setHasAttachedSheet(bool on) { hasAttachedSheet_ = on; }
@@ -295,6 +358,9 @@ signals:
     void modeChanged(bool basic);
     void titleModeChanged(int mode);
     void basicPartCreated();
+    // The strategy wizard was made (its view goes over the criteria).
+    void strategyWizardCreated();
+    void strategyNavChanged();
     void panesCreated();
     void panesInstalled();
     void listToScanDarkLineChanged(bool on);
@@ -349,6 +415,12 @@ private:
     void stopPollTimer();
     void startPollTimer(int ms, void (QBZTSearchPanel::*step)());
     QString appId() const;
+    bool listToScanFor(QVariantMap& dict, bool showFeedback) const;
+    QVariantMap rawCriteria() const;
+    void rememberCriteriaForStrategy();
+    void setBackStrategyEnabled(bool on);
+    void setContinueStrategyEnabled(bool on);
+    void buildListToScanMenus();
     void setTitleMode(int mode);
     void setListToScanDarkLine(bool on);
 
@@ -393,6 +465,19 @@ private:
     bool thereAreTaskData_ = false;
     QByteArray taskNoteData_;
     bool closed_ = false;
+    QString toolbarIdentifier_;
+    QStringList searchToolbarIdentifiers_;
+    MenuModel* mListToScanMenu_ = nullptr;
+    MenuModel* subManageListScanMenu_ = nullptr;
+    MenuModel* subStrategyMenu_ = nullptr;
+    std::shared_ptr<MenuModel> subManageListScanMenuRef_;
+    std::shared_ptr<MenuModel> subStrategyMenuRef_;
+    std::unique_ptr<StrategyWizard> strategyCntrl_;
+    QRect oldMainViewRect_;
+    std::optional<QVariantMap> noStrategyCriteria_;
+    bool backStrategyEnabled_ = false;
+    bool continueStrategyEnabled_ = false;
+    quint64 saveStrategyObserver_ = 0;
     bool hasAttachedSheet_ = false;
 
     // Search.

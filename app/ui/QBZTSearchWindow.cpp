@@ -4,6 +4,9 @@
 #include <QScrollBar>
 
 #include "MenuMirror.h"
+#include "QBZTSavedEntriesSheets.h"
+#include "app/MenuModel.h"
+#include "app/StrategyWizardHost.h"
 #include "app/QBFerrowApp.h"
 #include "app/QBZTSearchDrawer.h"
 #include "app/QBZTSearchPanel.h"
@@ -28,6 +31,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
+#include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
@@ -62,6 +66,21 @@ void installWindowMakers()
         handle.panel = &window->panel();
         handle.isOnScreen = [w] { return w && w->isVisible(); };
         return handle;
+    });
+    InstallSavedEntriesSheets();
+    QBZTSearchPanel::setCriteriaFileChooser([](QBZTSearchPanel* panel) {
+        auto* parent = qobject_cast<QWidget*>(panel->panel());
+        auto* dialog = new QFileDialog(parent, StringTable::localized(QStringLiteral("Import Criteria…"), QStringLiteral("MainMenu")));
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        dialog->setWindowModality(Qt::WindowModal);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<QBZTSearchPanel> p(panel);
+        QObject::connect(dialog, &QFileDialog::finished, dialog, [p, dialog](int result) {
+            const QStringList files = dialog->selectedFiles();
+            if (p)
+                p->importCriteriaPanelWillEnd(files.value(0), result == QDialog::Accepted ? 1 : 0);
+        });
+        dialog->open();
     });
     QBZTSearchPanel::setFolderChooser([](QBZTSearchPanel* panel, const QString& promptKey) {
         auto* parent = qobject_cast<QWidget*>(panel->panel());
@@ -107,7 +126,7 @@ QList<QBZTSearchWindow*> QBZTSearchWindow::all()
     return out;
 }
 
-QBZTSearchWindow::QBZTSearchWindow(QBFerrowApp* app)
+QBZTSearchWindow::QBZTSearchWindow(QBFerrowApp* app) : app_(app)
 {
     setObjectName(QStringLiteral("searchWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -144,7 +163,9 @@ void QBZTSearchWindow::buildContent()
     listTitle_->setIndent(8);
     listTitle_->setStyleSheet(QStringLiteral("background:#d9dce2; color:#333; font-weight:bold;"));
     bindViewState(panel_->listToScanFld(), listTitle_);
+    listTitle_->setText(QString());
     buildLocationsSegments();
+    buildListToScanPopup();
 
     auto* locations = new QBZTScanListScroll(panel_->scanList(), content_);
     bindViewState(panel_->locationsScrollView(), locations);
@@ -216,9 +237,83 @@ void QBZTSearchWindow::buildContent()
         if (panel_)
             panel_->resetAction();
     });
+    buildStrategyStrip();
+}
+
+// The strategy wizard's strip in place of Search and Reset: close, Back
+// (tag 0) and Continue (tag 1).
+void QBZTSearchWindow::buildStrategyStrip()
+{
     auto* nav = new QWidget(content_);
     nav->setObjectName(QStringLiteral("strategyNavView"));
+    auto* row = new QHBoxLayout(nav);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* close = new QPushButton(StringTable::localized(QStringLiteral("Close_Button")), nav);
+    close->setObjectName(QStringLiteral("closeStrategyBtn"));
+    backStrategyBtn_ = new QPushButton(StringTable::localized(QStringLiteral("Back_Button")), nav);
+    backStrategyBtn_->setObjectName(QStringLiteral("backStrategyBtn"));
+    continueStrategyBtn_ = new QPushButton(StringTable::localized(QStringLiteral("Continue_Button")), nav);
+    continueStrategyBtn_->setObjectName(QStringLiteral("continueStrategyBtn"));
+    continueStrategyBtn_->setDefault(true);
+    row->addWidget(close);
+    row->addStretch(1);
+    row->addWidget(backStrategyBtn_);
+    row->addWidget(continueStrategyBtn_);
     bindViewState(panel_->strategyNavView(), nav);
+    connect(close, &QPushButton::clicked, this, [this] { if (panel_) panel_->closeStrategyAction(); });
+    connect(backStrategyBtn_, &QPushButton::clicked, this, [this] { if (panel_) panel_->navigationAction(0); });
+    connect(continueStrategyBtn_, &QPushButton::clicked, this, [this] { if (panel_) panel_->navigationAction(1); });
+    auto sync = [this] {
+        backStrategyBtn_->setEnabled(panel_->backStrategyEnabled());
+        continueStrategyBtn_->setEnabled(panel_->continueStrategyEnabled());
+    };
+    connect(panel_, &QBZTSearchPanel::strategyNavChanged, this, sync);
+    sync();
+    connect(panel_, &QBZTSearchPanel::strategyWizardCreated, this, [this] { attachStrategyView(); });
+}
+
+void QBZTSearchWindow::attachStrategyView()
+{
+    StrategyWizard* wizard = panel_->strategyWizard();
+    ViewState* state = wizard ? wizard->view() : nullptr;
+    auto* w = state ? qobject_cast<QWidget*>(state->view()) : nullptr;
+    if (!w)
+        return;
+    w->setParent(content_);
+    w->setGeometry(criteriaScroll_->geometry());
+    w->setVisible(!state->isHidden());
+    w->raise();
+    // The wizard stands in for the panes: never over the basic mode.
+    auto follow = [this, w, state] {
+        const bool show = !state->isHidden() && panel_ && !panel_->isBasicMode();
+        w->setVisible(show);
+        if (show)
+            w->raise();
+    };
+    connect(state, &ViewState::hiddenChanged, w, follow);
+    connect(panel_, &QBZTSearchPanel::modeChanged, w, follow);
+}
+
+// The list-to-scan pop-up over the list's title strip: the saved lists and
+// the save and remove commands.
+void QBZTSearchWindow::buildListToScanPopup()
+{
+    auto* popup = new QToolButton(content_);
+    popup->setObjectName(QStringLiteral("listToScanPopup"));
+    popup->setText(text("Lists_To_Scan") + QStringLiteral(" ▾"));
+    popup->setAutoRaise(true);
+    popup->setPopupMode(QToolButton::InstantPopup);
+    popup->setStyleSheet(QStringLiteral("QToolButton { font-weight:bold; color:#333; } QToolButton::menu-indicator { image:none; }"));
+    const QRect strip = panel_->listToScanFld()->frame();
+    popup->setGeometry(strip.x() + 4, strip.y() + 3, strip.width() - 5 * 22 - 12, strip.height() - 6);
+    auto* menu = new QMenu(popup);
+    menu->setObjectName(QStringLiteral("listToScanMenu"));
+    menu->setToolTipsVisible(true);
+    menu->setStyleSheet(QStringLiteral("QMenu::separator { height:1px; background:#c8cbd2; margin:4px 8px; }"));
+    if (MenuModel* model = panel_->subManageListScanMenu())
+        MirrorMenu(menu, model, app_);
+    popup->setMenu(menu);
+    listToScanPopup_ = popup;
 }
 
 // The locations commands, at the right end of the list's title strip:

@@ -37,6 +37,9 @@ public:
     QBZTSearchTextView* summaryView() const { return summaryFld_; }
     QLabel* infoField() const { return infoField_; }
     QPushButton* searchButton() const { return searchBtn_; }
+    QAbstractButton* listToScanPopup() const { return listToScanPopup_; }
+    QPushButton* backStrategyButton() const { return backStrategyBtn_; }
+    QPushButton* continueStrategyButton() const { return continueStrategyBtn_; }
     QBZTSearchProgressSheet* progressSheet() const { return progressSheet_; }
 
     // Every search window of the process, in creation order.
@@ -54,8 +57,15 @@ private:
     void connectDrawer();
     void buildLocationsSegments();
     void showDrawerText();
+    void buildStrategyStrip();
+    void attachStrategyView();
+    void buildListToScanPopup();
 
     QPointer<QBZTSearchPanel> panel_;
+    QBFerrowApp* app_ = nullptr;
+    QAbstractButton* listToScanPopup_ = nullptr;
+    QPushButton* backStrategyBtn_ = nullptr;
+    QPushButton* continueStrategyBtn_ = nullptr;
     QWidget* content_ = nullptr;
     QScrollArea* criteriaScroll_ = nullptr;
     QBTitleTextFieldBlack* titleMode_ = nullptr;

@@ -71,6 +71,16 @@ private:
     QBZTKindChooser* chooser_;
 };
 
+namespace {
+QBZTKindChooserSheet::SavedSetSheets& savedSetSheets()
+{
+    static QBZTKindChooserSheet::SavedSetSheets sheets;
+    return sheets;
+}
+} // namespace
+
+void QBZTKindChooserSheet::setSavedSetSheets(SavedSetSheets sheets) { savedSetSheets() = std::move(sheets); }
+
 QBZTKindChooserSheet* QBZTKindChooserSheet::open(QWidget* window, QBZTKindChooser::Row row, const QString& listText,
                                                  std::shared_ptr<QBZTKindCaches> caches,
                                                  std::function<void(const QString&)> done)
@@ -94,6 +104,14 @@ QBZTKindChooserSheet::QBZTKindChooserSheet(QWidget* window, QBZTKindChooser::Row
                                            std::shared_ptr<QBZTKindCaches> caches)
     : QDialog(window)
 {
+    connect(this, &QBZTKindChooserSheet::saveRequested, this, [this](const QVariantMap& request) {
+        if (savedSetSheets())
+            savedSetSheets()(this, request, false);
+    });
+    connect(this, &QBZTKindChooserSheet::removeRequested, this, [this](const QVariantMap& request) {
+        if (savedSetSheets())
+            savedSetSheets()(this, request, true);
+    });
     const bool types = row == QBZTKindChooser::TypeRow;
     setObjectName(types ? QStringLiteral("typeChooserSheet") : QStringLiteral("extensionChooserSheet"));
     setWindowTitle(types ? T("Chooser.typesTitle") : T("Chooser.extensionsTitle"));

@@ -43,6 +43,11 @@ public:
     // Rebuilds the chooser menu (saved sets, then the fixed items).
     void setupMenu();
 
+    // Where the save and remove requests go (the program's shared sheets,
+    // shown on this sheet); installed once by the application.
+    using SavedSetSheets = std::function<void(QBZTKindChooserSheet* sheet, const QVariantMap& request, bool remove)>;
+    static void setSavedSetSheets(SavedSetSheets sheets);
+
 signals:
     // The save and remove items: the request for the save or remove sheet.
     void saveRequested(const QVariantMap& request);

@@ -110,6 +110,8 @@ TEST_F(SearchWindowWidgetTest, MenuBarShowsTheModelsAndTheSearchMenuSwitchesTheM
     auto* w = qobject_cast<QBZTSearchWindow*>(p->panel());
     ASSERT_TRUE(waitUntil([&] { return w->isVisible(); }));
     SetKeyWindowController(p);
+    // The window's items wait for its start-up.
+    ASSERT_TRUE(waitUntil([&] { return p->startUpTerminated(); }));
     ASSERT_TRUE(barMenu(w, "Karvel Plus"));
     QMenu* search = barMenu(w, "Search");
     ASSERT_TRUE(search);

@@ -1,0 +1,221 @@
+// Shots of the search window's saved lists and strategy hosting: the
+// list-to-scan pop-up with saved lists, the save sheet with its keep box,
+// the remove sheet describing a saved list, and the window with the strategy
+// strip (a stand-in wizard's view in place of the criteria panes).
+//   bench_search_menu_gallery --shots DIR   (use QT_QPA_PLATFORM=offscreen)
+// Runs in a temporary home, so the user's preferences are not touched.
+#include "app/MenuModel.h"
+#include "app/QBFerrowApp.h"
+#include "app/QBZTController.h"
+#include "app/QBZTCustomSave.h"
+#include "app/QBZTSearchPanel.h"
+#include "app/StrategyWizardHost.h"
+#include "app/ui/QBFerrowApp.h"
+#include "app/ui/QBZTSavedEntriesSheets.h"
+#include "app/ui/QBZTSearchWindow.h"
+#include "foundation/QBZTPreferences.h"
+#include "foundation/ViewState.h"
+#include "platform/NotificationCenter.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace ferrow;
+
+namespace {
+void settle(int ms = 100)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+QString shot(QWidget* w, const QString& dir, const QString& name)
+{
+    if (!w)
+        return QString();
+    const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
+    return w->grab().save(path) ? path : QString();
+}
+
+QVariantMap folder(const QString& path, const QStringList& excluded = {})
+{
+    return {{"path", path}, {"name", QDir(path).dirName()}, {"excluded", QVariant(excluded)},
+            {"isAppSupport", false}, {"isDisk", false}, {"isLocked", false}};
+}
+
+template <typename T>
+T* topLevel()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<T*>(w); t && t->isVisible())
+            return t;
+    return nullptr;
+}
+
+// A wizard that only shows a page in place of the panes: enough to see the
+// strip around it.
+class GalleryWizard : public StrategyWizard, public StrategyWizard::BasketStart {
+public:
+    GalleryWizard()
+    {
+        page_ = new QWidget;
+        page_->setObjectName(QStringLiteral("strategyPage"));
+        page_->setStyleSheet(QStringLiteral("#strategyPage { background:#f4f5f8; }"));
+        auto* l = new QVBoxLayout(page_);
+        auto* title = new QLabel(QStringLiteral("Where are the duplicates you want to find?"), page_);
+        title->setStyleSheet(QStringLiteral("font-weight:bold; font-size:15px;"));
+        l->addWidget(title);
+        l->addWidget(new QLabel(QStringLiteral("Tick the locations to search in the list on the left,\n"
+                                               "then press Continue."), page_));
+        l->addStretch(1);
+        state_.setView(page_);
+        state_.setHidden(true);
+    }
+    ~GalleryWizard() override { delete page_; }
+    void addLocationsController(QObject*) override {}
+    void addView(int index, bool show) override
+    {
+        if (show)
+            history_.append(QVariantMap{{"view", index}, {"criteria", QVariantMap()}});
+        else if (!history_.isEmpty())
+            history_.removeLast();
+    }
+    void continueStrategy() override { addView(10, true); }
+    QVariantMap currCriteria() const override { return {}; }
+    QVariantMap endOptions() const override { return {{"install", false}, {"name", "Strategy"}}; }
+    bool hystoryIsEmpty() const override { return history_.size() < 2; }
+    bool isLocationView() const override { return false; }
+    bool isEndView() const override { return false; }
+    void showNewPanel() override
+    {
+        history_ = {QVariantMap{{"view", 0}, {"criteria", QVariantMap()}}};
+        state_.setHidden(false);
+    }
+    void showPanel(bool show) override { state_.setHidden(!show); }
+    StrategyWizard::BasketStart* startBasketView() override { return this; }
+    void setEmptyCriteria(const QVariantMap&) override {}
+    ViewState* view() const override { return const_cast<ViewState*>(&state_); }
+    QVariantList viewHistory() const override { return history_; }
+    void installSavedStrategy(const QVariantMap&) override {}
+
+private:
+    QWidget* page_ = nullptr;
+    ViewState state_;
+    QVariantList history_;
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+    QApplication qapp(argc, argv);
+    const QStringList args = qapp.arguments();
+    const qsizetype i = args.indexOf(QStringLiteral("--shots"));
+    if (i < 0 || i + 1 >= args.size()) {
+        QTextStream(stderr) << "usage: bench_search_menu_gallery --shots DIR\n";
+        return 2;
+    }
+    const QString dir = args.at(i + 1);
+    QDir().mkpath(dir);
+    QBFerrowApp app;
+    InstallApplicationViews(app);
+    app.awakeFromNib();
+    if (!app.finishLaunching())
+        return 1;
+    SetStrategyWizardFactory([](const QString&, const QRect&, const QVariantMap&) {
+        return std::make_unique<GalleryWizard>();
+    });
+
+    const QString h = home.path();
+    QBZTPreferences* prefs = app.preferences();
+    prefs->setObject(false, QStringLiteral("Is basic search"));
+    const QVariantMap apps{{"isAppSupport", true}, {"isiTunes", true}, {"isiPhoto", true}, {"isMail", true}};
+    prefs->setObject(QVariantMap{{"Photos", QVariantList{folder(h + "/Pictures", {h + "/Pictures/Thumbnails", h + "/Pictures/Cache"})}},
+                                 {"backup disk", QVariantList{folder("/media/backup/Documents"), folder("/media/backup/Music")}},
+                                 {"Everything at home", QVariantList{folder(h + "/Documents"), folder(h + "/Music"), apps}}},
+                     QStringLiteral("Saved list To Scan"));
+    prefs->setObject(QVariantList{folder(h + "/Documents"), folder(h + "/Downloads")},
+                     QStringLiteral("Last List to Scan Used"));
+    QStringList written;
+
+    QBZTSearchPanel* panel = DocumentController::shared().newDocument()->searchPanel();
+    auto* window = qobject_cast<QBZTSearchWindow*>(panel->panel());
+    settle(300);
+    panel->waitUntilLoadedTerminated();
+    settle();
+    panel->waitUntilUpdateTerminated();
+    QElapsedTimer t;
+    t.start();
+    while (!panel->startUpTerminated() && t.elapsed() < 10000)
+        settle(50);
+
+    // The pop-up, open.
+    if (auto* popup = qobject_cast<QToolButton*>(window->listToScanPopup())) {
+        QMenu* menu = popup->menu();
+        menu->popup(popup->mapToGlobal(QPoint(0, popup->height())));
+        settle(200);
+        written << shot(menu, dir, QStringLiteral("list_to_scan_popup"));
+        menu->hide();
+    }
+
+    // The save sheet with its keep box.
+    panel->setListToScanSource([h](QVariantMap& d, bool) {
+        d.insert("listToScan", QVariantList{folder(h + "/Pictures", {h + "/Pictures/Cache"}), folder(h + "/Music")});
+        d.insert("ExcludedApps", QVariantList());
+        return true;
+    });
+    panel->listToScanMenu()->update();
+    panel->manageListToScanAction(*panel->listToScanMenu()->itemWithTag(1));
+    settle();
+    if (auto* save = window->findChild<QBZTCustomSavePanel*>()) {
+        save->nameField()->setText(QStringLiteral("Pictures and music"));
+        settle();
+        written << shot(save, dir, QStringLiteral("save_list_sheet"));
+        save->pressButton(QBZTCustomSave::kCancelTag);
+    }
+    settle();
+
+    // The remove sheet describing a list with exclusions.
+    panel->manageListToScanAction(*panel->listToScanMenu()->itemWithTag(2));
+    settle();
+    if (auto* remove = window->findChild<QBZTRemoveSavedPanel*>()) {
+        const int row = QBZTRemoveSaved::sharedControl()->names().indexOf(QStringLiteral("Photos"));
+        remove->list()->selectionModel()->select(remove->list()->model()->index(row, 0), QItemSelectionModel::ClearAndSelect);
+        settle();
+        written << shot(remove, dir, QStringLiteral("remove_saved_sheet"));
+        const int apps = QBZTRemoveSaved::sharedControl()->names().indexOf(QStringLiteral("Everything at home"));
+        remove->list()->selectionModel()->select(remove->list()->model()->index(apps, 0), QItemSelectionModel::ClearAndSelect);
+        settle();
+        written << shot(remove, dir, QStringLiteral("remove_saved_sheet_apps"));
+        remove->pressButton(QBZTRemoveSaved::kCloseTag);
+    }
+    settle();
+
+    // The wizard with its strip, on its second step.
+    NotificationCenter::local().post(QStringLiteral("showStrategyFromHelpMenu"), panel->windowIdString());
+    settle();
+    panel->navigationAction(1);
+    settle(300);
+    written << shot(window, dir, QStringLiteral("strategy_strip"));
+
+    QTextStream out(stdout);
+    for (const QString& f : written)
+        out << f << '\n';
+    DocumentController::shared().closeAll();
+    SetStrategyWizardFactory(nullptr);
+    return written.contains(QString()) ? 1 : 0;
+}
