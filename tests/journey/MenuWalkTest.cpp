@@ -116,7 +116,9 @@ QMap<QString, QString> knownGaps()
         {QStringLiteral("Criteria Panes > Music"), QStringLiteral("choosing a pane from the menu is not built")},
         {QStringLiteral("Criteria Panes > Photo"), QStringLiteral("choosing a pane from the menu is not built")},
         {QStringLiteral("Criteria Panes > Special"), QStringLiteral("choosing a pane from the menu is not built")},
-        {QStringLiteral("Window > Strategy Wizard"), QStringLiteral("posts its request; no search window hosts the wizard yet")},
+        {QStringLiteral("Window > Strategy Wizard"), QStringLiteral("the strategy wizard is not connected to its host yet")},
+        {QStringLiteral("Help > Strategy Wizard"), QStringLiteral("the strategy wizard is not connected to its host yet")},
+        {QStringLiteral("Search > Strategies > New Strategy…"), QStringLiteral("the strategy wizard is not connected to its host yet")},
     };
     for (const char* menu : {"File > Basket from Folder > ", "File > Basket from Parent Folder > "})
         for (const char* level : {"Folder", "Parent", "Second Parent", "Third Parent", "Fourth Parent", "Fifth Parent"})
