@@ -59,6 +59,7 @@ void QBFerrowApp::buildMenus()
         [this](MenuItem&) { if (hooks_.quit) hooks_.quit(); };
 
     buildFileMenu();
+    buildEditMenu();
     buildViewMenus();
     buildDocumentMenus();
     buildWindowAndHelpMenus();
@@ -95,6 +96,52 @@ void QBFerrowApp::buildFileMenu()
         [this](MenuItem&) { if (hooks_.closeKeyWindow) hooks_.closeKeyWindow(); };
     f.addItem(menuText("Page Setup…"), 203, QStringLiteral("runPageLayout:"), QStringLiteral("P"))->handler =
         [this](MenuItem&) { if (hooks_.runPageLayout) hooks_.runPageLayout(); };
+}
+
+void QBFerrowApp::buildEditMenu()
+{
+    menus_.editMenu = newMenu("Edit");
+    MenuModel& e = *menus_.editMenu;
+    e.addItem(menuText("Undo"), 400, QStringLiteral("undo:"), QStringLiteral("z"))->handler = [this](MenuItem&) {
+        if (hooks_.undoActionName && !hooks_.undoActionName().isEmpty() && hooks_.undo)
+            hooks_.undo();
+    };
+    e.addSeparator();
+    const struct {
+        const char* title;
+        int tag;
+        const char* action;
+        const char* key;
+    } textItems[] = {{"Cut", 401, "cut:", ""}, // Ctrl+X flags the selected items; a field cuts with it itself
+                     {"Copy", 402, "copy:", "c"},
+                     {"Paste", 403, "paste:", "v"},
+                     {"Select All", 404, "selectAll:", "a"}};
+    for (const auto& t : textItems) {
+        const QString action = QString::fromLatin1(t.action);
+        e.addItem(menuText(t.title), t.tag, action, QString::fromLatin1(t.key))->handler = [this, action](MenuItem&) {
+            if (hooks_.performTextCommand && hooks_.textCommandEnabled && hooks_.textCommandEnabled(action))
+                hooks_.performTextCommand(action);
+        };
+        if (t.tag == 403)
+            e.addSeparator();
+    }
+    e.needsUpdate = [this](MenuModel& menu) { editMenuNeedsUpdate(menu); };
+}
+
+void QBFerrowApp::editMenuNeedsUpdate(MenuModel& menu)
+{
+    // Undo carries the name of the action it undoes and is on only while an
+    // undo is registered for the key window; the text items follow the field
+    // that has the focus.
+    const QString name = hooks_.undoActionName ? hooks_.undoActionName() : QString();
+    if (MenuItemPtr undo = menu.itemWithTag(400)) {
+        undo->title = name.isEmpty() ? menuText("Undo")
+                                     : QBZTErrorDelegate::replaceContentOfString(menuText("Undo %@"), {name});
+        undo->enabled = !name.isEmpty();
+    }
+    for (const MenuItemPtr& item : menu.items())
+        if (item->tag >= 401 && item->tag <= 404)
+            item->enabled = hooks_.textCommandEnabled && hooks_.textCommandEnabled(item->action);
 }
 
 void QBFerrowApp::buildViewMenus()

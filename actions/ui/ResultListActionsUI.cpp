@@ -6,10 +6,28 @@
 #include "actions/QBZTMovePanel.h"
 #include "actions/ui/QBColorLabelSheet.h"
 #include "actions/ui/QBZTMoveOptionsSheet.h"
+#include "actions/ui/QBZTMoveProgressSheet.h"
 
+#include <QHash>
+#include <QPointer>
 #include <QWidget>
 
 namespace ferrow {
+
+void EnsureMoveProgressSheet(QBZTResultListActions& actions, QWidget* window)
+{
+    // One sheet per engine, freed with it.
+    static QHash<QObject*, QPointer<QBZTMoveProgressSheet>> sheets;
+    QBZTMoveToTrash* engine = actions.moveDel();
+    if (sheets.value(engine))
+        return;
+    auto* sheet = new QBZTMoveProgressSheet(engine, window);
+    sheets.insert(engine, sheet);
+    QObject::connect(engine, &QObject::destroyed, sheet, [engine, sheet] {
+        sheets.remove(engine);
+        sheet->deleteLater();
+    });
+}
 
 void InstallResultListActionsUI()
 {
@@ -32,6 +50,9 @@ void InstallResultListActionsUI()
         if (!delegate)
             return;
         auto* panel = delegate->findChild<QBZTMovePanel*>(QString(), Qt::FindDirectChildrenOnly);
+        QWidget* window = qobject_cast<QWidget*>(request.value(QStringLiteral("window")).value<QObject*>());
+        if (auto* actions = qobject_cast<QBZTResultListActions*>(delegate))
+            EnsureMoveProgressSheet(*actions, window);
         if (!panel) {
             panel = new QBZTMovePanel(delegate);
             new QBZTMoveOptionsSheet(panel, qobject_cast<QWidget*>(request.value(QStringLiteral("window")).value<QObject*>()));

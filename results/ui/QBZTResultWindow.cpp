@@ -65,6 +65,19 @@ void QBZTResultWindow::setBasketColumnFactory(BasketColumnFactory factory)
     basketColumnFactory() = std::move(factory);
 }
 
+namespace {
+QBZTResultWindow::MenuBarInstaller& menuBarInstaller()
+{
+    static QBZTResultWindow::MenuBarInstaller installer;
+    return installer;
+}
+} // namespace
+
+void QBZTResultWindow::setMenuBarInstaller(MenuBarInstaller installer)
+{
+    menuBarInstaller() = std::move(installer);
+}
+
 QBZTResultWindow::QBZTResultWindow(QWidget* parent)
     : QMainWindow(parent)
     , panel_(std::make_unique<QBZTResultPanel>())
@@ -82,6 +95,8 @@ QBZTResultWindow::QBZTResultWindow(QWidget* parent)
     });
     updateToolbarEnabled();
     installDrawer();
+    if (menuBarInstaller())
+        menuBarInstaller()(*this);
 }
 
 QBZTResultWindow::~QBZTResultWindow()
@@ -301,6 +316,10 @@ void QBZTResultWindow::fitItemsInfo()
 
 bool QBZTResultWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    // The panel goes first when the window is destroyed; events that arrive
+    // while its jobs end (a repaint) find no panel.
+    if (!panel_)
+        return QMainWindow::eventFilter(watched, event);
     if (watched == itemsInfoFld_ && event->type() == QEvent::Resize)
         fitItemsInfo();
     // The toolbar's Trash item takes a drop of this window's own found items.

@@ -27,8 +27,19 @@
 
 #include <gtest/gtest.h>
 
+#include "app/QBFerrowApp.h"
+#include "app/QBZTController.h"
+#include "app/QBZTSearchPanel.h"
+#include "app/ui/QBFerrowApp.h"
+#include "foundation/ui/QBZTAlertPanel.h"
+
 #include <QApplication>
+#include <QDebug>
+#include <QClipboard>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 
 using namespace ferrow;
 using namespace ferrow::searchkeys;
@@ -63,6 +74,10 @@ protected:
     void SetUp() override
     {
         emptyHomeTrash();
+        openWindow();
+    }
+    void openWindow()
+    {
         InstallSmartBasketPanel();
         InstallSmartBasketSearch();
         QBZTBasketColumnView::installInResultWindows();
@@ -109,6 +124,17 @@ protected:
         }, 10000));
     }
     QObject* actionsObject() const { return dynamic_cast<QObject*>(list->actions()); }
+    // Result menu, Move to Trash, and Continue on the options sheet.
+    void trashShownItems(int rowsLeft = 0)
+    {
+        list->resultMenuAction(7);
+        QBZTMovePanel* panel = actionsObject()->findChild<QBZTMovePanel*>();
+        ASSERT_TRUE(panel);
+        panel->performAction(1);
+        ASSERT_TRUE(waitUntil([&] {
+            return w->model()->rowCount() == rowsLeft && list->jobDidTerminate() && !list->isRemoving();
+        }, 20000));
+    }
 
     Preferences prefs;
     TempTree t;
@@ -181,4 +207,146 @@ TEST_F(ResultWindowSheetsTest, TheAliasWindowByBasketOffersTheWindowsBasketsAndI
         QString target;
         EXPECT_EQ(readAliasFile(storedPathOf(r), target), kNoErr) << storedPathOf(r).toStdString();
     }
+}
+
+namespace {
+
+// The application with its menus, as the program starts it; result windows
+// made afterwards carry its menu bar.
+class ResultWindowMenusTest : public ResultWindowSheetsTest {
+protected:
+    void SetUp() override
+    {
+        emptyHomeTrash();
+        app = std::make_unique<QBFerrowApp>();
+        InstallApplicationViews(*app);
+        app->awakeFromNib();
+        // The application's alerts would wait for a person: recorded instead.
+        recorder = std::make_unique<RecordingPresenter>();
+        openWindow();
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == w.get(); }, 3000));
+    }
+    void TearDown() override
+    {
+        ResultWindowSheetsTest::TearDown();
+        QBZTResultWindow::setMenuBarInstaller({});
+        QBZTController::setPanelMaker(nullptr);
+        recorder.reset();
+        app.reset();
+    }
+    // The window's Edit menu as the menu bar shows it (rebuilt on showing).
+    QMenu* editMenu()
+    {
+        for (QAction* a : w->menuBar()->actions())
+            if (a->menu() && a->menu()->title() == StringTable::localized("Edit", "MainMenu")) {
+                emit a->menu()->aboutToShow();
+                return a->menu();
+            }
+        return nullptr;
+    }
+    static QAction* item(QMenu* menu, const QString& startingWith)
+    {
+        for (QAction* a : menu->actions())
+            if (a->text().startsWith(startingWith))
+                return a;
+        return nullptr;
+    }
+
+    std::unique_ptr<QBFerrowApp> app;
+    std::unique_ptr<RecordingPresenter> recorder;
+};
+
+} // namespace
+
+TEST_F(ResultWindowMenusTest, EditUndoPutsBackWhatTheWindowMovedAndIsOffOtherwise)
+{
+    QMenu* edit = editMenu();
+    ASSERT_TRUE(edit) << "the result window has no Edit menu";
+    QAction* undo = item(edit, StringTable::localized("Undo", "MainMenu"));
+    ASSERT_TRUE(undo);
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_EQ(undo->text(), StringTable::localized("Undo", "MainMenu"));
+
+    const int allButOne = column->lastBasketPosition();
+    selectBasket(allButOne, 4);
+    const FoundItemList moved = list->foundItemsController()->items();
+    // Result menu, Move: the folder asked for, then Continue on the options sheet.
+    const QString destination = t.at("elsewhere");
+    QDir().mkpath(destination);
+    SetDirectoryAsker([destination](QObject*, const QString&, std::function<void(int, const QStringList&)> done) {
+        done(1, {destination});
+    });
+    list->resultMenuAction(6);
+    QBZTMovePanel* panel = actionsObject()->findChild<QBZTMovePanel*>();
+    ASSERT_TRUE(panel);
+    panel->performAction(1);
+    ASSERT_TRUE(waitUntil([&] { return w->model()->rowCount() == 0 && list->jobDidTerminate() && !list->isRemoving(); },
+                          20000));
+    SetDirectoryAsker({});
+    for (const FoundItemPtr& i : moved)
+        ASSERT_FALSE(QFileInfo::exists(storedPathOf(i))) << storedPathOf(i).toStdString();
+    EXPECT_EQ(QDir(destination).entryList(QDir::Files).size(), 4);
+
+    // Undo names the job and puts the four items back.
+    edit = editMenu();
+    undo = item(edit, StringTable::localized("Undo", "MainMenu"));
+    ASSERT_TRUE(undo);
+    ASSERT_TRUE(waitUntil([&] {
+        edit = editMenu();
+        undo = item(edit, StringTable::localized("Undo", "MainMenu"));
+        return undo && undo->isEnabled();
+    }, 5000));
+    EXPECT_EQ(undo->text(), "Undo " + QBZTErrorDelegate::replaceContentOfString(
+                                          StringTable::localized("move %@ items"), {"4"}));
+    undo->trigger();
+    QBZTResultListActions* actions = dynamic_cast<QBZTResultListActions*>(list->actions());
+    ASSERT_TRUE(actions);
+    ASSERT_TRUE(actions->waitForJobs(30000));
+    for (const FoundItemPtr& i : moved)
+        EXPECT_TRUE(QFileInfo::exists(storedPathOf(i))) << storedPathOf(i).toStdString();
+    EXPECT_TRUE(QDir(destination).entryList(QDir::Files).isEmpty());
+
+    // Nothing is left to undo (no redo).
+    edit = editMenu();
+    undo = item(edit, StringTable::localized("Undo", "MainMenu"));
+    ASSERT_TRUE(undo);
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_EQ(undo->text(), StringTable::localized("Undo", "MainMenu"));
+}
+
+TEST_F(ResultWindowMenusTest, CutCopyPasteAndSelectAllActOnTheFocusedTextField)
+{
+    QLineEdit* field = w->searchField();
+    ASSERT_TRUE(field);
+    field->setText("report");
+    field->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == field; }, 3000));
+    QMenu* edit = editMenu();
+    ASSERT_TRUE(edit);
+    QAction* cut = item(edit, "Cut");
+    QAction* copy = item(edit, "Copy");
+    QAction* paste = item(edit, "Paste");
+    QAction* all = item(edit, "Select All");
+    ASSERT_TRUE(cut && copy && paste && all);
+    // Nothing selected: only Paste and Select All.
+    field->deselect();
+    edit = editMenu();
+    EXPECT_FALSE(item(edit, "Cut")->isEnabled());
+    EXPECT_FALSE(item(edit, "Copy")->isEnabled());
+    EXPECT_TRUE(item(edit, "Paste")->isEnabled());
+    EXPECT_TRUE(item(edit, "Select All")->isEnabled());
+    item(edit, "Select All")->trigger();
+    EXPECT_EQ(field->selectedText(), "report");
+    edit = editMenu();
+    item(edit, "Copy")->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), "report");
+    edit = editMenu();
+    item(edit, "Cut")->trigger();
+    EXPECT_TRUE(field->text().isEmpty());
+    edit = editMenu();
+    item(edit, "Paste")->trigger();
+    item(edit, "Paste")->trigger();
+    EXPECT_EQ(field->text(), "reportreport");
 }
