@@ -6,7 +6,9 @@
 //                                            (use QT_QPA_PLATFORM=offscreen)
 #include "GallerySearch.h"
 
+#include "actions/QBBurn.h"
 #include "actions/QBZTMovePanel.h"
+#include "actions/ui/QBBurnSheet.h"
 #include "actions/QBZTResultListActions.h"
 #include "actions/ui/ResultListActionsUI.h"
 #include "app/QBFerrowApp.h"
@@ -129,6 +131,16 @@ int main(int argc, char** argv)
         b->basketView()->clickInHighlight();
     waitFor([&] { return c.currSelected() == last && c.jobDidTerminate() && window->model()->rowCount() > 0; });
     waitFor([&] { return list->jobDidTerminate() && !window->panel().progressTimerActive(); });
+    // Burn request: the burn sheet on the window, counting the basket's items.
+    list->resultMenuAction(5);
+    if (auto* sheet = window->findChild<QBBurnSheet*>()) {
+        save(sheet, QStringLiteral("result-window-burn-sheet.png"));
+        if (auto* owner = dynamic_cast<QObject*>(list->actions()))
+            if (auto* burn = owner->findChild<QBBurn*>())
+                burn->performAction(0);
+    } else {
+        ++expected;
+    }
     const QString destination = dir.path() + QStringLiteral("/Moved copies");
     QDir().mkpath(destination);
     SetDirectoryAsker([destination](QObject*, const QString&, std::function<void(int, const QStringList&)> done) {

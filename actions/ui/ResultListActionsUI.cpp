@@ -4,6 +4,7 @@
 #include "foundation/ui/QBInterfaceUtilitiesUI.h"
 #include "foundation/ui/QBOpenPanel.h"
 #include "actions/QBZTMovePanel.h"
+#include "actions/ui/QBBurnSheet.h"
 #include "actions/ui/QBColorLabelSheet.h"
 #include "actions/ui/QBZTMoveOptionsSheet.h"
 #include "actions/ui/QBZTMoveProgressSheet.h"
@@ -29,12 +30,31 @@ void EnsureMoveProgressSheet(QBZTResultListActions& actions, QWidget* window)
     });
 }
 
+namespace {
+
+// The burn sheet of a result window's actions: one burner per window's
+// actions, its views on the window; the actions answer it.
+void showBurnSheet(const QVariantMap& request)
+{
+    auto* actions = qobject_cast<QBZTResultListActions*>(request.value(QStringLiteral("delegate")).value<QObject*>());
+    if (!actions)
+        return;
+    auto* burn = actions->findChild<QBBurn*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!burn) {
+        burn = new QBBurn(actions);
+        installBurnViews(*burn, qobject_cast<QWidget*>(request.value(QStringLiteral("window")).value<QObject*>()));
+    }
+    burn->showPanelWithDict(request, actions);
+}
+
+} // namespace
+
 void InstallResultListActionsUI()
 {
     InstallResultListActions();
     // The options sheet: one panel per result window's actions, its dialog
-    // on the window; the label sheet, answering on the actions' bus identity.
-    // The other requests are only kept.
+    // on the window; the label sheet, answering on the actions' bus identity;
+    // the burn sheet. The other requests are only kept.
     QBZTResultListActions::setSheetOpener([](const QString& sheet, const QVariantMap& request) {
         if (sheet == QLatin1String("ColorLabelPanel")) {
             auto* actions = qobject_cast<QBZTResultListActions*>(request.value(QStringLiteral("delegate")).value<QObject*>());
@@ -42,6 +62,10 @@ void InstallResultListActionsUI()
                 QBColorLabelSheet::showForItems(actions->parkedItems(),
                                                 qobject_cast<QWidget*>(request.value(QStringLiteral("window")).value<QObject*>()),
                                                 actions, request.value(QStringLiteral("info")).toString());
+            return;
+        }
+        if (sheet == QLatin1String("Burn")) {
+            showBurnSheet(request);
             return;
         }
         if (sheet != QLatin1String("MovePanel"))

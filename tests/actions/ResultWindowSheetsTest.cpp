@@ -4,7 +4,10 @@
 // through the window's own requests.
 #include "ActionsSupport.h"
 
+#include "actions/DiscRecorder.h"
 #include "actions/QBAliasWindow.h"
+#include "actions/QBBurn.h"
+#include "actions/ui/QBBurnSheet.h"
 #include "actions/QBZTMovePanel.h"
 #include "actions/QBZTResultListActions.h"
 #include "actions/ui/QBZTMoveOptionsSheet.h"
@@ -40,6 +43,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTimer>
 
 using namespace ferrow;
 using namespace ferrow::searchkeys;
@@ -207,6 +214,62 @@ TEST_F(ResultWindowSheetsTest, TheAliasWindowByBasketOffersTheWindowsBasketsAndI
         QString target;
         EXPECT_EQ(readAliasFile(storedPathOf(r), target), kNoErr) << storedPathOf(r).toStdString();
     }
+}
+
+TEST_F(ResultWindowSheetsTest, TheBurnRequestOpensTheBurnSheetAndTheWindowsItemsReachTheDisc)
+{
+    if (QStandardPaths::findExecutable("xorriso").isEmpty())
+        GTEST_SKIP() << "xorriso is not installed";
+    const QString image = t.path() + "/disc.iso";
+    const QString drive = "stdio:" + image;
+    DiscRecorder::setDeviceLister([drive] { return QList<DiscDevice>{{drive, "image file"}}; });
+    const int allButOne = column->lastBasketPosition();
+    selectBasket(allButOne, 4);
+
+    // Result menu, Burn: the sheet on the window counts the basket's items.
+    list->resultMenuAction(5);
+    QBBurnSheet* sheet = w->findChild<QBBurnSheet*>();
+    ASSERT_TRUE(sheet && sheet->isVisible()) << "the burn request showed no sheet";
+    QBBurn* burn = actionsObject()->findChild<QBBurn*>();
+    ASSERT_TRUE(burn);
+    EXPECT_EQ(burn->countText(), "4");
+    bool finished = false;
+    QObject::connect(burn, &QBBurn::burnFinished, burn, [&] { finished = true; });
+    // The drive chooser lists the drive; its Burn button takes it.
+    QTimer chooser;
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            for (auto* panel : top->findChildren<QBBurnSetupPanel*>())
+                if (panel->isVisible())
+                    for (auto* b : panel->findChildren<QPushButton*>())
+                        if (b->isDefault())
+                            b->click();
+        for (auto* panel : w->findChildren<QBBurnSetupPanel*>())
+            if (panel->isVisible())
+                for (auto* b : panel->findChildren<QPushButton*>())
+                    if (b->isDefault())
+                        b->click();
+    });
+    chooser.start(50);
+    auto* burnBtn = sheet->findChild<QPushButton*>("continueBtn");
+    ASSERT_TRUE(burnBtn && burnBtn->isEnabled());
+    burnBtn->click();
+    ASSERT_TRUE(waitUntil([&] { return finished; }, 60000));
+    chooser.stop();
+    EXPECT_TRUE(burn->lastBurnOk()) << burn->lastBurnFailure().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return burn->jobThreadsDone(); }));
+
+    QProcess p;
+    p.start(DiscRecorder::program(), {"-no_rc", "-indev", image, "-find", "/", "-type", "f", "-exec", "lsdl"});
+    p.waitForFinished(30000);
+    const QString listing = QString::fromUtf8(p.readAllStandardOutput());
+    int files = 0;
+    for (const QString& line : listing.split('\n'))
+        files += line.startsWith('-') ? 1 : 0;
+    EXPECT_EQ(files, 4) << listing.toStdString();
+    // The window's items are untouched by a burn.
+    EXPECT_EQ(w->model()->rowCount(), 4);
+    DiscRecorder::setDeviceLister({});
 }
 
 namespace {
