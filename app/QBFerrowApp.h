@@ -113,6 +113,10 @@ public:
         // The shared preview window: shown, and closing it.
         std::function<bool()> quickLookPanelIsVisible;
         std::function<void()> closeQuickLookPanel;
+        // The File menu's saved-result commands.
+        std::function<void()> openSavedResult;
+        std::function<void()> saveResult;
+        std::function<void()> exportList;
         // The key window's undo: the name of the registered action ("" when
         // nothing can be undone now), and undoing it.
         std::function<QString()> undoActionName;

@@ -19,7 +19,7 @@
 namespace ferrow {
 
 namespace {
-QString menuText(const char* key) { return StringTable::localized(QString::fromLatin1(key), QStringLiteral("MainMenu")); }
+QString menuText(const char* key) { return StringTable::localized(QString::fromUtf8(key), QStringLiteral("MainMenu")); }
 std::shared_ptr<MenuModel> newMenu(const char* key) { return std::make_shared<MenuModel>(menuText(key)); }
 
 QBZTController* documentMenus()
@@ -73,15 +73,18 @@ void QBFerrowApp::buildFileMenu()
         [this](MenuItem&) { if (hooks_.newDocument) hooks_.newDocument(); };
     f.addItem(menuText("Open…"), 201, QStringLiteral("openDocument:"), QStringLiteral("o"))->handler =
         [this](MenuItem&) { if (hooks_.openDocument) hooks_.openDocument(); };
-    f.addItem(menuText("Open Saved Result…"), -1, QStringLiteral("openSavedResult:"));
-    f.addItem(menuText("Save Result…"), -2, QStringLiteral("saveResult:"), QStringLiteral("s"));
+    f.addItem(menuText("Open Saved Result…"), -1, QStringLiteral("openSavedResult:"))->handler =
+        [this](MenuItem&) { if (hooks_.openSavedResult) hooks_.openSavedResult(); };
+    f.addItem(menuText("Save Result…"), -2, QStringLiteral("saveResult:"), QStringLiteral("s"))->handler =
+        [this](MenuItem&) { if (hooks_.saveResult) hooks_.saveResult(); };
     f.addSeparator();
     f.addItem(menuText("Open Selected Items"), -3, QStringLiteral("openItems:"));
     f.addItem(menuText("Reveal in File Manager"), -4, QStringLiteral("revealItems:"), QStringLiteral("r"));
     f.addItem(menuText("Move to Trash"), -5, QStringLiteral("trashItems:"));
     f.addItem(menuText("Burn…"), -7, QStringLiteral("burnItems:"));
     f.addItem(menuText("Burn Options…"), -70, QStringLiteral("burnOptions:"));
-    f.addItem(menuText("Export List…"), -8, QStringLiteral("exportList:"));
+    f.addItem(menuText("Export List…"), -8, QStringLiteral("exportList:"))->handler =
+        [this](MenuItem&) { if (hooks_.exportList) hooks_.exportList(); };
     f.addSeparator();
     menus_.basketWithFolderMenu = newMenu("Basket from Folder");
     menus_.basketWithParentMenu = newMenu("Basket from Parent Folder");

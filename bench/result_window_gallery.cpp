@@ -21,7 +21,9 @@
 #include "foundation/GlobalState.h"
 #include "foundation/QBZTErrorDelegate.h"
 #include "platform/StringTable.h"
+#include "foundation/ui/QBProgressSheet.h"
 #include "results/QBZTFoundItemsController.h"
+#include "results/QBZTJobProgress.h"
 #include "results/QBZTFoundItemsModel.h"
 #include "results/QBZTResultList.h"
 #include "results/ui/QBZTFoundListOutlineView.h"
@@ -32,6 +34,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
@@ -131,6 +134,40 @@ int main(int argc, char** argv)
         b->basketView()->clickInHighlight();
     waitFor([&] { return c.currSelected() == last && c.jobDidTerminate() && window->model()->rowCount() > 0; });
     waitFor([&] { return list->jobDidTerminate() && !window->panel().progressTimerActive(); });
+    // Export request: the save panel with its accessory view, on the window.
+    list->resultMenuAction(8);
+    QFileDialog* exportPanel = nullptr;
+    waitFor([&] {
+        for (auto* d : window->findChildren<QFileDialog*>())
+            if (d->isVisible())
+                exportPanel = d;
+        return exportPanel != nullptr;
+    }, 3000);
+    if (exportPanel) {
+        exportPanel->resize(760, 520);
+        save(exportPanel, QStringLiteral("result-window-export-panel.png"));
+        exportPanel->reject();
+    } else {
+        ++expected;
+    }
+    // The progress sheet of a long export (the count staged), Stop on.
+    {
+        QBZTJobProgress staged;
+        QBZTJobProgress::Job job;
+        job.window = window;
+        job.infoKey = QStringLiteral("Exporting_html");
+        job.delayMs = 0;
+        job.processed = [] { return 1284; };
+        job.ended = [] { return false; };
+        staged.start(job);
+        waitFor([&] { return staged.panelShown(); }, 2000);
+        QElapsedTimer t;
+        t.start();
+        waitFor([&] { return t.elapsed() > 300; }, 1000);
+        save(qobject_cast<QWidget*>(staged.progress()->panel()), QStringLiteral("result-window-export-progress.png"));
+        staged.progress()->setJobIsTerminated(true);
+    }
+
     // Burn request: the burn sheet on the window, counting the basket's items.
     list->resultMenuAction(5);
     if (auto* sheet = window->findChild<QBBurnSheet*>()) {

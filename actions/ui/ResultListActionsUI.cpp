@@ -8,6 +8,8 @@
 #include "actions/ui/QBColorLabelSheet.h"
 #include "actions/ui/QBZTMoveOptionsSheet.h"
 #include "actions/ui/QBZTMoveProgressSheet.h"
+#include "results/ui/QBZTResultWindow.h"
+#include "results/ui/ResultSaving.h"
 
 #include <QHash>
 #include <QPointer>
@@ -54,7 +56,7 @@ void InstallResultListActionsUI()
     InstallResultListActions();
     // The options sheet: one panel per result window's actions, its dialog
     // on the window; the label sheet, answering on the actions' bus identity;
-    // the burn sheet. The other requests are only kept.
+    // the burn sheet; the export and save panels.
     QBZTResultListActions::setSheetOpener([](const QString& sheet, const QVariantMap& request) {
         if (sheet == QLatin1String("ColorLabelPanel")) {
             auto* actions = qobject_cast<QBZTResultListActions*>(request.value(QStringLiteral("delegate")).value<QObject*>());
@@ -66,6 +68,17 @@ void InstallResultListActionsUI()
         }
         if (sheet == QLatin1String("Burn")) {
             showBurnSheet(request);
+            return;
+        }
+        // Export and save: the window's save panels, then the jobs with
+        // their progress sheet.
+        if (sheet == QLatin1String("ExportHtml") || sheet == QLatin1String("SavedResult")) {
+            if (auto* window = qobject_cast<QBZTResultWindow*>(request.value(QStringLiteral("window")).value<QObject*>())) {
+                if (sheet == QLatin1String("ExportHtml"))
+                    ExportListOfWindow(*window);
+                else
+                    SaveResultOfWindow(*window);
+            }
             return;
         }
         if (sheet != QLatin1String("MovePanel"))

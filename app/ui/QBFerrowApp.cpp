@@ -22,6 +22,7 @@
 #include "foundation/GlobalState.h"
 #include "foundation/QBZTApplescript.h"
 #include "foundation/QBZTErrorDelegate.h"
+#include "foundation/ui/QBProgressSheet.h"
 #include "foundation/ui/QBZTAlertPanel.h"
 #include "foundation/ui/QBZTQuickHelpPanels.h"
 #include "guided/ui/QBZTBasicModeView.h"
@@ -181,6 +182,7 @@ void installPanels(QBFerrowApp& app)
 void InstallApplicationViews(QBFerrowApp& app)
 {
     QBZTAlertPanel::install();
+    QBProgressSheet::install();
     QBKWRLibraryPanel::install();
     QBZTApplescript::setErrorPresenter([](const QVariantMap& info) { QBZTErrorDelegate::showError(info); });
     SetBeepSound([] { QApplication::beep(); });

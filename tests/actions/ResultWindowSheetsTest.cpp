@@ -21,7 +21,12 @@
 #include "foundation/GlobalState.h"
 #include "foundation/QBFerrowAppPreferences.h"
 #include "foundation/QBZTPreferences.h"
+#include "foundation/QBProgress.h"
+#include "foundation/ui/QBProgressSheet.h"
 #include "platform/AliasFile.h"
+#include "results/QBZTExportHtml.h"
+#include "results/QBZTJobProgress.h"
+#include "results/QBZTSavedResult.h"
 #include "platform/StringTable.h"
 #include "results/QBZTFoundItemsModel.h"
 #include "results/QBZTResultList.h"
@@ -39,6 +44,8 @@
 #include <QApplication>
 #include <QDebug>
 #include <QClipboard>
+#include <QFileDialog>
+#include <QLabel>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
@@ -274,6 +281,145 @@ TEST_F(ResultWindowSheetsTest, TheBurnRequestOpensTheBurnSheetAndTheWindowsItems
 
 namespace {
 
+// The save panel the window shows, answered with path.
+bool answerSavePanel(QWidget* window, const QString& path)
+{
+    QFileDialog* panel = nullptr;
+    waitUntil([&] {
+        for (auto* d : window->findChildren<QFileDialog*>())
+            if (d->isVisible())
+                panel = d;
+        return panel != nullptr;
+    }, 3000);
+    if (!panel)
+        return false;
+    panel->selectFile(path);
+    static_cast<QDialog*>(panel)->accept();
+    return true;
+}
+
+} // namespace
+
+TEST_F(ResultWindowSheetsTest, ExportAndSaveRequestsOpenTheirPanelsAndWriteTheFiles)
+{
+    // Export: the shown basket's items as HTML, one row each.
+    const QString html = t.path() + "/list.html";
+    list->resultMenuAction(8);
+    ASSERT_TRUE(answerSavePanel(w.get(), html)) << "the export request showed no save panel";
+    auto* exporter = w->findChild<QBZTExportHtml*>();
+    ASSERT_TRUE(exporter);
+    ASSERT_TRUE(waitUntil([&] { return exporter->jobIsTerminated() && QFileInfo::exists(html); }, 10000));
+    EXPECT_EQ(QString::fromUtf8(readAll(html)).count("<tr>"), 8); // the heading and seven items
+
+    // Save: every item of the window, read back from the file.
+    const QString saved = t.path() + "/result.ztli";
+    auto* actions = dynamic_cast<QBZTResultListActions*>(list->actions());
+    ASSERT_TRUE(actions);
+    actions->saveResultMenuAction();
+    ASSERT_TRUE(answerSavePanel(w.get(), saved)) << "the save request showed no save panel";
+    auto* saver = w->findChild<QBZTSavedResult*>();
+    ASSERT_TRUE(saver);
+    ASSERT_TRUE(waitUntil([&] { return saver->jobIsTerminated() && QFileInfo::exists(saved); }, 10000));
+    const savedresult::ReadOutcome back = savedresult::readSavedResult(saved);
+    ASSERT_TRUE(back.ok) << back.error.toStdString();
+    EXPECT_EQ(back.rebuilt, 7);
+}
+
+TEST_F(ResultWindowSheetsTest, TheProgressSheetsStopButtonStopsTheSaveAndTheExport)
+{
+    // Many rows, so that the jobs are still running when Stop comes.
+    FoundItemList many;
+    const FoundItemList all = list->foundItemsController()->allItems();
+    for (int i = 0; i < 30000; ++i)
+        many.push_back(all[size_t(i) % all.size()]);
+
+    QBZTExportHtml exporter;
+    exporthtml::Request r;
+    r.location = t.path() + "/stopped.txt";
+    r.format = exporthtml::Format::Text;
+    r.columns = list->foundItemsController()->currentColumns();
+    r.items = many;
+    exporter.start(r, w.get());
+    exporter.jobProgress()->progress()->stopAction();
+    ASSERT_TRUE(waitUntil([&] { return exporter.jobIsTerminated(); }, 20000));
+    const int lines = QString::fromUtf8(readAll(r.location)).count('\n');
+    EXPECT_GT(lines, 1);
+    EXPECT_LT(lines, 30000) << "the export did not stop";
+
+    // A stopped save writes nothing.
+    QBZTSavedResult saver;
+    savedresult::SaveRequest save;
+    save.items = many;
+    save.windowSettings = savedresult::windowSettings("Stopped", *list->foundItemsController());
+    const QString path = t.path() + "/stopped.ztli";
+    saver.saveToPath(path, save);
+    saver.jobProgress()->progress()->stopAction();
+    ASSERT_TRUE(waitUntil([&] { return saver.jobIsTerminated(); }, 20000));
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+namespace {
+
+// A delegate whose end the sheet's Stop calls.
+class StopDelegate : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE void basketsDidTerminated() { ++ended; }
+    int ended = 0;
+};
+
+} // namespace
+
+TEST(JobProgress, TheSheetShowsOnlyForLongJobsCountsAndStopsAndEnds)
+{
+    QBProgressSheet::install();
+    QWidget window;
+    window.show();
+    StopDelegate delegate;
+    std::atomic<int> processed{0};
+    std::atomic<bool> ended{false};
+    QString step;
+    QBZTJobProgress watcher;
+    QBZTJobProgress::Job job;
+    job.delegate = &delegate;
+    job.window = &window;
+    job.infoKey = "saving_result";
+    job.delayMs = 300;
+    job.processed = [&] { return processed.load(); };
+    job.ended = [&] { return ended.load(); };
+    job.stepKey = [&] { return step; };
+
+    // A job that ends before its delay shows nothing.
+    watcher.start(job);
+    ended = true;
+    ASSERT_TRUE(waitUntil([&] { return !watcher.isWatching(); }, 2000));
+    EXPECT_FALSE(watcher.panelShown());
+    EXPECT_FALSE(watcher.progress()->panel());
+
+    // A longer one: the sheet on the window with the count and the step.
+    ended = false;
+    watcher.start(job);
+    processed = 41;
+    ASSERT_TRUE(waitUntil([&] { return watcher.panelShown(); }, 3000));
+    auto* sheet = qobject_cast<QBProgressSheet*>(watcher.progress()->panel());
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->parentWidget(), &window);
+    step = "saving_file";
+    ASSERT_TRUE(waitUntil([&] { return sheet->infoFld()->text() == StringTable::localized("saving_file"); }, 2000));
+    EXPECT_TRUE(sheet->itemsInfoFld()->text().contains("41")) << sheet->itemsInfoFld()->text().toStdString();
+    // Stop: the flag the worker reads, and the delegate's end.
+    sheet->stopBtn()->click();
+    EXPECT_TRUE(watcher.wasStopped());
+    EXPECT_EQ(delegate.ended, 1);
+    ended = true;
+    ASSERT_TRUE(waitUntil([&] { return !watcher.isWatching(); }, 2000));
+    EXPECT_FALSE(sheet->isVisible());
+    QBProgress::setViewMaker({});
+}
+
+namespace {
+
 // The application with its menus, as the program starts it; result windows
 // made afterwards carry its menu bar.
 class ResultWindowMenusTest : public ResultWindowSheetsTest {
@@ -412,4 +558,24 @@ TEST_F(ResultWindowMenusTest, CutCopyPasteAndSelectAllActOnTheFocusedTextField)
     item(edit, "Paste")->trigger();
     item(edit, "Paste")->trigger();
     EXPECT_EQ(field->text(), "reportreport");
+}
+
+#include "ResultWindowSheetsTest.moc"
+
+TEST_F(ResultWindowMenusTest, OpenSavedResultIsOfferedInTheFileMenuAfterTheProgramsStartUp)
+{
+    // The commands are installed before the menus are built, as the program
+    // starts; the File menu still reaches them.
+    MenuItemPtr open = app->menus().fileMenu->itemWithTag(-1);
+    ASSERT_TRUE(open);
+    EXPECT_TRUE(open->handler);
+    QMenu* file = nullptr;
+    for (QAction* a : w->menuBar()->actions())
+        if (a->menu() && a->menu()->title() == StringTable::localized("File", "MainMenu"))
+            file = a->menu();
+    ASSERT_TRUE(file);
+    emit file->aboutToShow();
+    QAction* entry = item(file, StringTable::localized("Open Saved Result…", "MainMenu"));
+    ASSERT_TRUE(entry);
+    EXPECT_TRUE(entry->isEnabled());
 }
