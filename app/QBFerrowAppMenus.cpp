@@ -80,7 +80,7 @@ void QBFerrowApp::buildFileMenu()
     f.addSeparator();
     f.addItem(menuText("Open Selected Items"), -3, QStringLiteral("openItems:"));
     f.addItem(menuText("Reveal in File Manager"), -4, QStringLiteral("revealItems:"), QStringLiteral("r"));
-    f.addItem(menuText("Move to Trash"), -5, QStringLiteral("trashItems:"));
+    f.addItem(menuText("Open in Default Application"), -5, QStringLiteral("openItems:"));
     f.addItem(menuText("Burn…"), -7, QStringLiteral("burnItems:"));
     f.addItem(menuText("Burn Options…"), -70, QStringLiteral("burnOptions:"));
     f.addItem(menuText("Export List…"), -8, QStringLiteral("exportList:"))->handler =

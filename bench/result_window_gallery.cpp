@@ -27,6 +27,9 @@
 #include "results/QBZTFoundItemsModel.h"
 #include "results/QBZTResultList.h"
 #include "results/ui/QBZTFoundListOutlineView.h"
+#include "results/ui/QBResultIKBrowser.h"
+#include "results/ui/QBZTPathBar.h"
+#include "results/ui/QBZTResultViews.h"
 #include "results/ui/QBZTResultWindow.h"
 #include "smartbaskets/QBZTSBPanelCntrl.h"
 
@@ -36,7 +39,9 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QMenu>
+#include <QListWidget>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -134,6 +139,40 @@ int main(int argc, char** argv)
         b->basketView()->clickInHighlight();
     waitFor([&] { return c.currSelected() == last && c.jobDidTerminate() && window->model()->rowCount() > 0; });
     waitFor([&] { return list->jobDidTerminate() && !window->panel().progressTimerActive(); });
+    // The image browser by group, its first group collapsed with its
+    // disclosure triangle; then back to the list.
+    QBZTBasketCntrl& baskets = column->column();
+    if (QBZTBasketController* b = baskets.controllerAtIndex(0))
+        b->basketView()->clickInHighlight();
+    waitFor([&] { return baskets.currSelected() == 0 && baskets.jobDidTerminate() && list->jobDidTerminate(); });
+    window->resultViews()->switchViewAction(2);
+    QBResultIKBrowser* browser = window->resultViews()->browser();
+    waitFor([&] { return browser->isVisible() && !browser->groupTable().isEmpty(); }, 5000);
+    browser->toggleGroup(0);
+    {
+        QElapsedTimer t;
+        t.start();
+        waitFor([&] { return t.elapsed() > 600; }, 1000); // thumbnails
+    }
+    browser->verticalScrollBar()->setValue(0);
+    save(window, QStringLiteral("result-window-browser-group-collapsed.png"));
+    browser->toggleGroup(0);
+    window->resultViews()->switchViewAction(1);
+    // The path bar's context menu with its Open With submenu.
+    if (QBZTPathBar* bar = window->resultViews()->listPathBar()) {
+        window->listView()->setCurrentIndex(window->model()->index(0, 0));
+        settle();
+        if (bar->table()->count() > 0)
+            bar->table()->item(bar->table()->count() - 1)->setSelected(true);
+        QMenu* menu = bar->contextMenu();
+        emit menu->aboutToShow();
+        menu->popup(window->mapToGlobal(QPoint(200, 300)));
+        save(menu, QStringLiteral("result-window-path-bar-menu.png"));
+        menu->hide();
+    } else {
+        ++expected;
+    }
+
     // Export request: the save panel with its accessory view, on the window.
     list->resultMenuAction(8);
     QFileDialog* exportPanel = nullptr;

@@ -16,6 +16,7 @@
 #include "app/ui/QBKWRLibraryPanel.h"
 #include "app/ui/QBZTPreferencesWindow.h"
 #include "app/ui/MenuMirror.h"
+#include "app/ui/ResultWindowMenuBar.h"
 #include "app/ui/QBZTSearchWindow.h"
 #include "baskets/ui/QBZTBasketColumnView.h"
 #include "criteria/ui/QBZTCriteriaPaneViews.h"
@@ -151,7 +152,7 @@ void installEditMenu(QBFerrowApp& app)
     };
     // Result windows show the application's menus too.
     QBFerrowApp* appPtr = &app;
-    QBZTResultWindow::setMenuBarInstaller([appPtr](QBZTResultWindow& window) { MirrorMenuBar(window.menuBar(), appPtr); });
+    QBZTResultWindow::setMenuBarInstaller([appPtr](QBZTResultWindow& window) { InstallResultWindowMenuBar(window, appPtr); });
 }
 
 // The preferences panel, the update check, the About panel and the quick help.

@@ -1,6 +1,7 @@
 #include "QBZTResultWindow.h"
 #include "QBZTResultViews.h"
 
+#include "platform/NotificationCenter.h"
 #include "results/QBZTFoundItemsController.h"
 #include "results/QBZTResultDrawer.h"
 #include "results/QBZTFoundItemsModel.h"
@@ -101,6 +102,14 @@ QBZTResultWindow::QBZTResultWindow(QWidget* parent)
 
 QBZTResultWindow::~QBZTResultWindow()
 {
+    // The panel's jobs may turn the event loop while they end: the views
+    // stop listening first.
+    if (resultViews_)
+        NotificationCenter::distributed().removeObservers(resultViews_);
+    if (drawer_)
+        NotificationCenter::distributed().removeObservers(drawer_);
+    // Nothing is drawn any more: the views read the panel when they paint.
+    setUpdatesEnabled(false);
     panel_->setView(nullptr);
     panel_.reset();
 }
@@ -231,7 +240,7 @@ void QBZTResultWindow::buildList()
     QBZTResultList* list = panel_->resultList();
     model_ = list->model();
     view_ = new QBZTFoundListOutlineView(list, panel_->windowIdString(), this);
-    view_->setWindowActiveSource([this] { return panel_->windowIsActive(); });
+    view_->setWindowActiveSource([this] { return panel_ && panel_->windowIsActive(); });
     list->setView(view_);
     view_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view_, &QWidget::customContextMenuRequested, this, &QBZTResultWindow::showContextMenu);
@@ -447,7 +456,7 @@ void QBZTResultWindow::beep()
 
 void QBZTResultWindow::closeEvent(QCloseEvent* event)
 {
-    if (closing_) {
+    if (closing_ || !panel_) {
         event->accept();
         return;
     }
@@ -464,7 +473,7 @@ void QBZTResultWindow::closeEvent(QCloseEvent* event)
 
 void QBZTResultWindow::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::ActivationChange) {
+    if (event->type() == QEvent::ActivationChange && panel_) {
         if (isActiveWindow())
             panel_->windowDidBecomeKey();
         else

@@ -30,6 +30,11 @@
 #include "platform/StringTable.h"
 #include "results/QBZTFoundItemsModel.h"
 #include "results/QBZTResultList.h"
+#include "results/ui/QBResultIKBrowser.h"
+#include "results/ui/QBZTFoundListOutlineView.h"
+#include "results/ui/QBZTPathBar.h"
+#include "results/ui/QBZTResultDrawerView.h"
+#include "results/ui/QBZTResultViews.h"
 #include "results/ui/QBZTResultWindow.h"
 #include "smartbaskets/QBZTSBPanelCntrl.h"
 
@@ -46,6 +51,7 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QLabel>
+#include <QListWidget>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
@@ -53,6 +59,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTest>
 #include <QTimer>
 
 using namespace ferrow;
@@ -279,6 +286,60 @@ TEST_F(ResultWindowSheetsTest, TheBurnRequestOpensTheBurnSheetAndTheWindowsItems
     DiscRecorder::setDeviceLister({});
 }
 
+TEST_F(ResultWindowSheetsTest, TheBrowserRemembersCollapsedGroupsPerBasketAndItsDragGoesToTheTrash)
+{
+    w->resize(900, 600);
+    w->show();
+    w->resultViews()->switchViewAction(2);
+    QBResultIKBrowser* browser = w->resultViews()->browser();
+    ASSERT_TRUE(browser);
+    ASSERT_TRUE(waitUntil([&] { return browser->isVisible() && browser->groupTable().size() == 3; }, 5000));
+
+    // The disclosure of the first group collapses it to its first item.
+    const QRect d = browser->disclosureRect(0);
+    ASSERT_TRUE(d.isValid());
+    QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, d.center());
+    EXPECT_EQ(browser->colapsedGroups(), QList<int>{0});
+    const int firstGroupSize = int(browser->groupTable().at(0).groupCountInBasket);
+    int hidden = 0;
+    for (int r = 0; r < w->model()->rowCount(); ++r)
+        hidden += browser->isRowHidden(r) ? 1 : 0;
+    EXPECT_EQ(hidden, firstGroupSize - 1);
+
+    // Another basket and back: the group is collapsed again.
+    const int allButOne = column->lastBasketPosition();
+    selectBasket(allButOne, 4);
+    ASSERT_TRUE(waitUntil([&] { return browser->groupTable().size() == 3; }, 5000));
+    EXPECT_TRUE(browser->colapsedGroups().isEmpty());
+    selectBasket(0, 7);
+    ASSERT_TRUE(waitUntil([&] { return browser->groupTable().size() == 3; }, 5000));
+    EXPECT_EQ(browser->colapsedGroups(), QList<int>{0});
+    // A click on the disclosure opens it again.
+    QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, browser->disclosureRect(0).center());
+    EXPECT_TRUE(browser->colapsedGroups().isEmpty());
+    for (int r = 0; r < w->model()->rowCount(); ++r)
+        EXPECT_FALSE(browser->isRowHidden(r)) << r;
+
+    // A drag of two thumbnails dropped on the toolbar's Trash trashes them.
+    selectBasket(allButOne, 4);
+    const FoundItemList two{w->model()->itemAtRow(0), w->model()->itemAtRow(1)};
+    ASSERT_TRUE(browser->writeItems);
+    const std::unique_ptr<QMimeData> mime = browser->writeItems(two);
+    auto* trash = w->findChild<QWidget*>("toolbarItem7");
+    ASSERT_TRUE(trash);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, {});
+    QCoreApplication::sendEvent(trash, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent dropped(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, {});
+    QCoreApplication::sendEvent(trash, &dropped);
+    ASSERT_TRUE(dropped.isAccepted());
+    ASSERT_TRUE(waitUntil([&] { return w->model()->rowCount() == 2 && list->jobDidTerminate() && !list->isRemoving(); },
+                          20000));
+    for (const FoundItemPtr& i : two)
+        EXPECT_FALSE(QFileInfo::exists(storedPathOf(i))) << storedPathOf(i).toStdString();
+    EXPECT_EQ(QDir(homeTrash() + "/files").entryList(QDir::Files).size(), 2);
+}
+
 namespace {
 
 // The save panel the window shows, answered with path.
@@ -430,6 +491,7 @@ protected:
         app = std::make_unique<QBFerrowApp>();
         InstallApplicationViews(*app);
         app->awakeFromNib();
+        ASSERT_TRUE(app->finishLaunching());
         // The application's alerts would wait for a person: recorded instead.
         recorder = std::make_unique<RecordingPresenter>();
         openWindow();
@@ -578,4 +640,104 @@ TEST_F(ResultWindowMenusTest, OpenSavedResultIsOfferedInTheFileMenuAfterTheProgr
     QAction* entry = item(file, StringTable::localized("Open Saved Result…", "MainMenu"));
     ASSERT_TRUE(entry);
     EXPECT_TRUE(entry->isEnabled());
+}
+
+namespace {
+
+// A PATH whose xdg-open writes each call's arguments, one per line, then "--".
+class RecordingOpen {
+public:
+    RecordingOpen()
+    {
+        bin_ = t_.folder("bin");
+        log_ = t_.path() + "/calls.log";
+        QFile f(bin_ + "/xdg-open");
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\n"
+                               "printf -- '--\\n' >> '%1'\n")
+                    .arg(log_)
+                    .toUtf8());
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        oldPath_ = qgetenv("PATH");
+        qputenv("PATH", bin_.toUtf8());
+    }
+    ~RecordingOpen() { qputenv("PATH", oldPath_); }
+    QStringList opened(int calls) const
+    {
+        QStringList out;
+        waitUntil([&] { return QString::fromUtf8(readAll(log_)).count("--") >= calls; }, 3000);
+        for (const QString& l : QString::fromUtf8(readAll(log_)).split('\n'))
+            if (!l.isEmpty() && l != "--")
+                out << l;
+        return out;
+    }
+
+private:
+    TempTree t_;
+    QString bin_, log_;
+    QByteArray oldPath_;
+};
+
+} // namespace
+
+TEST_F(ResultWindowMenusTest, FileRevealAndOpenFollowTheListOrThePathBarThatHasTheFocus)
+{
+    RecordingOpen xdg;
+    const auto fileMenu = [&] {
+        for (QAction* a : w->menuBar()->actions())
+            if (a->menu() && a->menu()->title() == StringTable::localized("File", "MainMenu")) {
+                emit a->menu()->aboutToShow();
+                return a->menu();
+            }
+        return static_cast<QMenu*>(nullptr);
+    };
+    const QString revealTitle = StringTable::localized("Reveal in File Manager", "MainMenu");
+    const QString openTitle = StringTable::localized("Open in Default Application", "MainMenu");
+
+    // Two rows of the list: no reveal, open runs once for each.
+    QBZTFoundListOutlineView* view = w->listView();
+    view->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == view; }, 3000));
+    view->selectionModel()->select(w->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    view->selectionModel()->select(w->model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_EQ(list->selectionCount(), 2);
+    QMenu* file = fileMenu();
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(item(file, revealTitle) && item(file, openTitle));
+    EXPECT_FALSE(item(file, revealTitle)->isEnabled());
+    ASSERT_TRUE(item(file, openTitle)->isEnabled());
+    item(file, openTitle)->trigger();
+    const QStringList opened = xdg.opened(2);
+    EXPECT_EQ(opened, (QStringList{storedPathOf(w->model()->itemAtRow(0)), storedPathOf(w->model()->itemAtRow(1))}));
+
+    // One row: reveal too.
+    view->selectionModel()->clearSelection();
+    view->selectionModel()->select(w->model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    file = fileMenu();
+    EXPECT_TRUE(item(file, revealTitle)->isEnabled());
+    EXPECT_TRUE(item(file, openTitle)->isEnabled());
+
+    // The path bar's table: its selected row.
+    QBZTPathBar* bar = w->resultViews()->listPathBar();
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(waitUntil([&] { return bar->table()->count() > 1; }, 3000)) << "the path bar shows no rows";
+    bar->table()->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == bar->table(); }, 3000));
+    bar->table()->clearSelection();
+    file = fileMenu();
+    EXPECT_FALSE(item(file, revealTitle)->isEnabled());
+    EXPECT_FALSE(item(file, openTitle)->isEnabled());
+    bar->table()->item(bar->table()->count() - 1)->setSelected(true);
+    file = fileMenu();
+    EXPECT_TRUE(item(file, revealTitle)->isEnabled());
+    EXPECT_TRUE(item(file, openTitle)->isEnabled());
+
+    // Its context menu offers Open With as a submenu.
+    QAction* openWith = nullptr;
+    for (QAction* a : bar->contextMenu()->actions())
+        if (a->data().toInt() == 3)
+            openWith = a;
+    ASSERT_TRUE(openWith);
+    EXPECT_TRUE(qobject_cast<QBZTOpenWithQMenu*>(openWith->menu()));
 }
