@@ -17,6 +17,7 @@
 #include "baskets/QBZTSmartBasketPanel.h"
 #include "baskets/QBZTSmartBasketSelection.h"
 #include "baskets/ui/QBZTBasketColumnView.h"
+#include "engine/QBZTSearchController.h"
 #include "engine/SearchKeys.h"
 #include "foundation/GlobalState.h"
 #include "foundation/QBFerrowAppPreferences.h"
@@ -417,6 +418,37 @@ TEST_F(ResultWindowSheetsTest, TheProgressSheetsStopButtonStopsTheSaveAndTheExpo
     saver.jobProgress()->progress()->stopAction();
     ASSERT_TRUE(waitUntil([&] { return saver.jobIsTerminated(); }, 20000));
     EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+TEST_F(ResultWindowSheetsTest, AReopeningStoppedOnItsProgressSheetOpensNothingAndSaysNothing)
+{
+    FoundItemList many;
+    const FoundItemList all = list->foundItemsController()->allItems();
+    for (int i = 0; i < 5000; ++i)
+        many.push_back(all[size_t(i) % all.size()]);
+    savedresult::SaveRequest save;
+    save.items = many;
+    save.windowSettings = savedresult::windowSettings("Many", *list->foundItemsController());
+    const QString path = t.path() + "/many.ztli";
+    QString error;
+    ASSERT_TRUE(savedresult::writeSavedResult(path, save, &error)) << error.toStdString();
+
+    QStringList messages;
+    QBZTSavedResult::setMessageSink([&](const QString& key, const QString&, const QString&) { messages << key; });
+    QBZTSavedResult reader;
+    bool prepared = false;
+    bool ended = false;
+    QObject::connect(&reader, &QBZTSavedResult::readDidEnd, [&](bool ok, const QString&) { ended = !ok; });
+    reader.openWithURL(path, [&](std::unique_ptr<QBZTSearchController>) {
+        prepared = true;
+        return QString();
+    });
+    reader.jobProgress()->progress()->stopAction();
+    ASSERT_TRUE(waitUntil([&] { return ended && reader.jobIsTerminated(); }, 20000));
+    EXPECT_FALSE(prepared);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(", ").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !reader.jobProgress()->isWatching(); }, 2000));
+    QBZTSavedResult::setMessageSink({});
 }
 
 namespace {
