@@ -483,6 +483,9 @@ bool QBFerrowApp::validateMenuItem(const MenuItem& item) const
     }
     if (item.tag == 13000)
         return hooks_.thereArePermanentFiles && hooks_.thereArePermanentFiles();
+    // The Result and Label menus act on the key result window only.
+    if (contains(menus_.resultMenu) || contains(menus_.labelMenu))
+        return AsResultWindow(KeyWindowController()) != nullptr;
     // Windows that are not there yet offer nothing.
     if (contains(menus_.ferrowMenu)) {
         if (item.tag == 100)

@@ -45,8 +45,10 @@ public:
     }
 
     void updateBasketQuicklyItems(MenuModel&) override {}
-    void setupResultMenu(MenuModel&) override {}
-    void setupLabelMenu(MenuModel&) override {}
+    // The Result menu's flag entry (10) and the Label menu's entries (1 the
+    // selection, 2 the basket on display) act on this window's list.
+    void setupResultMenu(MenuModel& menu) override { aimAtList(menu, {10}, QBZTResultList::MenuKind::Result); }
+    void setupLabelMenu(MenuModel& menu) override { aimAtList(menu, {1, 2}, QBZTResultList::MenuKind::Label); }
     void basketsUpdateFileMenuItems(MenuModel&) override {}
     void setupBasketMenus(MenuModel&) override {}
     QString resultWindowTitle() const override { return window_ ? window_->windowTitle() : QString(); }
@@ -100,6 +102,26 @@ public:
     }
 
 private:
+    void aimAtList(MenuModel& menu, const QList<int>& tags, QBZTResultList::MenuKind kind)
+    {
+        QBZTResultList* list = window_ ? window_->panel().resultList() : nullptr;
+        QPointer<QBZTResultWindow> w(window_);
+        for (int tag : tags) {
+            MenuItemPtr item = menu.itemWithTag(tag);
+            if (!item)
+                continue;
+            item->enabled = list && list->validateMenuItem(kind, tag);
+            item->handler = [w, tag, kind](MenuItem&) {
+                QBZTResultList* l = w ? w->panel().resultList() : nullptr;
+                if (!l)
+                    return;
+                if (kind == QBZTResultList::MenuKind::Label)
+                    l->labelMenuAction(tag);
+                else
+                    l->resultMenuAction(tag);
+            };
+        }
+    }
     QBZTPathBar* pathBarHolding(QWidget* focus) const
     {
         for (QBZTPathBar* bar : {window_->resultViews()->listPathBar(), window_->resultViews()->browserPathBar()})

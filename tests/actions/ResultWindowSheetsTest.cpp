@@ -8,6 +8,7 @@
 #include "actions/QBAliasWindow.h"
 #include "actions/QBBurn.h"
 #include "actions/ui/QBBurnSheet.h"
+#include "actions/ui/QBColorLabelSheet.h"
 #include "actions/QBZTMovePanel.h"
 #include "actions/QBZTResultListActions.h"
 #include "actions/ui/QBZTMoveOptionsSheet.h"
@@ -43,6 +44,7 @@
 
 #include "app/QBFerrowApp.h"
 #include "app/QBZTController.h"
+#include "app/ResultWindowMenus.h"
 #include "app/QBZTSearchPanel.h"
 #include "app/ui/QBFerrowApp.h"
 #include "foundation/ui/QBZTAlertPanel.h"
@@ -772,4 +774,51 @@ TEST_F(ResultWindowMenusTest, FileRevealAndOpenFollowTheListOrThePathBarThatHasT
             openWith = a;
     ASSERT_TRUE(openWith);
     EXPECT_TRUE(qobject_cast<QBZTOpenWithQMenu*>(openWith->menu()));
+}
+
+TEST_F(ResultWindowMenusTest, TheLabelAndResultMenusActOnTheKeyResultWindow)
+{
+    const auto menuTitled = [&](const char* title) {
+        for (QAction* a : w->menuBar()->actions())
+            if (a->menu() && a->menu()->title() == StringTable::localized(title, "MainMenu")) {
+                emit a->menu()->aboutToShow();
+                return a->menu();
+            }
+        return static_cast<QMenu*>(nullptr);
+    };
+    QBZTFoundListOutlineView* view = w->listView();
+    view->setFocus();
+    view->selectionModel()->select(w->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const FoundItemPtr first = w->model()->itemAtRow(0);
+    ASSERT_FALSE(first->userFlag());
+
+    // Result > Flag Selected Items flags the selection.
+    QMenu* result = menuTitled("Result");
+    ASSERT_TRUE(result);
+    QAction* flag = item(result, StringTable::localized("Flag Selected Items", "MainMenu"));
+    ASSERT_TRUE(flag);
+    ASSERT_TRUE(flag->isEnabled());
+    flag->trigger();
+    EXPECT_TRUE(first->userFlag());
+
+    // Label > Label Selected Items… shows the label sheet.
+    QMenu* label = menuTitled("Label");
+    ASSERT_TRUE(label);
+    QAction* selected = item(label, StringTable::localized("Label Selected Items…", "MainMenu"));
+    ASSERT_TRUE(selected);
+    ASSERT_TRUE(selected->isEnabled());
+    selected->trigger();
+    QBColorLabelSheet* sheet = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* s = qobject_cast<QBColorLabelSheet*>(top); s && s->isVisible())
+            sheet = s;
+    if (!sheet)
+        sheet = w->findChild<QBColorLabelSheet*>();
+    ASSERT_TRUE(sheet && sheet->isVisible()) << "the Label menu showed no label sheet";
+    sheet->panel()->performAction(0);
+
+    // Another window is key: the menus do not act on this one.
+    SetKeyWindowController(nullptr);
+    result = menuTitled("Result");
+    EXPECT_FALSE(item(result, StringTable::localized("Flag Selected Items", "MainMenu"))->isEnabled());
 }
