@@ -1,5 +1,7 @@
 #include "MoveAnswer.h"
 
+#include "platform/StringTable.h"
+
 #include <algorithm>
 
 namespace ferrow::moveanswer {
@@ -64,6 +66,29 @@ FoundItemList itemsKeptByAliasChoice(FoundItemList items, const QVariantMap& cho
     sortByGroup(masters);
     sortByGroup(items);
     return removeItemsWithoutMaster(masters, items);
+}
+
+QVariantMap optionsSheetRequest(const SheetContext& c)
+{
+    return {
+        {QStringLiteral("window"), QVariant::fromValue<QObject*>(c.window)},
+        {QStringLiteral("delegate"), QVariant::fromValue<QObject*>(c.delegate)},
+        {QStringLiteral("isTrash"), c.isTrash},
+        {QStringLiteral("info"), c.info},
+        {QStringLiteral("sAvailable"), c.isTrash && (c.securityLevel == 1 || c.securityLevel == 2) && c.isSameSearch
+                                           && !c.excludeFolder},
+        {QStringLiteral("isAperture"), c.isAperture},
+        {QStringLiteral("isMasterImages"), c.isMasterImages},
+        {QStringLiteral("flagColumnIsInstalled"), c.flagColumnIsInstalled},
+        {QStringLiteral("isExcludeFolder"), c.excludeFolder},
+        {QStringLiteral("size"), QVariant::fromValue<quint64>(c.size)},
+        {QStringLiteral("count"), c.count},
+        {QStringLiteral("changeName"),
+         StringTable::localized(c.isTrash ? QStringLiteral("Trash_Move") : QStringLiteral("Move_Move"))},
+        {QStringLiteral("isSameSearch"), c.isSameSearch},
+        {QStringLiteral("basketCntrl"), QVariant::fromValue<QObject*>(c.basketCntrl)},
+        {QStringLiteral("foundItemsCntrl"), QVariant::fromValue<QObject*>(c.foundItemsCntrl)},
+    };
 }
 
 QVariantMap engineRequest(const FoundItemList& items, const QVariantMap& answer, const RequestContext& context)

@@ -37,6 +37,27 @@ struct RequestContext {
     QString destination; // a move's destination
 };
 
+// What the options sheet is opened with ("MovePanel" request).
+struct SheetContext {
+    QObject* window = nullptr;
+    QObject* delegate = nullptr;
+    QObject* basketCntrl = nullptr;
+    QObject* foundItemsCntrl = nullptr;
+    bool isTrash = false;
+    QString info;                 // the sheet's description line
+    quint64 size = 0;             // of the parked items
+    int count = 0;
+    int securityLevel = 2;        // "Security Trash"
+    bool isSameSearch = false;
+    bool excludeFolder = false;
+    bool isAperture = false;
+    bool isMasterImages = false;
+    bool flagColumnIsInstalled = true;
+};
+// The request: secure deletion ("sAvailable") is offered for a trash of a
+// duplicate search without folders at security levels 1 and 2.
+QVariantMap optionsSheetRequest(const SheetContext& context);
+
 // The engine's request for the items the answer leaves. Every key is written,
 // "aliasDict" included, so a request without aliases keeps its destination.
 QVariantMap engineRequest(const FoundItemList& items, const QVariantMap& answer, const RequestContext& context);

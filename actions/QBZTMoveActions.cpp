@@ -47,25 +47,21 @@ void QBZTMoveActions::sendMoveActionWithItems(const FoundItemList& items, const 
     quint64 size = 0;
     for (const FoundItemPtr& p : items)
         size += facts_.compareFolderContent ? p->folderSize() : p->noFolderSize();
-    QVariantMap dict{
-        {QStringLiteral("window"), QVariant::fromValue<QObject*>(window_)},
-        {QStringLiteral("delegate"), QVariant::fromValue<QObject*>(this)},
-        {QStringLiteral("isTrash"), isTrash},
-        {QStringLiteral("info"), info},
-        {QStringLiteral("sAvailable"), isTrash && (securityLevel == 1 || securityLevel == 2) && facts_.isSameSearch
-                                           && !facts_.excludeFolder},
-        {QStringLiteral("isAperture"), false},
-        {QStringLiteral("isMasterImages"), false},
-        {QStringLiteral("flagColumnIsInstalled"), facts_.flagColumnIsInstalled},
-        {QStringLiteral("isExcludeFolder"), facts_.excludeFolder},
-        {QStringLiteral("size"), size},
-        {QStringLiteral("count"), int(items.size())},
-        {QStringLiteral("changeName"), StringTable::localized(isTrash ? QStringLiteral("Trash_Move") : QStringLiteral("Move_Move"))},
-        {QStringLiteral("isSameSearch"), facts_.isSameSearch},
-        {QStringLiteral("basketCntrl"), QVariant::fromValue<QObject*>(basketCntrl_.data())},
-        {QStringLiteral("foundItemsCntrl"), QVariant::fromValue<QObject*>(foundItemsCntrl_.data())},
-        {QStringLiteral("allItems"), QVariant::fromValue(all_)},
-    };
+    moveanswer::SheetContext context;
+    context.window = window_;
+    context.delegate = this;
+    context.basketCntrl = basketCntrl_.data();
+    context.foundItemsCntrl = foundItemsCntrl_.data();
+    context.isTrash = isTrash;
+    context.info = info;
+    context.size = size;
+    context.count = int(items.size());
+    context.securityLevel = securityLevel;
+    context.isSameSearch = facts_.isSameSearch;
+    context.excludeFolder = facts_.excludeFolder;
+    context.flagColumnIsInstalled = facts_.flagColumnIsInstalled;
+    QVariantMap dict = moveanswer::optionsSheetRequest(context);
+    dict.insert(QStringLiteral("allItems"), QVariant::fromValue(all_));
     panel_->showPanelWithDict(dict);
 }
 

@@ -251,11 +251,8 @@ void QBZTResultListActions::sendMoveActionWithItems(const FoundItemList& items, 
 {
     QBZTFoundItemsController* c = host_->foundItemsCntrl();
     const bool isTrash = whichAction == 1;
-    // Steps 1 and 2.
-    const QString changeName = L(isTrash ? QStringLiteral("Trash_Move") : QStringLiteral("Move_Move"));
+    // Steps 1 and 2 (the name and secure deletion: in the sheet's request).
     const qint64 security = resultprefs::integerValue(QStringLiteral("Security Trash"), 2);
-    const bool sAvailable = isTrash && (security == 1 || security == 2) && c && c->isSameSearch()
-                            && !c->excludeFolder();
     // Step 3.
     quint64 size = 0;
     for (const FoundItemPtr& item : items)
@@ -276,25 +273,23 @@ void QBZTResultListActions::sendMoveActionWithItems(const FoundItemList& items, 
         NotificationCenter::local().addObserver(this, kContinueToMove, idString(),
                                                 [this](const Notification& n) { continueToMove(n.userInfo); });
     }
-    QBZTBasketColumn* column = host_->basketCntrl();
-    const QVariantMap request{
-        {QStringLiteral("window"), QVariant::fromValue(host_->window())},
-        {QStringLiteral("sAvailable"), sAvailable},
-        {QStringLiteral("size"), QVariant::fromValue<quint64>(size)},
-        {QStringLiteral("count"), int(items.size())},
-        {QStringLiteral("changeName"), changeName},
-        {QStringLiteral("info"), info},
-        {QStringLiteral("delegate"), QVariant::fromValue<QObject*>(this)},
-        {QStringLiteral("isMasterImages"), c && c->isMasterImages()},
-        {QStringLiteral("isAperture"), c && c->isAperture()},
-        {QStringLiteral("isTrash"), isTrash},
-        {QStringLiteral("isExcludeFolder"), c && c->excludeFolder()},
-        {QStringLiteral("basketCntrl"), QVariant::fromValue<QObject*>(dynamic_cast<QObject*>(column))},
-        {QStringLiteral("foundItemsCntrl"), QVariant::fromValue<QObject*>(c)},
-        {QStringLiteral("isSameSearch"), c && c->isSameSearch()},
-        {QStringLiteral("flagColumnIsInstalled"), host_->flagColumnIsInstalled()},
-        {QStringLiteral("aMarkColumnIsPresent"), host_->aMarkColumnIsInstalled()},
-    };
+    moveanswer::SheetContext context;
+    context.window = host_->window();
+    context.delegate = this;
+    context.basketCntrl = dynamic_cast<QObject*>(host_->basketCntrl());
+    context.foundItemsCntrl = c;
+    context.isTrash = isTrash;
+    context.info = info;
+    context.size = size;
+    context.count = int(items.size());
+    context.securityLevel = int(security);
+    context.isSameSearch = c && c->isSameSearch();
+    context.excludeFolder = c && c->excludeFolder();
+    context.isAperture = c && c->isAperture();
+    context.isMasterImages = c && c->isMasterImages();
+    context.flagColumnIsInstalled = host_->flagColumnIsInstalled();
+    QVariantMap request = moveanswer::optionsSheetRequest(context);
+    request.insert(QStringLiteral("aMarkColumnIsPresent"), host_->aMarkColumnIsInstalled());
     openSheet(QStringLiteral("MovePanel"), request);
 }
 
