@@ -168,8 +168,8 @@ void QBBurn::showPanelWithDict(const QVariantMap& dict, QBBurnDelegate* delegate
 void QBBurn::optionsMtxAction(int option)
 {
     option_ = option;
-    int count = 0;
-    const quint64 size = delegate_ ? delegate_->sizeOfParkedItemsWithFlagOption(option, count) : 0;
+    qint32 count = 0;
+    const quint64 size = delegate_ ? delegate_->sizeOfParkedItemsWithFlagOption(option, &count) : 0;
     countText_ = QBNumberUtilities::sharedControl().numberToFormatString(count);
     sizeText_ = sizeString(size);
     burnEnabled_ = count != 0;
@@ -202,7 +202,7 @@ void QBBurn::performAction(int tag)
                                   {QStringLiteral("preserveDirOption"), preserveDir_ ? 1 : 0}};
         QBBurnDelegate* d = delegate_;
         if (d)
-            startThread([d, request] { d->doContinueBurn(request); });
+            startThread([this, d, request] { d->doContinueBurn(request, this); });
         else
             setBurnItems({}, 0, {});
         return;
@@ -210,7 +210,7 @@ void QBBurn::performAction(int tag)
     if (!isWorking_) {
         QBBurnDelegate* d = delegate_;
         if (d)
-            startThread([d] { d->doContinueBurn({{QStringLiteral("cancel"), true}}); });
+            startThread([this, d] { d->doContinueBurn({{QStringLiteral("cancel"), true}}, this); });
         sheetVisible_ = false;
         changed();
         emit sheetEnded();

@@ -18,6 +18,7 @@
 #include "actions/DiscRecorder.h"
 #include "foundation/QBVolumeUtilities.h"
 #include "results/QBZTFoundItem.h"
+#include "results/QBZTFoundItemsController.h"
 
 #include <QMutex>
 #include <QObject>
@@ -34,17 +35,25 @@ class QThread;
 
 namespace ferrow {
 
+// The burner as the result list's preparation sees it (QBBurn is one): the
+// stop flag and counters of the sheet, and the hand-over of the items.
+class QBZTBurnTarget : public QBZTProgressDelegate {
+public:
+    // Hands over the items to burn and ends the preparation.
+    virtual void setBurnItems(const FoundItemList& items, quint64 totalSize, const QVariantMap& info) = 0;
+};
+
 // The result list as the burner asks it.
 class QBBurnDelegate {
 public:
     virtual ~QBBurnDelegate() = default;
     // Total size of the parked items that option selects (1 unflagged, 2
-    // flagged, else all); their number is added to foundCount.
-    virtual quint64 sizeOfParkedItemsWithFlagOption(int option, int& foundCount) = 0;
+    // flagged, else all); their number is added to *foundCount.
+    virtual quint64 sizeOfParkedItemsWithFlagOption(int option, qint32* foundCount) = 0;
     // {"discName", "option", "preserveDirOption"} or {"cancel": YES}; runs on
-    // a thread the burner starts, and ends with exactly one setBurnItems()
-    // unless it was a cancel.
-    virtual void doContinueBurn(const QVariantMap& request) = 0;
+    // a thread the burner starts, and ends with exactly one
+    // burner->setBurnItems() unless it was a cancel.
+    virtual void doContinueBurn(const QVariantMap& request, QBZTBurnTarget* burner) = 0;
 };
 
 // A file, a folder or a virtual folder of the disc being prepared.
@@ -75,7 +84,7 @@ struct BurnFolderNode {
     std::vector<BurnFolderNode> child;
 };
 
-class QBBurn : public QObject {
+class QBBurn : public QObject, public QBZTBurnTarget {
     Q_OBJECT
 public:
     explicit QBBurn(QObject* parent = nullptr);
@@ -95,13 +104,13 @@ public:
     void closeOptionsPanel();
 
     // ---- Progress delegate (the result list's thread) ------------------------------
-    bool wasStopped() const { return wasStopped_.load(); }
-    void setAlreadyCheckedCount(int count) { alreadyCheckedCount_ = count; }
-    QString infoFld() const;
-    void updateFieldInfoWithString(const QString& text);
+    bool wasStopped() const override { return wasStopped_.load(); }
+    void setAlreadyCheckedCount(int count) override { alreadyCheckedCount_ = count; }
+    QString infoFld() const override;
+    void updateFieldInfoWithString(const QString& text) override;
 
     // The result list hands the items back, exactly once per Burn.
-    void setBurnItems(const FoundItemList& items, quint64 totSize, const QVariantMap& otherInfo);
+    void setBurnItems(const FoundItemList& items, quint64 totSize, const QVariantMap& otherInfo) override;
 
     // ---- Drive chooser ----------------------------------------------------------
     // Runs the setup panel modally on the main thread: answers the drive the

@@ -1,5 +1,7 @@
 #include "actions/QBZTMoveActions.h"
 
+#include "actions/MoveAnswer.h"
+
 #include "foundation/GlobalState.h"
 #include "foundation/QBZTErrorDelegate.h"
 #include "foundation/QBZTPreferences.h"
@@ -7,19 +9,9 @@
 #include "platform/ObjectRegistry.h"
 #include "platform/StringTable.h"
 
-#include <set>
 
 namespace ferrow {
 namespace {
-
-bool selectedBy(const FoundItemPtr& item, int option)
-{
-    if (option == 1)
-        return !item->userFlag();
-    if (option == 2)
-        return item->userFlag();
-    return true;
-}
 
 } // namespace
 
@@ -55,25 +47,21 @@ void QBZTMoveActions::sendMoveActionWithItems(const FoundItemList& items, const 
     quint64 size = 0;
     for (const FoundItemPtr& p : items)
         size += facts_.compareFolderContent ? p->folderSize() : p->noFolderSize();
-    QVariantMap dict{
-        {QStringLiteral("window"), QVariant::fromValue<QObject*>(window_)},
-        {QStringLiteral("delegate"), QVariant::fromValue<QObject*>(this)},
-        {QStringLiteral("isTrash"), isTrash},
-        {QStringLiteral("info"), info},
-        {QStringLiteral("sAvailable"), isTrash && (securityLevel == 1 || securityLevel == 2) && facts_.isSameSearch
-                                           && !facts_.excludeFolder},
-        {QStringLiteral("isAperture"), false},
-        {QStringLiteral("isMasterImages"), false},
-        {QStringLiteral("flagColumnIsInstalled"), facts_.flagColumnIsInstalled},
-        {QStringLiteral("isExcludeFolder"), facts_.excludeFolder},
-        {QStringLiteral("size"), size},
-        {QStringLiteral("count"), int(items.size())},
-        {QStringLiteral("changeName"), StringTable::localized(isTrash ? QStringLiteral("Trash_Move") : QStringLiteral("Move_Move"))},
-        {QStringLiteral("isSameSearch"), facts_.isSameSearch},
-        {QStringLiteral("basketCntrl"), QVariant::fromValue<QObject*>(basketCntrl_.data())},
-        {QStringLiteral("foundItemsCntrl"), QVariant::fromValue<QObject*>(foundItemsCntrl_.data())},
-        {QStringLiteral("allItems"), QVariant::fromValue(all_)},
-    };
+    moveanswer::SheetContext context;
+    context.window = window_;
+    context.delegate = this;
+    context.basketCntrl = basketCntrl_.data();
+    context.foundItemsCntrl = foundItemsCntrl_.data();
+    context.isTrash = isTrash;
+    context.info = info;
+    context.size = size;
+    context.count = int(items.size());
+    context.securityLevel = securityLevel;
+    context.isSameSearch = facts_.isSameSearch;
+    context.excludeFolder = facts_.excludeFolder;
+    context.flagColumnIsInstalled = facts_.flagColumnIsInstalled;
+    QVariantMap dict = moveanswer::optionsSheetRequest(context);
+    dict.insert(QStringLiteral("allItems"), QVariant::fromValue(all_));
     panel_->showPanelWithDict(dict);
 }
 
@@ -89,22 +77,16 @@ void QBZTMoveActions::continueToMove(const QVariantMap& info)
         }
         return;
     }
-    FoundItemList items = itemsToSubstituteWithOption(info.value(QStringLiteral("option")).toInt());
-    const QVariantMap alias = info.value(QStringLiteral("aliasDict")).toMap();
-    if (!alias.isEmpty() && !alias.value(QStringLiteral("moveMissingMasters")).toBool()) {
-        // Only groups that have a master among the alias choice's items.
-        std::set<qint32> groups;
-        for (const QVariant& v : alias.value(QStringLiteral("items")).toList())
-            if (const FoundItemPtr m = v.value<FoundItemPtr>())
-                groups.insert(m->groupCount());
-        FoundItemList kept;
-        for (const FoundItemPtr& p : items)
-            if (groups.count(p->groupCount()))
-                kept.push_back(p);
-        items = kept;
-    }
+    const FoundItemList items = moveanswer::itemsKeptByAliasChoice(
+        itemsToSubstituteWithOption(info.value(QStringLiteral("option")).toInt()), moveanswer::aliasChoice(info));
     engine_->parkItemsToMove({});
-    const QString destination = engine_->destination();
+    moveanswer::RequestContext context;
+    context.isSameSearch = facts_.isSameSearch;
+    context.excludeFolder = facts_.excludeFolder;
+    context.emptyFoldersWindow = facts_.emptyFoldersSearch;
+    context.delegate = this;
+    context.window = window_;
+    context.destination = engine_->destination();
     engine_->parkDestination({});
     if (items.empty()) {
         QBZTErrorDelegate::sharedControl().showError(
@@ -113,26 +95,7 @@ void QBZTMoveActions::continueToMove(const QVariantMap& info)
         emit nothingToMove();
         return;
     }
-    QVariantList list;
-    for (const FoundItemPtr& p : items)
-        list << QVariant::fromValue(p);
-    QVariantMap request{
-        {QStringLiteral("items"), list},
-        {QStringLiteral("isSameSearch"), facts_.isSameSearch},
-        {QStringLiteral("excludeFolder"), facts_.excludeFolder},
-        {QStringLiteral("delegate"), QVariant::fromValue<QObject*>(this)},
-        {QStringLiteral("window"), QVariant::fromValue<QObject*>(window_)},
-        {QStringLiteral("reportEmptyFolders"),
-         facts_.emptyFoldersSearch ? 0 : info.value(QStringLiteral("reportEmptyFolders")).toInt()},
-        {QStringLiteral("neastedEmptied"), info.value(QStringLiteral("neastedEmptied")).toInt()},
-        {QStringLiteral("isTrash"), isTrash},
-        {QStringLiteral("aliasDict"), alias},
-    };
-    if (!isTrash) {
-        request.insert(QStringLiteral("destination"), destination);
-        request.insert(QStringLiteral("renameOption"), info.value(QStringLiteral("renameOption")).toInt());
-        request.insert(QStringLiteral("preserveDirOption"), info.value(QStringLiteral("preserveDirOption")).toInt());
-    }
+    const QVariantMap request = moveanswer::engineRequest(items, info, context);
     lastRequest_ = request;
     engine_->moveWithDict(request);
 }
@@ -142,9 +105,7 @@ quint64 QBZTMoveActions::sizeOfParkedItemsWithFlagOption(int option, int* count)
     quint64 size = 0;
     if (!engine_)
         return 0;
-    for (const FoundItemPtr& p : engine_->itemsToMove()) {
-        if (!selectedBy(p, option))
-            continue;
+    for (const FoundItemPtr& p : moveanswer::itemsWithFlagOption(engine_->itemsToMove(), option)) {
         if (count)
             ++*count;
         size += facts_.compareFolderContent ? p->folderSize() : p->noFolderSize();
@@ -154,13 +115,7 @@ quint64 QBZTMoveActions::sizeOfParkedItemsWithFlagOption(int option, int* count)
 
 FoundItemList QBZTMoveActions::itemsToSubstituteWithOption(int option)
 {
-    FoundItemList out;
-    if (!engine_)
-        return out;
-    for (const FoundItemPtr& p : engine_->itemsToMove())
-        if (selectedBy(p, option))
-            out.push_back(p);
-    return out;
+    return engine_ ? moveanswer::itemsWithFlagOption(engine_->itemsToMove(), option) : FoundItemList();
 }
 
 } // namespace ferrow

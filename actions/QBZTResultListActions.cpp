@@ -1,5 +1,7 @@
 #include "QBZTResultListActions.h"
 
+#include "actions/MoveAnswer.h"
+
 #include "foundation/GlobalState.h"
 #include "foundation/QBNumberUtilities.h"
 #include "foundation/QBZTErrorDelegate.h"
@@ -66,12 +68,6 @@ bool exists(const QString& path)
 QString formatted(int n)
 {
     return QBNumberUtilities::sharedControl().numberToFormatString(n);
-}
-
-void sortByGroup(FoundItemList& list)
-{
-    std::stable_sort(list.begin(), list.end(),
-                     [](const FoundItemPtr& a, const FoundItemPtr& b) { return a->groupCount() < b->groupCount(); });
 }
 
 } // namespace
@@ -155,13 +151,7 @@ void QBZTResultListActions::unpark()
 
 FoundItemList QBZTResultListActions::itemsWithFlagOption(const FoundItemList& items, int option)
 {
-    if (option != 1 && option != 2)
-        return items;
-    FoundItemList out;
-    for (const FoundItemPtr& item : items)
-        if (item->userFlag() == (option == 2))
-            out.push_back(item);
-    return out;
+    return moveanswer::itemsWithFlagOption(items, option);
 }
 
 quint64 QBZTResultListActions::sizeOf(const FoundItemPtr& item) const
@@ -261,11 +251,8 @@ void QBZTResultListActions::sendMoveActionWithItems(const FoundItemList& items, 
 {
     QBZTFoundItemsController* c = host_->foundItemsCntrl();
     const bool isTrash = whichAction == 1;
-    // Steps 1 and 2.
-    const QString changeName = L(isTrash ? QStringLiteral("Trash_Move") : QStringLiteral("Move_Move"));
+    // Steps 1 and 2 (the name and secure deletion: in the sheet's request).
     const qint64 security = resultprefs::integerValue(QStringLiteral("Security Trash"), 2);
-    const bool sAvailable = isTrash && (security == 1 || security == 2) && c && c->isSameSearch()
-                            && !c->excludeFolder();
     // Step 3.
     quint64 size = 0;
     for (const FoundItemPtr& item : items)
@@ -286,25 +273,23 @@ void QBZTResultListActions::sendMoveActionWithItems(const FoundItemList& items, 
         NotificationCenter::local().addObserver(this, kContinueToMove, idString(),
                                                 [this](const Notification& n) { continueToMove(n.userInfo); });
     }
-    QBZTBasketColumn* column = host_->basketCntrl();
-    const QVariantMap request{
-        {QStringLiteral("window"), QVariant::fromValue(host_->window())},
-        {QStringLiteral("sAvailable"), sAvailable},
-        {QStringLiteral("size"), QVariant::fromValue<quint64>(size)},
-        {QStringLiteral("count"), int(items.size())},
-        {QStringLiteral("changeName"), changeName},
-        {QStringLiteral("info"), info},
-        {QStringLiteral("delegate"), QVariant::fromValue<QObject*>(this)},
-        {QStringLiteral("isMasterImages"), c && c->isMasterImages()},
-        {QStringLiteral("isAperture"), c && c->isAperture()},
-        {QStringLiteral("isTrash"), isTrash},
-        {QStringLiteral("isExcludeFolder"), c && c->excludeFolder()},
-        {QStringLiteral("basketCntrl"), QVariant::fromValue<QObject*>(dynamic_cast<QObject*>(column))},
-        {QStringLiteral("foundItemsCntrl"), QVariant::fromValue<QObject*>(c)},
-        {QStringLiteral("isSameSearch"), c && c->isSameSearch()},
-        {QStringLiteral("flagColumnIsInstalled"), host_->flagColumnIsInstalled()},
-        {QStringLiteral("aMarkColumnIsPresent"), host_->aMarkColumnIsInstalled()},
-    };
+    moveanswer::SheetContext context;
+    context.window = host_->window();
+    context.delegate = this;
+    context.basketCntrl = dynamic_cast<QObject*>(host_->basketCntrl());
+    context.foundItemsCntrl = c;
+    context.isTrash = isTrash;
+    context.info = info;
+    context.size = size;
+    context.count = int(items.size());
+    context.securityLevel = int(security);
+    context.isSameSearch = c && c->isSameSearch();
+    context.excludeFolder = c && c->excludeFolder();
+    context.isAperture = c && c->isAperture();
+    context.isMasterImages = c && c->isMasterImages();
+    context.flagColumnIsInstalled = host_->flagColumnIsInstalled();
+    QVariantMap request = moveanswer::optionsSheetRequest(context);
+    request.insert(QStringLiteral("aMarkColumnIsPresent"), host_->aMarkColumnIsInstalled());
     openSheet(QStringLiteral("MovePanel"), request);
 }
 
@@ -318,16 +303,7 @@ void QBZTResultListActions::stopObservingMove()
 
 FoundItemList QBZTResultListActions::removeItemsWithoutMaster(const FoundItemList& masters, const FoundItemList& items)
 {
-    FoundItemList out;
-    auto m = masters.begin();
-    for (const FoundItemPtr& item : items) {
-        const qint32 g = item->groupCount();
-        while (m != masters.end() && (*m)->groupCount() < g)
-            ++m;
-        if (m != masters.end() && (*m)->groupCount() == g)
-            out.push_back(item);
-    }
-    return out;
+    return moveanswer::removeItemsWithoutMaster(masters, items);
 }
 
 void QBZTResultListActions::continueToMove(const QVariantMap& info)
@@ -345,19 +321,8 @@ void QBZTResultListActions::continueToMove(const QVariantMap& info)
     const QString destination = parkedDestination_.value_or(QString());
     unpark();
     stopObservingMove();
-    // Step 3.
-    const int reportEmpty =
-        host_->isASearchForEmptyFoldersAfterTrashed() ? 0 : info.value(QStringLiteral("reportEmptyFolders")).toInt();
-    const QVariant aliasValue = info.value(QStringLiteral("aliasDict"));
-    const QVariantMap aliasDict = aliasValue.typeId() == QMetaType::QVariantMap ? aliasValue.toMap() : QVariantMap();
-    // Step 4.
-    if (!items.empty() && !aliasDict.isEmpty()
-        && !aliasDict.value(QStringLiteral("moveMissingMasters")).toBool()) {
-        FoundItemList masters = itemsOfVariant(aliasDict.value(QStringLiteral("items")));
-        sortByGroup(masters);
-        sortByGroup(items);
-        items = removeItemsWithoutMaster(masters, items);
-    }
+    // Steps 3 and 4.
+    items = moveanswer::itemsKeptByAliasChoice(std::move(items), moveanswer::aliasChoice(info));
     if (items.empty()) {
         // Step 5.
         QBZTErrorDelegate::sharedControl().showError(
@@ -365,23 +330,14 @@ void QBZTResultListActions::continueToMove(const QVariantMap& info)
             {L(isTrash ? QStringLiteral("Trash_Descr") : QStringLiteral("Move_Move"))});
         return;
     }
-    QVariantMap request{
-        {QStringLiteral("items"), QVariant::fromValue(items)},
-        {QStringLiteral("isSameSearch"), foundItemsCntrl() && foundItemsCntrl()->isSameSearch()},
-        {QStringLiteral("excludeFolder"), foundItemsCntrl() && foundItemsCntrl()->excludeFolder()},
-        {QStringLiteral("delegate"), QVariant::fromValue<QObject*>(this)},
-        {QStringLiteral("window"), QVariant::fromValue(host_->window())},
-        {QStringLiteral("reportEmptyFolders"), reportEmpty},
-        {QStringLiteral("neastedEmptied"), info.value(QStringLiteral("neastedEmptied")).toInt()},
-        {QStringLiteral("isTrash"), isTrash},
-        // Every key is written: a request without aliases keeps its destination.
-        {QStringLiteral("aliasDict"), aliasDict},
-    };
-    if (!isTrash) {
-        request.insert(QStringLiteral("destination"), destination);
-        request.insert(QStringLiteral("renameOption"), info.value(QStringLiteral("renameOption")).toInt());
-        request.insert(QStringLiteral("preserveDirOption"), info.value(QStringLiteral("preserveDirOption")).toInt());
-    }
+    moveanswer::RequestContext context;
+    context.isSameSearch = foundItemsCntrl() && foundItemsCntrl()->isSameSearch();
+    context.excludeFolder = foundItemsCntrl() && foundItemsCntrl()->excludeFolder();
+    context.emptyFoldersWindow = host_->isASearchForEmptyFoldersAfterTrashed();
+    context.delegate = this;
+    context.window = host_->window();
+    context.destination = destination;
+    const QVariantMap request = moveanswer::engineRequest(items, info, context);
     sendMoveRequest(request);
 }
 

@@ -13,6 +13,7 @@
 //
 // For the engine this object is the request's "delegate": the notifications
 // carry its registry text, and it answers the window's found items.
+#include "actions/QBBurn.h"
 #include "actions/QBZTMovePanel.h"
 #include "actions/QBZTMoveToTrash.h"
 #include "results/QBZTBasketColumn.h"
@@ -77,18 +78,12 @@ public:
     virtual void proceedToSearchEmptyFolders(const QVariantMap& info) { Q_UNUSED(info); }
 };
 
-// The burn sheet as the preparation worker sees it (`QBBurn`).
-class QBZTBurnTarget : public QBZTProgressDelegate {
-public:
-    // Hands over the items to burn and ends the preparation.
-    virtual void setBurnItems(const FoundItemList& items, quint64 totalSize, const QVariantMap& info) = 0;
-};
-
 class QBZTResultList;
 
 class QBZTResultListActions : public QObject,
                               public QBZTMoveDelegate,
                               public QBZTMovePanelDelegate,
+                              public QBBurnDelegate,
                               public ResultListActions {
     Q_OBJECT
 public:
@@ -144,7 +139,7 @@ public:
     void continueToMove(const QVariantMap& userInfo);
     void continueToAssigLabel(const QVariantMap& userInfo);
     // The burn sheet's answer, on a thread of the sheet's.
-    void doContinueBurn(const QVariantMap& answer, QBZTBurnTarget* burner);
+    void doContinueBurn(const QVariantMap& answer, QBZTBurnTarget* burner) override;
 
     static FoundItemList itemsWithFlagOption(const FoundItemList& items, int option);
     // Items whose group has a master; both lists sorted by group, ascending.

@@ -31,7 +31,7 @@ namespace {
 
 QList<std::shared_ptr<MenuModel>> MainMenus::bar() const
 {
-    return {ferrowMenu, fileMenu, viewMenu, searchMenu, criteriaPanesMenu, resultMenu, labelMenu, basketMenu,
+    return {ferrowMenu, fileMenu, editMenu, viewMenu, searchMenu, criteriaPanesMenu, resultMenu, labelMenu, basketMenu,
             windowMenu, helpMenu};
 }
 

@@ -20,7 +20,7 @@ namespace ferrow {
 
 // The menus of the menu bar, as built at launch.
 struct MainMenus {
-    std::shared_ptr<MenuModel> ferrowMenu, fileMenu, viewMenu, precMenu, sizeScaleMenu, searchMenu,
+    std::shared_ptr<MenuModel> ferrowMenu, fileMenu, editMenu, viewMenu, precMenu, sizeScaleMenu, searchMenu,
         criteriaPanesMenu, resultMenu, labelMenu, basketMenu, windowMenu, helpMenu, basketWithFolderMenu,
         basketWithParentMenu;
     // In menu-bar order.
@@ -117,6 +117,18 @@ public:
         // The shared preview window: shown, and closing it.
         std::function<bool()> quickLookPanelIsVisible;
         std::function<void()> closeQuickLookPanel;
+        // The File menu's saved-result commands.
+        std::function<void()> openSavedResult;
+        std::function<void()> saveResult;
+        std::function<void()> exportList;
+        // The key window's undo: the name of the registered action ("" when
+        // nothing can be undone now), and undoing it.
+        std::function<QString()> undoActionName;
+        std::function<void()> undo;
+        // The text field that has the focus: whether it takes the Edit
+        // command ("cut:", "copy:", "paste:", "selectAll:"), and doing it.
+        std::function<bool(const QString& action)> textCommandEnabled;
+        std::function<void(const QString& action)> performTextCommand;
     };
     Hooks& hooks() { return hooks_; }
 
@@ -133,6 +145,8 @@ public:
 private:
     void buildMenus();
     void buildFileMenu();
+    void buildEditMenu();
+    void editMenuNeedsUpdate(MenuModel& menu);
     void buildViewMenus();
     void buildWindowAndHelpMenus();
     void buildDocumentMenus();

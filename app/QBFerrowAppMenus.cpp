@@ -62,6 +62,7 @@ void QBFerrowApp::buildMenus()
         [this](MenuItem&) { if (hooks_.quit) hooks_.quit(); };
 
     buildFileMenu();
+    buildEditMenu();
     buildViewMenus();
     buildDocumentMenus();
     buildWindowAndHelpMenus();
@@ -75,15 +76,18 @@ void QBFerrowApp::buildFileMenu()
         [this](MenuItem&) { if (hooks_.newDocument) hooks_.newDocument(); };
     f.addItem(menuText("Open…"), 201, QStringLiteral("openDocument:"), QStringLiteral("o"))->handler =
         [this](MenuItem&) { if (hooks_.openDocument) hooks_.openDocument(); };
-    f.addItem(menuText("Open Saved Result…"), -1, QStringLiteral("openSavedResult:"));
-    f.addItem(menuText("Save Result…"), -2, QStringLiteral("saveResult:"), QStringLiteral("s"));
+    f.addItem(menuText("Open Saved Result…"), -1, QStringLiteral("openSavedResult:"))->handler =
+        [this](MenuItem&) { if (hooks_.openSavedResult) hooks_.openSavedResult(); };
+    f.addItem(menuText("Save Result…"), -2, QStringLiteral("saveResult:"), QStringLiteral("s"))->handler =
+        [this](MenuItem&) { if (hooks_.saveResult) hooks_.saveResult(); };
     f.addSeparator();
     f.addItem(menuText("Open Selected Items"), -3, QStringLiteral("openItems:"));
     f.addItem(menuText("Reveal in File Manager"), -4, QStringLiteral("revealItems:"), QStringLiteral("r"));
-    f.addItem(menuText("Move to Trash"), -5, QStringLiteral("trashItems:"));
+    f.addItem(menuText("Open in Default Application"), -5, QStringLiteral("openItems:"));
     f.addItem(menuText("Burn…"), -7, QStringLiteral("burnItems:"));
     f.addItem(menuText("Burn Options…"), -70, QStringLiteral("burnOptions:"));
-    f.addItem(menuText("Export List…"), -8, QStringLiteral("exportList:"));
+    f.addItem(menuText("Export List…"), -8, QStringLiteral("exportList:"))->handler =
+        [this](MenuItem&) { if (hooks_.exportList) hooks_.exportList(); };
     f.addSeparator();
     menus_.basketWithFolderMenu = newMenu("Basket from Folder");
     menus_.basketWithParentMenu = newMenu("Basket from Parent Folder");
@@ -98,6 +102,52 @@ void QBFerrowApp::buildFileMenu()
         [this](MenuItem&) { if (hooks_.closeKeyWindow) hooks_.closeKeyWindow(); };
     f.addItem(menuText("Page Setup…"), 203, QStringLiteral("runPageLayout:"), QStringLiteral("P"))->handler =
         [this](MenuItem&) { if (hooks_.runPageLayout) hooks_.runPageLayout(); };
+}
+
+void QBFerrowApp::buildEditMenu()
+{
+    menus_.editMenu = newMenu("Edit");
+    MenuModel& e = *menus_.editMenu;
+    e.addItem(menuText("Undo"), 400, QStringLiteral("undo:"), QStringLiteral("z"))->handler = [this](MenuItem&) {
+        if (hooks_.undoActionName && !hooks_.undoActionName().isEmpty() && hooks_.undo)
+            hooks_.undo();
+    };
+    e.addSeparator();
+    const struct {
+        const char* title;
+        int tag;
+        const char* action;
+        const char* key;
+    } textItems[] = {{"Cut", 401, "cut:", ""}, // Ctrl+X flags the selected items; a field cuts with it itself
+                     {"Copy", 402, "copy:", "c"},
+                     {"Paste", 403, "paste:", "v"},
+                     {"Select All", 404, "selectAll:", "a"}};
+    for (const auto& t : textItems) {
+        const QString action = QString::fromLatin1(t.action);
+        e.addItem(menuText(t.title), t.tag, action, QString::fromLatin1(t.key))->handler = [this, action](MenuItem&) {
+            if (hooks_.performTextCommand && hooks_.textCommandEnabled && hooks_.textCommandEnabled(action))
+                hooks_.performTextCommand(action);
+        };
+        if (t.tag == 403)
+            e.addSeparator();
+    }
+    e.needsUpdate = [this](MenuModel& menu) { editMenuNeedsUpdate(menu); };
+}
+
+void QBFerrowApp::editMenuNeedsUpdate(MenuModel& menu)
+{
+    // Undo carries the name of the action it undoes and is on only while an
+    // undo is registered for the key window; the text items follow the field
+    // that has the focus.
+    const QString name = hooks_.undoActionName ? hooks_.undoActionName() : QString();
+    if (MenuItemPtr undo = menu.itemWithTag(400)) {
+        undo->title = name.isEmpty() ? menuText("Undo")
+                                     : QBZTErrorDelegate::replaceContentOfString(menuText("Undo %@"), {name});
+        undo->enabled = !name.isEmpty();
+    }
+    for (const MenuItemPtr& item : menu.items())
+        if (item->tag >= 401 && item->tag <= 404)
+            item->enabled = hooks_.textCommandEnabled && hooks_.textCommandEnabled(item->action);
 }
 
 void QBFerrowApp::buildViewMenus()
@@ -457,6 +507,9 @@ bool QBFerrowApp::validateMenuItem(const MenuItem& item) const
     }
     if (item.tag == 13000)
         return hooks_.thereArePermanentFiles && hooks_.thereArePermanentFiles();
+    // The Result and Label menus act on the key result window only.
+    if (contains(menus_.resultMenu) || contains(menus_.labelMenu))
+        return AsResultWindow(KeyWindowController()) != nullptr;
     // Windows that are not there yet offer nothing.
     if (contains(menus_.ferrowMenu)) {
         if (item.tag == 100)

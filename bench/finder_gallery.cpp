@@ -35,12 +35,12 @@ class SlowList : public QBBurnDelegate {
 public:
     QBBurn* burn = nullptr;
     std::atomic<bool> release{false};
-    quint64 sizeOfParkedItemsWithFlagOption(int option, int& count) override
+    quint64 sizeOfParkedItemsWithFlagOption(int option, qint32* count) override
     {
-        count += option == 2 ? 212 : 1284;
+        *count += option == 2 ? 212 : 1284;
         return option == 2 ? 1'850'000'000ull : 4'420'000'000ull;
     }
-    void doContinueBurn(const QVariantMap& r) override
+    void doContinueBurn(const QVariantMap& r, QBZTBurnTarget*) override
     {
         if (r.value("cancel").toBool())
             return;

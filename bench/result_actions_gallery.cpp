@@ -5,7 +5,9 @@
 //   bench_result_actions_gallery              opens the window
 //   bench_result_actions_gallery --shots DIR  writes the screenshots into DIR
 //                                             (use QT_QPA_PLATFORM=offscreen)
+#include "actions/QBAliasWindow.h"
 #include "actions/QBZTMovePanel.h"
+#include "actions/ui/QBAliasWindowSheet.h"
 #include "actions/ui/QBZTMoveOptionsSheet.h"
 #include "actions/ui/ResultListActionsUI.h"
 #include "baskets/QBZTBasketCntrl.h"
@@ -104,6 +106,7 @@ int main(int argc, char** argv)
     window->listView()->resizeColumnToContents(int(window->model()->columnIdentifiers().indexOf("Name")));
 
     QStringList written;
+    int expected = 4;
     const auto grab = [&](const QString& name) {
         settle();
         const QString path = shots + QLatin1Char('/') + name;
@@ -161,9 +164,34 @@ int main(int argc, char** argv)
         const QString path = shots + QStringLiteral("/actions-trash-options-sheet.png");
         if (sheet->grab().save(path))
             written << path;
+        ++expected;
         if (auto* owner = dynamic_cast<QObject*>(list->actions()))
-            if (auto* panel = owner->findChild<QBZTMovePanel*>())
+            if (auto* panel = owner->findChild<QBZTMovePanel*>()) {
+                // The alias settings: the replace-by-alias window by basket,
+                // offering the window's own baskets.
+                panel->setCreateAliasCheck(true);
+                panel->settingsAliasAction(1);
+                auto* alias = sheet->findChild<QBAliasWindow*>();
+                auto* aliasSheet = sheet->findChild<QBAliasWindowSheet*>();
+                if (alias && aliasSheet) {
+                    alias->segmentAction(0);
+                    waitFor([&] {
+                        alias->updateProgressStatus();
+                        return !alias->isGathering() && alias->basketRoot();
+                    }, 5000);
+                    if (alias->basketRoot() && !alias->basketRoot()->children.empty())
+                        alias->toggleBasket(alias->basketRoot()->children[0].get());
+                    settle();
+                    const QString aliasPath = shots + QStringLiteral("/actions-alias-by-basket-from-window.png");
+                    if (aliasSheet->grab().save(aliasPath))
+                        written << aliasPath;
+                    ++expected;
+                    alias->performAction(0);
+                    aliasSheet->hide();
+                }
+                panel->setCreateAliasCheck(false);
                 panel->performAction(1);
+            }
         QApplication::setActiveWindow(window);
     }
     waitFor([&] { return window->model()->rowCount() == 0 && list->jobDidTerminate() && !list->isRemoving(); }, 20000);
@@ -180,5 +208,5 @@ int main(int argc, char** argv)
         out << f << '\n';
     delete window;
     SetGlobalPrefs(nullptr);
-    return written.size() == 5 ? 0 : 1;
+    return written.size() == expected ? 0 : 1;
 }

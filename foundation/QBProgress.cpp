@@ -25,6 +25,19 @@ QBProgress::QBProgress(QObject* parent)
 
 QBProgress::~QBProgress() = default;
 
+namespace {
+QBProgress::ViewMaker& viewMaker()
+{
+    static QBProgress::ViewMaker maker;
+    return maker;
+}
+} // namespace
+
+void QBProgress::setViewMaker(ViewMaker maker)
+{
+    viewMaker() = std::move(maker);
+}
+
 void QBProgress::showPanel(const QVariantMap& info)
 {
     showPanel(info.value(QStringLiteral("delegate")).value<QObject*>(),
@@ -43,6 +56,8 @@ void QBProgress::showPanel(QObject* delegate, const QString& infoKey, QObject* w
     window_ = window;
     state_ = window ? State::ShownAsSheet : State::ShownModal;
     open_ = true;
+    if (!panel_ && viewMaker())
+        viewMaker()(*this);
     emit showRequested(window);
 }
 

@@ -14,6 +14,7 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <functional>
 
 namespace ferrow {
 
@@ -25,6 +26,11 @@ public:
 
     explicit QBProgress(QObject* parent = nullptr);
     ~QBProgress() override;
+
+    // Makes the view of a progress that is about to show and has none (the
+    // application installs the sheet; without a maker the logic runs alone).
+    using ViewMaker = std::function<void(QBProgress& progress)>;
+    static void setViewMaker(ViewMaker maker);
 
     // {"delegate": QObject*, "info": key of the information text,
     //  "window": QObject* (absent: application-modal)}.

@@ -1,6 +1,8 @@
 // Writing the export table.
 #include "QBZTExportHtml.h"
 
+#include "platform/StringTable.h"
+
 #include "ResultColumns.h"
 #include "ResultPreferences.h"
 #include "foundation/QBNumberUtilities.h"
@@ -205,10 +207,15 @@ bool writeExport(const Request& request, QString* error, const std::function<boo
     }
 
     // Song data once, before any row, when such a column is exported.
-    if (columns.contains(QStringLiteral("Duration")) || columns.contains(QStringLiteral("Bit_Rate")))
+    if (columns.contains(QStringLiteral("Duration")) || columns.contains(QStringLiteral("Bit_Rate"))) {
+        if (request.gatheringSongData)
+            request.gatheringSongData(true);
         for (const FoundItemPtr& item : request.items)
             if (item && item->isSong() && item->durationValue() == 0)
                 item->headerSongInfo();
+        if (request.gatheringSongData)
+            request.gatheringSongData(false);
+    }
 
     // One row per item, streamed.
     int row = 0;
@@ -246,18 +253,45 @@ QBZTExportHtml::~QBZTExportHtml()
         worker_.join();
 }
 
-void QBZTExportHtml::start(exporthtml::Request request)
+QBZTExportHtml::QBZTExportHtml(QObject* parent)
+    : QObject(parent)
+    , jobProgress_(new QBZTJobProgress(this))
+{
+}
+
+void QBZTExportHtml::start(exporthtml::Request request, QObject* window)
 {
     if (worker_.joinable())
         worker_.join();
     wasStopped_ = false;
     jobIsTerminated_ = false;
     alreadyProcessed_ = 0;
+    QBZTJobProgress::Job job;
+    job.delegate = this;
+    job.window = window;
+    job.infoKey = request.format == exporthtml::Format::Html ? QStringLiteral("Exporting_html")
+                                                            : QStringLiteral("Exporting_txt");
+    job.delayMs = 1000;
+    job.processed = [this] { return alreadyProcessed_.load(); };
+    job.ended = [this] { return jobIsTerminated_.load(); };
+    jobProgress_->start(job);
+    // Song data is gathered whole: Stop is off meanwhile.
+    QBProgress* progress = jobProgress_->progress();
+    const QString infoKey = job.infoKey;
+    request.gatheringSongData = [progress, infoKey](bool gathering) {
+        QMetaObject::invokeMethod(
+            progress, [progress, infoKey, gathering] {
+                progress->setInfoField(StringTable::localized(gathering ? QStringLiteral("gathering_Durations") : infoKey));
+                progress->enableStopBtn(!gathering);
+            },
+            Qt::QueuedConnection);
+    };
     QPointer<QBZTExportHtml> self(this);
     worker_ = std::thread([this, self, request] {
         QString error;
         const bool ok = exporthtml::writeExport(
-            request, &error, [this] { return wasStopped_.load(); }, [this](int n) { alreadyProcessed_ = n; });
+            request, &error, [this] { return wasStopped_.load() || jobProgress_->wasStopped(); },
+            [this](int n) { alreadyProcessed_ = n; });
         jobIsTerminated_ = true;
         QMetaObject::invokeMethod(
             this, [self, ok, error] {

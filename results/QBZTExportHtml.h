@@ -6,6 +6,7 @@
 // existing file is never left half-written; a stopped export keeps the rows
 // written so far (and an HTML file still gets its end).
 #include "QBZTFoundItem.h"
+#include "QBZTJobProgress.h"
 
 #include <QObject>
 #include <QString>
@@ -42,6 +43,9 @@ struct Request {
     bool isTab = true;         // text: tab (else one space) after every value
     QVariantList columns;      // column descriptors
     FoundItemList items;
+    // Told (on the worker) when song data is gathered before the rows (true)
+    // and when that is done (false).
+    std::function<void(bool)> gatheringSongData;
 };
 
 // Writes the export. stopped is asked after each row; progress gets the rows
@@ -56,14 +60,16 @@ bool writeExport(const Request& request, QString* error = nullptr, const std::fu
 class QBZTExportHtml : public QObject {
     Q_OBJECT
 public:
-    explicit QBZTExportHtml(QObject* parent = nullptr) : QObject(parent) {}
+    explicit QBZTExportHtml(QObject* parent = nullptr);
     ~QBZTExportHtml() override;
 
     // The columns the next export writes (the chooser's answer).
     void exportColumns(const QVariantList& columns) { oldColumns_ = columns; }
     QVariantList columns() const { return oldColumns_; }
-    void start(exporthtml::Request request);
+    // window: the result window the progress sheet is shown on (after 1 s).
+    void start(exporthtml::Request request, QObject* window = nullptr);
     void stop() { wasStopped_ = true; }
+    QBZTJobProgress* jobProgress() const { return jobProgress_; }
     bool jobIsTerminated() const { return jobIsTerminated_.load(); }
     int alreadyProcessed() const { return alreadyProcessed_.load(); }
 
@@ -72,6 +78,7 @@ signals:
 
 private:
     QVariantList oldColumns_;
+    QBZTJobProgress* jobProgress_ = nullptr;
     std::thread worker_;
     std::atomic<bool> wasStopped_{false};
     std::atomic<bool> jobIsTerminated_{true};

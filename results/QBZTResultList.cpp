@@ -141,6 +141,33 @@ QString QBZTResultList::windowIdString() const
     return panel_ ? panel_->windowIdString() : QString();
 }
 
+void QBZTResultList::prepareToChangeiBrowserContent(QObject* oldBasketView)
+{
+    const QList<int> collapsed = browserCollapsedGroups ? browserCollapsedGroups() : QList<int>();
+    if (!collapsed.isEmpty() && controller_) {
+        QVariantList groups;
+        for (int g : collapsed)
+            groups << g;
+        controller_->saveiBrowserInfo({{collapsedGroupsKey(), groups}}, oldBasketView);
+    }
+    restoreCollapsedGroups_ = true;
+}
+
+QList<int> QBZTResultList::takeGroupsToCollapse()
+{
+    QList<int> out;
+    if (!restoreCollapsedGroups_ || !controller_)
+        return out;
+    restoreCollapsedGroups_ = false;
+    for (const QVariant& v : controller_->savediBrowserInfo().value(collapsedGroupsKey()).toList()) {
+        bool ok = false;
+        const int g = v.toInt(&ok);
+        if (ok && g >= 0)
+            out << g;
+    }
+    return out;
+}
+
 qint32 QBZTResultList::windowSerial() const
 {
     return windowIdString().toInt();

@@ -125,12 +125,22 @@ public:
     void updateList() override;
     void restoreHeaderListIfNeeded() override;
     void endToDisplayData() override;
+    // The basket on display changes: the image browser's collapsed groups are
+    // remembered for the previous basket (when there are any), and those of
+    // the next basket are collapsed once its group table is built.
+    void prepareToChangeiBrowserContent(QObject* oldBasketView) override;
+    // The browser's collapsed groups now (set by the browser's view).
+    std::function<QList<int>()> browserCollapsedGroups;
+    // The remembered groups of the basket on display, once after each change
+    // of basket (empty afterwards).
+    QList<int> takeGroupsToCollapse();
 
     // ---- Columns --------------------------------------------------------------------------
     // `setListColumnsWithArray:`.
     void setListColumnsWithArray(const QVariantList& descriptors);
     QVariantList currColumnsArray() const { return currColumnsArray_; }
     bool flagColumnIsInstalled() const { return flagColumnIsInstalled_; }
+    static QString collapsedGroupsKey() { return QStringLiteral("colapsedGroups"); }
     bool aMarkColumnIsInstalled() const;
     QBZTSortDescriptors defaultListSortDescriptors();
     void outlineViewColumnDidMove();
@@ -266,6 +276,7 @@ private:
     std::atomic<bool> jobDidTerminate_{true};
     std::atomic<double> startTime_{0};
     std::atomic<bool> canSelect_{true};
+    bool restoreCollapsedGroups_ = false;
     std::atomic<bool> isSort_{false};
     std::atomic<bool> columnsChanging_{false};
     std::atomic<bool> basketIsChanged_{false};

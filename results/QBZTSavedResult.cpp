@@ -1,6 +1,8 @@
 // Saving a result window to a file and reading it back.
 #include "QBZTSavedResult.h"
 
+#include "QBZTResultPanel.h"
+
 #include "QBZTFoundItemsController.h"
 #include "ResultPreferences.h"
 #include "engine/QBZTSearchController.h"
@@ -540,6 +542,30 @@ void QBZTSavedResult::showMessage(const QString& key, const QString& message, co
 QBZTSavedResult::QBZTSavedResult(QObject* parent) : QObject(parent)
 {
     ObjectRegistry::idOf(this);
+    jobProgress_ = new QBZTJobProgress(this);
+}
+
+bool QBZTSavedResult::stopped() const
+{
+    return wasStopped_.load() || jobProgress_->wasStopped();
+}
+
+QBZTJobProgress::Job QBZTSavedResult::progressJob(const QString& infoKey)
+{
+    // No window: the sheet runs as an application-modal panel.
+    QBZTJobProgress::Job job;
+    job.delegate = this;
+    job.infoKey = infoKey;
+    job.delayMs = 500;
+    job.processed = [this] { return alreadyProcessed_.load(); };
+    job.ended = [this] { return jobIsTerminated_.load(); };
+    job.bringToFront = [this]() -> QObject* {
+        QBZTFoundItemsController* c = continued_;
+        QBZTBasketColumn* column = c ? c->basketCntrl() : nullptr;
+        QBZTResultPanel* panel = column ? column->resultPanelCntrl() : nullptr;
+        return panel && panel->view() ? panel->view()->windowObject() : nullptr;
+    };
+    return job;
 }
 
 QBZTSavedResult::~QBZTSavedResult()
@@ -561,11 +587,19 @@ void QBZTSavedResult::saveToPath(const QString& path, const savedresult::SaveReq
     jobIsTerminated_ = false;
     wasStopped_ = false;
     alreadyProcessed_ = 0;
+    toProcess_ = int(request.items.size());
+    QBZTJobProgress::Job job = progressJob(QStringLiteral("saving_result"));
+    // The baskets and the window are described before the job starts: once
+    // the list is written, the file is.
+    job.stepKey = [this] {
+        return alreadyProcessed_.load() >= toProcess_.load() ? QStringLiteral("saving_file") : QString();
+    };
+    jobProgress_->start(job);
     QPointer<QBZTSavedResult> self(this);
     worker_ = std::thread([this, self, path, request] {
         QString error;
         const bool ok = savedresult::writeSavedResult(
-            path, request, &error, [this] { return wasStopped_.load(); },
+            path, request, &error, [this] { return stopped(); },
             [this](int n) { alreadyProcessed_ = n; });
         jobIsTerminated_ = true;
         QMetaObject::invokeMethod(
@@ -592,10 +626,11 @@ void QBZTSavedResult::openWithURL(const QString& path, PrepareSearchWindow prepa
     showInfomationPanel_ = false;
     basketsDone_ = false;
     continued_.clear();
+    jobProgress_->start(progressJob(QStringLiteral("reading_result")));
     QPointer<QBZTSavedResult> self(this);
     worker_ = std::thread([this, self, path, prepare] {
         auto outcome = std::make_shared<savedresult::ReadOutcome>(savedresult::readSavedResult(
-            path, [this] { return wasStopped_.load(); }, [this](int n) { alreadyProcessed_ = n; }));
+            path, [this] { return stopped(); }, [this](int n) { alreadyProcessed_ = n; }));
         QMetaObject::invokeMethod(
             this, [self, outcome, prepare] {
                 if (self)
@@ -608,6 +643,13 @@ void QBZTSavedResult::openWithURL(const QString& path, PrepareSearchWindow prepa
 void QBZTSavedResult::readDidFinish(std::shared_ptr<savedresult::ReadOutcome> outcome, PrepareSearchWindow prepare)
 {
     joinWorker();
+    if (stopped()) {
+        // Stopped before the result was posted: nothing opens, nothing is said.
+        jobIsTerminated_ = true;
+        basketsDone_ = true;
+        emit readDidEnd(false, QString());
+        return;
+    }
     if (!outcome->ok || !prepare) {
         jobIsTerminated_ = true;
         basketsDone_ = true;

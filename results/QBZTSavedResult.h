@@ -15,6 +15,8 @@
 #include "QBZTFoundItem.h"
 #include "engine/SearchRecords.h"
 
+#include "QBZTJobProgress.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -100,7 +102,10 @@ public:
     void openWithURL(const QString& path, PrepareSearchWindow prepare);
 
     // Called by the column (or on Stop) when the baskets are restored.
-    void basketsDidTerminated();
+    Q_INVOKABLE void basketsDidTerminated();
+
+    // The progress sheet of the jobs (shown for jobs of 0.5 s or more).
+    QBZTJobProgress* jobProgress() const { return jobProgress_; }
 
     bool jobIsTerminated() const { return jobIsTerminated_.load(); }
     quint32 filesNotFoundCount() const { return filesNotFoundCount_; }
@@ -125,7 +130,12 @@ private:
     void showMessages();
     void joinWorker();
 
+    bool stopped() const;
+    QBZTJobProgress::Job progressJob(const QString& infoKey);
+
+    QBZTJobProgress* jobProgress_ = nullptr;
     std::thread worker_;
+    std::atomic<int> toProcess_{0};
     std::atomic<bool> jobIsTerminated_{true};
     std::atomic<bool> wasStopped_{false};
     std::atomic<int> alreadyProcessed_{0};

@@ -15,22 +15,31 @@
 #include "app/ui/QBAboutPanel.h"
 #include "app/ui/QBKWRLibraryPanel.h"
 #include "app/ui/QBZTPreferencesWindow.h"
+#include "app/ui/MenuMirror.h"
+#include "app/ui/ResultWindowMenuBar.h"
 #include "app/ui/QBZTSearchWindow.h"
 #include "baskets/ui/QBZTBasketColumnView.h"
 #include "criteria/ui/QBZTCriteriaPaneViews.h"
 #include "foundation/GlobalState.h"
 #include "foundation/QBZTApplescript.h"
 #include "foundation/QBZTErrorDelegate.h"
+#include "foundation/ui/QBProgressSheet.h"
 #include "foundation/ui/QBZTAlertPanel.h"
 #include "foundation/ui/QBZTQuickHelpPanels.h"
 #include "guided/ui/QBZTBasicModeView.h"
 #include "results/QBZTResultPanel.h"
 #include "baskets/QBZTSmartBasketSelection.h"
+#include "results/QBZTResultList.h"
+#include "results/ui/QBZTResultWindow.h"
 #include "smartbaskets/QBZTSBPanelCntrl.h"
 #include "smartbaskets/ui/QBZTSBPaneViews.h"
 #include "smartbaskets/ui/QBZTSBPanelSheet.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QIcon>
@@ -65,6 +74,93 @@ QBZTPreferencesPanel* preferencesPanel(QBFerrowApp* app, bool withWindow)
     return panel;
 }
 
+// The result window that is key, or that holds the key sheet.
+QBZTResultWindow* keyResultWindow()
+{
+    for (QWidget* w = QApplication::activeWindow(); w; w = w->parentWidget())
+        if (auto* r = qobject_cast<QBZTResultWindow*>(w))
+            return r;
+    return nullptr;
+}
+
+QBZTResultListActions* actionsOf(QBZTResultWindow* window)
+{
+    QBZTResultList* list = window ? window->panel().resultList() : nullptr;
+    return list ? dynamic_cast<QBZTResultListActions*>(list->actions()) : nullptr;
+}
+
+// The Edit menu: the key result window's undo slot, and the text field that
+// has the focus.
+void installEditMenu(QBFerrowApp& app)
+{
+    QBFerrowApp::Hooks& h = app.hooks();
+    h.undoActionName = [] {
+        QBZTResultListActions* actions = actionsOf(keyResultWindow());
+        if (!actions || !actions->hasMoveDel())
+            return QString();
+        QBZTMoveToTrash* engine = actions->moveDel();
+        const std::shared_ptr<UndoRecord> record = engine->undoRecord();
+        return record && !engine->jobInProgress() ? record->actionName : QString();
+    };
+    h.undo = [] {
+        QBZTResultWindow* window = keyResultWindow();
+        QBZTResultListActions* actions = actionsOf(window);
+        if (!actions || !actions->hasMoveDel())
+            return;
+        EnsureMoveProgressSheet(*actions, window);
+        actions->moveDel()->undoMove();
+    };
+    const auto textTarget = [](const QString& action) -> QWidget* {
+        QWidget* w = QApplication::focusWidget();
+        auto* line = qobject_cast<QLineEdit*>(w);
+        if (auto* spin = qobject_cast<QAbstractSpinBox*>(w))
+            line = spin->findChild<QLineEdit*>();
+        const bool paste = action == QLatin1String("paste:");
+        const bool select = action == QLatin1String("selectAll:");
+        if (line) {
+            const bool changes = !line->isReadOnly() && line->echoMode() == QLineEdit::Normal;
+            if (select)
+                return line->text().isEmpty() ? nullptr : line;
+            if (paste)
+                return changes ? line : nullptr;
+            if (!line->hasSelectedText() || line->echoMode() != QLineEdit::Normal)
+                return nullptr;
+            return action == QLatin1String("cut:") && line->isReadOnly() ? nullptr : line;
+        }
+        if (auto* text = qobject_cast<QTextEdit*>(w)) {
+            if (select)
+                return text->document()->isEmpty() ? nullptr : text;
+            if (paste)
+                return text->isReadOnly() ? nullptr : text;
+            if (!text->textCursor().hasSelection())
+                return nullptr;
+            return action == QLatin1String("cut:") && text->isReadOnly() ? nullptr : text;
+        }
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
+            if (select)
+                return plain->document()->isEmpty() ? nullptr : plain;
+            if (paste)
+                return plain->isReadOnly() ? nullptr : plain;
+            if (!plain->textCursor().hasSelection())
+                return nullptr;
+            return action == QLatin1String("cut:") && plain->isReadOnly() ? nullptr : plain;
+        }
+        return nullptr;
+    };
+    h.textCommandEnabled = [textTarget](const QString& action) { return textTarget(action) != nullptr; };
+    h.performTextCommand = [textTarget](const QString& action) {
+        QWidget* target = textTarget(action);
+        if (!target)
+            return;
+        // "cut:" -> cut(), and so on: the fields' own slots.
+        const QByteArray slot = action.left(action.size() - 1).toLatin1();
+        QMetaObject::invokeMethod(target, slot.constData());
+    };
+    // Result windows show the application's menus too.
+    QBFerrowApp* appPtr = &app;
+    QBZTResultWindow::setMenuBarInstaller([appPtr](QBZTResultWindow& window) { InstallResultWindowMenuBar(window, appPtr); });
+}
+
 // The preferences panel, the update check, the About panel and the quick help.
 void installPanels(QBFerrowApp& app)
 {
@@ -93,6 +189,7 @@ void installPanels(QBFerrowApp& app)
 void InstallApplicationViews(QBFerrowApp& app)
 {
     QBZTAlertPanel::install();
+    QBProgressSheet::install();
     QBKWRLibraryPanel::install();
     QBZTApplescript::setErrorPresenter([](const QVariantMap& info) { QBZTErrorDelegate::showError(info); });
     SetBeepSound([] { QApplication::beep(); });
@@ -177,6 +274,7 @@ void InstallApplicationViews(QBFerrowApp& app)
     };
     h.thereArePermanentFiles = [] { return QBZTRestore::thereArePermanentFiles(); };
     installPanels(app);
+    installEditMenu(app);
     InstallSavedResultCommands(app);
 }
 

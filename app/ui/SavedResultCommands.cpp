@@ -65,26 +65,22 @@ void InstallSavedResultCommands(QBFerrowApp& app)
 {
     QBZTController::setSavedResultOpener(OpenSavedResultInPanel);
     QBZTSavedResult::setMessageSink(showSavedResultMessage);
-    MenuModel* file = app.menus().fileMenu.get();
-    if (!file)
-        return;
-    if (MenuItemPtr item = file->itemWithTag(-1))
-        item->handler = [](MenuItem&) {
-            const QString path = QFileDialog::getOpenFileName(nullptr, StringTable::localized(QStringLiteral("Open Saved Result…")),
-                                                              QString(), QStringLiteral("Ferrow Saved Result (*.ztli)"));
-            if (!path.isEmpty())
-                DocumentController::shared().openDocument(path);
-        };
-    if (MenuItemPtr item = file->itemWithTag(-2))
-        item->handler = [](MenuItem&) {
-            if (QBZTResultWindow* w = ActiveResultWindow())
-                SaveResultOfWindow(*w);
-        };
-    if (MenuItemPtr item = file->itemWithTag(-8))
-        item->handler = [](MenuItem&) {
-            if (QBZTResultWindow* w = ActiveResultWindow())
-                ExportListOfWindow(*w);
-        };
+    // Through the application's hooks: the menus are built after this.
+    QBFerrowApp::Hooks& h = app.hooks();
+    h.openSavedResult = [] {
+        const QString path = QFileDialog::getOpenFileName(nullptr, StringTable::localized(QStringLiteral("Open Saved Result…")),
+                                                          QString(), QStringLiteral("Ferrow Saved Result (*.ztli)"));
+        if (!path.isEmpty())
+            DocumentController::shared().openDocument(path);
+    };
+    h.saveResult = [] {
+        if (QBZTResultWindow* w = ActiveResultWindow())
+            SaveResultOfWindow(*w);
+    };
+    h.exportList = [] {
+        if (QBZTResultWindow* w = ActiveResultWindow())
+            ExportListOfWindow(*w);
+    };
 }
 
 } // namespace ferrow

@@ -38,6 +38,14 @@ QBProgressSheet::QBProgressSheet(QBProgress* progress, QWidget* parent)
     });
 }
 
+void QBProgressSheet::install()
+{
+    QBProgress::setViewMaker([](QBProgress& progress) {
+        auto* sheet = new QBProgressSheet(&progress);
+        QObject::connect(&progress, &QObject::destroyed, sheet, &QObject::deleteLater);
+    });
+}
+
 QBProgressSheet::~QBProgressSheet()
 {
     if (progress_ && progress_->panel() == this)

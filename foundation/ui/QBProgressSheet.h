@@ -19,6 +19,8 @@ public:
     // Builds the panel and attaches it to progress (progress->panel()).
     explicit QBProgressSheet(QBProgress* progress, QWidget* parent = nullptr);
     ~QBProgressSheet() override;
+    // Every progress that shows gets this sheet (made then, freed with it).
+    static void install();
 
     QLabel* infoFld() const { return infoFld_; }
     QLabel* itemsInfoFld() const { return itemsInfoFld_; }

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 #include <QScrollBar>
 #include <QToolTip>
 
@@ -266,11 +267,20 @@ void QBResultIKBrowser::updateGroupInfo()
 {
     const FoundItemList& rows = model_->rows();
     stripes_ = StripeValues(rows);
-    if (sortIsByGroup_ && !rows.empty())
-        groups_ = BuildGroupTable(rows);
-    else
-        groups_.clear();
-    collapsed_.clear();
+    const QList<GroupIBInfo> table = sortIsByGroup_ && !rows.empty() ? BuildGroupTable(rows) : QList<GroupIBInfo>();
+    const QList<int> wereCollapsed = collapsed_;
+    if (table == groups_ && !table.isEmpty()) {
+        // The same groups: they stay as they were.
+        collapsed_.clear();
+        colapsGroups(wereCollapsed);
+    } else {
+        for (int g : wereCollapsed)
+            toggleGroup(g); // expanded before the table changes
+        collapsed_.clear();
+        groups_ = table;
+    }
+    if (!groups_.isEmpty() && takeGroupsToCollapse)
+        colapsGroups(takeGroupsToCollapse());
     viewport()->update();
 }
 
@@ -330,6 +340,13 @@ int QBResultIKBrowser::indexOfCellAtPoint(const QPoint& p) const
 
 void QBResultIKBrowser::mousePressEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::LeftButton) {
+        const int g = groupOfDisclosureAt(event->position().toPoint());
+        if (g >= 0) {
+            toggleGroup(g);
+            return;
+        }
+    }
     const int cell = event->button() == Qt::LeftButton ? indexOfCellAtPoint(event->position().toPoint()) : -1;
     press_.mouseDown(cell, cell >= 0 ? checkButtonRect(cell) : QRectF());
     if (cell >= 0) {
@@ -408,6 +425,41 @@ void QBResultIKBrowser::colapsGroups(const QList<int>& groups)
 QList<int> QBResultIKBrowser::colapsedGroups() const
 {
     return collapsed_;
+}
+
+void QBResultIKBrowser::toggleGroup(int g)
+{
+    const auto ranges = GroupRanges(groups_);
+    if (g < 0 || g >= ranges.size())
+        return;
+    if (!collapsed_.contains(g)) {
+        colapsGroups({g});
+        viewport()->update();
+        return;
+    }
+    collapsed_.removeAll(g);
+    for (qsizetype r = ranges[g].first + 1; r < ranges[g].first + ranges[g].second && r < model_->rowCount(); ++r)
+        setRowHidden(int(r), false);
+    viewport()->update();
+}
+
+QRect QBResultIKBrowser::disclosureRect(int g) const
+{
+    const auto ranges = GroupRanges(groups_);
+    if (!sortIsByGroup_ || g < 0 || g >= ranges.size() || ranges[g].second < 2)
+        return {};
+    const QRect first = visualRect(model_->index(int(ranges[g].first), modelColumn()));
+    if (!first.isValid())
+        return {};
+    return QRect(first.left() + 3, first.top() + 3, 12, 12);
+}
+
+int QBResultIKBrowser::groupOfDisclosureAt(const QPoint& p) const
+{
+    for (int g = 0; g < int(groups_.size()); ++g)
+        if (disclosureRect(g).contains(p))
+            return g;
+    return -1;
 }
 
 void QBResultIKBrowser::paintEvent(QPaintEvent* event)
@@ -493,6 +545,19 @@ void QBResultIKBrowser::paintGroupBezels(QPainter& p)
             line = line.isValid() ? line.united(rect) : rect;
         }
         flush();
+        // The disclosure triangle: pointing down while open, right when collapsed.
+        const QRect d = disclosureRect(int(g));
+        if (d.isValid() && d.intersects(v)) {
+            const QRectF t = QRectF(d).adjusted(2, 2, -2, -2);
+            QPolygonF tri;
+            if (collapsed_.contains(int(g)))
+                tri << t.topLeft() << QPointF(t.right(), t.center().y()) << t.bottomLeft();
+            else
+                tri << t.topLeft() << t.topRight() << QPointF(t.center().x(), t.bottom());
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(70, 80, 95));
+            p.drawPolygon(tri);
+        }
         if (line.top() > v.bottom())
             break;
     }

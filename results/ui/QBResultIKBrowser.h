@@ -77,11 +77,21 @@ public:
     // Collapse memory of the groups (rows hidden).
     void colapsGroups(const QList<int>& groups);
     QList<int> colapsedGroups() const;
+    // Collapses or expands group g (its first item stays in view).
+    void toggleGroup(int g);
+    // The disclosure triangle of group g, at the top left of its first
+    // item (viewport coordinates; empty when not shown).
+    QRect disclosureRect(int g) const;
+    // The group whose disclosure holds the point (-1 for none).
+    int groupOfDisclosureAt(const QPoint& p) const;
 
     std::function<void()> doubleClickAction; // `launchWithFinder` with a selection
     std::function<void()> flagToggled;
     // The drag's data for the dragged items (the result list writes it).
     std::function<std::unique_ptr<QMimeData>(const FoundItemList&)> writeItems;
+    // The groups to collapse once the group table of new content is built
+    // (the basket's remembered ones; asked once per new content).
+    std::function<QList<int>()> takeGroupsToCollapse;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -8,6 +8,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
+#include "results/ui/QBZTResultDrawerView.h"
+
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -101,6 +103,14 @@ QBZTPathBar::QBZTPathBar(QBZTPathList* list, QWidget* parent)
                                              {3, tr("Open With")},
                                              {4, tr("New Basket with Parent Folder")}};
     for (const auto& [tag, title] : entries) {
+        if (tag == 3) {
+            // Open With: the applications for the selected row's item.
+            auto* openWith = new QBZTOpenWithQMenu([this] { return list_->path(); }, cMenu_);
+            QAction* a = cMenu_->addMenu(openWith);
+            a->setText(title);
+            a->setData(tag);
+            continue;
+        }
         QAction* a = cMenu_->addAction(title);
         a->setData(tag);
         connect(a, &QAction::triggered, this, [this, tag] { list_->contextualMenuAction(tag); });

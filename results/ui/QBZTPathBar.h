@@ -33,6 +33,8 @@ public:
     QBZTPathBar(QBZTPathList* list, QWidget* parent = nullptr);
     QBZTPathList& pathList() { return *list_; }
     QListWidget* table() const { return table_; }
+    // The context menu (entries tagged 1 to 4; 3 is the Open With submenu).
+    QMenu* contextMenu() const { return cMenu_; }
     QWidget* breadcrumb() const { return crumbs_; }
     // Shows the path (empty: nothing).
     void showPath(const QString& path);

@@ -147,6 +147,9 @@ void QBZTResultViews::buildBrowserHalf()
     };
     browser_->flagToggled = [this] { list_->updateMe(); };
     browser_->writeItems = [this](const FoundItemList& items) { return list_->writeItems(items); };
+    // Collapsed groups are remembered per basket.
+    list_->browserCollapsedGroups = [this] { return browser_->colapsedGroups(); };
+    browser_->takeGroupsToCollapse = [this] { return list_->takeGroupsToCollapse(); };
     v->addWidget(browser_, 1);
     browserPathBar_ = new QBZTPathBar(browserPath_.get(), ibSuperview_);
     browserPathBar_->setFixedHeight(24);

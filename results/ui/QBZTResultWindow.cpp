@@ -1,6 +1,7 @@
 #include "QBZTResultWindow.h"
 #include "QBZTResultViews.h"
 
+#include "platform/NotificationCenter.h"
 #include "results/QBZTFoundItemsController.h"
 #include "results/QBZTResultDrawer.h"
 #include "results/QBZTFoundItemsModel.h"
@@ -65,6 +66,19 @@ void QBZTResultWindow::setBasketColumnFactory(BasketColumnFactory factory)
     basketColumnFactory() = std::move(factory);
 }
 
+namespace {
+QBZTResultWindow::MenuBarInstaller& menuBarInstaller()
+{
+    static QBZTResultWindow::MenuBarInstaller installer;
+    return installer;
+}
+} // namespace
+
+void QBZTResultWindow::setMenuBarInstaller(MenuBarInstaller installer)
+{
+    menuBarInstaller() = std::move(installer);
+}
+
 QBZTResultWindow::QBZTResultWindow(QWidget* parent)
     : QMainWindow(parent)
     , panel_(std::make_unique<QBZTResultPanel>())
@@ -82,10 +96,20 @@ QBZTResultWindow::QBZTResultWindow(QWidget* parent)
     });
     updateToolbarEnabled();
     installDrawer();
+    if (menuBarInstaller())
+        menuBarInstaller()(*this);
 }
 
 QBZTResultWindow::~QBZTResultWindow()
 {
+    // The panel's jobs may turn the event loop while they end: the views
+    // stop listening first.
+    if (resultViews_)
+        NotificationCenter::distributed().removeObservers(resultViews_);
+    if (drawer_)
+        NotificationCenter::distributed().removeObservers(drawer_);
+    // Nothing is drawn any more: the views read the panel when they paint.
+    setUpdatesEnabled(false);
     panel_->setView(nullptr);
     panel_.reset();
 }
@@ -216,7 +240,7 @@ void QBZTResultWindow::buildList()
     QBZTResultList* list = panel_->resultList();
     model_ = list->model();
     view_ = new QBZTFoundListOutlineView(list, panel_->windowIdString(), this);
-    view_->setWindowActiveSource([this] { return panel_->windowIsActive(); });
+    view_->setWindowActiveSource([this] { return panel_ && panel_->windowIsActive(); });
     list->setView(view_);
     view_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view_, &QWidget::customContextMenuRequested, this, &QBZTResultWindow::showContextMenu);
@@ -301,6 +325,10 @@ void QBZTResultWindow::fitItemsInfo()
 
 bool QBZTResultWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    // The panel goes first when the window is destroyed; events that arrive
+    // while its jobs end (a repaint) find no panel.
+    if (!panel_)
+        return QMainWindow::eventFilter(watched, event);
     if (watched == itemsInfoFld_ && event->type() == QEvent::Resize)
         fitItemsInfo();
     // The toolbar's Trash item takes a drop of this window's own found items.
@@ -428,7 +456,7 @@ void QBZTResultWindow::beep()
 
 void QBZTResultWindow::closeEvent(QCloseEvent* event)
 {
-    if (closing_) {
+    if (closing_ || !panel_) {
         event->accept();
         return;
     }
@@ -445,7 +473,7 @@ void QBZTResultWindow::closeEvent(QCloseEvent* event)
 
 void QBZTResultWindow::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::ActivationChange) {
+    if (event->type() == QEvent::ActivationChange && panel_) {
         if (isActiveWindow())
             panel_->windowDidBecomeKey();
         else

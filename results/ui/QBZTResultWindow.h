@@ -53,6 +53,9 @@ public:
     // widget, which the window places left of the list. Set once at start-up.
     using BasketColumnFactory = std::function<QWidget*(QBZTResultWindow& window)>;
     static void setBasketColumnFactory(BasketColumnFactory factory);
+    // Gives a new window the application's menu bar. Set once at start-up.
+    using MenuBarInstaller = std::function<void(QBZTResultWindow& window)>;
+    static void setMenuBarInstaller(MenuBarInstaller installer);
     QLineEdit* searchField() const { return searchField_; }
 
     // QBZTResultWindowView.

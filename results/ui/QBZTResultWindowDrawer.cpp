@@ -37,7 +37,8 @@ void QBZTResultWindow::installDrawer()
 
     NotificationCenter::distributed().addObserver(
         drawer_, QStringLiteral("selectionDidChange"), QString(), [this](const Notification& n) {
-            QBZTResultList* list = panel_->resultList();
+            // None while the window is being destroyed.
+            QBZTResultList* list = panel_ ? panel_->resultList() : nullptr;
             if (list && n.object == panel_->windowIdString())
                 showSelectionInDrawer();
         });

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -150,31 +151,43 @@ void SaveResultOfWindow(QBZTResultWindow& window)
         window.beep();
         return;
     }
-    QBZTFoundItemsController* c = window.panel().resultList()->foundItemsController();
-    QString path = QFileDialog::getSaveFileName(&window, tr_("Save Result…"), window.windowTitle() + QStringLiteral(".ztli"),
-                                                QStringLiteral("Ferrow Saved Result (*.ztli)"));
-    if (path.isEmpty())
-        return;
-    if (!path.endsWith(QLatin1String(".ztli"), Qt::CaseInsensitive))
-        path += QStringLiteral(".ztli");
-    savedresult::SaveRequest r;
-    r.items = c->allItems();
-    if (QBZTBasketColumn* column = c->basketCntrl())
-        r.basketsInfo = column->allBasketsContentInfo(&r.hasManualBaskets);
-    r.itemsCheckedCount = quint32(qMax(0, c->checkedItemsCount()));
-    r.descr = c->searchCriteriaString();
-    if (!r.descr.isEmpty())
-        r.descrInfo = {QVariantMap{{QStringLiteral("text"), r.descr}}};
-    r.windowSettings = savedresult::windowSettings(window.windowTitle(), *c);
-    auto* saver = window.findChild<QBZTSavedResult*>();
-    if (!saver)
-        saver = new QBZTSavedResult(&window);
+    // The save panel, a sheet on the window; the result is described when
+    // the user confirms.
+    auto* dialog = new QFileDialog(&window, tr_("Save Result…"));
+    dialog->setObjectName(QStringLiteral("saveResultPanel"));
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(QStringLiteral("ztli"));
+    dialog->setNameFilter(QStringLiteral("Ferrow Saved Result (*.ztli)"));
+    dialog->setDirectory(QDir::homePath());
+    dialog->selectFile(window.windowTitle() + QStringLiteral(".ztli"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<QBZTResultWindow> w(&window);
-    QObject::connect(saver, &QBZTSavedResult::saveDidEnd, &window, [w](bool ok, const QString& error) {
-        if (!ok && w)
-            tell(w, error);
-    }, Qt::SingleShotConnection);
-    saver->saveToPath(path, r);
+    QObject::connect(dialog, &QFileDialog::fileSelected, &window, [w](QString path) {
+        if (!w || path.isEmpty() || !listIsReady(*w))
+            return;
+        if (!path.endsWith(QLatin1String(".ztli"), Qt::CaseInsensitive))
+            path += QStringLiteral(".ztli");
+        QBZTFoundItemsController* c = w->panel().resultList()->foundItemsController();
+        savedresult::SaveRequest r;
+        r.items = c->allItems();
+        if (QBZTBasketColumn* column = c->basketCntrl())
+            r.basketsInfo = column->allBasketsContentInfo(&r.hasManualBaskets);
+        r.itemsCheckedCount = quint32(qMax(0, c->checkedItemsCount()));
+        r.descr = c->searchCriteriaString();
+        if (!r.descr.isEmpty())
+            r.descrInfo = {QVariantMap{{QStringLiteral("text"), r.descr}}};
+        r.windowSettings = savedresult::windowSettings(w->windowTitle(), *c);
+        auto* saver = w->findChild<QBZTSavedResult*>();
+        if (!saver)
+            saver = new QBZTSavedResult(w);
+        QObject::connect(saver, &QBZTSavedResult::saveDidEnd, w, [w](bool ok, const QString& error) {
+            if (!ok && w)
+                tell(w, error);
+        }, Qt::SingleShotConnection);
+        saver->saveToPath(path, r);
+    });
+    dialog->open();
 }
 
 void ExportListOfWindow(QBZTResultWindow& window)
@@ -195,6 +208,7 @@ void ExportListOfWindow(QBZTResultWindow& window)
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setDefaultSuffix(QStringLiteral("html"));
     dialog->setNameFilter(QStringLiteral("HTML (*.html)"));
+    dialog->setDirectory(QDir::homePath());
     dialog->selectFile(c->currBasketTitle());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto* accessory = new QBZTExportAccessory(dialog);
@@ -225,7 +239,7 @@ void ExportListOfWindow(QBZTResultWindow& window)
             if (!ok && w)
                 tell(w, error);
         }, Qt::SingleShotConnection);
-        ex->start(r);
+        ex->start(r, w.data());
     });
     dialog->open();
 }

@@ -83,6 +83,7 @@ SearchRun::SearchRun(const QStringList& folders, const QVariantMap& criteria)
     waitUntil([&] { return heard; }, 60000);
     engine_->waitForSearchThread();
     NotificationCenter::distributed().removeObservers(this);
+    result_ = result;
     const QVariant v = result.value(kResult);
     if (v.metaType() == QMetaType::fromType<SearchResultList>()) {
         SearchResultList nodes = v.value<SearchResultList>();

@@ -37,6 +37,8 @@ public:
     SearchRun(const QStringList& folders, const QVariantMap& criteria);
     ~SearchRun() override;
     const FoundItemList& items() const { return items_; }
+    // The result dictionary as the search posted it (for a result window).
+    const QVariantMap& result() const { return result_; }
 
     void prepareToSearch() override {}
     bool wasStopped() override { return false; }
@@ -51,6 +53,7 @@ public:
 private:
     std::unique_ptr<QBZTSearchController> engine_;
     FoundItemList items_;
+    QVariantMap result_;
 };
 
 QVariantMap sameContentCriteria();

@@ -252,15 +252,15 @@ public:
     FoundItemList items;
     bool containsFolders = true;
     QList<QVariantMap> requests;
-    quint64 sizeOfParkedItemsWithFlagOption(int, int& count) override
+    quint64 sizeOfParkedItemsWithFlagOption(int, qint32* count) override
     {
         quint64 s = 0;
         for (const FoundItemPtr& i : items)
             s += i->size();
-        count += int(items.size());
+        *count += qint32(items.size());
         return s;
     }
-    void doContinueBurn(const QVariantMap& r) override
+    void doContinueBurn(const QVariantMap& r, QBZTBurnTarget*) override
     {
         requests << r;
         if (r.value("cancel").toBool())
@@ -688,13 +688,13 @@ class OptionList : public QBBurnDelegate {
 public:
     QList<int> options;
     QList<QVariantMap> requests;
-    quint64 sizeOfParkedItemsWithFlagOption(int option, int& count) override
+    quint64 sizeOfParkedItemsWithFlagOption(int option, qint32* count) override
     {
         options << option;
-        count += option == 2 ? 0 : 3;
+        *count += option == 2 ? 0 : 3;
         return option == 2 ? 0 : 3000;
     }
-    void doContinueBurn(const QVariantMap& r) override { requests << r; }
+    void doContinueBurn(const QVariantMap& r, QBZTBurnTarget*) override { requests << r; }
 };
 } // namespace
 

@@ -1,0 +1,117 @@
+#include "MoveAnswer.h"
+
+#include "platform/StringTable.h"
+
+#include <algorithm>
+
+namespace ferrow::moveanswer {
+
+namespace {
+
+FoundItemList itemsOfVariant(const QVariant& v)
+{
+    if (v.metaType() == QMetaType::fromType<FoundItemList>())
+        return v.value<FoundItemList>();
+    FoundItemList out;
+    for (const QVariant& e : v.toList())
+        if (const FoundItemPtr p = e.value<FoundItemPtr>())
+            out.push_back(p);
+    return out;
+}
+
+void sortByGroup(FoundItemList& list)
+{
+    std::stable_sort(list.begin(), list.end(),
+                     [](const FoundItemPtr& a, const FoundItemPtr& b) { return a->groupCount() < b->groupCount(); });
+}
+
+} // namespace
+
+FoundItemList itemsWithFlagOption(const FoundItemList& items, int option)
+{
+    if (option != 1 && option != 2)
+        return items;
+    FoundItemList out;
+    for (const FoundItemPtr& item : items)
+        if (item->userFlag() == (option == 2))
+            out.push_back(item);
+    return out;
+}
+
+FoundItemList removeItemsWithoutMaster(const FoundItemList& masters, const FoundItemList& items)
+{
+    FoundItemList out;
+    auto m = masters.begin();
+    for (const FoundItemPtr& item : items) {
+        const qint32 g = item->groupCount();
+        while (m != masters.end() && (*m)->groupCount() < g)
+            ++m;
+        if (m != masters.end() && (*m)->groupCount() == g)
+            out.push_back(item);
+    }
+    return out;
+}
+
+QVariantMap aliasChoice(const QVariantMap& answer)
+{
+    const QVariant v = answer.value(QStringLiteral("aliasDict"));
+    return v.typeId() == QMetaType::QVariantMap ? v.toMap() : QVariantMap();
+}
+
+FoundItemList itemsKeptByAliasChoice(FoundItemList items, const QVariantMap& choice)
+{
+    if (items.empty() || choice.isEmpty() || choice.value(QStringLiteral("moveMissingMasters")).toBool())
+        return items;
+    FoundItemList masters = itemsOfVariant(choice.value(QStringLiteral("items")));
+    sortByGroup(masters);
+    sortByGroup(items);
+    return removeItemsWithoutMaster(masters, items);
+}
+
+QVariantMap optionsSheetRequest(const SheetContext& c)
+{
+    return {
+        {QStringLiteral("window"), QVariant::fromValue<QObject*>(c.window)},
+        {QStringLiteral("delegate"), QVariant::fromValue<QObject*>(c.delegate)},
+        {QStringLiteral("isTrash"), c.isTrash},
+        {QStringLiteral("info"), c.info},
+        {QStringLiteral("sAvailable"), c.isTrash && (c.securityLevel == 1 || c.securityLevel == 2) && c.isSameSearch
+                                           && !c.excludeFolder},
+        {QStringLiteral("isAperture"), c.isAperture},
+        {QStringLiteral("isMasterImages"), c.isMasterImages},
+        {QStringLiteral("flagColumnIsInstalled"), c.flagColumnIsInstalled},
+        {QStringLiteral("isExcludeFolder"), c.excludeFolder},
+        {QStringLiteral("size"), QVariant::fromValue<quint64>(c.size)},
+        {QStringLiteral("count"), c.count},
+        {QStringLiteral("changeName"),
+         StringTable::localized(c.isTrash ? QStringLiteral("Trash_Move") : QStringLiteral("Move_Move"))},
+        {QStringLiteral("isSameSearch"), c.isSameSearch},
+        {QStringLiteral("basketCntrl"), QVariant::fromValue<QObject*>(c.basketCntrl)},
+        {QStringLiteral("foundItemsCntrl"), QVariant::fromValue<QObject*>(c.foundItemsCntrl)},
+    };
+}
+
+QVariantMap engineRequest(const FoundItemList& items, const QVariantMap& answer, const RequestContext& context)
+{
+    const bool isTrash = answer.value(QStringLiteral("isTrash")).toBool();
+    QVariantMap request{
+        {QStringLiteral("items"), QVariant::fromValue(items)},
+        {QStringLiteral("isSameSearch"), context.isSameSearch},
+        {QStringLiteral("excludeFolder"), context.excludeFolder},
+        {QStringLiteral("delegate"), QVariant::fromValue<QObject*>(context.delegate)},
+        {QStringLiteral("window"), QVariant::fromValue<QObject*>(context.window)},
+        {QStringLiteral("reportEmptyFolders"),
+         context.emptyFoldersWindow ? 0 : answer.value(QStringLiteral("reportEmptyFolders")).toInt()},
+        {QStringLiteral("neastedEmptied"), answer.value(QStringLiteral("neastedEmptied")).toInt()},
+        {QStringLiteral("isTrash"), isTrash},
+        {QStringLiteral("aliasDict"), aliasChoice(answer)},
+    };
+    if (!isTrash) {
+        request.insert(QStringLiteral("destination"), context.destination);
+        request.insert(QStringLiteral("renameOption"), answer.value(QStringLiteral("renameOption")).toInt());
+        request.insert(QStringLiteral("preserveDirOption"), answer.value(QStringLiteral("preserveDirOption")).toInt());
+    }
+    return request;
+}
+
+} // namespace ferrow::moveanswer

@@ -1,0 +1,824 @@
+// The sheets a person reaches from a real result window: the options sheet
+// and its replace-by-alias window, the burn sheet, the export and save flows.
+// Each test runs a search, opens the window as the program does, and goes
+// through the window's own requests.
+#include "ActionsSupport.h"
+
+#include "actions/DiscRecorder.h"
+#include "actions/QBAliasWindow.h"
+#include "actions/QBBurn.h"
+#include "actions/ui/QBBurnSheet.h"
+#include "actions/ui/QBColorLabelSheet.h"
+#include "actions/QBZTMovePanel.h"
+#include "actions/QBZTResultListActions.h"
+#include "actions/ui/QBZTMoveOptionsSheet.h"
+#include "actions/ui/ResultListActionsUI.h"
+#include "baskets/QBZTBasketCntrl.h"
+#include "baskets/QBZTBasketControllers.h"
+#include "baskets/QBZTSmartBasketPanel.h"
+#include "baskets/QBZTSmartBasketSelection.h"
+#include "baskets/ui/QBZTBasketColumnView.h"
+#include "engine/QBZTSearchController.h"
+#include "engine/SearchKeys.h"
+#include "foundation/GlobalState.h"
+#include "foundation/QBFerrowAppPreferences.h"
+#include "foundation/QBZTPreferences.h"
+#include "foundation/QBProgress.h"
+#include "foundation/ui/QBProgressSheet.h"
+#include "platform/AliasFile.h"
+#include "results/QBZTExportHtml.h"
+#include "results/QBZTJobProgress.h"
+#include "results/QBZTSavedResult.h"
+#include "platform/StringTable.h"
+#include "results/QBZTFoundItemsModel.h"
+#include "results/QBZTResultList.h"
+#include "results/ui/QBResultIKBrowser.h"
+#include "results/ui/QBZTFoundListOutlineView.h"
+#include "results/ui/QBZTPathBar.h"
+#include "results/ui/QBZTResultDrawerView.h"
+#include "results/ui/QBZTResultViews.h"
+#include "results/ui/QBZTResultWindow.h"
+#include "smartbaskets/QBZTSBPanelCntrl.h"
+
+#include <gtest/gtest.h>
+
+#include "app/QBFerrowApp.h"
+#include "app/QBZTController.h"
+#include "app/ResultWindowMenus.h"
+#include "app/QBZTSearchPanel.h"
+#include "app/ui/QBFerrowApp.h"
+#include "foundation/ui/QBZTAlertPanel.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+
+using namespace ferrow;
+using namespace ferrow::searchkeys;
+using namespace ferrow::test;
+using namespace ferrow::test::actions;
+
+namespace {
+
+class Preferences {
+public:
+    Preferences()
+        : prefs_(QBZTPreferences::initWithApplication({QStringLiteral("org.ferrow.sheetstest")}, &delegate_))
+    {
+        SetGlobalPrefs(prefs_.get());
+    }
+    ~Preferences()
+    {
+        SetGlobalPrefs(nullptr);
+        QFile::remove(prefs_->cfPreferences().filePath());
+    }
+
+private:
+    QBFerrowAppPreferences delegate_;
+    std::unique_ptr<QBZTPreferences> prefs_;
+};
+
+// A duplicate search over three groups (3, 2 and 2 members) shown in a result
+// window with its basket column and the actions' sheets, as the program
+// installs them.
+class ResultWindowSheetsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        emptyHomeTrash();
+        openWindow();
+    }
+    void openWindow()
+    {
+        InstallSmartBasketPanel();
+        InstallSmartBasketSearch();
+        QBZTBasketColumnView::installInResultWindows();
+        InstallResultListActionsUI();
+        t.file("loc/a/report.txt", "the quarterly report\n");
+        t.file("loc/b/report copy.txt", "the quarterly report\n");
+        t.file("loc/c/report.txt", "the quarterly report\n");
+        t.file("loc/a/notes.md", "notes, notes, notes\n");
+        t.file("loc/c/notes.md", "notes, notes, notes\n");
+        t.file("loc/a/photo.raw", QByteArray(3000, 'p'));
+        t.file("loc/b/photo copy.raw", QByteArray(3000, 'p'));
+        run = std::make_unique<SearchRun>(QStringList{t.at("loc")}, sameContentCriteria());
+        QVariantMap result = run->result();
+        result.insert(kDoNotBringToFront, true);
+        w = std::make_unique<QBZTResultWindow>();
+        w->panel().showResult(result);
+        list = w->panel().resultList();
+        ASSERT_TRUE(list && list->actions());
+        ASSERT_TRUE(waitUntil([&] {
+            QBZTFoundItemsController* c = list->foundItemsController();
+            return c && c->loadingIsComplete() && w->model()->rowCount() == 7 && list->jobDidTerminate();
+        }, 20000));
+        auto* columnView = qobject_cast<QBZTBasketColumnView*>(w->basketColumn());
+        ASSERT_TRUE(columnView);
+        column = &columnView->column();
+    }
+    void TearDown() override
+    {
+        if (w) {
+            w->panel().setShowWindowTerminated(true);
+            w.reset();
+        }
+        QBZTResultListActions::setSheetOpener({});
+        SetResultListActionsFactory({});
+        SetSmartBasketSelection({});
+    }
+
+    void selectBasket(int index, int rows)
+    {
+        column->controllerAtIndex(index)->basketView()->clickInHighlight();
+        ASSERT_TRUE(waitUntil([&] {
+            return column->currSelected() == index && column->jobDidTerminate() && w->model()->rowCount() == rows
+                   && list->jobDidTerminate();
+        }, 10000));
+    }
+    QObject* actionsObject() const { return dynamic_cast<QObject*>(list->actions()); }
+    // Result menu, Move to Trash, and Continue on the options sheet.
+    void trashShownItems(int rowsLeft = 0)
+    {
+        list->resultMenuAction(7);
+        QBZTMovePanel* panel = actionsObject()->findChild<QBZTMovePanel*>();
+        ASSERT_TRUE(panel);
+        panel->performAction(1);
+        ASSERT_TRUE(waitUntil([&] {
+            return w->model()->rowCount() == rowsLeft && list->jobDidTerminate() && !list->isRemoving();
+        }, 20000));
+    }
+
+    Preferences prefs;
+    TempTree t;
+    RecordingPresenter alerts;
+    std::unique_ptr<SearchRun> run;
+    std::unique_ptr<QBZTResultWindow> w;
+    QBZTResultList* list = nullptr;
+    QBZTBasketCntrl* column = nullptr;
+};
+
+} // namespace
+
+TEST_F(ResultWindowSheetsTest, TheAliasWindowByBasketOffersTheWindowsBasketsAndItsMastersReachTheTrash)
+{
+    const int allButOne = column->lastBasketPosition();
+    ASSERT_EQ(column->basketTitleAtIndex(allButOne), StringTable::localized("All but one item of each duplicate group"));
+    selectBasket(allButOne, 4);
+
+    // Result menu, Move to Trash: the options sheet; its alias settings button.
+    list->resultMenuAction(7);
+    QBZTMovePanel* panel = actionsObject()->findChild<QBZTMovePanel*>();
+    ASSERT_TRUE(panel);
+    QBZTMoveOptionsSheet* sheet = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* s = top->findChild<QBZTMoveOptionsSheet*>(); s && s->isVisible())
+            sheet = s;
+    if (!sheet)
+        sheet = w->findChild<QBZTMoveOptionsSheet*>();
+    ASSERT_TRUE(sheet);
+    panel->setCreateAliasCheck(true);
+    panel->settingsAliasAction(1);
+    QBAliasWindow* alias = sheet->findChild<QBAliasWindow*>();
+    ASSERT_TRUE(alias) << alerts.messages().join('\n').toStdString();
+    ASSERT_TRUE(alias->basketSegmentEnabled());
+    alias->segmentAction(0);
+    ASSERT_TRUE(waitUntil([&] {
+        alias->updateProgressStatus();
+        return !alias->isGathering() && alias->basketRoot();
+    }, 10000));
+
+    // The location's label basket and "An item of each duplicate group" keep
+    // exactly one member of each group; the selected basket is not offered.
+    const AliasRowPtr root = alias->basketRoot();
+    QStringList titles;
+    for (const AliasRowPtr& row : root->children)
+        titles << row->name;
+    ASSERT_FALSE(root->children.empty()) << "no basket offered";
+    for (const QString& title : titles)
+        EXPECT_FALSE(title.startsWith(StringTable::localized("All but one item of each duplicate group")))
+            << title.toStdString();
+    AliasRow* chosen = nullptr;
+    for (const AliasRowPtr& row : root->children)
+        if (row->masters.size() == 3)
+            chosen = row.get();
+    ASSERT_TRUE(chosen) << titles.join(" | ").toStdString();
+
+    // Ticked and Done: the options sheet's trash replaces the removed items
+    // by aliases of the masters.
+    alias->toggleBasket(chosen);
+    const FoundItemList masters = chosen->masters;
+    alias->performAction(1);
+    ASSERT_EQ(panel->settingsAliasImage(), "GreenDot");
+    const FoundItemList removed = list->foundItemsController()->items();
+    panel->performAction(1);
+    ASSERT_TRUE(waitUntil([&] { return w->model()->rowCount() == 0 && list->jobDidTerminate() && !list->isRemoving(); },
+                          20000));
+    for (const FoundItemPtr& m : masters)
+        EXPECT_TRUE(QFileInfo(storedPathOf(m)).isFile()) << storedPathOf(m).toStdString();
+    for (const FoundItemPtr& r : removed) {
+        QString target;
+        EXPECT_EQ(readAliasFile(storedPathOf(r), target), kNoErr) << storedPathOf(r).toStdString();
+    }
+}
+
+TEST_F(ResultWindowSheetsTest, TheBurnRequestOpensTheBurnSheetAndTheWindowsItemsReachTheDisc)
+{
+    if (QStandardPaths::findExecutable("xorriso").isEmpty())
+        GTEST_SKIP() << "xorriso is not installed";
+    const QString image = t.path() + "/disc.iso";
+    const QString drive = "stdio:" + image;
+    DiscRecorder::setDeviceLister([drive] { return QList<DiscDevice>{{drive, "image file"}}; });
+    const int allButOne = column->lastBasketPosition();
+    selectBasket(allButOne, 4);
+
+    // Result menu, Burn: the sheet on the window counts the basket's items.
+    list->resultMenuAction(5);
+    QBBurnSheet* sheet = w->findChild<QBBurnSheet*>();
+    ASSERT_TRUE(sheet && sheet->isVisible()) << "the burn request showed no sheet";
+    QBBurn* burn = actionsObject()->findChild<QBBurn*>();
+    ASSERT_TRUE(burn);
+    EXPECT_EQ(burn->countText(), "4");
+    bool finished = false;
+    QObject::connect(burn, &QBBurn::burnFinished, burn, [&] { finished = true; });
+    // The drive chooser lists the drive; its Burn button takes it.
+    QTimer chooser;
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            for (auto* panel : top->findChildren<QBBurnSetupPanel*>())
+                if (panel->isVisible())
+                    for (auto* b : panel->findChildren<QPushButton*>())
+                        if (b->isDefault())
+                            b->click();
+        for (auto* panel : w->findChildren<QBBurnSetupPanel*>())
+            if (panel->isVisible())
+                for (auto* b : panel->findChildren<QPushButton*>())
+                    if (b->isDefault())
+                        b->click();
+    });
+    chooser.start(50);
+    auto* burnBtn = sheet->findChild<QPushButton*>("continueBtn");
+    ASSERT_TRUE(burnBtn && burnBtn->isEnabled());
+    burnBtn->click();
+    ASSERT_TRUE(waitUntil([&] { return finished; }, 60000));
+    chooser.stop();
+    EXPECT_TRUE(burn->lastBurnOk()) << burn->lastBurnFailure().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return burn->jobThreadsDone(); }));
+
+    QProcess p;
+    p.start(DiscRecorder::program(), {"-no_rc", "-indev", image, "-find", "/", "-type", "f", "-exec", "lsdl"});
+    p.waitForFinished(30000);
+    const QString listing = QString::fromUtf8(p.readAllStandardOutput());
+    int files = 0;
+    for (const QString& line : listing.split('\n'))
+        files += line.startsWith('-') ? 1 : 0;
+    EXPECT_EQ(files, 4) << listing.toStdString();
+    // The window's items are untouched by a burn.
+    EXPECT_EQ(w->model()->rowCount(), 4);
+    DiscRecorder::setDeviceLister({});
+}
+
+TEST_F(ResultWindowSheetsTest, TheBrowserRemembersCollapsedGroupsPerBasketAndItsDragGoesToTheTrash)
+{
+    w->resize(900, 600);
+    w->show();
+    w->resultViews()->switchViewAction(2);
+    QBResultIKBrowser* browser = w->resultViews()->browser();
+    ASSERT_TRUE(browser);
+    ASSERT_TRUE(waitUntil([&] { return browser->isVisible() && browser->groupTable().size() == 3; }, 5000));
+
+    // The disclosure of the first group collapses it to its first item.
+    const QRect d = browser->disclosureRect(0);
+    ASSERT_TRUE(d.isValid());
+    QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, d.center());
+    EXPECT_EQ(browser->colapsedGroups(), QList<int>{0});
+    const int firstGroupSize = int(browser->groupTable().at(0).groupCountInBasket);
+    int hidden = 0;
+    for (int r = 0; r < w->model()->rowCount(); ++r)
+        hidden += browser->isRowHidden(r) ? 1 : 0;
+    EXPECT_EQ(hidden, firstGroupSize - 1);
+
+    // Another basket and back: the group is collapsed again.
+    const int allButOne = column->lastBasketPosition();
+    selectBasket(allButOne, 4);
+    ASSERT_TRUE(waitUntil([&] { return browser->groupTable().size() == 3; }, 5000));
+    EXPECT_TRUE(browser->colapsedGroups().isEmpty());
+    selectBasket(0, 7);
+    ASSERT_TRUE(waitUntil([&] { return browser->groupTable().size() == 3; }, 5000));
+    EXPECT_EQ(browser->colapsedGroups(), QList<int>{0});
+    // A click on the disclosure opens it again.
+    QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, browser->disclosureRect(0).center());
+    EXPECT_TRUE(browser->colapsedGroups().isEmpty());
+    for (int r = 0; r < w->model()->rowCount(); ++r)
+        EXPECT_FALSE(browser->isRowHidden(r)) << r;
+
+    // A drag of two thumbnails dropped on the toolbar's Trash trashes them.
+    selectBasket(allButOne, 4);
+    const FoundItemList two{w->model()->itemAtRow(0), w->model()->itemAtRow(1)};
+    ASSERT_TRUE(browser->writeItems);
+    const std::unique_ptr<QMimeData> mime = browser->writeItems(two);
+    auto* trash = w->findChild<QWidget*>("toolbarItem7");
+    ASSERT_TRUE(trash);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, {});
+    QCoreApplication::sendEvent(trash, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent dropped(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, {});
+    QCoreApplication::sendEvent(trash, &dropped);
+    ASSERT_TRUE(dropped.isAccepted());
+    ASSERT_TRUE(waitUntil([&] { return w->model()->rowCount() == 2 && list->jobDidTerminate() && !list->isRemoving(); },
+                          20000));
+    for (const FoundItemPtr& i : two)
+        EXPECT_FALSE(QFileInfo::exists(storedPathOf(i))) << storedPathOf(i).toStdString();
+    EXPECT_EQ(QDir(homeTrash() + "/files").entryList(QDir::Files).size(), 2);
+}
+
+namespace {
+
+// The save panel the window shows, answered with path.
+bool answerSavePanel(QWidget* window, const QString& path)
+{
+    QFileDialog* panel = nullptr;
+    waitUntil([&] {
+        for (auto* d : window->findChildren<QFileDialog*>())
+            if (d->isVisible())
+                panel = d;
+        return panel != nullptr;
+    }, 3000);
+    if (!panel)
+        return false;
+    panel->selectFile(path);
+    static_cast<QDialog*>(panel)->accept();
+    return true;
+}
+
+} // namespace
+
+TEST_F(ResultWindowSheetsTest, ExportAndSaveRequestsOpenTheirPanelsAndWriteTheFiles)
+{
+    // Export: the shown basket's items as HTML, one row each.
+    const QString html = t.path() + "/list.html";
+    list->resultMenuAction(8);
+    ASSERT_TRUE(answerSavePanel(w.get(), html)) << "the export request showed no save panel";
+    auto* exporter = w->findChild<QBZTExportHtml*>();
+    ASSERT_TRUE(exporter);
+    ASSERT_TRUE(waitUntil([&] { return exporter->jobIsTerminated() && QFileInfo::exists(html); }, 10000));
+    EXPECT_EQ(QString::fromUtf8(readAll(html)).count("<tr>"), 8); // the heading and seven items
+
+    // Save: every item of the window, read back from the file.
+    const QString saved = t.path() + "/result.ztli";
+    auto* actions = dynamic_cast<QBZTResultListActions*>(list->actions());
+    ASSERT_TRUE(actions);
+    actions->saveResultMenuAction();
+    ASSERT_TRUE(answerSavePanel(w.get(), saved)) << "the save request showed no save panel";
+    auto* saver = w->findChild<QBZTSavedResult*>();
+    ASSERT_TRUE(saver);
+    ASSERT_TRUE(waitUntil([&] { return saver->jobIsTerminated() && QFileInfo::exists(saved); }, 10000));
+    const savedresult::ReadOutcome back = savedresult::readSavedResult(saved);
+    ASSERT_TRUE(back.ok) << back.error.toStdString();
+    EXPECT_EQ(back.rebuilt, 7);
+}
+
+TEST_F(ResultWindowSheetsTest, TheProgressSheetsStopButtonStopsTheSaveAndTheExport)
+{
+    // Many rows, so that the jobs are still running when Stop comes.
+    FoundItemList many;
+    const FoundItemList all = list->foundItemsController()->allItems();
+    for (int i = 0; i < 30000; ++i)
+        many.push_back(all[size_t(i) % all.size()]);
+
+    QBZTExportHtml exporter;
+    exporthtml::Request r;
+    r.location = t.path() + "/stopped.txt";
+    r.format = exporthtml::Format::Text;
+    r.columns = list->foundItemsController()->currentColumns();
+    r.items = many;
+    exporter.start(r, w.get());
+    exporter.jobProgress()->progress()->stopAction();
+    ASSERT_TRUE(waitUntil([&] { return exporter.jobIsTerminated(); }, 20000));
+    const int lines = QString::fromUtf8(readAll(r.location)).count('\n');
+    EXPECT_GT(lines, 1);
+    EXPECT_LT(lines, 30000) << "the export did not stop";
+
+    // A stopped save writes nothing.
+    QBZTSavedResult saver;
+    savedresult::SaveRequest save;
+    save.items = many;
+    save.windowSettings = savedresult::windowSettings("Stopped", *list->foundItemsController());
+    const QString path = t.path() + "/stopped.ztli";
+    saver.saveToPath(path, save);
+    saver.jobProgress()->progress()->stopAction();
+    ASSERT_TRUE(waitUntil([&] { return saver.jobIsTerminated(); }, 20000));
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+TEST_F(ResultWindowSheetsTest, AReopeningStoppedOnItsProgressSheetOpensNothingAndSaysNothing)
+{
+    FoundItemList many;
+    const FoundItemList all = list->foundItemsController()->allItems();
+    for (int i = 0; i < 5000; ++i)
+        many.push_back(all[size_t(i) % all.size()]);
+    savedresult::SaveRequest save;
+    save.items = many;
+    save.windowSettings = savedresult::windowSettings("Many", *list->foundItemsController());
+    const QString path = t.path() + "/many.ztli";
+    QString error;
+    ASSERT_TRUE(savedresult::writeSavedResult(path, save, &error)) << error.toStdString();
+
+    QStringList messages;
+    QBZTSavedResult::setMessageSink([&](const QString& key, const QString&, const QString&) { messages << key; });
+    QBZTSavedResult reader;
+    bool prepared = false;
+    bool ended = false;
+    QObject::connect(&reader, &QBZTSavedResult::readDidEnd, [&](bool ok, const QString&) { ended = !ok; });
+    reader.openWithURL(path, [&](std::unique_ptr<QBZTSearchController>) {
+        prepared = true;
+        return QString();
+    });
+    reader.jobProgress()->progress()->stopAction();
+    ASSERT_TRUE(waitUntil([&] { return ended && reader.jobIsTerminated(); }, 20000));
+    EXPECT_FALSE(prepared);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(", ").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !reader.jobProgress()->isWatching(); }, 2000));
+    QBZTSavedResult::setMessageSink({});
+}
+
+namespace {
+
+// A delegate whose end the sheet's Stop calls.
+class StopDelegate : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE void basketsDidTerminated() { ++ended; }
+    int ended = 0;
+};
+
+} // namespace
+
+TEST(JobProgress, TheSheetShowsOnlyForLongJobsCountsAndStopsAndEnds)
+{
+    QBProgressSheet::install();
+    QWidget window;
+    window.show();
+    StopDelegate delegate;
+    std::atomic<int> processed{0};
+    std::atomic<bool> ended{false};
+    QString step;
+    QBZTJobProgress watcher;
+    QBZTJobProgress::Job job;
+    job.delegate = &delegate;
+    job.window = &window;
+    job.infoKey = "saving_result";
+    job.delayMs = 300;
+    job.processed = [&] { return processed.load(); };
+    job.ended = [&] { return ended.load(); };
+    job.stepKey = [&] { return step; };
+
+    // A job that ends before its delay shows nothing.
+    watcher.start(job);
+    ended = true;
+    ASSERT_TRUE(waitUntil([&] { return !watcher.isWatching(); }, 2000));
+    EXPECT_FALSE(watcher.panelShown());
+    EXPECT_FALSE(watcher.progress()->panel());
+
+    // A longer one: the sheet on the window with the count and the step.
+    ended = false;
+    watcher.start(job);
+    processed = 41;
+    ASSERT_TRUE(waitUntil([&] { return watcher.panelShown(); }, 3000));
+    auto* sheet = qobject_cast<QBProgressSheet*>(watcher.progress()->panel());
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->parentWidget(), &window);
+    step = "saving_file";
+    ASSERT_TRUE(waitUntil([&] { return sheet->infoFld()->text() == StringTable::localized("saving_file"); }, 2000));
+    EXPECT_TRUE(sheet->itemsInfoFld()->text().contains("41")) << sheet->itemsInfoFld()->text().toStdString();
+    // Stop: the flag the worker reads, and the delegate's end.
+    sheet->stopBtn()->click();
+    EXPECT_TRUE(watcher.wasStopped());
+    EXPECT_EQ(delegate.ended, 1);
+    ended = true;
+    ASSERT_TRUE(waitUntil([&] { return !watcher.isWatching(); }, 2000));
+    EXPECT_FALSE(sheet->isVisible());
+    QBProgress::setViewMaker({});
+}
+
+namespace {
+
+// The application with its menus, as the program starts it; result windows
+// made afterwards carry its menu bar.
+class ResultWindowMenusTest : public ResultWindowSheetsTest {
+protected:
+    void SetUp() override
+    {
+        emptyHomeTrash();
+        app = std::make_unique<QBFerrowApp>();
+        InstallApplicationViews(*app);
+        app->awakeFromNib();
+        ASSERT_TRUE(app->finishLaunching());
+        // The application's alerts would wait for a person: recorded instead.
+        recorder = std::make_unique<RecordingPresenter>();
+        openWindow();
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == w.get(); }, 3000));
+    }
+    void TearDown() override
+    {
+        ResultWindowSheetsTest::TearDown();
+        QBZTResultWindow::setMenuBarInstaller({});
+        QBZTController::setPanelMaker(nullptr);
+        recorder.reset();
+        app.reset();
+    }
+    // The window's Edit menu as the menu bar shows it (rebuilt on showing).
+    QMenu* editMenu()
+    {
+        for (QAction* a : w->menuBar()->actions())
+            if (a->menu() && a->menu()->title() == StringTable::localized("Edit", "MainMenu")) {
+                emit a->menu()->aboutToShow();
+                return a->menu();
+            }
+        return nullptr;
+    }
+    static QAction* item(QMenu* menu, const QString& startingWith)
+    {
+        for (QAction* a : menu->actions())
+            if (a->text().startsWith(startingWith))
+                return a;
+        return nullptr;
+    }
+
+    std::unique_ptr<QBFerrowApp> app;
+    std::unique_ptr<RecordingPresenter> recorder;
+};
+
+} // namespace
+
+TEST_F(ResultWindowMenusTest, EditUndoPutsBackWhatTheWindowMovedAndIsOffOtherwise)
+{
+    QMenu* edit = editMenu();
+    ASSERT_TRUE(edit) << "the result window has no Edit menu";
+    QAction* undo = item(edit, StringTable::localized("Undo", "MainMenu"));
+    ASSERT_TRUE(undo);
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_EQ(undo->text(), StringTable::localized("Undo", "MainMenu"));
+
+    const int allButOne = column->lastBasketPosition();
+    selectBasket(allButOne, 4);
+    const FoundItemList moved = list->foundItemsController()->items();
+    // Result menu, Move: the folder asked for, then Continue on the options sheet.
+    const QString destination = t.at("elsewhere");
+    QDir().mkpath(destination);
+    SetDirectoryAsker([destination](QObject*, const QString&, std::function<void(int, const QStringList&)> done) {
+        done(1, {destination});
+    });
+    list->resultMenuAction(6);
+    QBZTMovePanel* panel = actionsObject()->findChild<QBZTMovePanel*>();
+    ASSERT_TRUE(panel);
+    panel->performAction(1);
+    ASSERT_TRUE(waitUntil([&] { return w->model()->rowCount() == 0 && list->jobDidTerminate() && !list->isRemoving(); },
+                          20000));
+    SetDirectoryAsker({});
+    for (const FoundItemPtr& i : moved)
+        ASSERT_FALSE(QFileInfo::exists(storedPathOf(i))) << storedPathOf(i).toStdString();
+    EXPECT_EQ(QDir(destination).entryList(QDir::Files).size(), 4);
+
+    // Undo names the job and puts the four items back.
+    edit = editMenu();
+    undo = item(edit, StringTable::localized("Undo", "MainMenu"));
+    ASSERT_TRUE(undo);
+    ASSERT_TRUE(waitUntil([&] {
+        edit = editMenu();
+        undo = item(edit, StringTable::localized("Undo", "MainMenu"));
+        return undo && undo->isEnabled();
+    }, 5000));
+    EXPECT_EQ(undo->text(), "Undo " + QBZTErrorDelegate::replaceContentOfString(
+                                          StringTable::localized("move %@ items"), {"4"}));
+    undo->trigger();
+    QBZTResultListActions* actions = dynamic_cast<QBZTResultListActions*>(list->actions());
+    ASSERT_TRUE(actions);
+    ASSERT_TRUE(actions->waitForJobs(30000));
+    for (const FoundItemPtr& i : moved)
+        EXPECT_TRUE(QFileInfo::exists(storedPathOf(i))) << storedPathOf(i).toStdString();
+    EXPECT_TRUE(QDir(destination).entryList(QDir::Files).isEmpty());
+
+    // Nothing is left to undo (no redo).
+    edit = editMenu();
+    undo = item(edit, StringTable::localized("Undo", "MainMenu"));
+    ASSERT_TRUE(undo);
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_EQ(undo->text(), StringTable::localized("Undo", "MainMenu"));
+}
+
+TEST_F(ResultWindowMenusTest, CutCopyPasteAndSelectAllActOnTheFocusedTextField)
+{
+    QLineEdit* field = w->searchField();
+    ASSERT_TRUE(field);
+    field->setText("report");
+    field->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == field; }, 3000));
+    QMenu* edit = editMenu();
+    ASSERT_TRUE(edit);
+    QAction* cut = item(edit, "Cut");
+    QAction* copy = item(edit, "Copy");
+    QAction* paste = item(edit, "Paste");
+    QAction* all = item(edit, "Select All");
+    ASSERT_TRUE(cut && copy && paste && all);
+    // Nothing selected: only Paste and Select All.
+    field->deselect();
+    edit = editMenu();
+    EXPECT_FALSE(item(edit, "Cut")->isEnabled());
+    EXPECT_FALSE(item(edit, "Copy")->isEnabled());
+    EXPECT_TRUE(item(edit, "Paste")->isEnabled());
+    EXPECT_TRUE(item(edit, "Select All")->isEnabled());
+    item(edit, "Select All")->trigger();
+    EXPECT_EQ(field->selectedText(), "report");
+    edit = editMenu();
+    item(edit, "Copy")->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), "report");
+    edit = editMenu();
+    item(edit, "Cut")->trigger();
+    EXPECT_TRUE(field->text().isEmpty());
+    edit = editMenu();
+    item(edit, "Paste")->trigger();
+    item(edit, "Paste")->trigger();
+    EXPECT_EQ(field->text(), "reportreport");
+}
+
+#include "ResultWindowSheetsTest.moc"
+
+TEST_F(ResultWindowMenusTest, OpenSavedResultIsOfferedInTheFileMenuAfterTheProgramsStartUp)
+{
+    // The commands are installed before the menus are built, as the program
+    // starts; the File menu still reaches them.
+    MenuItemPtr open = app->menus().fileMenu->itemWithTag(-1);
+    ASSERT_TRUE(open);
+    EXPECT_TRUE(open->handler);
+    QMenu* file = nullptr;
+    for (QAction* a : w->menuBar()->actions())
+        if (a->menu() && a->menu()->title() == StringTable::localized("File", "MainMenu"))
+            file = a->menu();
+    ASSERT_TRUE(file);
+    emit file->aboutToShow();
+    QAction* entry = item(file, StringTable::localized("Open Saved Result…", "MainMenu"));
+    ASSERT_TRUE(entry);
+    EXPECT_TRUE(entry->isEnabled());
+}
+
+namespace {
+
+// A PATH whose xdg-open writes each call's arguments, one per line, then "--".
+class RecordingOpen {
+public:
+    RecordingOpen()
+    {
+        bin_ = t_.folder("bin");
+        log_ = t_.path() + "/calls.log";
+        QFile f(bin_ + "/xdg-open");
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\n"
+                               "printf -- '--\\n' >> '%1'\n")
+                    .arg(log_)
+                    .toUtf8());
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        oldPath_ = qgetenv("PATH");
+        qputenv("PATH", bin_.toUtf8());
+    }
+    ~RecordingOpen() { qputenv("PATH", oldPath_); }
+    QStringList opened(int calls) const
+    {
+        QStringList out;
+        waitUntil([&] { return QString::fromUtf8(readAll(log_)).count("--") >= calls; }, 3000);
+        for (const QString& l : QString::fromUtf8(readAll(log_)).split('\n'))
+            if (!l.isEmpty() && l != "--")
+                out << l;
+        return out;
+    }
+
+private:
+    TempTree t_;
+    QString bin_, log_;
+    QByteArray oldPath_;
+};
+
+} // namespace
+
+TEST_F(ResultWindowMenusTest, FileRevealAndOpenFollowTheListOrThePathBarThatHasTheFocus)
+{
+    RecordingOpen xdg;
+    const auto fileMenu = [&] {
+        for (QAction* a : w->menuBar()->actions())
+            if (a->menu() && a->menu()->title() == StringTable::localized("File", "MainMenu")) {
+                emit a->menu()->aboutToShow();
+                return a->menu();
+            }
+        return static_cast<QMenu*>(nullptr);
+    };
+    const QString revealTitle = StringTable::localized("Reveal in File Manager", "MainMenu");
+    const QString openTitle = StringTable::localized("Open in Default Application", "MainMenu");
+
+    // Two rows of the list: no reveal, open runs once for each.
+    QBZTFoundListOutlineView* view = w->listView();
+    view->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == view; }, 3000));
+    view->selectionModel()->select(w->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    view->selectionModel()->select(w->model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_EQ(list->selectionCount(), 2);
+    QMenu* file = fileMenu();
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(item(file, revealTitle) && item(file, openTitle));
+    EXPECT_FALSE(item(file, revealTitle)->isEnabled());
+    ASSERT_TRUE(item(file, openTitle)->isEnabled());
+    item(file, openTitle)->trigger();
+    const QStringList opened = xdg.opened(2);
+    EXPECT_EQ(opened, (QStringList{storedPathOf(w->model()->itemAtRow(0)), storedPathOf(w->model()->itemAtRow(1))}));
+
+    // One row: reveal too.
+    view->selectionModel()->clearSelection();
+    view->selectionModel()->select(w->model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    file = fileMenu();
+    EXPECT_TRUE(item(file, revealTitle)->isEnabled());
+    EXPECT_TRUE(item(file, openTitle)->isEnabled());
+
+    // The path bar's table: its selected row.
+    QBZTPathBar* bar = w->resultViews()->listPathBar();
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(waitUntil([&] { return bar->table()->count() > 1; }, 3000)) << "the path bar shows no rows";
+    bar->table()->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == bar->table(); }, 3000));
+    bar->table()->clearSelection();
+    file = fileMenu();
+    EXPECT_FALSE(item(file, revealTitle)->isEnabled());
+    EXPECT_FALSE(item(file, openTitle)->isEnabled());
+    bar->table()->item(bar->table()->count() - 1)->setSelected(true);
+    file = fileMenu();
+    EXPECT_TRUE(item(file, revealTitle)->isEnabled());
+    EXPECT_TRUE(item(file, openTitle)->isEnabled());
+
+    // Its context menu offers Open With as a submenu.
+    QAction* openWith = nullptr;
+    for (QAction* a : bar->contextMenu()->actions())
+        if (a->data().toInt() == 3)
+            openWith = a;
+    ASSERT_TRUE(openWith);
+    EXPECT_TRUE(qobject_cast<QBZTOpenWithQMenu*>(openWith->menu()));
+}
+
+TEST_F(ResultWindowMenusTest, TheLabelAndResultMenusActOnTheKeyResultWindow)
+{
+    const auto menuTitled = [&](const char* title) {
+        for (QAction* a : w->menuBar()->actions())
+            if (a->menu() && a->menu()->title() == StringTable::localized(title, "MainMenu")) {
+                emit a->menu()->aboutToShow();
+                return a->menu();
+            }
+        return static_cast<QMenu*>(nullptr);
+    };
+    QBZTFoundListOutlineView* view = w->listView();
+    view->setFocus();
+    view->selectionModel()->select(w->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const FoundItemPtr first = w->model()->itemAtRow(0);
+    ASSERT_FALSE(first->userFlag());
+
+    // Result > Flag Selected Items flags the selection.
+    QMenu* result = menuTitled("Result");
+    ASSERT_TRUE(result);
+    QAction* flag = item(result, StringTable::localized("Flag Selected Items", "MainMenu"));
+    ASSERT_TRUE(flag);
+    ASSERT_TRUE(flag->isEnabled());
+    flag->trigger();
+    EXPECT_TRUE(first->userFlag());
+
+    // Label > Label Selected Items… shows the label sheet.
+    QMenu* label = menuTitled("Label");
+    ASSERT_TRUE(label);
+    QAction* selected = item(label, StringTable::localized("Label Selected Items…", "MainMenu"));
+    ASSERT_TRUE(selected);
+    ASSERT_TRUE(selected->isEnabled());
+    selected->trigger();
+    QBColorLabelSheet* sheet = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* s = qobject_cast<QBColorLabelSheet*>(top); s && s->isVisible())
+            sheet = s;
+    if (!sheet)
+        sheet = w->findChild<QBColorLabelSheet*>();
+    ASSERT_TRUE(sheet && sheet->isVisible()) << "the Label menu showed no label sheet";
+    sheet->panel()->performAction(0);
+
+    // Another window is key: the menus do not act on this one.
+    SetKeyWindowController(nullptr);
+    result = menuTitled("Result");
+    EXPECT_FALSE(item(result, StringTable::localized("Flag Selected Items", "MainMenu"))->isEnabled());
+}
