@@ -141,7 +141,7 @@ void QBZTSMLocationsStep::viewDidMoveToWindow()
 
 // ---- Step 9 ----
 
-QBZTSMLocation::QBZTSMLocation(QObject* parent) : QBZTSMSuperview(9, frameOf(150), parent) {}
+QBZTSMLocation::QBZTSMLocation(QObject* parent) : QBZTSMSuperview(9, frameOf(140), parent) {}
 
 void QBZTSMLocation::viewDidMoveToWindow()
 {
@@ -155,7 +155,7 @@ void QBZTSMLocation::viewDidMoveToWindow()
 
 // ---- Step 10 ----
 
-QBZTSMStartBasket::QBZTSMStartBasket(QObject* parent) : QBZTSMSuperview(10, frameOf(150), parent) {}
+QBZTSMStartBasket::QBZTSMStartBasket(QObject* parent) : QBZTSMSuperview(10, frameOf(140), parent) {}
 
 QVariantMap QBZTSMStartBasket::currChosenCriteria(const QVariantMap& criteria)
 {
@@ -180,7 +180,7 @@ int QBZTSMStartBasket::currChosenValue()
 
 // ---- Step 11 ----
 
-QBZTSMLabel::QBZTSMLabel(QObject* parent) : QBZTSMLocationsStep(11, frameOf(160 + kListHeight), parent) {}
+QBZTSMLabel::QBZTSMLabel(QObject* parent) : QBZTSMLocationsStep(11, frameOf(130 + kListHeight), parent) {}
 
 void QBZTSMLabel::rebuildRows()
 {
@@ -253,7 +253,7 @@ void QBZTSMLabel::setSavedCriteria(const QVariantList& history, int nextIndex)
 // ---- Step 12 ----
 
 QBZTSMKeep::QBZTSMKeep(QObject* parent)
-    : QBZTSMLocationsStep(12, frameOf(160 + kListHeight), parent), root_(std::make_unique<KeepNode>())
+    : QBZTSMLocationsStep(12, frameOf(130 + kListHeight), parent), root_(std::make_unique<KeepNode>())
 {
     root_->path = QString();
 }
@@ -419,7 +419,7 @@ void QBZTSMKeep::setSavedCriteria(const QVariantList& history, int nextIndex)
 // ---- Step 13 ----
 
 QBZTSMDuplicateIn::QBZTSMDuplicateIn(QObject* parent)
-    : QBZTSMLocationsStep(13, frameOf(170 + kListHeight), parent)
+    : QBZTSMLocationsStep(13, frameOf(150 + kListHeight), parent)
 {
 }
 
@@ -515,7 +515,7 @@ void QBZTSMDuplicateIn::setSavedCriteria(const QVariantList& history, int nextIn
 
 // ---- Step 14 ----
 
-QBZTSMGroups::QBZTSMGroups(QObject* parent) : QBZTSMSuperview(14, frameOf(170 + kListHeight), parent)
+QBZTSMGroups::QBZTSMGroups(QObject* parent) : QBZTSMSuperview(14, frameOf(150 + kListHeight), parent)
 {
     // The bit-rate box starts folded.
     showlist(false);
@@ -624,7 +624,7 @@ void QBZTSMGroups::setSavedCriteria(const QVariantList& history, int nextIndex)
 
 // ---- Step 15 ----
 
-QBZTSMMarkCopy::QBZTSMMarkCopy(QObject* parent) : QBZTSMLocationsStep(15, frameOf(160 + kListHeight), parent) {}
+QBZTSMMarkCopy::QBZTSMMarkCopy(QObject* parent) : QBZTSMLocationsStep(15, frameOf(130 + kListHeight), parent) {}
 
 bool QBZTSMMarkCopy::validateDrop(const QMimeData* data, QObject* rowView) const
 {
@@ -692,7 +692,7 @@ void QBZTSMMarkCopy::setSavedCriteria(const QVariantList& history, int nextIndex
 
 // ---- Step 16 ----
 
-QBZTSMEnd::QBZTSMEnd(QObject* parent) : QBZTSMSuperview(16, frameOf(190), parent) {}
+QBZTSMEnd::QBZTSMEnd(QObject* parent) : QBZTSMSuperview(16, frameOf(170), parent) {}
 
 void QBZTSMEnd::setStrategyName(const QString& name)
 {

@@ -27,7 +27,7 @@ QString exts(std::initializer_list<const char*> list)
 const StepChoice kSeparator{};
 
 // Family steps are made tall enough for their list, then folded.
-QRect familyFrame() { return QRect(0, 0, QBZTSMSuperview::kStepWidth, 150 + QBZTSMSuperview::kListHeight); }
+QRect familyFrame() { return QRect(0, 0, QBZTSMSuperview::kStepWidth, 130 + QBZTSMSuperview::kListHeight); }
 QRect plainFrame(int height) { return QRect(0, 0, QBZTSMSuperview::kStepWidth, height); }
 
 std::function<QVariantMap()>& documentKindsSource()
@@ -142,7 +142,7 @@ void QBZTSMMatrixStep::setSavedCriteria(const QVariantList& history, int nextInd
 
 // ---- Step 0 ----
 
-QBZTSMStart::QBZTSMStart(QObject* parent) : QBZTSMPopupStep(0, plainFrame(150), parent) {}
+QBZTSMStart::QBZTSMStart(QObject* parent) : QBZTSMPopupStep(0, plainFrame(130), parent) {}
 
 const QList<int>& QBZTSMStart::positionTable()
 {
@@ -605,7 +605,7 @@ QVariantMap QBZTSMMusicInfo::currChosenCriteria(const QVariantMap& criteria)
 
 // ---- Visibility ----
 
-QBZTSMVisibility::QBZTSMVisibility(QObject* parent) : QBZTSMPopupStep(7, plainFrame(150), parent)
+QBZTSMVisibility::QBZTSMVisibility(QObject* parent) : QBZTSMPopupStep(7, plainFrame(130), parent)
 {
     popupTag_ = 0;
 }

@@ -24,6 +24,7 @@
 #include "foundation/ui/QBZTAlertPanel.h"
 #include "foundation/ui/QBZTQuickHelpPanels.h"
 #include "guided/ui/QBZTBasicModeView.h"
+#include "guided/ui/QBZTStrategyView.h"
 #include "baskets/QBZTSmartBasketSelection.h"
 #include "smartbaskets/QBZTSBPanelCntrl.h"
 
@@ -92,6 +93,7 @@ void InstallApplicationViews(QBFerrowApp& app)
     SetBeepSound([] { QApplication::beep(); });
     InstallCriteriaPaneViews();
     InstallBasicModeViews();
+    QBZTStrategyView::installHooks();
 
     QBFerrowApp* appPtr = &app;
     QBZTController::setPanelMaker([appPtr] {
