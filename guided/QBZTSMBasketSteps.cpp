@@ -135,8 +135,14 @@ void QBZTSMLocationsStep::viewDidMoveToWindow()
         return;
     notifAlreadyInstalled_ = true;
     NotificationCenter::local().addObserver(this, S("strategyLocationsChanged"), windowId(),
-                                            [this](const Notification&) { strategyLocationsChanged(); });
+                                            [this](const Notification& n) { strategyLocationsChanged(n.userInfo); });
     firstShown();
+}
+
+QVariantList QBZTSMLocationsStep::listOfChange(const QVariantMap& userInfo) const
+{
+    const QVariant list = userInfo.value(S("listToScan"));
+    return list.typeId() == QMetaType::QVariantList ? list.toList() : locationsArray();
 }
 
 // ---- Step 9 ----
@@ -182,9 +188,9 @@ int QBZTSMStartBasket::currChosenValue()
 
 QBZTSMLabel::QBZTSMLabel(QObject* parent) : QBZTSMLocationsStep(11, frameOf(130 + kListHeight), parent) {}
 
-void QBZTSMLabel::rebuildRows()
+void QBZTSMLabel::rebuildRows(const QVariantList& listToScan)
 {
-    items_ = labelRows(locationsArray());
+    items_ = labelRows(listToScan);
     emit changed();
 }
 
@@ -198,7 +204,7 @@ void QBZTSMLabel::setChecked(int row, bool on)
     emit changed();
 }
 
-void QBZTSMLabel::strategyLocationsChanged() { rebuildRows(); }
+void QBZTSMLabel::strategyLocationsChanged(const QVariantMap& userInfo) { rebuildRows(listOfChange(userInfo)); }
 
 int QBZTSMLabel::currChosenValue()
 {
@@ -241,7 +247,7 @@ QVariantMap QBZTSMLabel::currChosenCriteria(const QVariantMap& criteria)
 
 void QBZTSMLabel::setSavedCriteria(const QVariantList& history, int nextIndex)
 {
-    rebuildRows();
+    rebuildRows(locationsArray());
     const QVariantMap basket = basketOf(HistoryCriteria(history, nextIndex + 1));
     const QList<int> marked = basket.value(S("isFerrowLabel")).toBool()
                                   ? intList(basket.value(S("ferrowLabelStruct")).toMap().value(S("whichItems")))
@@ -391,10 +397,11 @@ QStringList QBZTSMKeep::keptPaths() const
     return out;
 }
 
-void QBZTSMKeep::strategyLocationsChanged()
+void QBZTSMKeep::strategyLocationsChanged(const QVariantMap& userInfo)
 {
+    // No location node until the marked labels come again.
     chosenItems_.reset();
-    prepareListWithlocations(locationsArray());
+    prepareListWithlocations(listOfChange(userInfo));
 }
 
 int QBZTSMKeep::currChosenValue() { return checkForLocations(nullptr) <= 0 ? -1 : 13; }
@@ -442,12 +449,12 @@ void QBZTSMDuplicateIn::setChosenLabel(const QVariantMap& criteria)
     if (chosenItems_ && *chosenItems_ == marked)
         return;
     chosenItems_ = marked;
-    rebuild();
+    rebuild(locationsArray());
 }
 
-void QBZTSMDuplicateIn::rebuild()
+void QBZTSMDuplicateIn::rebuild(const QVariantList& listToScan)
 {
-    items_ = prepareListWithlocations(labelRows(locationsArray()));
+    items_ = prepareListWithlocations(labelRows(listToScan));
     emit changed();
 }
 
@@ -466,10 +473,10 @@ QVariantList QBZTSMDuplicateIn::prepareListWithlocations(const QVariantList& row
     return out;
 }
 
-void QBZTSMDuplicateIn::strategyLocationsChanged()
+void QBZTSMDuplicateIn::strategyLocationsChanged(const QVariantMap& userInfo)
 {
     chosenItems_.reset();
-    rebuild();
+    rebuild(listOfChange(userInfo));
 }
 
 int QBZTSMDuplicateIn::currChosenValue()
@@ -666,7 +673,7 @@ void QBZTSMMarkCopy::buttonsAction(const QList<int>& selectedRows)
     emit changed();
 }
 
-void QBZTSMMarkCopy::strategyLocationsChanged()
+void QBZTSMMarkCopy::strategyLocationsChanged(const QVariantMap&)
 {
     items_.clear();
     emit changed();

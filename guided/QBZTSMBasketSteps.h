@@ -39,10 +39,14 @@ public:
     using QBZTSMSuperview::QBZTSMSuperview;
     ~QBZTSMLocationsStep() override;
     void viewDidMoveToWindow() override;
-    virtual void strategyLocationsChanged() = 0;
+    // The strategy's stored locations changed (userInfo: the new list to
+    // scan dictionary, {"listToScan": entries}).
+    virtual void strategyLocationsChanged(const QVariantMap& userInfo) = 0;
     bool notifAlreadyInstalled() const { return notifAlreadyInstalled_; }
 
 protected:
+    // The new list of a change, or the locations list's own.
+    QVariantList listOfChange(const QVariantMap& userInfo) const;
     virtual void firstShown() {}
     bool notifAlreadyInstalled_ = false;
 };
@@ -77,14 +81,14 @@ public:
     explicit QBZTSMLabel(QObject* parent = nullptr);
     const QVariantList& items() const { return items_; }
     void setChecked(int row, bool on);
-    void strategyLocationsChanged() override;
+    void strategyLocationsChanged(const QVariantMap& userInfo) override;
     int currChosenValue() override;
     QVariantMap currChosenCriteria(const QVariantMap& criteria) override;
     void setSavedCriteria(const QVariantList& history, int nextIndex) override;
-    void rebuildRows();
+    void rebuildRows(const QVariantList& listToScan);
 
 protected:
-    void firstShown() override { rebuildRows(); }
+    void firstShown() override { rebuildRows(locationsArray()); }
 
 private:
     QVariantList items_;
@@ -118,7 +122,7 @@ public:
     // Removes the selected nodes (location nodes lose their kept sub-folders).
     void buttonsAction(const QList<const KeepNode*>& selected);
     QStringList keptPaths() const;
-    void strategyLocationsChanged() override;
+    void strategyLocationsChanged(const QVariantMap& userInfo) override;
     int currChosenValue() override;
     QVariantMap currChosenCriteria(const QVariantMap& criteria) override;
     void setSavedCriteria(const QVariantList& history, int nextIndex) override;
@@ -146,13 +150,13 @@ public:
     void setChecked(int row, bool on);
     void setChosenLabel(const QVariantMap& criteria);
     QVariantList prepareListWithlocations(const QVariantList& rows);
-    void strategyLocationsChanged() override;
+    void strategyLocationsChanged(const QVariantMap& userInfo) override;
     int currChosenValue() override;
     QVariantMap currChosenCriteria(const QVariantMap& criteria) override;
     void setSavedCriteria(const QVariantList& history, int nextIndex) override;
 
 private:
-    void rebuild();
+    void rebuild(const QVariantList& listToScan);
     QVariantList items_;
     std::optional<QList<int>> chosenItems_;
     bool noMarkedAsCopy_ = true;
@@ -205,7 +209,7 @@ public:
     bool validateDrop(const QMimeData* data, QObject* rowView) const;
     bool acceptDrop(const QMimeData* data, QObject* rowView);
     void buttonsAction(const QList<int>& selectedRows);
-    void strategyLocationsChanged() override;
+    void strategyLocationsChanged(const QVariantMap& userInfo) override;
     int currChosenValue() override;
     QVariantMap currChosenCriteria(const QVariantMap& criteria) override;
     void setSavedCriteria(const QVariantList& history, int nextIndex) override;

@@ -617,6 +617,13 @@ TEST_F(StrategyBasketTest, LabelStepRules)
               QVariantList{1});
     locations_.answer = -1;
     EXPECT_EQ(label->currChosenValue(), -1);
+
+    // A change carries the new list: the rows follow it, ticks reset.
+    NotificationCenter::local().post("strategyLocationsChanged", ObjectRegistry::idString(&window_),
+                                     {{"listToScan", QVariantList{folderEntry("/x"), folderEntry("/y")}}});
+    ASSERT_EQ(label->items().size(), 2);
+    EXPECT_EQ(label->items().at(1).toMap().value("path").toString(), "/y");
+    EXPECT_FALSE(label->items().at(0).toMap().value("isChecked").toBool());
 }
 
 TEST_F(StrategyBasketTest, SongsInMp3TakeTheHighestBitRateWithoutAsking)
