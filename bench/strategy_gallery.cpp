@@ -7,7 +7,13 @@
 #include "guided/QBZTStrategyLocationsList.h"
 #include "guided/ui/QBZTStrategyView.h"
 #include "foundation/FinderLabels.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ObjectRegistry.h"
+#include "platform/Plist.h"
 #include "smartbaskets/QBZTSBPanelCntrl.h"
+
+#include <QDir>
+#include <QMimeData>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -29,10 +35,11 @@ public:
         return int(list.size());
     }
     QVariantList locationsArray() override { return list; }
-    bool viewWasChosen(QObject*) const override { return false; }
-    bool labelIsMarked(QObject*, const QList<int>&) const override { return false; }
-    int strategyIndexOfView(QObject*) const override { return -1; }
+    bool viewWasChosen(QObject* v) const override { return v && v == row; }
+    bool labelIsMarked(QObject* v, const QList<int>& marked) const override { return v == row && marked.contains(0); }
+    int strategyIndexOfView(QObject* v) const override { return v && v == row ? 0 : -1; }
     QVariantList list;
+    QObject* row = nullptr;
 };
 
 QVariantMap folder(const QString& path)
@@ -130,6 +137,42 @@ int main(int argc, char** argv)
     wizard->continueStrategy();
     static_cast<QBZTSMEnd*>(wizard->step(16))->setStrategyName(QStringLiteral("Best MP3 of each song"));
     files << shot(&window, dir, QStringLiteral("strategy_step16_end"));
+
+    // Two folders of pictures: the keep and duplicate-in steps.
+    QTemporaryDir data;
+    const QString pictures = data.path() + QStringLiteral("/Pictures");
+    const QString backup = data.path() + QStringLiteral("/Backup");
+    for (const char* f : {"Pictures/Holidays 2019", "Pictures/Scans", "Backup/Old phone"})
+        QDir(data.path()).mkpath(QString::fromLatin1(f));
+    QObject row;
+    locations.row = &row;
+    wizard->showNewPanel();
+    wizard->mainView()->finishAnimation();
+    static_cast<QBZTSMStart*>(wizard->step(0))->popupAction(1);
+    locations.list = {folder(pictures), folder(backup)};
+    // As the locations list does when the strategy's locations change.
+    NotificationCenter::local().post(QStringLiteral("strategyLocationsChanged"), ObjectRegistry::idString(&window),
+                                     {{QStringLiteral("listToScan"), locations.list}});
+    for (int guard = 0; guard < 10 && wizard->currentStepIndex() != 11; ++guard)
+        wizard->continueStrategy();
+    label->setChecked(0, true);
+    wizard->continueStrategy();
+    static_cast<QBZTSMKeep*>(wizard->step(12))->addItems({pictures + QStringLiteral("/Scans")});
+    files << shot(&window, dir, QStringLiteral("strategy_step12_keep"));
+    wizard->continueStrategy();
+    files << shot(&window, dir, QStringLiteral("strategy_step13_duplicate_in"));
+
+    // One folder: the mark-copy step with two dropped folders.
+    wizard->showNewPanel();
+    wizard->mainView()->finishAnimation();
+    locations.list = {folder(pictures)};
+    for (int guard = 0; guard < 10 && wizard->currentStepIndex() != 15; ++guard)
+        wizard->continueStrategy();
+    QMimeData drag;
+    drag.setData(SublocationPboardType(), plist::toData(QVariantList{pictures + QStringLiteral("/Holidays 2019"),
+                                                                     pictures + QStringLiteral("/Scans")}));
+    static_cast<QBZTSMMarkCopy*>(wizard->step(15))->acceptDrop(&drag, &row);
+    files << shot(&window, dir, QStringLiteral("strategy_step15_mark_copy"));
 
     QTextStream out(stdout);
     for (const QString& f : files)

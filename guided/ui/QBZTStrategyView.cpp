@@ -47,6 +47,23 @@ QImage labelImage(int label)
     return label >= 0 && label < images.size() ? images.at(label) : QImage();
 }
 
+// The item's icon followed by the label image of its location.
+QIcon iconWithLabel(const QString& path, int label)
+{
+    const QImage mark = labelImage(label);
+    const QPixmap icon = iconOf(path).pixmap(16, 16);
+    if (mark.isNull())
+        return QIcon(icon);
+    QPixmap both(34, 16);
+    both.fill(Qt::transparent);
+    QPainter p(&both);
+    if (!icon.isNull())
+        p.drawPixmap(0, 0, icon);
+    p.drawImage(QRect(20, 2, 12, 12), mark);
+    p.end();
+    return QIcon(both);
+}
+
 // ---- The box of a step ----
 
 class StepBox : public QWidget {
@@ -229,10 +246,8 @@ public:
         switch (role) {
         case Qt::DisplayRole:
             return d.text;
-        case Qt::DecorationRole: {
-            const QImage label = labelImage(d.label);
-            return label.isNull() ? QVariant(iconOf(d.iconPath)) : QVariant(label);
-        }
+        case Qt::DecorationRole:
+            return iconWithLabel(d.iconPath, d.label);
         case Qt::ToolTipRole:
             return QStringLiteral("%1 (%2)").arg(d.text).arg(d.label);
         default:
@@ -286,6 +301,7 @@ QTableView* addLocationRows(StepBox* box, QBZTSMSuperview* step, std::function<Q
     view->horizontalHeader()->resizeSection(0, 26);
     view->horizontalHeader()->setStretchLastSection(true);
     view->setSelectionMode(QAbstractItemView::NoSelection);
+    view->setIconSize(QSize(34, 16));
     view->setFixedHeight(QBZTSMSuperview::kListHeight);
     QObject::connect(step, &QBZTSMSuperview::changed, model, [model] { model->reset(); });
     box->content()->addWidget(view);
@@ -304,6 +320,7 @@ public:
         setDragDropMode(QAbstractItemView::DropOnly);
         setSelectionMode(QAbstractItemView::ExtendedSelection);
         setFixedHeight(QBZTSMSuperview::kListHeight);
+        setIconSize(QSize(34, 16));
         connect(step, &QBZTSMKeep::treeChanged, this, &KeepTree::rebuild);
         rebuild();
     }
@@ -313,12 +330,12 @@ public:
         nodes_.clear();
         for (const auto& location : step_->root().child) {
             auto* item = new QTreeWidgetItem(this, {location->path.section('/', -1)});
-            item->setIcon(0, iconOf(location->path));
+            item->setIcon(0, iconWithLabel(location->path, location->label));
             item->setToolTip(0, location->path);
             nodes_.insert(item, location.get());
             for (const auto& kept : location->child) {
                 auto* k = new QTreeWidgetItem(item, {kept->path.section('/', -1)});
-                k->setIcon(0, iconOf(kept->path));
+                k->setIcon(0, iconWithLabel(kept->path, kept->label));
                 k->setToolTip(0, kept->path);
                 nodes_.insert(k, kept.get());
             }
