@@ -149,6 +149,17 @@ void QBZTSMSuperview::finishAnimation()
         animationDidEnd();
 }
 
+void QBZTSMSuperview::stopAnimation()
+{
+    hideIsRunning_ = false;
+    if (!animation_)
+        return;
+    animation_->disconnect(this);
+    animation_->stop();
+    animation_->deleteLater();
+    animation_ = nullptr;
+}
+
 void QBZTSMSuperview::animationDidEnd()
 {
     if (animation_) {

@@ -66,8 +66,10 @@ public:
     void showWithAnimation(bool show);
     void animationDidEnd();
     bool isAnimating() const { return animation_ != nullptr; }
-    // Ends a running animation at once (tests, closing).
+    // Ends a running animation at once, as if it had run to its end.
     void finishAnimation();
+    // Drops a running animation without its end (the wizard is going away).
+    void stopAnimation();
     static constexpr int kDefaultAnimationMs = 350;
     static void setShiftKeyProbe(std::function<bool()> probe);
     int lastAnimationMs() const { return lastAnimationMs_; }

@@ -38,7 +38,7 @@ QBZTStrategyCntrl::QBZTStrategyCntrl(const QRect& frame, QObject* window) : wind
 QBZTStrategyCntrl::~QBZTStrategyCntrl()
 {
     NotificationCenter::local().removeObservers(this);
-    mainView_->finishAnimation();
+    mainView_->stopAnimation();
 }
 
 void QBZTStrategyCntrl::initilizeViewArray()

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -626,6 +627,8 @@ void QBZTStrategyView::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.fillRect(rect(), QColor::fromRgbF(0.1f, 0.1f, 0.1f, 0.7f));
 }
+
+void QBZTStrategyView::mousePressEvent(QMouseEvent* e) { e->accept(); }
 
 QBZTStrategyView* QBZTStrategyView::install(QBZTStrategyCntrl* controller, QWidget* criteriaView)
 {

@@ -28,6 +28,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    // Clicks on the shade reach nothing below it.
+    void mousePressEvent(QMouseEvent* e) override;
 
 private:
     QBZTStrategyCntrl* controller_;
