@@ -329,7 +329,7 @@ TEST_F(StrategyWizardTest, AListChoiceWithoutSelectionDisablesContinueAndFallsBa
     EXPECT_TRUE(enables_.last());
 }
 
-TEST_F(StrategyWizardTest, ACancelledApplicationChooserPutsThePopupBack)
+TEST_F(StrategyWizardTest, TheApplicationChooserFillsTheListOrPutsThePopupBack)
 {
     QList<QBZTSMKindFamilyStep*> opened;
     QBZTSMKindFamilyStep::setApplicationChooser([&opened](QBZTSMKindFamilyStep* s) { opened << s; });
@@ -340,6 +340,24 @@ TEST_F(StrategyWizardTest, ACancelledApplicationChooserPutsThePopupBack)
     movie->multipleTypesPanelWillEnd(QString(), 0);
     EXPECT_EQ(movie->popupTag(), 3);
     EXPECT_TRUE(movie->isSmall());
+
+    // An application chosen: its kinds fill the list, named in the header.
+    TempTree tree;
+    const QString app = tree.file("Viewer.desktop", "[Desktop Entry]\nType=Application\nName=Viewer\n"
+                                                    "Exec=viewer %f\nMimeType=video/mp4;video/quicktime;\n");
+    movie->popupAction(7);
+    ASSERT_EQ(opened.size(), 2);
+    movie->multipleTypesPanelWillEnd(app, 1);
+    EXPECT_EQ(movie->popupTag(), 7);
+    EXPECT_EQ(movie->oldPopupMenuItemTag(), 7);
+    EXPECT_FALSE(movie->isSmall());
+    EXPECT_TRUE(movie->list()->firstColumnTitle().contains("Viewer"));
+    EXPECT_FALSE(enables_.last());
+    if (!movie->list()->rows().isEmpty()) {
+        movie->list()->setSelectedRows({0});
+        EXPECT_TRUE(enables_.last());
+        EXPECT_TRUE(movie->currChosenCriteria({}).value("isExtension").toBool());
+    }
     QBZTSMKindFamilyStep::setApplicationChooser({});
 }
 
