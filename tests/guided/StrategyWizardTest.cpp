@@ -308,6 +308,30 @@ TEST_F(StrategyWizardTest, EachKindChoiceWritesItsRules)
     }
 }
 
+TEST_F(StrategyWizardTest, PopupPositionsGiveTheNextStep)
+{
+    auto* start = stepAt<QBZTSMStart>(0);
+    const QList<QPair<int, int>> startTags{{1, 7}, {2, 1}, {3, 2}, {4, 3}, {5, 7}, {6, 7},
+                                           {7, 7}, {8, 4}, {9, 5}, {10, 7}};
+    for (const auto& [tag, next] : startTags) {
+        start->selectItemWithTag(tag);
+        EXPECT_EQ(start->currChosenValue(), next) << "start tag " << tag;
+    }
+    EXPECT_EQ(start->popupItems().size(), QBZTSMStart::positionTable().size());
+    auto* music = stepAt<QBZTSMMusic>(2);
+    const QList<QPair<int, int>> musicTags{{1, 8}, {2, 6}, {3, 6}, {4, 6}, {6, 8}, {7, 8}};
+    for (const auto& [tag, next] : musicTags) {
+        music->selectItemWithTag(tag);
+        EXPECT_EQ(music->currChosenValue(), next) << "song tag " << tag;
+        EXPECT_EQ(music->currChosenCriteria({}).value("isMusic").toBool(), tag >= 2 && tag <= 4) << tag;
+    }
+    EXPECT_EQ(music->popupItems().size(), QBZTSMMusic::positionTable().size());
+    // A tag the movie step does not list leaves the criteria unchanged.
+    auto* movie = stepAt<QBZTSMMovie>(3);
+    movie->selectItemWithTag(5);
+    EXPECT_NE(movie->popupTag(), 5);
+}
+
 TEST_F(StrategyWizardTest, AListChoiceWithoutSelectionDisablesContinueAndFallsBackToTheFamily)
 {
     auto* image = stepAt<QBZTSMImage>(1);
@@ -761,6 +785,42 @@ TEST_F(StrategyDropTest, KeepStepTakesOnlySoundFoldersOfMarkedLocations)
     keep->buttonsAction({keep->root().child[0].get()});
     EXPECT_TRUE(keep->keptPaths().isEmpty());
     EXPECT_EQ(keep->root().child.size(), 1u);
+
+    // Changed locations: no location node until the marks come again.
+    keep->viewDidMoveToWindow();
+    NotificationCenter::local().post("strategyLocationsChanged", ObjectRegistry::idString(&window_),
+                                     {{"listToScan", locations_.list}});
+    EXPECT_TRUE(keep->root().child.empty());
+    EXPECT_TRUE(keep->chosenItems().isEmpty());
+}
+
+TEST_F(StrategyDropTest, DuplicateInRowsAreTheUnmarkedLocationsAndResetOnAChange)
+{
+    locations_.list = {folderEntry(a_), folderEntry(b_), iTunesWithIPod()};
+    auto* dupIn = stepAt<QBZTSMDuplicateIn>(13);
+    dupIn->setScanListCntrl(&locations_);
+    dupIn->viewDidMoveToWindow();
+    const QVariantMap marked{{"basketCriteria", QVariantMap{{"isFerrowLabel", true},
+                                                            {"ferrowLabelStruct", QVariantMap{{"whichItems", QVariantList{1, 3}}}}}}};
+    dupIn->setChosenLabel(marked);
+    ASSERT_EQ(dupIn->items().size(), 2);
+    EXPECT_EQ(dupIn->items().at(0).toMap().value("label").toInt(), 0);
+    EXPECT_EQ(dupIn->items().at(1).toMap().value("label").toInt(), 2);
+    EXPECT_FALSE(dupIn->noMarkedAsCopy());
+    dupIn->setChecked(0, false);
+    EXPECT_EQ(sub(sub(dupIn->currChosenCriteria({}), "basketCriteria"), "duplicateInStruct").value("whichItems"),
+              QVariantList{2});
+    dupIn->setChecked(1, false);
+    EXPECT_EQ(dupIn->currChosenValue(), 14);   // step 11 marked some
+    NotificationCenter::local().post("strategyLocationsChanged", ObjectRegistry::idString(&window_),
+                                     {{"listToScan", locations_.list}});
+    ASSERT_EQ(dupIn->items().size(), 4);
+    EXPECT_TRUE(dupIn->noMarkedAsCopy());
+    for (int r = 0; r < 4; ++r)
+        dupIn->setChecked(r, false);
+    const int beeps = PaneBeepCount();
+    EXPECT_EQ(dupIn->currChosenValue(), -1);
+    EXPECT_EQ(PaneBeepCount(), beeps + 1);
 }
 
 TEST_F(StrategyDropTest, MarkCopyStepSkipsOverlapsAndRefusesStrangers)
