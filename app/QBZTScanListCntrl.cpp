@@ -372,6 +372,29 @@ bool QBZTScanListCntrl::labelIsMarked(QBZTScanListSuperview* view, const QList<i
     return false;
 }
 
+bool QBZTScanListCntrl::viewWasChosen(QObject* rowView) const
+{
+    auto* view = qobject_cast<QBZTScanListSuperview*>(rowView);
+    return view && viewWasChosen(view);
+}
+
+bool QBZTScanListCntrl::labelIsMarked(QObject* rowView, const QList<int>& marked) const
+{
+    auto* view = qobject_cast<QBZTScanListSuperview*>(rowView);
+    return view && labelIsMarked(view, marked);
+}
+
+int QBZTScanListCntrl::strategyIndexOfView(QObject* rowView) const
+{
+    if (!rowView)
+        return -1;
+    const QVariantList views = originalStrateyLocs_.value(kViews).toList();
+    for (qsizetype i = 0; i < views.size(); ++i)
+        if (views.at(i).value<QObject*>() == rowView)
+            return int(i);
+    return -1;
+}
+
 // ---- Priorities ----
 
 void QBZTScanListCntrl::hideAllPriorityViews()

@@ -13,6 +13,7 @@
 // widget (app/ui/QBZTScanListScroll.h) follows.
 #include "foundation/ViewState.h"
 #include "guided/QBZTBasicLocationsList.h"
+#include "guided/QBZTStrategyLocationsList.h"
 
 #include <QList>
 #include <QObject>
@@ -39,9 +40,9 @@ class QBZTScanListSuperview;
 class RowAnimation;
 struct Notification;
 
-class QBZTScanListCntrl : public QObject, public QBZTBasicLocationsList {
+class QBZTScanListCntrl : public QObject, public QBZTBasicLocationsList, public QBZTStrategyLocationsList {
     Q_OBJECT
-    Q_INTERFACES(ferrow::QBZTBasicLocationsList)
+    Q_INTERFACES(ferrow::QBZTBasicLocationsList ferrow::QBZTStrategyLocationsList)
 public:
     // windowIdString: the bus identity of the list's window.
     explicit QBZTScanListCntrl(const QString& windowIdString, QObject* parent = nullptr);
@@ -65,7 +66,7 @@ public:
     // ---- The list to scan ----
     // Fills dict and answers true, or answers false and leaves it unchanged.
     bool listToScan(QVariantMap& dict, bool showFeedback);
-    QVariantList locationsArray();
+    QVariantList locationsArray() override;
     void setIsStrategy(bool on) { isStrategy_ = on; }
     bool isStrategy() const { return isStrategy_; }
     bool errorAlreadyHappened() const { return errorAlreadyHappened_; }
@@ -85,12 +86,16 @@ public:
     void unchecklocations(const QVariantList& entries) override;
 
     // The strategy wizard's locations.
-    int checkForLocations(QVariantList* array);
+    int checkForLocations(QVariantList* array) override;
     void setOriginalStrategyLocations(const QVariantMap& dict);
     QVariantList originalStrategyLocationsArray() const;
     QVariantMap originalStrateyLocs() const { return originalStrateyLocs_; }
     bool viewWasChosen(QBZTScanListSuperview* view) const;
     bool labelIsMarked(QBZTScanListSuperview* view, const QList<int>& marked) const;
+    // The same for any row view object (the strategy wizard's drops).
+    bool viewWasChosen(QObject* rowView) const override;
+    bool labelIsMarked(QObject* rowView, const QList<int>& marked) const override;
+    int strategyIndexOfView(QObject* rowView) const override;
 
     // Priorities and exclusions.
     void managePriorityVisibility(const QVariantMap* userInfo);

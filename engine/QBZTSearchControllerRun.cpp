@@ -1,6 +1,7 @@
 // The run of one search on the search thread: set-up, the excluded
 // libraries, the location loop, the waiting for every job and the end
 // phases. The posting of the result is QBZTSearchController.cpp's.
+#include "engine/LocationLabels.h"
 #include "engine/QBZTSearchController.h"
 #include "engine/QBApertureSupport.h"
 
@@ -257,13 +258,15 @@ void QBZTSearchController::runDefaultSearch()
 void QBZTSearchController::runLocationLoop()
 {
     const QBZTSearchCriteria* crit = criteria();
-    const bool several = locsArray.size() > 1;
+    // The numbers come from the one table the label baskets and the
+    // strategy wizard read too.
+    const std::vector<EntryLabels> labels = LocationLabels::plan(locsArray);
     for (qsizetype i = 0; i < locsArray.size() && !wasStopped(); ++i) {
         QVariantMap entry = locsArray[i].toMap();
-        if (several) {
-            ++currFerrowLabel;
-            entry[kFerrowLabel] = qint64(currFerrowLabel);
-        }
+        const EntryLabels& numbers = labels[size_t(i)];
+        currFerrowLabel = numbers.entry;
+        if (numbers.writesEntryLabel)
+            entry[kFerrowLabel] = qint64(numbers.entry);
         isSearchSynchronize = false;
         const bool isApp = entry.value(kIsAppSupport).toBool();
         if (isApp && !entry.value(kIsMail).toBool()) {
@@ -271,27 +274,21 @@ void QBZTSearchController::runLocationLoop()
             const bool iPhoto = entry.value(kIsiPhoto).toBool();
             const bool aperture = entry.value(kIsAperture).toBool();
             if (iPhoto || aperture) {
-                if (currFerrowLabel == -1 && iPhoto && aperture) {
-                    ++currFerrowLabel;
-                    entry[kFerrowLabel] = qint64(currFerrowLabel);
-                }
                 if (iPhoto) {
+                    currFerrowLabel = numbers.iPhoto;
                     const QVariantMap shown{{kName, entry.value(kIPhotoName)}, {kPath, entry.value(kIPhotoIconPath)}};
                     showLocation(shown);
                     const QVariantList albums = entry.value(kIpAlbums).toList();
                     const bool allImages = entry.value(kIsAlliPhotoImages).toBool();
                     processiPhotoLocation(entry.value(kIPhotoPath).toString(), currFerrowLabel,
                                           allImages ? QVariantList() : albums);
-                    if (!allImages && !albums.isEmpty())
-                        currFerrowLabel = qint16(currFerrowLabel + albums.size() - 1);
                     secondTestProcess();
                     searchedIPhoto = true;
                 }
                 if (aperture) {
-                    if (iPhoto || currFerrowLabel == -1) {
-                        ++currFerrowLabel;
+                    currFerrowLabel = numbers.aperture;
+                    if (numbers.writesApertureLabel)
                         entry[kApertureFerrowLabel] = qint64(currFerrowLabel);
-                    }
                     const QVariantMap shown{{kName, entry.value(kApertureName)},
                                             {kPath, entry.value(kApertureIconPath)}};
                     showLocation(shown);
@@ -303,9 +300,6 @@ void QBZTSearchController::runLocationLoop()
                     processApertureLocation(entry.value(kAperturePath).toString(), currFerrowLabel,
                                             entry.value(kIsMasterImages).toBool(), allProjects, projects,
                                             entry.value(kKeyList).toList());
-                    // An empty project list takes no label away.
-                    if (!allProjects && !projects.isEmpty())
-                        currFerrowLabel = qint16(currFerrowLabel + projects.size() - 1);
                     secondTestProcess();
                     searchedAperture = true;
                     searchedMasterImages = entry.value(kIsMasterImages).toBool();
@@ -314,23 +308,19 @@ void QBZTSearchController::runLocationLoop()
             const bool iTunes = entry.value(kIsiTunes).toBool();
             const bool iPod = entry.value(kIsiPod).toBool();
             if (iTunes || iPod) {
-                if (currFerrowLabel == -1 && iTunes && iPod)
-                    ++currFerrowLabel;
                 if (iTunes) {
+                    currFerrowLabel = numbers.iTunes;
                     const QVariantMap shown{{kName, entry.value(kITunesName)}, {kPath, entry.value(kITunesIconPath)}};
                     showLocation(shown);
                     const QVariantList playlists = entry.value(kItPlaylists).toList();
                     const bool allSongs = entry.value(kIsAlliTunesSongs).toBool();
                     processiTunesLocation(entry.value(kITunesPath).toString(), true, currFerrowLabel,
                                           allSongs ? QVariantList() : playlists);
-                    if (!allSongs && !playlists.isEmpty())
-                        currFerrowLabel = qint16(currFerrowLabel + playlists.size() - 1);
                     secondTestProcess();
                     searchedITunes = true;
                 }
                 if (iPod) {
-                    if (iTunes || currFerrowLabel == -1)
-                        ++currFerrowLabel;
+                    currFerrowLabel = numbers.iPod;
                     const QVariantMap shown{{kName, entry.value(kIPodName)}, {kPath, entry.value(kIPodIconPath)}};
                     showLocation(shown);
                     processiTunesLocation(entry.value(kIPodPath).toString(), false, currFerrowLabel, {});
@@ -392,6 +382,7 @@ void QBZTSearchController::runLocationLoop()
                 }
             }
         }
+        currFerrowLabel = numbers.last;
         locsArray[i] = entry;
     }
 }

@@ -28,6 +28,7 @@
 #include "foundation/ui/QBZTQuickHelpPanels.h"
 #include "guided/ui/QBZTBasicModeView.h"
 #include "results/QBZTResultPanel.h"
+#include "guided/ui/QBZTStrategyView.h"
 #include "baskets/QBZTSmartBasketSelection.h"
 #include "results/QBZTResultList.h"
 #include "results/ui/QBZTResultWindow.h"
@@ -195,6 +196,7 @@ void InstallApplicationViews(QBFerrowApp& app)
     SetBeepSound([] { QApplication::beep(); });
     InstallCriteriaPaneViews();
     InstallBasicModeViews();
+    QBZTStrategyView::installHooks();
 
     QBFerrowApp* appPtr = &app;
     QBZTController::setPanelMaker([appPtr] {

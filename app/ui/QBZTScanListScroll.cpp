@@ -60,6 +60,8 @@ QIcon ghostIfDimmed(const QIcon& icon, bool dimmed)
 QBZTScanLocationWidget::QBZTScanLocationWidget(QBZTScanLocation* row, QWidget* parent) : QWidget(parent), row_(row)
 {
     setObjectName(QStringLiteral("scanLocation"));
+    // Drops of its sub-location tree find the row they came from.
+    setProperty("locationRowView", QVariant::fromValue<QObject*>(row));
     setAttribute(Qt::WA_StyledBackground, false);
     check_ = new QCheckBox(this);
     check_->setObjectName(QStringLiteral("locCheck"));

@@ -410,6 +410,18 @@ TEST_F(LocationsList, StrategyCheck)
     EXPECT_TRUE(list->viewWasChosen(rows[0]->scanLocation()));
     EXPECT_TRUE(list->labelIsMarked(rows[1]->scanLocation(), {1}));
     EXPECT_FALSE(list->isStrategy());
+    // The strategy wizard reaches the same answers through its interface.
+    auto* wizardSide = qobject_cast<QBZTStrategyLocationsList*>(static_cast<QObject*>(list));
+    ASSERT_NE(wizardSide, nullptr);
+    QObject* secondRow = rows[1]->scanLocation();
+    EXPECT_TRUE(wizardSide->viewWasChosen(secondRow));
+    EXPECT_EQ(wizardSide->strategyIndexOfView(secondRow), 1);
+    EXPECT_TRUE(wizardSide->labelIsMarked(secondRow, {1}));
+    EXPECT_FALSE(wizardSide->labelIsMarked(secondRow, {0}));
+    QObject stranger;
+    EXPECT_FALSE(wizardSide->viewWasChosen(&stranger));
+    EXPECT_EQ(wizardSide->strategyIndexOfView(&stranger), -1);
+    EXPECT_EQ(wizardSide->strategyIndexOfView(nullptr), -1);
 
     // A change posts "strategyLocationsChanged" once; the same list nothing.
     int changed = 0;
