@@ -824,3 +824,101 @@ TEST_F(AppLibraries, WrongITunesVersionOffersTheDownloadPage)
 }
 
 } // namespace
+
+#include "app/QBZTLocationController.h"
+#include "app/QBZTScanListCntrl.h"
+#include "app/QBZTScanLocation.h"
+#include "app/RowAnimation.h"
+#include "foundation/QBVolumeUtilities.h"
+#include "platform/MountTable.h"
+
+namespace {
+
+// The row in a locations list: listed after the volumes, its entry in the
+// list to scan (also while hidden), its exclusions beside the list.
+TEST_F(AppLibraries, TheLocationsListShowsTheRowAndCarriesItsEntryAndExclusions)
+{
+    installAllApps();
+    musicLibrary();
+    mailFolder();
+    RowAnimation::setTimeScale(0.02);
+    QDir().mkpath(home_ + QStringLiteral("/Documents"));
+    const QString volume = tree.folder(QStringLiteral("Backup"));
+    const QList<MountEntry> table = parseMountInfo("1 0 8:97 / / rw - ext4 /dev/sdz1 rw\n2 1 8:98 / " +
+                                                   volume.toUtf8() + " rw - ext4 /dev/sdz2 rw\n");
+    QBVolumeUtilities volumes(table, tree.at(QStringLiteral("none")), tree.at(QStringLiteral("none")));
+    prefs->setObject(QStringList{home_ + QStringLiteral("/Documents")}, QStringLiteral("Added Folders"));
+    auto openList = [&](const QString& id) {
+        auto list = std::make_unique<QBZTScanListCntrl>(id);
+        list->setVolumeUtilities(&volumes);
+        list->awakeFromNib();
+        list->installSummaryNotification();
+        EXPECT_TRUE(waitUntil([&] { return !list->isWorking() && list->locationViewsArray().size() >= 3; }));
+        waitUntil([] { return false; }, 50);
+        return list;
+    };
+    auto list = openList(QStringLiteral("5001"));
+    QStringList order;
+    for (LocationRowController* r : list->locationViewsArray())
+        order << (r->isApplicationRow() ? QStringLiteral("<apps>") : r->path());
+    EXPECT_EQ(order, (QStringList{QStringLiteral("/"), volume, QStringLiteral("<apps>"), home_ + QStringLiteral("/Documents")}));
+    QBZTASLocationCntrl* apps = list->appsSupport();
+    ASSERT_TRUE(apps);
+    EXPECT_TRUE(list->iTunesIsAvailable() && list->mailIsAvailable());
+
+    // Mail ticked with a folder: the application entry at its row's place.
+    list->folderRows().first()->setLocationCheckValue(true, false);
+    apps->asLocationView()->appsCheckAction(QBZTASLocation::kMail, true);
+    apps->excludeAction(QBZTASLocation::kITunes);
+    QVariantMap dict;
+    ASSERT_TRUE(list->listToScan(dict, false));
+    QVariantList entries = dict.value("listToScan").toList();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_TRUE(entries[1].toMap().value("isMail").toBool());
+    EXPECT_TRUE(dict.value("isMail").toBool());
+    ASSERT_EQ(dict.value("ExcludedApps").toList().size(), 1);
+
+    // Priorities: the Mail sub-row gets a stepper beside the folder's.
+    list->managePriorityVisibility(nullptr);
+    EXPECT_FALSE(apps->asLocationView()->priorityViewWithTag(QBZTASLocation::kMail)->isHidden());
+
+    // A failed check stops the whole list.
+    apps->asLocationView()->appsCheckAction(QBZTASLocation::kMail, false);
+    installApp("Aperture", 1);
+    apertureLibrary(QStringLiteral("3.0"));
+    apps->asLocationView()->appsCheckAction(QBZTASLocation::kAperture, true);
+    alerts.requests.clear();
+    dict.clear();
+    EXPECT_FALSE(list->listToScan(dict, true));
+    EXPECT_TRUE(dict.isEmpty());
+
+    // Unticking every row also unticks the libraries and restores the exclusions.
+    list->uncheckAll(nullptr, false);
+    EXPECT_FALSE(apps->asLocationView()->check(QBZTASLocation::kAperture).ticked);
+    EXPECT_TRUE(apps->excludedItems().isEmpty());
+
+    // A stored list puts the application entry back on the row.
+    list->setListToScan({{"listToScan", QVariantList{QVariantMap{{"isAppSupport", true}, {"isMail", true}}}}}, true);
+    EXPECT_TRUE(apps->asLocationView()->check(QBZTASLocation::kMail).ticked);
+    list->setExcludedApps({QVariantMap{{"tag", "1"}, {"libraryPath", "x"}, {"path", "y"}, {"name", "iTunes"}}});
+    EXPECT_EQ(apps->excludedItems().size(), 1);
+
+    // Hidden from the preferences: the controller stays and its entry comes last.
+    list->applicationSupportItemVisibilityChanged({{"show", false}});
+    list->waitUntilAnimationIsTerminated();
+    EXPECT_TRUE(waitUntil([&] { return list->locationViewsArray().size() == 3; }));
+    ASSERT_EQ(list->appsSupport(), apps);
+    EXPECT_TRUE(apps->locationView()->isHidden());
+    dict.clear();
+    ASSERT_TRUE(list->listToScan(dict, false));
+    EXPECT_TRUE(dict.value("listToScan").toList().last().toMap().value("isMail").toBool());
+    // Shown again: after the volumes.
+    list->applicationSupportItemVisibilityChanged({{"show", true}});
+    list->waitUntilAnimationIsTerminated();
+    EXPECT_EQ(list->locationViewsArray().size(), 4);
+    EXPECT_TRUE(list->locationViewsArray().at(2)->isApplicationRow());
+    EXPECT_FALSE(apps->locationView()->isHidden());
+    RowAnimation::setTimeScale(1.0);
+}
+
+} // namespace
