@@ -132,6 +132,13 @@ int main(int argc, char** argv)
     settle(50);
     QBZTASLocationCntrl* apps = list.appsSupport();
     QBZTASLocation* row = apps->asLocationView();
+    {
+        QBZTScanListScroll first(&list);
+        first.resize(360, list.scanListView()->frame().height() + 10);
+        first.show();
+        settle(100);
+        out << shot(&first, dir, QStringLiteral("applibs_row_initial")) << '\n';
+    }
 
     // iTunes ticked beside the startup volume: both get priorities.
     list.folderRows().first()->setLocationCheckValue(true, false);
@@ -181,5 +188,14 @@ int main(int argc, char** argv)
         out << shot(menu, dir, QStringLiteral("applibs_excluded_popup")) << '\n';
         menu->hide();
     }
+    // Small rows.
+    GetGlobalPrefs()->setObject(true, QStringLiteral("Location Size"));
+    row->triangleAction(0, false);
+    settle(100);
+    list.changeAllLocationsSize();
+    settle(400);
+    scroll.resize(360, list.scanListView()->frame().height() + 10);
+    settle(100);
+    out << shot(&scroll, dir, QStringLiteral("applibs_small")) << '\n';
     return 0;
 }
