@@ -922,3 +922,66 @@ TEST_F(AppLibraries, TheLocationsListShowsTheRowAndCarriesItsEntryAndExclusions)
 }
 
 } // namespace
+
+#include "app/ui/QBZTASLocationWidget.h"
+
+#include <QCheckBox>
+#include <QMenu>
+#include <QToolButton>
+#include <QTreeView>
+
+namespace {
+
+// The widget is a thin view: its clicks reach the row's logic and it follows
+// every change of it.
+TEST_F(AppLibraries, TheRowWidgetForwardsClicksAndFollowsTheRow)
+{
+    installAllApps();
+    musicLibrary();
+    mailFolder();
+    apertureLibrary(QStringLiteral("3.0"), {album("u1", "Trip")});
+    projectFile(QStringLiteral("u1"), false);
+    auto c = makeRow();
+    QWidget host;
+    host.resize(360, 600);
+    auto* w = new QBZTASLocationWidget(c.get(), &host);
+    host.show();
+    QBZTASLocation* row = c->asLocationView();
+    EXPECT_EQ(w->height(), row->rowHeight());
+
+    w->triangle(0)->click();
+    EXPECT_TRUE(row->triangleOpen(0));
+    EXPECT_EQ(w->height(), row->rowHeight());
+    ASSERT_TRUE(w->checkBox(QBZTASLocation::kITunes)->isVisible());
+    w->checkBox(QBZTASLocation::kITunes)->click();
+    EXPECT_TRUE(row->check(QBZTASLocation::kITunes).ticked);
+    EXPECT_FALSE(w->checkBox(QBZTASLocation::kMail)->isEnabled());
+    EXPECT_EQ(w->checkBox(QBZTASLocation::kMain)->text(), QStringLiteral("iTunes"));
+    w->checkBox(QBZTASLocation::kITunes)->click();
+
+    w->excludeButton(QBZTASLocation::kMail)->click();
+    EXPECT_EQ(c->excludedItems().size(), 1);
+    EXPECT_FALSE(w->checkBox(QBZTASLocation::kMail)->isEnabled());
+    EXPECT_TRUE(w->excludedPopup()->isVisible());
+    QMenu* menu = w->excludedPopup()->menu();
+    emit menu->aboutToShow();
+    QAction* mail = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == QStringLiteral("Mail"))
+            mail = a;
+    ASSERT_TRUE(mail);
+    mail->trigger();
+    EXPECT_TRUE(c->excludedItems().isEmpty());
+    EXPECT_TRUE(w->checkBox(QBZTASLocation::kMail)->isEnabled());
+    EXPECT_FALSE(w->excludedPopup()->isVisible());
+
+    // Aperture's sub-row shows the picker over the row's projects.
+    w->triangle(QBZTASLocation::kApertureRow)->click();
+    EXPECT_TRUE(w->projectPicker()->isVisible());
+    EXPECT_EQ(w->projectPicker()->model(), row->projects());
+    EXPECT_FALSE(w->projectPicker()->isEnabled());
+    w->checkBox(QBZTASLocation::kAperture)->click();
+    EXPECT_TRUE(w->projectPicker()->isEnabled());
+}
+
+} // namespace
