@@ -2,6 +2,7 @@
 
 #include "app/AppBeep.h"
 #include "app/LocationRowController.h"
+#include "app/QBZTASLocationCntrl.h"
 #include "app/QBZTLocationController.h"
 #include "app/QBZTScanLocation.h"
 #include "app/QBZTSearchPanel.h"
@@ -60,10 +61,10 @@ bool QBZTScanListCntrl::takeEntry(BuildState& s, const QVariantMap& entry, QBZTS
 {
     QBZTErrorDelegate& alerts = QBZTErrorDelegate::sharedControl();
     int extra = 0;
-    // 2. An application entry.
+    // 2. An application entry; a failed application check ends the build.
+    if (entry.contains(QStringLiteral("error")))
+        return false;
     if (entryIsApplication(entry)) {
-        if (entry.contains(QStringLiteral("error")))
-            return false;
         extra = labelUnitsOfEntry(entry) - 1;
         if (entry.value(kIsMail).toBool())
             s.isMail = true;
@@ -103,12 +104,22 @@ bool QBZTScanListCntrl::listToScan(QVariantMap& dict, bool showFeedback)
         if (!takeEntry(s, entry, row->locationView(), showFeedback))
             return false;
     }
-    // 6. The hidden application row would be asked here; there is none yet.
+    // 6. The application-library row while it is not shown.
+    if (appsSupport_ && !rows_.contains(appsSupport_.data())) {
+        const QVariantMap entry = appsSupport_->locationToSearch(showFeedback);
+        if (!entry.isEmpty() && !takeEntry(s, entry, appsSupport_->locationView(), showFeedback))
+            return false;
+    }
     // 7.
     if (!s.entries.isEmpty()) {
         errorAlreadyHappened_ = false;
         dict.insert(kListToScan, s.entries);
         dict.insert(kIsMail, s.isMail);
+        if (appsSupport_) {
+            const QVariantList excluded = appsSupport_->excludedAppItems();
+            if (!excluded.isEmpty())
+                dict.insert(QStringLiteral("ExcludedApps"), excluded);
+        }
         if (isStrategy_) {
             QVariantList views;
             for (const auto& v : s.views)
@@ -181,8 +192,12 @@ bool QBZTScanListCntrl::applyStoredEntries(QVariantList& remaining, LocationRowC
     for (qsizetype i = remaining.size() - 1; i >= 0; --i) {
         QVariantMap entry = remaining.at(i).toMap();
         if (entryIsApplication(entry)) {
-            // Given to the application-library row, when there is one.
             remaining.removeAt(i);
+            if (appsSupport_) {
+                appsSupport_->setLocation(entry);
+                lastTouched = appsSupport_;
+                any = true;
+            }
             continue;
         }
         const QString path = AbsoluteLocationPath(entry.value(QStringLiteral("path")).toString());
@@ -247,19 +262,41 @@ void QBZTScanListCntrl::warnMissing(const QStringList& missing, bool suppress, b
 void QBZTScanListCntrl::uncheckAll(const QList<LocationRowController*>* rows, bool needsUpdate)
 {
     const QList<LocationRowController*>& list = rows ? *rows : rows_;
-    for (qsizetype i = 0; i < list.size(); ++i)
+    bool hadApplicationRow = false;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        hadApplicationRow = hadApplicationRow || list.at(i)->isApplicationRow();
         list.at(i)->setLocationCheckValue(false, needsUpdate && i == list.size() - 1);
-    // The application-library row, when there is one, and its excluded
-    // applications come here.
+    }
+    if (!appsSupport_)
+        return;
+    if (!hadApplicationRow)
+        appsSupport_->setLocationCheckValue(false, needsUpdate);
+    appsSupport_->restoreExcludedAction(nullptr);
 }
+
+QBZTASLocationCntrl* QBZTScanListCntrl::appsSupport() const { return appsSupport_.data(); }
+
+void QBZTScanListCntrl::setExcludedApps(const QVariantList& records)
+{
+    if (appsSupport_)
+        appsSupport_->setExcludedApps(records);
+}
+
+bool QBZTScanListCntrl::apertureIsAvailable() const { return appsSupport_ && appsSupport_->apertureIsAvailable(); }
+bool QBZTScanListCntrl::iPhotoIsAvailable() const { return appsSupport_ && appsSupport_->iPhotoIsAvailable(); }
+bool QBZTScanListCntrl::iTunesIsAvailable() const { return appsSupport_ && appsSupport_->iTunesIsAvailable(); }
+bool QBZTScanListCntrl::mailIsAvailable() const { return appsSupport_ && appsSupport_->mailIsAvailable(); }
 
 void QBZTScanListCntrl::unchecklocations(const QVariantList& entries)
 {
     QList<LocationRowController*> collected;
     for (const QVariant& v : entries) {
         const QVariantMap e = v.toMap();
-        if (entryIsApplication(e))
+        if (entryIsApplication(e)) {
+            if (appsSupport_ && !collected.contains(appsSupport_.data()))
+                collected.append(appsSupport_);
             continue;
+        }
         const QString path = AbsoluteLocationPath(e.value(QStringLiteral("path")).toString());
         for (QBZTLocationController* row : folderRows())
             if (row->path() == path && !collected.contains(row))
@@ -401,6 +438,8 @@ void QBZTScanListCntrl::hideAllPriorityViews()
 {
     for (QBZTLocationController* row : folderRows())
         row->scanLocation()->managePriorityVisibility(false, 0);
+    if (appsSupport_)
+        appsSupport_->asLocationView()->hideAllPriorityViews();
 }
 
 void QBZTScanListCntrl::managePriorityVisibility(const QVariantMap* userInfo)
@@ -412,12 +451,35 @@ void QBZTScanListCntrl::managePriorityVisibility(const QVariantMap* userInfo)
     // 2.
     QVariantMap dict;
     if (listToScan(dict, false)) {
-        const QVariantList list = dict.value(kListToScan).toList();
+        QVariantList list = dict.value(kListToScan).toList();
+        // Both image libraries: a stepper each.
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const QVariantMap e = list.at(i).toMap();
+            if (!entryIsApplication(e))
+                continue;
+            if (e.value(QStringLiteral("isiPhoto")).toBool() && e.value(QStringLiteral("isAperture")).toBool()) {
+                list.removeAt(i);
+                list.append(QVariantMap{{QStringLiteral("isAppSupport"), true}, {QStringLiteral("isiPhoto"), true}});
+                list.append(
+                    QVariantMap{{QStringLiteral("isAppSupport"), true}, {QStringLiteral("isAperture"), true}});
+            }
+            break;
+        }
         const qsizetype n = list.size();
         for (const QVariant& v : list) {
             const QVariantMap e = v.toMap();
-            if (entryIsApplication(e))
-                continue;    // the application row answers its own stepper
+            if (entryIsApplication(e)) {
+                if (!appsSupport_)
+                    continue;
+                QBZTASLocation* row = appsSupport_->asLocationView();
+                QVariantMap record = row->priorityViewDictWithDict(e);
+                if (record.isEmpty())
+                    continue;
+                if (n == 1)
+                    record.insert(QStringLiteral("show"), false);
+                row->managePriorityVisibility(record, unsigned(n == 1 ? 1 : n));
+                continue;
+            }
             QBZTScanLocation* view = nullptr;
             for (QBZTLocationController* row : folderRows())
                 if (row->path() == e.value(QStringLiteral("path")).toString()) {
@@ -438,6 +500,18 @@ void QBZTScanListCntrl::managePriorityVisibility(const QVariantMap* userInfo)
             ObjectRegistry::find(userInfo->value(QStringLiteral("locView")).toInt()));
         if (view && !view->locCheck())
             view->managePriorityVisibility(false, 0);
+        if (appsSupport_ && ObjectRegistry::find(userInfo->value(QStringLiteral("locView")).toInt())
+                                == appsSupport_->asLocationView()) {
+            QBZTASLocation* row = appsSupport_->asLocationView();
+            const int checkTag = userInfo->value(QStringLiteral("checkBtn")).toInt();
+            if (!row->check(checkTag).ticked) {
+                QVariantMap record = row->priorityViewDictWithDict(*userInfo);
+                if (!record.isEmpty()) {
+                    record.insert(QStringLiteral("show"), false);
+                    row->managePriorityVisibility(record, 0);
+                }
+            }
+        }
     }
 }
 

@@ -35,6 +35,7 @@ namespace ferrow {
 
 class LocationRowController;
 class QBVolumeUtilities;
+class QBZTASLocationCntrl;
 class QBZTLocationController;
 class QBZTScanListSuperview;
 class RowAnimation;
@@ -75,12 +76,16 @@ public:
 
     // Applies a stored list to the rows.
     void setListToScan(const QVariantMap& dict, bool isBasicJob) override;
-    // Application libraries have no rows yet: nothing to exclude, none available.
-    void setExcludedApps(const QVariantList&) override {}
-    bool apertureIsAvailable() const override { return false; }
-    bool iPhotoIsAvailable() const override { return false; }
-    bool iTunesIsAvailable() const override { return false; }
-    bool mailIsAvailable() const override { return false; }
+    // The application-library controller's exclusions and applications
+    // (none available while there is no controller).
+    void setExcludedApps(const QVariantList& records) override;
+    bool apertureIsAvailable() const override;
+    bool iPhotoIsAvailable() const override;
+    bool iTunesIsAvailable() const override;
+    bool mailIsAvailable() const override;
+    // The application-library controller; it lives, its row hidden, while
+    // its row is not in the list. Null before the rows are listed.
+    QBZTASLocationCntrl* appsSupport() const;
     // Unticks the given rows (all for null).
     void uncheckAll(const QList<LocationRowController*>* rows, bool needsUpdate);
     void unchecklocations(const QVariantList& entries) override;
@@ -141,6 +146,11 @@ public:
     // The application-library row.
     void applicationSupportItemVisibilityChanged(const QVariantMap& userInfo);
     void reinstallApplicationSupport(bool fromPreferences);
+    // Creates (or, from the preferences, shows again) the application-library
+    // row: {"index", "useAnimation", "isVisible", "isFromPreferences"}.
+    void addASLocationViewAtIndex(const QVariantMap& info);
+    // The row's removal ended: the libraries count as unticked.
+    void sendApplicationSupportNotification();
 
     // Selection.
     void checkUncheckSelection();
@@ -219,6 +229,7 @@ private:
     int lastFadeInMs_ = 0;
     int lastAnimationCurve_ = 0;
     const QBVolumeUtilities* volumes_ = nullptr;
+    QPointer<QBZTASLocationCntrl> appsSupport_;
     QSocketNotifier* mountNotifier_ = nullptr;
     int mountFd_ = -1;
     bool listingStarted_ = false;

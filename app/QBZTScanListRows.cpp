@@ -1,6 +1,7 @@
 // The row machinery of the locations list: listing, adding, removing,
 // mounts, sizes and selection.
 #include "app/LocationRowController.h"
+#include "app/QBZTASLocationCntrl.h"
 #include "app/QBZTLocationController.h"
 #include "app/QBZTScanListCntrl.h"
 #include "app/QBZTScanLocation.h"
@@ -240,7 +241,15 @@ void QBZTScanListCntrl::initializeLocationViews()
                 if (QBZTScanLocation* v = folderView(rows_.last()))
                     v->setImLastDisk(true, true);
         });
-    // 4. The application-library row comes here once it exists.
+    // 4. The application-library row.
+    {
+        const QVariantMap info{{QStringLiteral("index"), -1},
+                               {QStringLiteral("useAnimation"), false},
+                               {QStringLiteral("isVisible"), showApplSupport_}};
+        runOnMainAndWait([this, info] { addASLocationViewAtIndex(info); });
+        if (stopWorker_)
+            return;
+    }
     // 5. The added folders that exist now.
     for (const QString& path : added) {
         QVariantMap info = volumes().directoryInfoForPath(path);
@@ -402,6 +411,11 @@ void QBZTScanListCntrl::addLocationViewWithDict(const QVariantMap& info)
     }
     if (auto* s = qobject_cast<QBZTScanLocation*>(view))
         s->layoutControls();
+    if (auto* a = qobject_cast<QBZTASLocation*>(view)) {
+        a->setWindowIdString(windowIdString_);
+        a->setTag(++lastLocTag_);
+        connect(a, &QBZTASLocation::heightChanged, this, &QBZTScanListCntrl::relayout, Qt::UniqueConnection);
+    }
     if (auto* s = qobject_cast<QBZTScanLocation*>(view)) {
         connect(s, &QBZTScanLocation::triangleDidOpen, this, [this, row] { rowBoxToggled(row); });
         connect(s, &QBZTScanLocation::triangleDidClose, this, [this, row] { rowBoxToggled(row); });
@@ -595,6 +609,12 @@ void QBZTScanListCntrl::animationDidEnd(RowAnimation* anim)
                 continue;
             LocationRowController* row = rows_.takeAt(index);
             emit rowRemoved(row);
+            if (row->isApplicationRow()) {
+                // The controller stays, its row hidden, for the next showing.
+                sendApplicationSupportNotification();
+                row->locationView()->setHidden(true);
+                continue;
+            }
             row->deleteLater();
         }
         indexesToRemove_.clear();
@@ -717,7 +737,7 @@ void QBZTScanListCntrl::changeAllLocationsSize()
 void QBZTScanListCntrl::applicationSupportItemVisibilityChanged(const QVariantMap& userInfo)
 {
     if (userInfo.value(QStringLiteral("show")).toBool()) {
-        reinstallApplicationSupport(false);
+        reinstallApplicationSupport(true);
         activateAllTriangleLocation(true);
         return;
     }
@@ -736,19 +756,87 @@ void QBZTScanListCntrl::applicationSupportItemVisibilityChanged(const QVariantMa
     selectSavedLocations();
 }
 
-void QBZTScanListCntrl::reinstallApplicationSupport(bool)
+void QBZTScanListCntrl::reinstallApplicationSupport(bool fromPreferences)
 {
     showApplSupport_ = true;
     setPref(QStringLiteral("Show Applications Support"), true);
     savePrefs();
-    // The application-library row is made and placed after the last volume
-    // here once it exists.
+    if (appsSupport_ && rows_.contains(appsSupport_.data()))
+        return;
+    // Right after the row with the last-volume mark, or after a top row
+    // that is no volume.
+    int index = int(rows_.size());
+    for (qsizetype i = 0; i < rows_.size(); ++i) {
+        QBZTScanLocation* v = folderView(rows_.at(i));
+        if ((v && v->imLastDisk()) || (i == 0 && !rows_.at(i)->isDisk())) {
+            index = int(i + 1);
+            break;
+        }
+    }
+    QVariantMap info{{QStringLiteral("index"), index}, {QStringLiteral("useAnimation"), true}};
+    if (fromPreferences) {
+        info.insert(QStringLiteral("isVisible"), true);
+        info.insert(QStringLiteral("isFromPreferences"), true);
+    }
+    runOnMainAndWait([this, info] { addASLocationViewAtIndex(info); });
+}
+
+void QBZTScanListCntrl::addASLocationViewAtIndex(const QVariantMap& info)
+{
+    QVariantMap dict = info;
+    const bool fromPreferences = info.value(QStringLiteral("isFromPreferences")).toBool();
+    if (!fromPreferences || !appsSupport_) {
+        if (appsSupport_) {
+            rows_.removeAll(appsSupport_.data());
+            appsSupport_->deleteLater();
+        }
+        appsSupport_ = QBZTASLocationCntrl::init(this);
+        if (!appsSupport_)
+            return;
+        appsSupport_->setWindowIdString(windowIdString_);
+    }
+    dict.insert(QStringLiteral("locationController"), QVariant::fromValue<QObject*>(appsSupport_.data()));
+    if (info.value(QStringLiteral("isVisible")).toBool()) {
+        appsSupport_->locationView()->setHidden(false);
+        appsSupport_->setIsSelected(false);
+        addLocationViewWithDict(dict);
+    } else {
+        appsSupport_->locationView()->setHidden(true);
+    }
+    if (!fromPreferences) {
+        appsSupport_->installNotification();
+        NotificationCenter::local().post(QStringLiteral("appSupportChangedAvailability"), ids::kApplication,
+                                         {{QStringLiteral("isAvaialble"), true}});
+    }
+}
+
+void QBZTScanListCntrl::sendApplicationSupportNotification()
+{
+    showApplSupport_ = false;
+    emit infoMessage(QStringLiteral("Appl_Support_Removed"));
+    setPref(QStringLiteral("Show Applications Support"), false);
+    for (const char* type : {"isiTunes", "isiPod", "isIPhoto", "isAperture", "isMail"})
+        NotificationCenter::local().post(QStringLiteral("appsSupportWasTouched"), windowIdString_,
+                                         {{QStringLiteral("type"), QString::fromLatin1(type)},
+                                          {QStringLiteral("isChecked"), false},
+                                          {QStringLiteral("isImage"), false},
+                                          {QStringLiteral("isMusic"), false},
+                                          {QStringLiteral("isMail"), false},
+                                          {QStringLiteral("needsUpdate"), true}});
 }
 
 // ---- Selection ----
 
 void QBZTScanListCntrl::checkUncheckSelection()
 {
+    if (appsSupport_ && rows_.contains(appsSupport_.data()) && appsSupport_->isSelected()) {
+        appsSupport_->restoreExcludedAction(nullptr);
+        QBZTASLocation* row = appsSupport_->asLocationView();
+        if (row->check(QBZTASLocation::kMain).enabled) {
+            row->setChecked(QBZTASLocation::kMain, !row->check(QBZTASLocation::kMain).ticked);
+            row->appsCheckAction(QBZTASLocation::kMain, row->check(QBZTASLocation::kMain).ticked);
+        }
+    }
     QList<QBZTScanLocation*> collected;
     for (QBZTLocationController* r : folderRows()) {
         if (!r->isSelected())
@@ -775,6 +863,11 @@ bool QBZTScanListCntrl::thereAreSelected() const
 
 QRect QBZTScanListCntrl::hitRectOfRow(const LocationRowController* row) const
 {
+    if (auto* a = qobject_cast<QBZTASLocation*>(row->locationView())) {
+        // The icon and the header's name box.
+        const int h = a->closedHeight();
+        return QRect(16, 0, 200, h).translated(a->frame().topLeft());
+    }
     auto* v = qobject_cast<QBZTScanLocation*>(row->locationView());
     if (!v)
         return {};
@@ -796,6 +889,10 @@ void QBZTScanListCntrl::selectByRect(const QRect& rect)
 
 void QBZTScanListCntrl::currLocSelectedAndUnselect()
 {
+    if (appsSupport_ && appsSupport_->isSelected()) {
+        appsSupport_->setIsSelected(false);
+        appsSupport_->asLocationView()->setWasSelected(true);
+    }
     for (QBZTLocationController* r : folderRows())
         if (r->isSelected()) {
             r->setIsSelected(false);
@@ -805,6 +902,10 @@ void QBZTScanListCntrl::currLocSelectedAndUnselect()
 
 void QBZTScanListCntrl::selectSavedLocations()
 {
+    if (appsSupport_ && appsSupport_->asLocationView()->wasSelected()) {
+        appsSupport_->setIsSelected(true);
+        appsSupport_->asLocationView()->setWasSelected(false);
+    }
     for (QBZTLocationController* r : folderRows())
         if (r->scanLocation()->wasSelected()) {
             r->setIsSelected(true);

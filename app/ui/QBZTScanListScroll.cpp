@@ -1,7 +1,9 @@
 #include "QBZTScanListScroll.h"
 
+#include "QBZTASLocationWidget.h"
 #include "QBZTLocationOutlineView.h"
 #include "app/LocationRowController.h"
+#include "app/QBZTASLocationCntrl.h"
 #include "app/QBZTLocationController.h"
 #include "app/QBZTLocationTreeModel.h"
 #include "app/QBZTScanListCntrl.h"
@@ -401,6 +403,16 @@ QBZTScanListScroll::QBZTScanListScroll(QBZTScanListCntrl* list, QWidget* parent)
 
 void QBZTScanListScroll::addRowWidget(LocationRowController* row)
 {
+    if (auto* apps = qobject_cast<QBZTASLocationCntrl*>(row)) {
+        // The application row keeps one widget while it is hidden and shown.
+        for (auto* w : document_->findChildren<QBZTASLocationWidget*>(Qt::FindDirectChildrenOnly))
+            if (w->row() == apps->asLocationView())
+                return;
+        auto* w = new QBZTASLocationWidget(apps, document_);
+        w->setVisible(!apps->locationView()->isHidden());
+        connect(apps->asLocationView(), &QObject::destroyed, w, &QObject::deleteLater);
+        return;
+    }
     if (auto* s = qobject_cast<QBZTScanLocation*>(row->locationView())) {
         auto* w = new QBZTScanLocationWidget(s, document_);
         w->show();

@@ -82,6 +82,8 @@ protected:
         app_ = std::make_unique<QBFerrowApp>();
         app_->awakeFromNib();
         ASSERT_TRUE(app_->finishLaunching());
+        // These lists show no application-library row (its own tests do).
+        prefs().setObject(false, QStringLiteral("Show Applications Support"));
         QBZTErrorDelegate::sharedControl().setPresenter(&alerts);
         RowAnimation::setTimeScale(0.02);
         QBZTScanListCntrl::setShiftKeyProbe([this] { return shift; });
@@ -100,6 +102,7 @@ protected:
         RowAnimation::setTimeScale(1.0);
         app_.reset();
         ResetGlobalStateForTests();
+        QDir(paths::preferencesDir()).removeRecursively();
     }
     QBZTPreferences& prefs() { return *GetGlobalPrefs(); }
 
