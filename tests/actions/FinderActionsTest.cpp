@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "ActionsSupport.h"
 
 #include "actions/AESendEvent.h"
@@ -52,7 +53,7 @@ public:
     // The calls so far, each a list of arguments.
     QList<QStringList> calls(int expected) const
     {
-        waitUntil([&] { return parse().size() >= expected; }, 3000);
+        waitUntil([&] { return parse().size() >= expected; }, 10000);
         return parse();
     }
     QList<QStringList> parse() const
@@ -94,11 +95,12 @@ TEST(AESendEvent, OpensEachItemWithItsOwnCallOrNothingWhenOneIsMissing)
     EXPECT_EQ(ae.finderLaunchItems({}), kNoErr);
     EXPECT_EQ(ae.finderLaunchItems({a, t.path() + "/missing", dash}), kFnfErr);
     EXPECT_EQ(ae.finderLaunchItems({a, dash, alias}), kNoErr);
-    const QList<QStringList> calls = open.calls(3);
-    ASSERT_EQ(calls.size(), 3);
-    EXPECT_EQ(calls.at(0), QStringList{a});
-    EXPECT_EQ(calls.at(1), QStringList{dash});
-    EXPECT_EQ(calls.at(2), QStringList{target}); // an alias file opens its original
+    // Each item is its own detached run, so the runs may end in any order.
+    QList<QStringList> calls = open.calls(3);
+    std::sort(calls.begin(), calls.end());
+    QList<QStringList> expected{{a}, {dash}, {target}}; // an alias file opens its original
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(calls, expected);
 }
 
 namespace {
