@@ -75,6 +75,8 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     const qsizetype i = args.indexOf(QStringLiteral("--shots"));
     const QString dir = i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QString();
+    if (!dir.isEmpty())
+        QDir().mkpath(dir);
     BuildLocationLabelImages();
     QBZTStrategyView::installHooks();
 
