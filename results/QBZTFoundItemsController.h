@@ -141,6 +141,9 @@ public:
 
     // ---- Sorting and stripes -------------------------------------------------------------
     void sortDataUsingDescriptors(const QBZTSortDescriptors& descriptors);
+    // The order of the items' paths as numbers (equal paths, equal numbers),
+    // kept in the items between sorts.
+    static std::vector<quint32> placesOfPaths(const FoundItemList& shown);
     void doGatherKindData(const FoundItemList& items);
     void waitUntilGatheringKindTerminated();
     void songHeadersInfoWithArray();

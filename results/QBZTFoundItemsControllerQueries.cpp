@@ -194,14 +194,12 @@ void QBZTFoundItemsController::sortDataUsingDescriptors(const QBZTSortDescriptor
     const size_t n = shown.size();
     const size_t keys = size_t(descriptors.size());
     std::vector<PreparedSortKey> values(n * keys);
-    std::vector<QString> paths(n);
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n; ++i)
         for (size_t k = 0; k < keys; ++k) {
             const QBZTSortDescriptor& d = descriptors.at(qsizetype(k));
-            values[i * keys + k] = PrepareSortKey(shown[i]->valueForUndefinedKey(d.key), d.comparison);
+            values[i * keys + k] = PrepareSortKey(shown[i]->sortValueForKey(d.key), d.comparison);
         }
-        paths[i] = shown[i]->storedRef().path;
-    }
+    const std::vector<quint32> pathPlaces = placesOfPaths(shown);
     std::vector<size_t> order(n);
     std::iota(order.begin(), order.end(), size_t(0));
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
@@ -212,9 +210,8 @@ void QBZTFoundItemsController::sortDataUsingDescriptors(const QBZTSortDescriptor
             if (c != 0)
                 return c < 0;
         }
-        const int byPath = paths[a].compare(paths[b]);
-        if (byPath != 0)
-            return byPath < 0;
+        if (pathPlaces[a] != pathPlaces[b])
+            return pathPlaces[a] < pathPlaces[b];
         return shown[a]->serial() < shown[b]->serial();
     });
     FoundItemList sorted;
@@ -228,6 +225,44 @@ void QBZTFoundItemsController::sortDataUsingDescriptors(const QBZTSortDescriptor
     }
     sortIsTerminated_ = true;
     emit itemsDidChange();
+}
+
+std::vector<quint32> QBZTFoundItemsController::placesOfPaths(const FoundItemList& shown)
+{
+    // Each item keeps its place in the last ordering of paths; while every
+    // shown item holds a place from one ordering (no path changed since),
+    // those places order them as their paths do, and no path is compared.
+    const size_t n = shown.size();
+    std::vector<quint32> places(n);
+    const quint64 ordering = n > 0 ? shown[0]->pathRank() >> 32 : 0;
+    bool known = ordering != 0;
+    for (size_t i = 0; i < n && known; ++i) {
+        const quint64 rank = shown[i]->pathRank();
+        known = (rank >> 32) == ordering;
+        places[i] = quint32(rank);
+    }
+    if (known)
+        return places;
+
+    static std::atomic<quint32> lastOrdering{0};
+    quint32 next = ++lastOrdering;
+    if (next == 0)
+        next = ++lastOrdering;
+    std::vector<QString> paths(n);
+    for (size_t i = 0; i < n; ++i)
+        paths[i] = shown[i]->storedRef().path;
+    std::vector<size_t> byPath(n);
+    std::iota(byPath.begin(), byPath.end(), size_t(0));
+    std::sort(byPath.begin(), byPath.end(), [&](size_t a, size_t b) { return paths[a].compare(paths[b]) < 0; });
+    // Equal paths share a place.
+    quint32 place = 0;
+    for (size_t j = 0; j < n; ++j) {
+        if (j > 0 && paths[byPath[j]] != paths[byPath[j - 1]])
+            ++place;
+        places[byPath[j]] = place;
+        shown[byPath[j]]->setPathRank((quint64(next) << 32) | place);
+    }
+    return places;
 }
 
 void QBZTFoundItemsController::doGatherKindData(const FoundItemList& list)

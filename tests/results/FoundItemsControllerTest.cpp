@@ -326,6 +326,76 @@ TEST_F(FoundItemsControllerTest, SortingByColumns)
         EXPECT_FALSE(i->storedKind().isEmpty()) << i->name().toStdString();
 }
 
+TEST_F(FoundItemsControllerTest, PathAndParentSortsUseTheKnownPaths)
+{
+    RecordingPresenter presenter;
+    auto c = build(handMadeResult(tree, {{"b/one", 1}, {"a/two", 1}, {"c/three", 2}, {"a/four", 2}}));
+    const auto names = [&] {
+        QStringList out;
+        for (const FoundItemPtr& i : c->items())
+            out << i->name();
+        return out;
+    };
+    FoundItemPtr gone, moved;
+    for (const FoundItemPtr& i : c->items()) {
+        if (i->name() == "three")
+            gone = i;
+        if (i->name() == "one")
+            moved = i;
+    }
+    // One item found gone before the sort sorts as an empty path; one that
+    // vanished unseen keeps its known place, and nobody is warned by a sort.
+    ASSERT_EQ(gone->path(), tree.at("c/three"));
+    ASSERT_EQ(moved->path(), tree.at("b/one"));
+    ASSERT_TRUE(QFile::remove(tree.at("c/three")));
+    EXPECT_EQ(gone->path(), "");
+    ASSERT_EQ(presenter.requests.size(), 1);
+    ASSERT_TRUE(QFile::remove(tree.at("b/one")));
+    using C = QBZTSortDescriptor::Comparison;
+    c->sortDataUsingDescriptors({{"Path", true, C::CaseInsensitive}});
+    EXPECT_EQ(names(), (QStringList{"three", "four", "two", "one"}));
+    c->sortDataUsingDescriptors({{"Parent", false, C::CaseInsensitive}, {"Name", true, C::CaseInsensitive}});
+    EXPECT_EQ(names(), (QStringList{"one", "four", "two", "three"}));
+    EXPECT_EQ(presenter.requests.size(), 1);
+    // The check comes when the item is used.
+    EXPECT_EQ(moved->path(), "");
+    EXPECT_EQ(presenter.requests.size(), 2);
+
+    struct Case {
+        const char* path;
+        const char* parent;
+    };
+    for (const Case& k : {Case{"/a/b/c.txt", "b"}, Case{"/c.txt", "/"}, Case{"/a/c", "a"}, Case{"", ""},
+                          Case{"rel/x", "rel"}, Case{"/a/b/", "b"}})
+        EXPECT_EQ(QBZTFoundItem::parentNameOfPath(k.path), k.parent) << k.path;
+}
+
+TEST_F(FoundItemsControllerTest, RowsEqualByEveryColumnFollowTheirCurrentPaths)
+{
+    auto c = build(handMadeResult(tree, {{"m/2", 4}, {"m/3", 4}, {"m/1", 4}}));
+    const auto names = [&] {
+        QStringList out;
+        for (const FoundItemPtr& i : c->items())
+            out << i->name();
+        return out;
+    };
+    using C = QBZTSortDescriptor::Comparison;
+    for (bool ascending : {true, false}) {
+        c->sortDataUsingDescriptors({{"DuplicateGroup", ascending, C::Plain}});
+        EXPECT_EQ(names(), (QStringList{"1", "2", "3"}));
+    }
+    // A renamed item takes its new path's place at the next sort.
+    FoundItemPtr last = c->items().back();
+    const QString renamed = tree.at("m/0");
+    ASSERT_TRUE(QFile::rename(last->path(), renamed));
+    last->setNewValues(FileRef::fromPath(renamed));
+    c->sortDataUsingDescriptors({{"DuplicateGroup", true, C::Plain}});
+    EXPECT_EQ(names(), (QStringList{"0", "1", "2"}));
+    // A subset keeps the order of the full list.
+    EXPECT_EQ(QBZTFoundItemsController::placesOfPaths({c->items()[2], c->items()[0]}),
+              (std::vector<quint32>{2, 0}));
+}
+
 TEST_F(FoundItemsControllerTest, SearchFieldChoices)
 {
     auto c = build(handMadeResult(tree, {{"a", 0}, {"Abc.txt", 0}, {"ABC.txt.bak", 0}, {"xabx", 0}}));
