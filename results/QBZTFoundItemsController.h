@@ -144,6 +144,9 @@ public:
     // The order of the items' paths as numbers (equal paths, equal numbers),
     // kept in the items between sorts.
     static std::vector<quint32> placesOfPaths(const FoundItemList& shown);
+    // Replaces a column of repeating texts among prepared keys (row-major,
+    // columns keys a row) by the places of its distinct texts.
+    static void numberRepeatedTexts(std::vector<PreparedSortKey>& values, size_t column, size_t columns);
     void doGatherKindData(const FoundItemList& items);
     void waitUntilGatheringKindTerminated();
     void songHeadersInfoWithArray();

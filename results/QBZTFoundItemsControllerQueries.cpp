@@ -12,6 +12,8 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QHash>
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
@@ -199,6 +201,8 @@ void QBZTFoundItemsController::sortDataUsingDescriptors(const QBZTSortDescriptor
             const QBZTSortDescriptor& d = descriptors.at(qsizetype(k));
             values[i * keys + k] = PrepareSortKey(shown[i]->sortValueForKey(d.key), d.comparison);
         }
+    for (size_t k = 0; k < keys; ++k)
+        numberRepeatedTexts(values, k, keys);
     const std::vector<quint32> pathPlaces = placesOfPaths(shown);
     std::vector<size_t> order(n);
     std::iota(order.begin(), order.end(), size_t(0));
@@ -225,6 +229,40 @@ void QBZTFoundItemsController::sortDataUsingDescriptors(const QBZTSortDescriptor
     }
     sortIsTerminated_ = true;
     emit itemsDidChange();
+}
+
+void QBZTFoundItemsController::numberRepeatedTexts(std::vector<PreparedSortKey>& values, size_t column,
+                                                   size_t columns)
+{
+    // A column of texts that repeat (kinds, extensions, folders) is sorted
+    // by the places of its distinct texts: each text is compared a few
+    // times instead of at every comparison. Only a column of texts alone
+    // changes, so the order stays the same.
+    const size_t n = columns ? values.size() / columns : 0;
+    if (n < 64)
+        return;
+    for (size_t i = 0; i < n; ++i)
+        if (values[i * columns + column].type != PreparedSortKey::Type::Text)
+            return;
+    QSet<QString> sample;
+    for (size_t i = 0; i < n && i < 1000; ++i)
+        sample.insert(values[i * columns + column].text);
+    if (sample.size() * 2 > qsizetype(qMin<size_t>(n, 1000)))
+        return;
+    QHash<QString, quint32> place;
+    for (size_t i = 0; i < n; ++i)
+        place.insert(values[i * columns + column].text, 0);
+    QStringList distinct = place.keys();
+    std::sort(distinct.begin(), distinct.end(),
+              [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseSensitive) < 0; });
+    for (qsizetype j = 0; j < distinct.size(); ++j)
+        place[distinct.at(j)] = quint32(j);
+    for (size_t i = 0; i < n; ++i) {
+        PreparedSortKey& key = values[i * columns + column];
+        key.u = place.value(key.text);
+        key.type = PreparedSortKey::Type::Unsigned;
+        key.text = QString();
+    }
 }
 
 std::vector<quint32> QBZTFoundItemsController::placesOfPaths(const FoundItemList& shown)

@@ -396,6 +396,35 @@ TEST_F(FoundItemsControllerTest, RowsEqualByEveryColumnFollowTheirCurrentPaths)
               (std::vector<quint32>{2, 0}));
 }
 
+TEST(SortKeys, RepeatedTextsAreNumberedInTheirOrder)
+{
+    using C = QBZTSortDescriptor::Comparison;
+    // Two columns a row: repeating texts (numbered) and numbers (left alone);
+    // a column that also holds a number is left alone too.
+    const QStringList texts{"b", "a", "C", "", "\u00e9", "a"};
+    std::vector<PreparedSortKey> values, original;
+    for (int i = 0; i < 300; ++i) {
+        values.push_back(PrepareSortKey(texts.at(i % texts.size()), C::CaseInsensitive));
+        values.push_back(PrepareSortKey(i % 7, C::Plain));
+    }
+    original = values;
+    QBZTFoundItemsController::numberRepeatedTexts(values, 0, 2);
+    QBZTFoundItemsController::numberRepeatedTexts(values, 1, 2);
+    for (size_t a = 0; a < 300; ++a)
+        for (size_t b = 0; b < 300; b += 7) {
+            EXPECT_EQ(ComparePreparedKeys(values[a * 2], values[b * 2]),
+                      ComparePreparedKeys(original[a * 2], original[b * 2]));
+            EXPECT_EQ(ComparePreparedKeys(values[a * 2 + 1], values[b * 2 + 1]),
+                      ComparePreparedKeys(original[a * 2 + 1], original[b * 2 + 1]));
+        }
+    EXPECT_EQ(values[0].type, PreparedSortKey::Type::Unsigned);
+
+    std::vector<PreparedSortKey> mixed = original;
+    mixed[10] = PrepareSortKey(5, C::Plain);
+    QBZTFoundItemsController::numberRepeatedTexts(mixed, 0, 2);
+    EXPECT_EQ(mixed[0].type, PreparedSortKey::Type::Text);
+}
+
 TEST_F(FoundItemsControllerTest, SearchFieldChoices)
 {
     auto c = build(handMadeResult(tree, {{"a", 0}, {"Abc.txt", 0}, {"ABC.txt.bak", 0}, {"xabx", 0}}));
