@@ -280,9 +280,6 @@ void QBZTFoundItemsController::doCreateList(SearchResultList list, QString searc
         NotificationCenter::local().post(kDisplayingFoundItemsDidTerminate, engine->controllerIdString());
     engine.clear();
 
-    // The paths are put in order here, once, so that no sort of the list
-    // compares them on the main thread.
-    placesOfPaths(allItems());
     displayCurrentList(basketCntrl_ ? basketCntrl_->currSelected() : 0);
     waitUntilAllItemsFoundBasketIsInstalled();
     listBuilt_ = true;

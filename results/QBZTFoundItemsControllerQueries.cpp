@@ -203,7 +203,15 @@ void QBZTFoundItemsController::sortDataUsingDescriptors(const QBZTSortDescriptor
         }
     for (size_t k = 0; k < keys; ++k)
         numberRepeatedTexts(values, k, keys);
-    const std::vector<quint32> pathPlaces = placesOfPaths(shown);
+    // The main thread (the list's first display) does not order the paths:
+    // it compares them where rows tie, unless their places are known.
+    const std::vector<quint32> pathPlaces = placesOfPaths(shown, !onlyMainThread());
+    std::vector<QString> paths;
+    if (pathPlaces.empty() && n > 0) {
+        paths.resize(n);
+        for (size_t i = 0; i < n; ++i)
+            paths[i] = shown[i]->storedRef().path;
+    }
     std::vector<size_t> order(n);
     std::iota(order.begin(), order.end(), size_t(0));
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
@@ -214,8 +222,12 @@ void QBZTFoundItemsController::sortDataUsingDescriptors(const QBZTSortDescriptor
             if (c != 0)
                 return c < 0;
         }
-        if (pathPlaces[a] != pathPlaces[b])
-            return pathPlaces[a] < pathPlaces[b];
+        if (!pathPlaces.empty()) {
+            if (pathPlaces[a] != pathPlaces[b])
+                return pathPlaces[a] < pathPlaces[b];
+        } else if (const int byPath = paths[a].compare(paths[b]); byPath != 0) {
+            return byPath < 0;
+        }
         return shown[a]->serial() < shown[b]->serial();
     });
     FoundItemList sorted;
@@ -265,7 +277,7 @@ void QBZTFoundItemsController::numberRepeatedTexts(std::vector<PreparedSortKey>&
     }
 }
 
-std::vector<quint32> QBZTFoundItemsController::placesOfPaths(const FoundItemList& shown)
+std::vector<quint32> QBZTFoundItemsController::placesOfPaths(const FoundItemList& shown, bool mayOrder)
 {
     // Each item keeps its place in the last ordering of paths; while every
     // shown item holds a place from one ordering (no path changed since),
@@ -281,6 +293,8 @@ std::vector<quint32> QBZTFoundItemsController::placesOfPaths(const FoundItemList
     }
     if (known)
         return places;
+    if (!mayOrder)
+        return {};
 
     static std::atomic<quint32> lastOrdering{0};
     quint32 next = ++lastOrdering;

@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 
+#include <thread>
+
 using namespace ferrow;
 using namespace ferrow::searchkeys;
 using namespace ferrow::test;
@@ -380,20 +382,36 @@ TEST_F(FoundItemsControllerTest, RowsEqualByEveryColumnFollowTheirCurrentPaths)
         return out;
     };
     using C = QBZTSortDescriptor::Comparison;
-    for (bool ascending : {true, false}) {
-        c->sortDataUsingDescriptors({{"DuplicateGroup", ascending, C::Plain}});
-        EXPECT_EQ(names(), (QStringList{"1", "2", "3"}));
-    }
+    // Sorted on a worker (a header click: the places of the paths are made
+    // and kept) and on the main thread (the paths compared).
+    const auto sort = [&](bool onWorker, bool ascending) {
+        const QBZTSortDescriptors d{{"DuplicateGroup", ascending, C::Plain}};
+        if (!onWorker)
+            return c->sortDataUsingDescriptors(d);
+        std::thread worker([&] { c->sortDataUsingDescriptors(d); });
+        worker.join();
+    };
+    for (bool onWorker : {true, false})
+        for (bool ascending : {true, false}) {
+            sort(onWorker, ascending);
+            EXPECT_EQ(names(), (QStringList{"1", "2", "3"})) << onWorker << ascending;
+        }
     // A renamed item takes its new path's place at the next sort.
     FoundItemPtr last = c->items().back();
     const QString renamed = tree.at("m/0");
     ASSERT_TRUE(QFile::rename(last->path(), renamed));
     last->setNewValues(FileRef::fromPath(renamed));
-    c->sortDataUsingDescriptors({{"DuplicateGroup", true, C::Plain}});
-    EXPECT_EQ(names(), (QStringList{"0", "1", "2"}));
-    // A subset keeps the order of the full list.
-    EXPECT_EQ(QBZTFoundItemsController::placesOfPaths({c->items()[2], c->items()[0]}),
+    for (bool onWorker : {false, true}) {
+        sort(onWorker, true);
+        EXPECT_EQ(names(), (QStringList{"0", "1", "2"})) << onWorker;
+    }
+    // A subset keeps the places of the full list; unknown places are made
+    // only when asked.
+    EXPECT_EQ(QBZTFoundItemsController::placesOfPaths({c->items()[2], c->items()[0]}, false),
               (std::vector<quint32>{2, 0}));
+    last->setNewValues(FileRef::fromPath(renamed));
+    EXPECT_TRUE(QBZTFoundItemsController::placesOfPaths(c->items(), false).empty());
+    EXPECT_EQ(QBZTFoundItemsController::placesOfPaths(c->items()), (std::vector<quint32>{0, 1, 2}));
 }
 
 TEST(SortKeys, RepeatedTextsAreNumberedInTheirOrder)
