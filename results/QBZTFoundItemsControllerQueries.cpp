@@ -5,6 +5,7 @@
 #include "ResultPreferences.h"
 
 #include "engine/QBZTSongTagController.h"
+#include "engine/TagLibGuard.h"
 #include "foundation/GlobalState.h"
 #include "foundation/QBFerrowAppColumnSessions.h"
 #include "foundation/QBFileKinds.h"
@@ -340,10 +341,20 @@ void QBZTFoundItemsController::songHeadersInfoWithArray()
 {
     if (songsTagAleadyTaken_.load())
         return;
+    const FoundItemList all = allItems();
+    // The tag reader needs a large stack: one such thread reads every file,
+    // rather than one thread made for each file.
+    const auto onTagStack = [](const std::function<void()>& read) {
+        if (!taglibguard::runWithLargeStack(read))
+            read();   // each reading makes its own thread, or skips the file
+    };
+    onTagStack([&all] {
+        for (const FoundItemPtr& item : all)
+            item->songTag();
+    });
     FoundItemList mp3;
     QStringList paths;
-    for (const FoundItemPtr& item : allItems()) {
-        item->songTag();
+    for (const FoundItemPtr& item : all) {
         if (!item->isSong() || item->durationValue() != 0)
             continue;
         if (QBFileKinds::isMP3File(item->type(), item->extension())) {
@@ -355,7 +366,8 @@ void QBZTFoundItemsController::songHeadersInfoWithArray()
         }
     }
     if (!paths.isEmpty()) {
-        const QVariantList answers = QBZTSongTagController::sharedControl().songsTimeWithArray(paths);
+        QVariantList answers;
+        onTagStack([&] { answers = QBZTSongTagController::sharedControl().songsTimeWithArray(paths); });
         for (size_t i = 0; i < mp3.size() && qsizetype(i) < answers.size(); ++i) {
             const QVariantMap d = answers.at(qsizetype(i)).toMap();
             mp3[i]->setDuration(d.value(QStringLiteral("duration")).toInt());

@@ -414,6 +414,34 @@ TEST_F(FoundItemsControllerTest, RowsEqualByEveryColumnFollowTheirCurrentPaths)
     EXPECT_EQ(QBZTFoundItemsController::placesOfPaths(c->items()), (std::vector<quint32>{0, 1, 2}));
 }
 
+TEST_F(FoundItemsControllerTest, ADurationSortReadsEverySongOnce)
+{
+    // Silent MPEG-1 layer III frames (128 kbit/s, 44.1 kHz): 39 make a second.
+    const auto silent = [](int frames) {
+        QByteArray one("\xFF\xFB\x90\x00", 4);
+        one.append(QByteArray(417 - 4, '\0'));
+        return one.repeated(frames);
+    };
+    auto c = build(handMadeResult(tree, {{"long.mp3", 1}, {"short.mp3", 1}, {"middle.mp3", 2}, {"notes.txt", 2}}));
+    for (const auto& [name, frames] : {std::pair<const char*, int>{"long.mp3", 390}, {"short.mp3", 78},
+                                       {"middle.mp3", 195}}) {
+        QFile f(tree.at(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));   // the same file, rewritten
+        f.write(silent(frames));
+    }
+    using C = QBZTSortDescriptor::Comparison;
+    std::thread worker([&] { c->sortDataUsingDescriptors({{"Duration", true, C::Plain}}); });
+    worker.join();
+    QStringList names;
+    QList<int> seconds;
+    for (const FoundItemPtr& i : c->items()) {
+        names << i->name();
+        seconds << int(i->durationValue());
+    }
+    EXPECT_EQ(names, (QStringList{"notes.txt", "short.mp3", "middle.mp3", "long.mp3"}));
+    EXPECT_EQ(seconds, (QList<int>{0, 2, 5, 10}));
+}
+
 TEST(SortKeys, RepeatedTextsAreNumberedInTheirOrder)
 {
     using C = QBZTSortDescriptor::Comparison;
