@@ -230,6 +230,10 @@ int main(int argc, char** argv)
         }
     }
 
+    malloc_trim(0);
+    out << "memory after the sorts: " << ((residentKiB() - baseline) * 1024.0 / count) << " bytes per item\n";
+    out.flush();
+
     stall.start();
     t.restart();
     view->selectAll();

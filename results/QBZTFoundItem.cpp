@@ -596,10 +596,9 @@ void QBZTFoundItem::songTag()
     QString ext;
     {
         std::lock_guard lock(lockFor(this));
-        SongFields& s = songFields();
-        if (s.isSong || s.tagAlreadyTaken)
+        if ((song_ && song_->isSong) || songTagAsked_)
             return;
-        s.tagAlreadyTaken = true;
+        songTagAsked_ = true;
         type = type_;
         ext = extension_;
     }
@@ -627,7 +626,7 @@ void QBZTFoundItem::headerSongInfo()
     {
         std::lock_guard lock(lockFor(this));
         SongFields& s = songFields();
-        if (s.headerAlreadyTaken && s.tagAlreadyTaken)
+        if (s.headerAlreadyTaken && songTagAsked_)
             return;
         type = type_;
         ext = extension_;

@@ -255,7 +255,6 @@ private:
         bool isiTunesTrackID = false;
         bool isSyncSong = false;
         bool isSong = false;
-        bool tagAlreadyTaken = false;
         bool headerAlreadyTaken = false;
     };
     struct PhotoFields {
@@ -302,6 +301,7 @@ private:
     bool isMailItem_ = false;
     bool isApertureItem_ = false;
     bool packageTypeAsked_ = false;
+    bool songTagAsked_ = false;   // kept here: a plain item gets no song record
     bool exifAsked_ = false;
     bool contentSizeDone_ = false;
 };
