@@ -10,6 +10,9 @@
 //                                               column; QT_QPA_PLATFORM=offscreen)
 #include "engine/SearchKeys.h"
 #include "engine/SearchRecords.h"
+#include "foundation/GlobalState.h"
+#include "foundation/QBFerrowAppPreferences.h"
+#include "foundation/QBZTPreferences.h"
 #include "results/QBZTFoundItemsModel.h"
 #include "results/QBZTResultList.h"
 #include "results/ResultColumns.h"
@@ -164,6 +167,13 @@ int main(int argc, char** argv)
     malloc_trim(0);
     const long baseline = residentKiB();
 
+    // Preferences of the bench's own (never saved): the list, not the image
+    // browser, is what is measured.
+    QBFerrowAppPreferences prefsDelegate;
+    std::unique_ptr<QBZTPreferences> prefs =
+        QBZTPreferences::initWithApplication({QStringLiteral("org.ferrow.resultlistbench")}, &prefsDelegate);
+    SetGlobalPrefs(prefs.get());
+    prefs->setObject(false, QStringLiteral("Show Result by QuickLook View"));
     auto* window = new QBZTResultWindow;
     window->resize(1200, 700);
     PaintCounter paints;
@@ -220,6 +230,10 @@ int main(int argc, char** argv)
         }
     }
 
+    malloc_trim(0);
+    out << "memory after the sorts: " << ((residentKiB() - baseline) * 1024.0 / count) << " bytes per item\n";
+    out.flush();
+
     stall.start();
     t.restart();
     view->selectAll();
@@ -243,5 +257,6 @@ int main(int argc, char** argv)
         << stall.stop() << " ms)\n";
     window->panel().setShowWindowTerminated(true);
     delete window;
+    SetGlobalPrefs(nullptr);
     return 0;
 }

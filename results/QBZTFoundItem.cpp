@@ -119,6 +119,7 @@ void QBZTFoundItem::setNewValues(const FileRef& ref)
 {
     std::lock_guard lock(lockFor(this));
     ref_ = ref;
+    pathRank_ = 0;
     name_ = QFileInfo(ref.path).fileName();
     extension_ = extensionOfName(name_);
     kind_ = QString();
@@ -198,9 +199,21 @@ QString QBZTFoundItem::storedPath() const
 
 QString QBZTFoundItem::parent()
 {
-    const QString p = path();
+    return parentNameOfPath(path());
+}
+
+QString QBZTFoundItem::parentNameOfPath(const QString& p)
+{
     if (p.isEmpty())
         return QString(QLatin1String(""));
+    if (p.startsWith(QLatin1Char('/')) && !p.endsWith(QLatin1Char('/'))) {
+        // A clean absolute path: the text between its last two slashes.
+        const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
+        if (slash == 0)
+            return QStringLiteral("/");
+        const qsizetype before = p.lastIndexOf(QLatin1Char('/'), slash - 1);
+        return p.mid(before + 1, slash - before - 1);
+    }
     const QString folder = QFileInfo(p).path();
     const QString last = QFileInfo(folder).fileName();
     return last.isEmpty() ? folder : last;
@@ -583,10 +596,9 @@ void QBZTFoundItem::songTag()
     QString ext;
     {
         std::lock_guard lock(lockFor(this));
-        SongFields& s = songFields();
-        if (s.isSong || s.tagAlreadyTaken)
+        if ((song_ && song_->isSong) || songTagAsked_)
             return;
-        s.tagAlreadyTaken = true;
+        songTagAsked_ = true;
         type = type_;
         ext = extension_;
     }
@@ -614,7 +626,7 @@ void QBZTFoundItem::headerSongInfo()
     {
         std::lock_guard lock(lockFor(this));
         SongFields& s = songFields();
-        if (s.headerAlreadyTaken && s.tagAlreadyTaken)
+        if (s.headerAlreadyTaken && songTagAsked_)
             return;
         type = type_;
         ext = extension_;
@@ -1021,6 +1033,15 @@ QString QBZTFoundItem::imageSubtitle()
 }
 
 // ---- Sort value ------------------------------------------------------------------------
+
+QVariant QBZTFoundItem::sortValueForKey(const QString& id)
+{
+    const bool isPath = id == QLatin1String("Path");
+    if (!isPath && id != QLatin1String("Parent"))
+        return valueForUndefinedKey(id);
+    const QString known = isKnownGone() ? QString(QLatin1String("")) : storedRef().path;
+    return isPath ? known : parentNameOfPath(known);
+}
 
 QVariant QBZTFoundItem::valueForUndefinedKey(const QString& id)
 {

@@ -234,6 +234,18 @@ public:
     // tells the direction). An identifier without a row answers the item
     // itself (a FoundItemPtr; null for an item no pointer shares).
     QVariant valueForUndefinedKey(const QString& identifier);
+    // The same value for a sort of the whole list: "Path" and "Parent" come
+    // from the path last known (the item's check happens when it is used, as
+    // the list shows the known path too), so a sort reads nothing from disk
+    // for them; "" for an item already found gone.
+    QVariant sortValueForKey(const QString& identifier);
+    // The item's place in the last ordering of paths made for sorting (the
+    // order of rows equal by every column): (ordering number << 32) | place,
+    // 0 when none was made or the path changed since.
+    quint64 pathRank() const { return pathRank_.load(std::memory_order_relaxed); }
+    void setPathRank(quint64 rank) { pathRank_.store(rank, std::memory_order_relaxed); }
+    // The last component of a path's folder ("/" for an item at the root).
+    static QString parentNameOfPath(const QString& path);
 
 private:
     struct SongFields {
@@ -243,7 +255,6 @@ private:
         bool isiTunesTrackID = false;
         bool isSyncSong = false;
         bool isSong = false;
-        bool tagAlreadyTaken = false;
         bool headerAlreadyTaken = false;
     };
     struct PhotoFields {
@@ -264,6 +275,7 @@ private:
     quint32 serial_ = 0;
     FileRef ref_;
     std::atomic<quint64> size_{0};
+    std::atomic<quint64> pathRank_{0};
     QString name_;
     QString path_;               // null: not checked yet; "": gone
     QString kind_;               // null: not asked yet
@@ -289,6 +301,7 @@ private:
     bool isMailItem_ = false;
     bool isApertureItem_ = false;
     bool packageTypeAsked_ = false;
+    bool songTagAsked_ = false;   // kept here: a plain item gets no song record
     bool exifAsked_ = false;
     bool contentSizeDone_ = false;
 };

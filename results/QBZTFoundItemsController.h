@@ -141,6 +141,13 @@ public:
 
     // ---- Sorting and stripes -------------------------------------------------------------
     void sortDataUsingDescriptors(const QBZTSortDescriptors& descriptors);
+    // The order of the items' paths as numbers (equal paths, equal numbers),
+    // kept in the items between sorts. Without mayOrder, answers nothing
+    // when the places are not known yet.
+    static std::vector<quint32> placesOfPaths(const FoundItemList& shown, bool mayOrder = true);
+    // Replaces a column of repeating texts among prepared keys (row-major,
+    // columns keys a row) by the places of its distinct texts.
+    static void numberRepeatedTexts(std::vector<PreparedSortKey>& values, size_t column, size_t columns);
     void doGatherKindData(const FoundItemList& items);
     void waitUntilGatheringKindTerminated();
     void songHeadersInfoWithArray();

@@ -5,6 +5,7 @@
 #include "ResultPreferences.h"
 
 #include "engine/QBZTSongTagController.h"
+#include "engine/TagLibGuard.h"
 #include "foundation/GlobalState.h"
 #include "foundation/QBFerrowAppColumnSessions.h"
 #include "foundation/QBFileKinds.h"
@@ -12,6 +13,8 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QHash>
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
@@ -194,13 +197,21 @@ void QBZTFoundItemsController::sortDataUsingDescriptors(const QBZTSortDescriptor
     const size_t n = shown.size();
     const size_t keys = size_t(descriptors.size());
     std::vector<PreparedSortKey> values(n * keys);
-    std::vector<QString> paths(n);
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n; ++i)
         for (size_t k = 0; k < keys; ++k) {
             const QBZTSortDescriptor& d = descriptors.at(qsizetype(k));
-            values[i * keys + k] = PrepareSortKey(shown[i]->valueForUndefinedKey(d.key), d.comparison);
+            values[i * keys + k] = PrepareSortKey(shown[i]->sortValueForKey(d.key), d.comparison);
         }
-        paths[i] = shown[i]->storedRef().path;
+    for (size_t k = 0; k < keys; ++k)
+        numberRepeatedTexts(values, k, keys);
+    // The main thread (the list's first display) does not order the paths:
+    // it compares them where rows tie, unless their places are known.
+    const std::vector<quint32> pathPlaces = placesOfPaths(shown, !onlyMainThread());
+    std::vector<QString> paths;
+    if (pathPlaces.empty() && n > 0) {
+        paths.resize(n);
+        for (size_t i = 0; i < n; ++i)
+            paths[i] = shown[i]->storedRef().path;
     }
     std::vector<size_t> order(n);
     std::iota(order.begin(), order.end(), size_t(0));
@@ -212,9 +223,12 @@ void QBZTFoundItemsController::sortDataUsingDescriptors(const QBZTSortDescriptor
             if (c != 0)
                 return c < 0;
         }
-        const int byPath = paths[a].compare(paths[b]);
-        if (byPath != 0)
+        if (!pathPlaces.empty()) {
+            if (pathPlaces[a] != pathPlaces[b])
+                return pathPlaces[a] < pathPlaces[b];
+        } else if (const int byPath = paths[a].compare(paths[b]); byPath != 0) {
             return byPath < 0;
+        }
         return shown[a]->serial() < shown[b]->serial();
     });
     FoundItemList sorted;
@@ -228,6 +242,80 @@ void QBZTFoundItemsController::sortDataUsingDescriptors(const QBZTSortDescriptor
     }
     sortIsTerminated_ = true;
     emit itemsDidChange();
+}
+
+void QBZTFoundItemsController::numberRepeatedTexts(std::vector<PreparedSortKey>& values, size_t column,
+                                                   size_t columns)
+{
+    // A column of texts that repeat (kinds, extensions, folders) is sorted
+    // by the places of its distinct texts: each text is compared a few
+    // times instead of at every comparison. Only a column of texts alone
+    // changes, so the order stays the same.
+    const size_t n = columns ? values.size() / columns : 0;
+    if (n < 64)
+        return;
+    for (size_t i = 0; i < n; ++i)
+        if (values[i * columns + column].type != PreparedSortKey::Type::Text)
+            return;
+    QSet<QString> sample;
+    for (size_t i = 0; i < n && i < 1000; ++i)
+        sample.insert(values[i * columns + column].text);
+    if (sample.size() * 2 > qsizetype(qMin<size_t>(n, 1000)))
+        return;
+    QHash<QString, quint32> place;
+    for (size_t i = 0; i < n; ++i)
+        place.insert(values[i * columns + column].text, 0);
+    QStringList distinct = place.keys();
+    std::sort(distinct.begin(), distinct.end(),
+              [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseSensitive) < 0; });
+    for (qsizetype j = 0; j < distinct.size(); ++j)
+        place[distinct.at(j)] = quint32(j);
+    for (size_t i = 0; i < n; ++i) {
+        PreparedSortKey& key = values[i * columns + column];
+        key.u = place.value(key.text);
+        key.type = PreparedSortKey::Type::Unsigned;
+        key.text = QString();
+    }
+}
+
+std::vector<quint32> QBZTFoundItemsController::placesOfPaths(const FoundItemList& shown, bool mayOrder)
+{
+    // Each item keeps its place in the last ordering of paths; while every
+    // shown item holds a place from one ordering (no path changed since),
+    // those places order them as their paths do, and no path is compared.
+    const size_t n = shown.size();
+    std::vector<quint32> places(n);
+    const quint64 ordering = n > 0 ? shown[0]->pathRank() >> 32 : 0;
+    bool known = ordering != 0;
+    for (size_t i = 0; i < n && known; ++i) {
+        const quint64 rank = shown[i]->pathRank();
+        known = (rank >> 32) == ordering;
+        places[i] = quint32(rank);
+    }
+    if (known)
+        return places;
+    if (!mayOrder)
+        return {};
+
+    static std::atomic<quint32> lastOrdering{0};
+    quint32 next = ++lastOrdering;
+    if (next == 0)
+        next = ++lastOrdering;
+    std::vector<QString> paths(n);
+    for (size_t i = 0; i < n; ++i)
+        paths[i] = shown[i]->storedRef().path;
+    std::vector<size_t> byPath(n);
+    std::iota(byPath.begin(), byPath.end(), size_t(0));
+    std::sort(byPath.begin(), byPath.end(), [&](size_t a, size_t b) { return paths[a].compare(paths[b]) < 0; });
+    // Equal paths share a place.
+    quint32 place = 0;
+    for (size_t j = 0; j < n; ++j) {
+        if (j > 0 && paths[byPath[j]] != paths[byPath[j - 1]])
+            ++place;
+        places[byPath[j]] = place;
+        shown[byPath[j]]->setPathRank((quint64(next) << 32) | place);
+    }
+    return places;
 }
 
 void QBZTFoundItemsController::doGatherKindData(const FoundItemList& list)
@@ -253,10 +341,20 @@ void QBZTFoundItemsController::songHeadersInfoWithArray()
 {
     if (songsTagAleadyTaken_.load())
         return;
+    const FoundItemList all = allItems();
+    // The tag reader needs a large stack: one such thread reads every file,
+    // rather than one thread made for each file.
+    const auto onTagStack = [](const std::function<void()>& read) {
+        if (!taglibguard::runWithLargeStack(read))
+            read();   // each reading makes its own thread, or skips the file
+    };
+    onTagStack([&all] {
+        for (const FoundItemPtr& item : all)
+            item->songTag();
+    });
     FoundItemList mp3;
     QStringList paths;
-    for (const FoundItemPtr& item : allItems()) {
-        item->songTag();
+    for (const FoundItemPtr& item : all) {
         if (!item->isSong() || item->durationValue() != 0)
             continue;
         if (QBFileKinds::isMP3File(item->type(), item->extension())) {
@@ -268,7 +366,8 @@ void QBZTFoundItemsController::songHeadersInfoWithArray()
         }
     }
     if (!paths.isEmpty()) {
-        const QVariantList answers = QBZTSongTagController::sharedControl().songsTimeWithArray(paths);
+        QVariantList answers;
+        onTagStack([&] { answers = QBZTSongTagController::sharedControl().songsTimeWithArray(paths); });
         for (size_t i = 0; i < mp3.size() && qsizetype(i) < answers.size(); ++i) {
             const QVariantMap d = answers.at(qsizetype(i)).toMap();
             mp3[i]->setDuration(d.value(QStringLiteral("duration")).toInt());

@@ -17,6 +17,7 @@
 #include <QPolygonF>
 #include <QThread>
 
+#include <algorithm>
 #include <thread>
 
 namespace ferrow {
@@ -173,7 +174,7 @@ int QBZTFoundItemsModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : int(identifiers_.size());
 }
 
-QVariant QBZTFoundItemsModel::displayValue(QBZTFoundItem& item, const QString& id) const
+QVariant QBZTFoundItemsModel::displayValue(QBZTFoundItem& item, const QString& id, int row) const
 {
     if (id != kIconKey && !ResultColumnReadsDisk(id)) {
         ResultDisplayContext c = context_;
@@ -186,7 +187,7 @@ QVariant QBZTFoundItemsModel::displayValue(QBZTFoundItem& item, const QString& i
         return it.value();
     if (!pending_.contains(key)) {
         pending_.insert(key);
-        queue_.append({item.shared_from_this(), id});
+        queue_.append({item.shared_from_this(), id, row});
         if (!fetchTimer_->isActive())
             const_cast<QTimer*>(fetchTimer_)->start();
     }
@@ -201,7 +202,7 @@ void QBZTFoundItemsModel::fetchPending()
         fetchTimer_->start();   // one reader at a time
         return;
     }
-    QList<QPair<FoundItemPtr, QString>> batch;
+    QList<DiskRequest> batch;
     batch.swap(queue_);
     const ResultDisplayContext context = context_;
     auto alive = alive_;
@@ -211,13 +212,14 @@ void QBZTFoundItemsModel::fetchPending()
     // so closing a window never waits for a slow disk.
     QPointer<QBZTFoundItemsModel> self(this);
     std::thread([self, batch, context, alive] {
-        QList<QPair<QPair<quint32, QString>, QVariant>> values;
-        for (const auto& [item, id] : batch) {
+        QList<DiskValue> values;
+        for (const DiskRequest& r : batch) {
             if (!alive->load())
                 return;
-            if (item)
-                values.append({{item->serial(), id}, id == kIconKey ? QVariant(iconNamesOfItem(*item))
-                                                                    : ResultDisplayValue(*item, id, context)});
+            if (r.item)
+                values.append({r.item->serial(), r.id, r.row,
+                               r.id == kIconKey ? QVariant(iconNamesOfItem(*r.item))
+                                                : ResultDisplayValue(*r.item, r.id, context)});
         }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [self, values, alive] {
@@ -229,19 +231,48 @@ void QBZTFoundItemsModel::fetchPending()
     }).detach();
 }
 
-void QBZTFoundItemsModel::applyDiskValues(const QList<QPair<QPair<quint32, QString>, QVariant>>& values)
+void QBZTFoundItemsModel::applyDiskValues(const QList<DiskValue>& values)
 {
     --workers_;
-    QSet<QString> columns;
-    for (const auto& [key, value] : values) {
-        diskValues_.insert(key, value);
+    for (const DiskValue& v : values) {
+        const QPair<quint32, QString> key(v.serial, v.id);
+        diskValues_.insert(key, v.value);
         pending_.remove(key);
-        columns.insert(key.second);
     }
-    for (const QString& id : columns) {
-        const int c = columnOf(id == kIconKey ? QStringLiteral("Name") : id);
-        if (c >= 0 && !rows_.empty())
-            emit dataChanged(index(0, c), index(rowCount() - 1, c), {Qt::DisplayRole, Qt::DecorationRole});
+    emitChangedRows(values);
+}
+
+void QBZTFoundItemsModel::emitChangedRows(const QList<DiskValue>& values)
+{
+    // Only the cells whose value arrived change: a change over every row
+    // would have the view measure each row of a long list.
+    QHash<quint32, int> rowOfSerial;   // built only when the list was reordered meanwhile
+    const auto rowOf = [&](const DiskValue& v) {
+        if (v.row >= 0 && v.row < int(rows_.size()) && rows_[size_t(v.row)]->serial() == v.serial)
+            return v.row;
+        if (rowOfSerial.isEmpty())
+            for (size_t r = 0; r < rows_.size(); ++r)
+                rowOfSerial.insert(rows_[r]->serial(), int(r));
+        return rowOfSerial.value(v.serial, -1);
+    };
+    QHash<int, QList<int>> rowsByColumn;
+    for (const DiskValue& v : values) {
+        const int c = columnOf(v.id == kIconKey ? QStringLiteral("Name") : v.id);
+        const int r = c >= 0 ? rowOf(v) : -1;
+        if (r >= 0)
+            rowsByColumn[c].append(r);
+    }
+    for (auto it = rowsByColumn.begin(); it != rowsByColumn.end(); ++it) {
+        QList<int>& rows = it.value();
+        std::sort(rows.begin(), rows.end());
+        // One change for each run of neighbouring rows.
+        for (qsizetype i = 0; i < rows.size();) {
+            qsizetype j = i;
+            while (j + 1 < rows.size() && rows[j + 1] <= rows[j] + 1)
+                ++j;
+            emit dataChanged(index(rows[i], it.key()), index(rows[j], it.key()), {Qt::DisplayRole, Qt::DecorationRole});
+            i = j + 1;
+        }
     }
 }
 
@@ -256,17 +287,17 @@ QVariant QBZTFoundItemsModel::data(const QModelIndex& index, int role) const
         if (id == QLatin1String("Check") || id == QLatin1String("Flag") || id == QLatin1String("SystemLabel")
             || id == QLatin1String("FerrowLabel"))
             return {};
-        const QVariant v = displayValue(item, id);
+        const QVariant v = displayValue(item, id, index.row());
         return v.typeId() == QMetaType::QString ? v : QVariant();
     }
     case Qt::DecorationRole:
         if (id == QLatin1String("Flag") || id == QLatin1String("SystemLabel") || id == QLatin1String("FerrowLabel")) {
-            const QVariant v = displayValue(item, id);
+            const QVariant v = displayValue(item, id, index.row());
             const QImage image = v.value<QImage>();
             return image.isNull() ? QVariant() : QVariant(image);
         }
         if (id == QLatin1String("Name")) {
-            const QStringList names = displayValue(item, kIconKey).toStringList();
+            const QStringList names = displayValue(item, kIconKey, index.row()).toStringList();
             const QImage icon = iconForNames(names);
             return icon.isNull() ? QVariant() : QVariant(icon);
         }
@@ -289,7 +320,7 @@ QVariant QBZTFoundItemsModel::data(const QModelIndex& index, int role) const
         if (id == QLatin1String("Date_Created"))
             return qlonglong(item.cfDateCreated());
         if (id == QLatin1String("Date_Taken")) {
-            const QVariant v = displayValue(item, id);
+            const QVariant v = displayValue(item, id, index.row());
             return v.typeId() == QMetaType::QString ? qlonglong(0) : v.toLongLong();
         }
         return {};

@@ -73,9 +73,18 @@ signals:
     void flagToggled();
 
 private:
-    QVariant displayValue(QBZTFoundItem& item, const QString& id) const;
+    // row: where the item is shown, so the cell alone is refreshed when a
+    // value read from disk arrives.
+    QVariant displayValue(QBZTFoundItem& item, const QString& id, int row) const;
     void fetchPending();
-    void applyDiskValues(const QList<QPair<QPair<quint32, QString>, QVariant>>& values);
+    struct DiskValue {
+        quint32 serial = 0;
+        QString id;
+        int row = -1;   // the row the value was asked for
+        QVariant value;
+    };
+    void applyDiskValues(const QList<DiskValue>& values);
+    void emitChangedRows(const QList<DiskValue>& values);
 
     QPointer<QBZTFoundItemsController> controller_;
     FoundItemList rows_;
@@ -84,7 +93,12 @@ private:
     // Values read from disk, by (serial, column identifier).
     mutable QHash<QPair<quint32, QString>, QVariant> diskValues_;
     mutable QSet<QPair<quint32, QString>> pending_;
-    mutable QList<QPair<FoundItemPtr, QString>> queue_;
+    struct DiskRequest {
+        FoundItemPtr item;
+        QString id;
+        int row = -1;
+    };
+    mutable QList<DiskRequest> queue_;
     QTimer* fetchTimer_ = nullptr;
     int workers_ = 0;   // readers whose answer has not arrived (main thread)
     std::shared_ptr<std::atomic<bool>> alive_;

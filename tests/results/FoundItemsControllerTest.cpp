@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 
+#include <thread>
+
 using namespace ferrow;
 using namespace ferrow::searchkeys;
 using namespace ferrow::test;
@@ -324,6 +326,149 @@ TEST_F(FoundItemsControllerTest, SortingByColumns)
     c->sortDataUsingDescriptors({{"Kind", true, C::LocalizedCaseInsensitive}});
     for (const FoundItemPtr& i : c->items())
         EXPECT_FALSE(i->storedKind().isEmpty()) << i->name().toStdString();
+}
+
+TEST_F(FoundItemsControllerTest, PathAndParentSortsUseTheKnownPaths)
+{
+    RecordingPresenter presenter;
+    auto c = build(handMadeResult(tree, {{"b/one", 1}, {"a/two", 1}, {"c/three", 2}, {"a/four", 2}}));
+    const auto names = [&] {
+        QStringList out;
+        for (const FoundItemPtr& i : c->items())
+            out << i->name();
+        return out;
+    };
+    FoundItemPtr gone, moved;
+    for (const FoundItemPtr& i : c->items()) {
+        if (i->name() == "three")
+            gone = i;
+        if (i->name() == "one")
+            moved = i;
+    }
+    // One item found gone before the sort sorts as an empty path; one that
+    // vanished unseen keeps its known place, and nobody is warned by a sort.
+    ASSERT_EQ(gone->path(), tree.at("c/three"));
+    ASSERT_EQ(moved->path(), tree.at("b/one"));
+    ASSERT_TRUE(QFile::remove(tree.at("c/three")));
+    EXPECT_EQ(gone->path(), "");
+    ASSERT_EQ(presenter.requests.size(), 1);
+    ASSERT_TRUE(QFile::remove(tree.at("b/one")));
+    using C = QBZTSortDescriptor::Comparison;
+    c->sortDataUsingDescriptors({{"Path", true, C::CaseInsensitive}});
+    EXPECT_EQ(names(), (QStringList{"three", "four", "two", "one"}));
+    c->sortDataUsingDescriptors({{"Parent", false, C::CaseInsensitive}, {"Name", true, C::CaseInsensitive}});
+    EXPECT_EQ(names(), (QStringList{"one", "four", "two", "three"}));
+    EXPECT_EQ(presenter.requests.size(), 1);
+    // The check comes when the item is used.
+    EXPECT_EQ(moved->path(), "");
+    EXPECT_EQ(presenter.requests.size(), 2);
+
+    struct Case {
+        const char* path;
+        const char* parent;
+    };
+    for (const Case& k : {Case{"/a/b/c.txt", "b"}, Case{"/c.txt", "/"}, Case{"/a/c", "a"}, Case{"", ""},
+                          Case{"rel/x", "rel"}, Case{"/a/b/", "b"}})
+        EXPECT_EQ(QBZTFoundItem::parentNameOfPath(k.path), k.parent) << k.path;
+}
+
+TEST_F(FoundItemsControllerTest, RowsEqualByEveryColumnFollowTheirCurrentPaths)
+{
+    auto c = build(handMadeResult(tree, {{"m/2", 4}, {"m/3", 4}, {"m/1", 4}}));
+    const auto names = [&] {
+        QStringList out;
+        for (const FoundItemPtr& i : c->items())
+            out << i->name();
+        return out;
+    };
+    using C = QBZTSortDescriptor::Comparison;
+    // Sorted on a worker (a header click: the places of the paths are made
+    // and kept) and on the main thread (the paths compared).
+    const auto sort = [&](bool onWorker, bool ascending) {
+        const QBZTSortDescriptors d{{"DuplicateGroup", ascending, C::Plain}};
+        if (!onWorker)
+            return c->sortDataUsingDescriptors(d);
+        std::thread worker([&] { c->sortDataUsingDescriptors(d); });
+        worker.join();
+    };
+    for (bool onWorker : {true, false})
+        for (bool ascending : {true, false}) {
+            sort(onWorker, ascending);
+            EXPECT_EQ(names(), (QStringList{"1", "2", "3"})) << onWorker << ascending;
+        }
+    // A renamed item takes its new path's place at the next sort.
+    FoundItemPtr last = c->items().back();
+    const QString renamed = tree.at("m/0");
+    ASSERT_TRUE(QFile::rename(last->path(), renamed));
+    last->setNewValues(FileRef::fromPath(renamed));
+    for (bool onWorker : {false, true}) {
+        sort(onWorker, true);
+        EXPECT_EQ(names(), (QStringList{"0", "1", "2"})) << onWorker;
+    }
+    // A subset keeps the places of the full list; unknown places are made
+    // only when asked.
+    EXPECT_EQ(QBZTFoundItemsController::placesOfPaths({c->items()[2], c->items()[0]}, false),
+              (std::vector<quint32>{2, 0}));
+    last->setNewValues(FileRef::fromPath(renamed));
+    EXPECT_TRUE(QBZTFoundItemsController::placesOfPaths(c->items(), false).empty());
+    EXPECT_EQ(QBZTFoundItemsController::placesOfPaths(c->items()), (std::vector<quint32>{0, 1, 2}));
+}
+
+TEST_F(FoundItemsControllerTest, ADurationSortReadsEverySongOnce)
+{
+    // Silent MPEG-1 layer III frames (128 kbit/s, 44.1 kHz): 39 make a second.
+    const auto silent = [](int frames) {
+        QByteArray one("\xFF\xFB\x90\x00", 4);
+        one.append(QByteArray(417 - 4, '\0'));
+        return one.repeated(frames);
+    };
+    auto c = build(handMadeResult(tree, {{"long.mp3", 1}, {"short.mp3", 1}, {"middle.mp3", 2}, {"notes.txt", 2}}));
+    for (const auto& [name, frames] : {std::pair<const char*, int>{"long.mp3", 390}, {"short.mp3", 78},
+                                       {"middle.mp3", 195}}) {
+        QFile f(tree.at(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));   // the same file, rewritten
+        f.write(silent(frames));
+    }
+    using C = QBZTSortDescriptor::Comparison;
+    std::thread worker([&] { c->sortDataUsingDescriptors({{"Duration", true, C::Plain}}); });
+    worker.join();
+    QStringList names;
+    QList<int> seconds;
+    for (const FoundItemPtr& i : c->items()) {
+        names << i->name();
+        seconds << int(i->durationValue());
+    }
+    EXPECT_EQ(names, (QStringList{"notes.txt", "short.mp3", "middle.mp3", "long.mp3"}));
+    EXPECT_EQ(seconds, (QList<int>{0, 2, 5, 10}));
+}
+
+TEST(SortKeys, RepeatedTextsAreNumberedInTheirOrder)
+{
+    using C = QBZTSortDescriptor::Comparison;
+    // Two columns a row: repeating texts (numbered) and numbers (left alone);
+    // a column that also holds a number is left alone too.
+    const QStringList texts{"b", "a", "C", "", "\u00e9", "a"};
+    std::vector<PreparedSortKey> values, original;
+    for (int i = 0; i < 300; ++i) {
+        values.push_back(PrepareSortKey(texts.at(i % texts.size()), C::CaseInsensitive));
+        values.push_back(PrepareSortKey(i % 7, C::Plain));
+    }
+    original = values;
+    QBZTFoundItemsController::numberRepeatedTexts(values, 0, 2);
+    QBZTFoundItemsController::numberRepeatedTexts(values, 1, 2);
+    for (size_t a = 0; a < 300; ++a)
+        for (size_t b = 0; b < 300; b += 7) {
+            EXPECT_EQ(ComparePreparedKeys(values[a * 2], values[b * 2]),
+                      ComparePreparedKeys(original[a * 2], original[b * 2]));
+            EXPECT_EQ(ComparePreparedKeys(values[a * 2 + 1], values[b * 2 + 1]),
+                      ComparePreparedKeys(original[a * 2 + 1], original[b * 2 + 1]));
+        }
+    EXPECT_EQ(values[0].type, PreparedSortKey::Type::Unsigned);
+
+    std::vector<PreparedSortKey> mixed = original;
+    mixed[10] = PrepareSortKey(5, C::Plain);
+    QBZTFoundItemsController::numberRepeatedTexts(mixed, 0, 2);
+    EXPECT_EQ(mixed[0].type, PreparedSortKey::Type::Text);
 }
 
 TEST_F(FoundItemsControllerTest, SearchFieldChoices)

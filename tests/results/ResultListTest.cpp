@@ -515,6 +515,32 @@ TEST_F(ResultListTest, TickingACheckBoxWhileSortedByCheckResorts)
     close(*w);
 }
 
+TEST_F(ResultListTest, AValueReadFromDiskRefreshesItsOwnCellOnly)
+{
+    auto w = openWindow();
+    w->hide();   // only the cell asked below is read
+    QBZTResultList* list = w->panel().resultList();
+    list->setListColumnsWithArray({column("Name", 0, 200), column("Kind", 1, 120)});
+    QBZTFoundItemsModel* model = w->model();
+    ASSERT_GE(model->rowCount(), 4);
+    const int kind = model->columnOf("Kind");
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    EXPECT_EQ(model->index(2, kind).data().toString(), "");   // asked, not read yet
+    ASSERT_TRUE(model->waitForDiskValues());
+    QList<QPair<int, int>> kindRanges;
+    for (const QList<QVariant>& args : changed) {
+        const QModelIndex from = args.at(0).toModelIndex(), to = args.at(1).toModelIndex();
+        if (from.column() == kind)
+            kindRanges.append({from.row(), to.row()});
+    }
+    // Row 2, and any row the model checker read, each alone.
+    EXPECT_TRUE(kindRanges.contains(QPair<int, int>(2, 2)));
+    for (const auto& [from, to] : kindRanges)
+        EXPECT_EQ(from, to);
+    EXPECT_NE(model->index(2, kind).data().toString(), "");
+    close(*w);
+}
+
 TEST_F(ResultListTest, DragsAreTrashedOnlyFromTheirOwnWindow)
 {
     auto w = openWindow();
