@@ -18,6 +18,7 @@
 #include "actions/ui/QBZTRestoreWindow.h"
 #include "app/MenuModel.h"
 #include "app/QBFerrowApp.h"
+#include "app/QBZTController.h"
 #include "app/QBZTScanListCntrl.h"
 #include "app/QBZTLocationController.h"
 #include "app/ui/QBZTScanListScroll.h"
@@ -188,6 +189,19 @@ QStringList basketSummary(QBZTBasketCntrl& column)
     return out;
 }
 
+// A name as a UTF-8 file holds it: a byte that is not UTF-8 becomes U+FFFD.
+QString asWrittenInUtf8(QString name)
+{
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const bool paired = name[i].isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate();
+        if (paired)
+            ++i;
+        else if (name[i].isSurrogate())
+            name[i] = QChar::ReplacementCharacter;
+    }
+    return name;
+}
+
 QByteArray fileBytes(const QString& path)
 {
     QFile f(path);
@@ -226,7 +240,7 @@ protected:
     int labelBasketItems(QBZTResultWindow* r, int pickerColumn);
     void expectLocationLabelBaskets(QBZTResultWindow* r, const QStringList& folders);
     void saveResult(QBZTResultWindow* r, const QString& path);
-    QBZTResultWindow* closeAndOpenSavedResult(QBZTResultWindow* r, const QString& path);
+    QBZTResultWindow* closeAndOpenSavedResult(QBZTResultWindow* r, const QString& path, bool fromCommandLine = false);
     void exportList(QBZTResultWindow* r, const QString& path, bool html);
     void trashWithAliases(QBZTResultWindow* r);
     void chooseAliasMasters(QBZTMoveOptionsSheet* sheet);
@@ -366,6 +380,17 @@ void ExtendedJourney::selectBasket(QBZTResultWindow* r, int index)
             row = candidate;
     ASSERT_TRUE(row) << "no row for basket " << index;
     view->finishAnimation();
+    // A click while the list still shows another basket only beeps: the
+    // person waits until the column is quiet.
+    ASSERT_TRUE(waitUntil([&] {
+        if (!column.jobDidTerminate() || !r->panel().resultList()->jobDidTerminate())
+            return false;
+        for (int i = 0; i < column.basketsCount(); ++i)
+            if (QBZTBasketController* b = column.controllerAtIndex(i);
+                b && b->basketView() && (b->basketView()->displayingIsWorking() || b->basketView()->jobInProgress()))
+                return false;
+        return true;
+    }, 10000)) << "the column stays busy";
     QTest::mouseClick(row, Qt::LeftButton, {}, row->hilightRect().center());
     QBZTResultList* list = r->panel().resultList();
     const int expected = int(list->foundItemsController()->items().size());
@@ -497,7 +522,8 @@ int ExtendedJourney::labelBasketItems(QBZTResultWindow* r, int pickerColumn)
         ADD_FAILURE() << "no Label sheet";
         return -1;
     }
-    const QRect cell = QBColorLabelView::cellRect(pickerColumn);
+    // A column of the picker, or its "none" button for -1.
+    const QRect cell = pickerColumn < 0 ? QBColorLabelView::noneRect() : QBColorLabelView::cellRect(pickerColumn);
     QTest::mouseMove(sheet->picker(), cell.center());
     QTest::mouseClick(sheet->picker(), Qt::LeftButton, {}, cell.center());
     auto* cont = sheet->findChild<QPushButton*>(QStringLiteral("continueBtn"));
@@ -506,14 +532,14 @@ int ExtendedJourney::labelBasketItems(QBZTResultWindow* r, int pickerColumn)
         return -1;
     }
     QTest::mouseClick(cont, Qt::LeftButton);
-    const int label = QBColorLabelView::labelMap[size_t(pickerColumn)] * 2;
+    const int label = pickerColumn < 0 ? 0 : QBColorLabelView::labelMap[size_t(pickerColumn)] * 2;
     QBZTResultList* list = r->panel().resultList();
     const bool labelled = waitUntil([&] {
         if (!list->jobDidTerminate() || sheet->isVisible())
             return false;
         int n = 0;
         for (const FoundItemPtr& i : list->foundItemsController()->allItems())
-            n += i->systemLabel() == label ? 1 : 0;
+            n += i->systemLabel() == label && shown.contains(i->path()) ? 1 : 0;
         return n == shown.size();
     }, 10000);
     EXPECT_TRUE(labelled) << "the basket's items did not all get label " << label;
@@ -561,7 +587,7 @@ void ExtendedJourney::saveResult(QBZTResultWindow* r, const QString& path)
     }, 2000);
 }
 
-QBZTResultWindow* ExtendedJourney::closeAndOpenSavedResult(QBZTResultWindow* r, const QString& path)
+QBZTResultWindow* ExtendedJourney::closeAndOpenSavedResult(QBZTResultWindow* r, const QString& path, bool fromCommandLine)
 {
     QPointer<QBZTResultWindow> closing(r);
     r->close();
@@ -571,11 +597,18 @@ QBZTResultWindow* ExtendedJourney::closeAndOpenSavedResult(QBZTResultWindow* r, 
     }
     QApplication::processEvents();
     activate(window);
-    FileDialogAnswer answer(path);
-    chooseFileItem(QStringLiteral("Open Saved Result…"), -1);
-    if (::testing::Test::HasFatalFailure())
-        return nullptr;
-    EXPECT_TRUE(answer.answered()) << "no open panel";
+    if (fromCommandLine) {
+        // As the program does with the paths it is started with.
+        QString error;
+        DocumentController::shared().openDocument(path, &error);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    } else {
+        FileDialogAnswer answer(path);
+        chooseFileItem(QStringLiteral("Open Saved Result…"), -1);
+        if (::testing::Test::HasFatalFailure())
+            return nullptr;
+        EXPECT_TRUE(answer.answered()) << "no open panel";
+    }
     QBZTResultWindow* reopened = nullptr;
     waitUntil([&] {
         for (QWidget* top : QApplication::topLevelWidgets())
@@ -802,7 +835,66 @@ TEST_F(ExtendedJourney, SmartAndLabelBasketsSurviveSavingAndReopeningAndExportLi
             EXPECT_FALSE(plainText.contains(i->name())) << i->name().toStdString();
         }
 
-    // Nothing on disk changed but the labels; the only message was the
+    // The whole list, the name that is not UTF-8 among it: one line per
+    // found item, each under its own name and folder.
+    ASSERT_NO_FATAL_FAILURE(selectBasket(again, 0));
+    const QString all = out.filePath(QStringLiteral("all.txt"));
+    const QString allHtml = out.filePath(QStringLiteral("all.html"));
+    ASSERT_NO_FATAL_FAILURE(exportList(again, all, false));
+    ASSERT_NO_FATAL_FAILURE(exportList(again, allHtml, true));
+    QStringList expectedGroups;
+    {
+        QMap<qint32, QStringList> byGroup;
+        for (const FoundItemPtr& i : again->panel().resultList()->foundItemsController()->allItems())
+            byGroup[i->groupCount()].append(asWrittenInUtf8(i->name()));
+        for (QStringList g : std::as_const(byGroup)) {
+            g.sort();
+            expectedGroups.append(g.join(QLatin1Char('|')));
+        }
+        expectedGroups.sort();
+    }
+    // Text: a title line, the headings, then the group and name of each row.
+    const QStringList lines = QString::fromUtf8(fileBytes(all)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2 + fx.duplicateItems()) << lines.join('\n').toStdString();
+    const QStringList headings = lines.at(1).split(QLatin1Char('\t'));
+    const int groupAt = int(headings.indexOf(QStringLiteral("Group"))), nameAt = int(headings.indexOf(QStringLiteral("Name")));
+    ASSERT_GE(groupAt, 0);
+    ASSERT_GE(nameAt, 0);
+    QMap<QString, QStringList> rows;
+    for (const QString& line : lines.mid(2)) {
+        const QStringList cells = line.split(QLatin1Char('\t'));
+        rows[cells.value(groupAt)].append(cells.value(nameAt));
+    }
+    QStringList exportedGroups;
+    for (QStringList g : std::as_const(rows)) {
+        g.sort();
+        exportedGroups.append(g.join(QLatin1Char('|')));
+    }
+    exportedGroups.sort();
+    EXPECT_EQ(exportedGroups, expectedGroups);
+    // HTML: the headings' row and one row per item, every name escaped.
+    const QString allPage = QString::fromUtf8(fileBytes(allHtml));
+    EXPECT_EQ(allPage.count(QStringLiteral("<tr>")), 1 + fx.duplicateItems());
+    for (const FoundItemPtr& i : again->panel().resultList()->foundItemsController()->allItems())
+        EXPECT_TRUE(allPage.contains(QStringLiteral(">") + asWrittenInUtf8(i->name()).toHtmlEscaped() + QStringLiteral("<")))
+            << i->name().toStdString();
+
+    // The labels taken off again through the Label sheet's "none".
+    const int orangeBasket = basketIndex(reopened, QStringLiteral("Orange"));
+    ASSERT_GE(orangeBasket, 0);
+    ASSERT_NO_FATAL_FAILURE(selectBasket(again, orangeBasket));
+    ASSERT_EQ(again->model()->rowCount(), 2);
+    ASSERT_NO_FATAL_FAILURE(labelBasketItems(again, -1));
+
+    // Closed again and named on the command line: the same window once more.
+    QBZTResultWindow* third = nullptr;
+    ASSERT_NO_FATAL_FAILURE(third = closeAndOpenSavedResult(again, saved, true));
+    ASSERT_TRUE(third);
+    EXPECT_EQ(basketSummary(columnOf(third)->column()).join(QLatin1Char('\n')).toStdString(),
+              loadedAtStart.join(QLatin1Char('\n')).toStdString());
+    EXPECT_EQ(pathsOf(third->panel().resultList()->foundItemsController()->allItems()), savedItems);
+
+    // Nothing on disk changed, labels included; the only message was the
     // note that a reopened result is read again from the disk.
     expectSameListing(before, listTree(tree.path()));
     const QString reopenedNote = StringTable::localized(QStringLiteral("restoredSavedItemsInfo"));
@@ -879,4 +971,17 @@ TEST_F(ExtendedJourney, AReadyMadeJobOfTheBasicModeFindsTheGroups)
     ASSERT_NO_FATAL_FAILURE(expectGroups(r, fx));
     expectSameListing(before, listTree(tree.path()));
     EXPECT_TRUE(alerts.isEmpty()) << alerts.join('\n').toStdString();
+}
+
+// The strategy made with the wizard and replayed: its place in the journey,
+// taken once the wizard is in the program.
+TEST_F(ExtendedJourney, DISABLED_AStrategyMadeWithTheWizardIsReplayed)
+{
+    makeFixture(tree);
+    const Listing before = listTree(tree.path());
+    QBZTSearchPanel* p = openSearchWindow();
+    ASSERT_TRUE(p);
+    window = searchWindowOf(p);
+    ASSERT_NO_FATAL_FAILURE(makeAndReplayStrategy(p));
+    expectSameListing(before, listTree(tree.path()));
 }
