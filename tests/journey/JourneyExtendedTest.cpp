@@ -231,7 +231,6 @@ protected:
     void chooseLocations(QBZTSearchPanel* p, const QStringList& folders);
     QBZTResultWindow* searchFor(QBZTSearchPanel* p, const QStringList& folders);
     void activate(QWidget* w);
-    void triggerMenu(const QString& path);
     void chooseFileItem(const QString& title, int tag, const std::function<void()>& command = {});
     void selectBasket(QBZTResultWindow* r, int index);
     void makeActive(QBZTResultWindow* r, const QString& basketName);
@@ -302,25 +301,6 @@ void ExtendedJourney::activate(QWidget* w)
     w->activateWindow();
     QApplication::setActiveWindow(w);
     waitUntil([w] { return w->isActiveWindow(); }, 2000);
-}
-
-void ExtendedJourney::triggerMenu(const QString& path)
-{
-    ASSERT_TRUE(window);
-    QAction* a = path.contains(QStringLiteral(" > ")) ? menuItem(window->menuBar(), path)
-                                                       : menuItemTitled(window->menuBar(), path);
-    ASSERT_TRUE(a) << "no menu item " << path.toStdString() << " in " << [&] {
-        QStringList t;
-        for (QAction* top : window->menuBar()->actions())
-            if (top->menu()) {
-                emit top->menu()->aboutToShow();
-                for (QAction* x : top->menu()->actions())
-                    t << plain(top->text()) + QStringLiteral(" > ") + plain(x->text());
-            }
-        return t.join(QLatin1Char('\n')).toStdString();
-    }();
-    ASSERT_TRUE(a->isEnabled()) << path.toStdString() << " is disabled";
-    a->trigger();
 }
 
 void ExtendedJourney::chooseFileItem(const QString& title, int tag, const std::function<void()>& command)
