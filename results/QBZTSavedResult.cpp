@@ -12,6 +12,7 @@
 #include "foundation/QBFolderSize.h"
 #include "foundation/QBFilesUtilities.h"
 #include "platform/AtomicFile.h"
+#include "platform/FinderInfo.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ObjectRegistry.h"
 #include "platform/PathBytes.h"
@@ -200,6 +201,19 @@ std::unique_ptr<TreeToCheck> nodeForPath(const QString& path)
         info.itemCount = qint32(qMin<quint64>(found, quint64(INT32_MAX)));
     } else {
         info.dataSize = quint64(qMax<qint64>(0, st.st_size));
+    }
+    // The Finder information (type, creator, flags with the label) and the
+    // resource fork, as the search reads them; a link has neither.
+    if (!S_ISLNK(st.st_mode)) {
+        FinderInfo finder;
+        if (readFinderInfo(path, finder, true) == kNoErr) {
+            info.fileInfo.fileType = finder.fileType();
+            info.fileInfo.fileCreator = finder.fileCreator();
+            info.fileInfo.finderFlags = finder.finderFlags();
+        }
+        std::uint64_t rsrc = 0;
+        if (!info.isFolder && resourceForkSize(path, rsrc, true) == kNoErr)
+            info.rsrcSize = rsrc;
     }
     const qsizetype dot = info.originalName.lastIndexOf(QLatin1Char('.'));
     if (dot > 0)

@@ -7,9 +7,41 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace ferrow::test {
 
 TempTree::TempTree() = default;
+
+namespace {
+int openUp(const char* path, const struct stat* st, int type, FTW*)
+{
+    if (type == FTW_D || type == FTW_DNR)
+        ::chmod(path, (st->st_mode & 07777) | S_IRWXU);
+    return 0;
+}
+int removeOne(const char* path, const struct stat*, int type, FTW*)
+{
+    if (type == FTW_DP || type == FTW_D || type == FTW_DNR)
+        ::rmdir(path);
+    else
+        ::unlink(path);
+    return 0;
+}
+} // namespace
+
+TempTree::~TempTree()
+{
+    // By the names' bytes, folders opened first: a name that is not valid
+    // UTF-8 or a read-only folder would otherwise stay behind.
+    if (!dir_.isValid())
+        return;
+    const QByteArray root = QFile::encodeName(dir_.path());
+    ::nftw(root.constData(), openUp, 32, FTW_PHYS);
+    ::nftw(root.constData(), removeOne, 32, FTW_PHYS | FTW_DEPTH);
+}
 
 QString TempTree::at(const QString& rel) const
 {

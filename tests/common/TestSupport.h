@@ -12,6 +12,9 @@ namespace ferrow::test {
 class TempTree {
 public:
     TempTree();
+    ~TempTree();
+    TempTree(const TempTree&) = delete;
+    TempTree& operator=(const TempTree&) = delete;
     QString path() const { return dir_.path(); }
     // Path of a relative entry.
     QString at(const QString& rel) const;

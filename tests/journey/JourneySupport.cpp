@@ -49,6 +49,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -76,6 +77,25 @@ QByteArray digestOf(const QByteArray& path)
     return h.result().toHex();
 }
 
+// Every extended attribute of path, sorted, as "name=hex;".
+QByteArray attributesOf(const QByteArray& path)
+{
+    char names[4096];
+    const ssize_t n = ::llistxattr(path.constData(), names, sizeof names);
+    if (n <= 0)
+        return {};
+    QList<QByteArray> list = QByteArray(names, n).split('\0');
+    list.removeAll(QByteArray());
+    std::sort(list.begin(), list.end());
+    QByteArray out;
+    for (const QByteArray& name : list) {
+        char value[4096];
+        const ssize_t v = ::lgetxattr(path.constData(), name.constData(), value, sizeof value);
+        out += name + '=' + QByteArray(value, v > 0 ? v : 0).toHex() + ';';
+    }
+    return out;
+}
+
 void walk(const QByteArray& root, const QByteArray& rel, Listing& out)
 {
     const QByteArray dirPath = rel.isEmpty() ? root : root + '/' + rel;
@@ -101,11 +121,13 @@ void walk(const QByteArray& root, const QByteArray& rel, Listing& out)
             en.mode = 0;
         } else if (S_ISDIR(st.st_mode)) {
             en.kind = 'd';
+            en.attributes = attributesOf(full);
             walk(root, r, out);
         } else {
             en.kind = 'f';
             en.size = st.st_size;
             en.digest = digestOf(full);
+            en.attributes = attributesOf(full);
         }
         out.insert(r, en);
     }
@@ -168,12 +190,12 @@ Listing listTree(const QString& root)
 
 QString describe(const QByteArray& rel, const Entry& e)
 {
-    return QStringLiteral("%1 %2 %3 %4 %5 %6")
+    return QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
         .arg(decodePath(rel))
         .arg(QChar::fromLatin1(e.kind))
         .arg(e.mode, 0, 8)
         .arg(e.size)
-        .arg(QString::fromLatin1(e.digest.left(12)), QString::fromUtf8(e.target));
+        .arg(QString::fromLatin1(e.digest.left(12)), QString::fromUtf8(e.target), QString::fromLatin1(e.attributes));
 }
 
 int Fixture::duplicateItems() const
@@ -267,6 +289,14 @@ void JourneyTest::TearDown()
             r->panel().setShowWindowTerminated(true);
             delete r.data();
         }
+    // The restore window lives as long as the application object that made
+    // it: it goes with this test's application.
+    QList<QPointer<QBZTRestoreWindow>> restoreWindows;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* rw = qobject_cast<QBZTRestoreWindow*>(w))
+            restoreWindows.append(rw);
+    for (const QPointer<QBZTRestoreWindow>& rw : restoreWindows)
+        delete rw.data();
     DocumentController::shared().closeAll();
     QBZTController::setPanelMaker(nullptr);
     QBZTCriteriaSuperview::setViewBuilder(nullptr);

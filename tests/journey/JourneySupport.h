@@ -32,16 +32,19 @@
 
 namespace ferrow::journey {
 
-// One entry of a listing: kind, mode, size, checksum (files) or target (links).
+// One entry of a listing: kind, mode, size, checksum (files) or target
+// (links), and the extended attributes (names and values) of files and folders.
 struct Entry {
     char kind = '?'; // f, d, l
     unsigned mode = 0;
     qint64 size = 0;
     QByteArray digest;
     QByteArray target;
+    QByteArray attributes;
     bool operator==(const Entry& o) const
     {
-        return kind == o.kind && mode == o.mode && size == o.size && digest == o.digest && target == o.target;
+        return kind == o.kind && mode == o.mode && size == o.size && digest == o.digest && target == o.target
+               && attributes == o.attributes;
     }
 };
 // Relative path (bytes) -> entry.

@@ -304,9 +304,13 @@ void MenuWalker::watch()
     if (!current_ || busy_)
         return;
     busy_ = true;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-
-        if (!top->isVisible() || isTransient(top) || before_.contains(top))
+    // Closing one window may delete others on the way: each is held weakly.
+    QList<QPointer<QWidget>> tops;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        tops.append(top);
+    for (const QPointer<QWidget>& held : tops) {
+        QWidget* top = held.data();
+        if (!top || !top->isVisible() || isTransient(top) || before_.contains(top))
             continue;
         bool kept = false;
         for (const QPointer<QWidget>& k : kept_)

@@ -4,6 +4,7 @@
 #include "ResultsSupport.h"
 
 #include "engine/SearchKeys.h"
+#include "platform/FinderInfo.h"
 #include "platform/Identifiers.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ObjectRegistry.h"
@@ -130,6 +131,38 @@ TEST_F(SavedResultTest, RoundTripRecountsGroupsAndDissolvesAGroupOfOne)
     // Untouched group.
     EXPECT_EQ(after.at("a/photo.raw")->itemsInGroup(), 2u);
     EXPECT_EQ(after.at("a/photo.raw")->groupCount(), before.at("a/photo.raw")->groupCount());
+}
+
+TEST_F(SavedResultTest, ReopenedItemsCarryTheirFinderInformationFromTheDisk)
+{
+    const QString loc = makeDuplicatesTree(tree);
+    if (!supportsUserAttributes(loc))
+        GTEST_SKIP() << "the file system of " << loc.toStdString() << " keeps no extended attributes";
+    // A label, a type and a creator on one copy.
+    FinderInfo info;
+    info.setLabelKey(6);
+    info.setFileType(0x54455854);      // TEXT
+    info.setFileCreator(0x74747874);   // ttxt
+    ASSERT_EQ(writeFinderInfo(loc + "/b/report copy.txt", info, true), kNoErr);
+
+    SearchRun search({loc}, sameContentCriteria());
+    auto c = build(search.result());
+    ASSERT_EQ(byName(c->allItems()).at("b/report copy.txt")->systemLabel(), 6);
+    const QString file = tree.at("labels.ztli");
+    QString error;
+    ASSERT_TRUE(savedresult::writeSavedResult(file, requestFor(*c, "Labels"), &error)) << error.toStdString();
+
+    const savedresult::ReadOutcome back = savedresult::readSavedResult(file);
+    ASSERT_TRUE(back.ok) << back.error.toStdString();
+    RecordingBasketColumn column2;
+    auto c2 = std::make_unique<QBZTFoundItemsController>(nullptr, &column2, &column2);
+    c2->createListWithResult(savedresult::resultDictionary(back, 0, 0));
+    ASSERT_TRUE(waitUntil([&] { return c2->listIsBuilt(); }, 20000));
+    auto after = byName(c2->allItems());
+    const FoundItemPtr copy = after.at("b/report copy.txt");
+    EXPECT_EQ(copy->systemLabel(), 6);
+    EXPECT_EQ(copy->finderFlags() & 0x0E, 6);
+    EXPECT_EQ(after.at("a/report.txt")->systemLabel(), 0);
 }
 
 TEST_F(SavedResultTest, TitleWithIncompleteReopensStoppedAndNonUtf8NamesAreFoundAgain)
