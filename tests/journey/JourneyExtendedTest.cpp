@@ -555,7 +555,7 @@ void ExtendedJourney::saveResult(QBZTResultWindow* r, const QString& path)
     activate(r);
     FileDialogAnswer answer(path);
     ASSERT_NO_FATAL_FAILURE(chooseFileItem(QStringLiteral("Save Result…"), -2, [r] { SaveResultOfWindow(*r); }));
-    ASSERT_TRUE(answer.answered()) << "no save panel";
+    ASSERT_TRUE(waitUntil([&] { return answer.answered(); }, 5000)) << "no save panel";
     ASSERT_TRUE(waitUntil([&] { return QFileInfo(path).size() > 0; }, 10000)) << "nothing saved at " << path.toStdString() << "; alerts: " << alerts.join('\n').toStdString();
     // The writing ends with the atomic rename: wait until the file stops changing.
     qint64 size = -1;
