@@ -51,6 +51,7 @@
 #include <QIcon>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 
 namespace ferrow {
@@ -163,8 +164,12 @@ void installEditMenu(QBFerrowApp& app)
         QMetaObject::invokeMethod(target, slot.constData());
     };
     // Result windows show the application's menus too.
-    QBFerrowApp* appPtr = &app;
-    QBZTResultWindow::setMenuBarInstaller([appPtr](QBZTResultWindow& window) { InstallResultWindowMenuBar(window, appPtr); });
+    // A window made after this application object is gone gets no menus.
+    QPointer<QBFerrowApp> appPtr(&app);
+    QBZTResultWindow::setMenuBarInstaller([appPtr](QBZTResultWindow& window) {
+        if (appPtr)
+            InstallResultWindowMenuBar(window, appPtr.data());
+    });
 }
 
 // The preferences panel, the update check, the About panel and the quick help.
