@@ -133,10 +133,11 @@ TEST_F(StrategyJourneyTest, AStrategyMadeWithTheWizardRunsAndIsReplayed)
     auto* back = w->findChild<QPushButton*>(QStringLiteral("backStrategyBtn"));
     ASSERT_TRUE(back);
     EXPECT_FALSE(back->isEnabled());
-    // While the wizard shows, asking for it again only beeps.
-    EXPECT_FALSE(chooseMenuItem(w, {QStringLiteral("Search"), StringTable::localized(QStringLiteral("Strategy")),
-                                    StringTable::localized(QStringLiteral("New_Strategy"))})
-                 && !p->isStrategyVisible());
+    // While the wizard shows, asking for it again changes nothing.
+    chooseMenuItem(w, {QStringLiteral("Search"), StringTable::localized(QStringLiteral("Strategy")),
+                       StringTable::localized(QStringLiteral("New_Strategy"))});
+    EXPECT_TRUE(p->isStrategyVisible());
+    EXPECT_EQ(wizard->currentStepIndex(), 0);
 
     // Step 0: folders, chosen in its pop-up.
     auto* popup = view->stepWidget(0)->findChild<TagComboBox*>(QStringLiteral("popup"));
@@ -248,6 +249,15 @@ TEST_F(StrategyJourneyTest, AStrategyMadeWithTheWizardRunsAndIsReplayed)
     QTest::mouseClick(close, Qt::LeftButton);
     EXPECT_FALSE(p->isStrategyVisible());
     ASSERT_TRUE(waitUntil([&] { return !view->isVisible() && w->searchButton()->isVisible(); }, 5000));
+
+    // Search > Strategies > New Strategy… starts over on the first step.
+    ASSERT_TRUE(chooseMenuItem(w, {QStringLiteral("Search"), StringTable::localized(QStringLiteral("Strategy")),
+                                   StringTable::localized(QStringLiteral("New_Strategy"))}));
+    ASSERT_TRUE(waitUntil([&] { return view->isVisible() && view->stepWidget(0)->isVisible(); }));
+    EXPECT_EQ(wizard->currentStepIndex(), 0);
+    EXPECT_TRUE(wizard->hystoryIsEmpty());
+    EXPECT_FALSE(back->isEnabled());
+    EXPECT_FALSE(view->stepWidget(16)->isVisible());
 }
 
 } // namespace
