@@ -4,7 +4,9 @@
 // Strategy menu.
 #include "JourneySupport.h"
 
+#include "app/QBZTCustomSave.h"
 #include "app/QBZTScanListCntrl.h"
+#include "app/ui/QBZTSavedEntriesSheets.h"
 #include "criteria/QBZTCriteriaSuperview.h"
 #include "engine/SearchKeys.h"
 #include "app/QBZTStrategyWizardAdapter.h"
@@ -243,6 +245,23 @@ TEST_F(StrategyJourneyTest, AStrategyMadeWithTheWizardRunsAndIsReplayed)
     ASSERT_TRUE(waitUntil([&] { return list->listToScan(scanned, false); }));
     EXPECT_EQ(scanned.value(searchkeys::kListToScan).toList().size(), 1);
 
+    // Save… on the End step asks for a name; the strategy is kept under it and
+    // listed in the Strategy menu.
+    auto* save = view->stepWidget(16)->findChild<QPushButton*>(QStringLiteral("saveBtn"));
+    ASSERT_TRUE(save);
+    QTest::mouseClick(save, Qt::LeftButton);
+    QBZTCustomSavePanel* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        sheet = w->findChild<QBZTCustomSavePanel*>();
+        return sheet && sheet->isVisible();
+    }, 5000));
+    sheet->nameField()->setText(QStringLiteral("Holiday twins"));
+    sheet->pressButton(QBZTCustomSave::kSaveTag);
+    const QVariantMap saved = app_->preferences()->dictionaryForKey(QStringLiteral("Saved Strategy"));
+    ASSERT_TRUE(saved.contains(QStringLiteral("Holiday twins")));
+    EXPECT_TRUE(QBZTStrategyCntrl::isStrategyRecord(saved.value(QStringLiteral("Holiday twins")).toMap()));
+    EXPECT_TRUE(p->isStrategyVisible());
+
     // Close leaves the wizard; the panes and the Search button come back.
     auto* close = w->findChild<QPushButton*>(QStringLiteral("closeStrategyBtn"));
     ASSERT_TRUE(close);
@@ -258,6 +277,16 @@ TEST_F(StrategyJourneyTest, AStrategyMadeWithTheWizardRunsAndIsReplayed)
     EXPECT_TRUE(wizard->hystoryIsEmpty());
     EXPECT_FALSE(back->isEnabled());
     EXPECT_FALSE(view->stepWidget(16)->isVisible());
+
+    // The saved strategy replays from its own item of the Strategy menu.
+    auto* close2 = w->findChild<QPushButton*>(QStringLiteral("closeStrategyBtn"));
+    QTest::mouseClick(close2, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !view->isVisible(); }, 5000));
+    ASSERT_TRUE(chooseMenuItem(w, {QStringLiteral("Search"), StringTable::localized(QStringLiteral("Strategy")),
+                                   QStringLiteral("Holiday twins")}));
+    ASSERT_TRUE(waitUntil([&] { return view->isVisible() && view->stepWidget(16)->isVisible(); }));
+    EXPECT_TRUE(wizard->isEndView());
+    EXPECT_EQ(wizard->viewHistory().size(), history.size());
 }
 
 } // namespace
