@@ -189,6 +189,11 @@ int main(int argc, char** argv)
         for (int guard = 0; guard < 12 && !wizard->isEndView(); ++guard) {
             panel->navigationAction(1);
             settle(100);
+            // The label step lists the two folders.
+            if (wizard->currentStepIndex() == 11) {
+                settle(500);
+                written << shot(window, dir, QStringLiteral("strategy_labels"));
+            }
         }
         if (auto* name = view->stepWidget(QBZTStrategyCntrl::kEndStep)->findChild<QLineEdit*>(QStringLiteral("strategyFld"))) {
             name->setText(QStringLiteral("Twin folders"));
