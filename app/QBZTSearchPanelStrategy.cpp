@@ -61,6 +61,7 @@ void QBZTSearchPanel::strategyCntrl()
     if (!wizard)
         return;
     strategyCntrl_ = std::move(wizard);
+    strategyCntrl_->setSuperviews(mainCriteriaView_, criteriaScrollView_);
     // 2. The basket part starts from empty smart-basket criteria.
     if (StrategyWizard::BasketStart* start = strategyCntrl_->startBasketView())
         start->setEmptyCriteria(QBZTSBPanelCntrl::emptyCriteria());

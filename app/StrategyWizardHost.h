@@ -70,6 +70,11 @@ public:
     virtual QVariantList viewHistory() const = 0;
     // Replays a saved strategy record {"viewHistory", "Description Data"}.
     virtual void installSavedStrategy(const QVariantMap& record) = 0;
+    // The window's criteria view (the wizard lies over it) and the view
+    // around it: the wizard makes the criteria view as tall as its step
+    // needs, or as tall as the view around it. A wizard that never resizes
+    // anything ignores them.
+    virtual void setSuperviews(ViewState* criteriaView, ViewState* criteriaSuperview) {}
 };
 
 // Makes the wizard of one search window: the window's bus identity (the

@@ -1,15 +1,22 @@
 // Shots of the search window's saved lists and strategy hosting: the
 // list-to-scan pop-up with saved lists, the save sheet with its keep box,
 // the remove sheet describing a saved list, and the window with the strategy
-// strip (a stand-in wizard's view in place of the criteria panes).
+// strip and the strategy wizard over the criteria view, on its first and
+// on its last step.
 //   bench_search_menu_gallery --shots DIR   (use QT_QPA_PLATFORM=offscreen)
 // Runs in a temporary home, so the user's preferences are not touched.
 #include "app/MenuModel.h"
 #include "app/QBFerrowApp.h"
 #include "app/QBZTController.h"
 #include "app/QBZTCustomSave.h"
+#include "app/QBZTLocationController.h"
+#include "app/QBZTScanListCntrl.h"
 #include "app/QBZTSearchPanel.h"
+#include "app/QBZTStrategyWizardAdapter.h"
 #include "app/StrategyWizardHost.h"
+#include "foundation/ui/KindTableView.h"
+#include "guided/QBZTStrategyCntrl.h"
+#include "guided/ui/QBZTStrategyView.h"
 #include "app/ui/QBFerrowApp.h"
 #include "app/ui/QBZTSavedEntriesSheets.h"
 #include "app/ui/QBZTSearchWindow.h"
@@ -64,57 +71,6 @@ T* topLevel()
     return nullptr;
 }
 
-// A wizard that only shows a page in place of the panes: enough to see the
-// strip around it.
-class GalleryWizard : public StrategyWizard, public StrategyWizard::BasketStart {
-public:
-    GalleryWizard()
-    {
-        page_ = new QWidget;
-        page_->setObjectName(QStringLiteral("strategyPage"));
-        page_->setStyleSheet(QStringLiteral("#strategyPage { background:#f4f5f8; }"));
-        auto* l = new QVBoxLayout(page_);
-        auto* title = new QLabel(QStringLiteral("Where are the duplicates you want to find?"), page_);
-        title->setStyleSheet(QStringLiteral("font-weight:bold; font-size:15px;"));
-        l->addWidget(title);
-        l->addWidget(new QLabel(QStringLiteral("Tick the locations to search in the list on the left,\n"
-                                               "then press Continue."), page_));
-        l->addStretch(1);
-        state_.setView(page_);
-        state_.setHidden(true);
-    }
-    ~GalleryWizard() override { delete page_; }
-    void addLocationsController(QObject*) override {}
-    void addView(int index, bool show) override
-    {
-        if (show)
-            history_.append(QVariantMap{{"view", index}, {"criteria", QVariantMap()}});
-        else if (!history_.isEmpty())
-            history_.removeLast();
-    }
-    void continueStrategy() override { addView(10, true); }
-    QVariantMap currCriteria() const override { return {}; }
-    QVariantMap endOptions() const override { return {{"install", false}, {"name", "Strategy"}}; }
-    bool hystoryIsEmpty() const override { return history_.size() < 2; }
-    bool isLocationView() const override { return false; }
-    bool isEndView() const override { return false; }
-    void showNewPanel() override
-    {
-        history_ = {QVariantMap{{"view", 0}, {"criteria", QVariantMap()}}};
-        state_.setHidden(false);
-    }
-    void showPanel(bool show) override { state_.setHidden(!show); }
-    StrategyWizard::BasketStart* startBasketView() override { return this; }
-    void setEmptyCriteria(const QVariantMap&) override {}
-    ViewState* view() const override { return const_cast<ViewState*>(&state_); }
-    QVariantList viewHistory() const override { return history_; }
-    void installSavedStrategy(const QVariantMap&) override {}
-
-private:
-    QWidget* page_ = nullptr;
-    ViewState state_;
-    QVariantList history_;
-};
 } // namespace
 
 int main(int argc, char** argv)
@@ -136,9 +92,6 @@ int main(int argc, char** argv)
     app.awakeFromNib();
     if (!app.finishLaunching())
         return 1;
-    SetStrategyWizardFactory([](const QString&, const QRect&, const QVariantMap&) {
-        return std::make_unique<GalleryWizard>();
-    });
 
     const QString h = home.path();
     QBZTPreferences* prefs = app.preferences();
@@ -205,17 +158,58 @@ int main(int argc, char** argv)
     }
     settle();
 
-    // The wizard with its strip, on its second step.
-    NotificationCenter::local().post(QStringLiteral("showStrategyFromHelpMenu"), panel->windowIdString());
-    settle();
-    panel->navigationAction(1);
-    settle(300);
+    // The wizard with its strip, on its first step.
+    prefs->setObject(false, QStringLiteral("Ask Same Basket"));
+    // Two folders ticked in the locations list, as a person adds them.
+    panel->setListToScanSource(nullptr);
+    if (QBZTScanListCntrl* list = panel->scanList()) {
+        list->uncheckAll(nullptr, true);
+        for (const char* sub : {"/Pictures", "/Music"}) {
+            QDir().mkpath(h + QLatin1String(sub));
+            list->addChosenLocation(h + QLatin1String(sub));
+            list->waitUntilAnimationIsTerminated();
+        }
+        for (QBZTLocationController* row : list->folderRows())
+            if (row->path().startsWith(h))
+                row->setLocationCheckValue(true, false);
+        settle(300);
+    }
+    panel->showStrategyFromHelpMenu();
+    settle(600);
     written << shot(window, dir, QStringLiteral("strategy_strip"));
+    // A folder strategy, continued to its last step.
+    QBZTStrategyView* view = window->findChild<QBZTStrategyView*>();
+    QBZTStrategyCntrl* wizard = QBZTStrategyWizardAdapter::controllerOf(panel->strategyWizard());
+    if (view && wizard) {
+        if (auto* popup = view->stepWidget(0)->findChild<TagComboBox*>(QStringLiteral("popup"))) {
+            const int row = popup->findData(10);
+            popup->setCurrentIndex(row);
+            emit popup->activated(row);
+        }
+        for (int guard = 0; guard < 12 && !wizard->isEndView(); ++guard) {
+            panel->navigationAction(1);
+            settle(100);
+            // The label step lists the two folders.
+            if (wizard->currentStepIndex() == 11) {
+                settle(500);
+                written << shot(window, dir, QStringLiteral("strategy_labels"));
+            }
+        }
+        if (auto* name = view->stepWidget(QBZTStrategyCntrl::kEndStep)->findChild<QLineEdit*>(QStringLiteral("strategyFld"))) {
+            name->setText(QStringLiteral("Twin folders"));
+            emit name->textEdited(name->text());
+        }
+        settle(600);
+        written << shot(window, dir, wizard->isEndView() ? QStringLiteral("strategy_end") : QString());
+        panel->closeStrategyAction();
+        settle(600);
+    } else {
+        written << QString();
+    }
 
     QTextStream out(stdout);
     for (const QString& f : written)
         out << f << '\n';
     DocumentController::shared().closeAll();
-    SetStrategyWizardFactory(nullptr);
     return written.contains(QString()) ? 1 : 0;
 }

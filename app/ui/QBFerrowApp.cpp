@@ -29,6 +29,11 @@
 #include "guided/ui/QBZTBasicModeView.h"
 #include "results/QBZTResultPanel.h"
 #include "guided/ui/QBZTStrategyView.h"
+#include "app/QBZTStrategyWizardAdapter.h"
+#include "app/StrategyWizardHost.h"
+#include "criteria/QBZTCriteriaSuperview.h"
+#include "guided/QBZTStrategyCntrl.h"
+#include "platform/ObjectRegistry.h"
 #include "baskets/QBZTSmartBasketSelection.h"
 #include "results/QBZTResultList.h"
 #include "results/ui/QBZTResultWindow.h"
@@ -46,6 +51,7 @@
 #include <QIcon>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 
 namespace ferrow {
@@ -158,8 +164,12 @@ void installEditMenu(QBFerrowApp& app)
         QMetaObject::invokeMethod(target, slot.constData());
     };
     // Result windows show the application's menus too.
-    QBFerrowApp* appPtr = &app;
-    QBZTResultWindow::setMenuBarInstaller([appPtr](QBZTResultWindow& window) { InstallResultWindowMenuBar(window, appPtr); });
+    // A window made after this application object is gone gets no menus.
+    QPointer<QBFerrowApp> appPtr(&app);
+    QBZTResultWindow::setMenuBarInstaller([appPtr](QBZTResultWindow& window) {
+        if (appPtr)
+            InstallResultWindowMenuBar(window, appPtr.data());
+    });
 }
 
 // The preferences panel, the update check, the About panel and the quick help.
@@ -197,6 +207,15 @@ void InstallApplicationViews(QBFerrowApp& app)
     InstallCriteriaPaneViews();
     InstallBasicModeViews();
     QBZTStrategyView::installHooks();
+    // Each search window's strategy wizard, laid over its criteria view.
+    SetStrategyWizardFactory([](const QString& windowId, const QRect& frame, const QVariantMap& emptyCriteria) {
+        std::unique_ptr<StrategyWizard> wizard = QBZTStrategyWizardAdapter::make(windowId, frame, emptyCriteria);
+        auto* window = ObjectRegistry::findAs<QBZTSearchWindow>(windowId);
+        QBZTStrategyCntrl* controller = QBZTStrategyWizardAdapter::controllerOf(wizard.get());
+        if (window && controller)
+            QBZTStrategyView::install(controller, qobject_cast<QWidget*>(window->controller()->mainCriteriaView()->view()));
+        return wizard;
+    });
 
     QBFerrowApp* appPtr = &app;
     QBZTController::setPanelMaker([appPtr] {

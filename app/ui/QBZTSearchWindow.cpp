@@ -279,8 +279,14 @@ void QBZTSearchWindow::attachStrategyView()
     auto* w = state ? qobject_cast<QWidget*>(state->view()) : nullptr;
     if (!w)
         return;
-    w->setParent(content_);
-    w->setGeometry(criteriaScroll_->geometry());
+    // It lies over the criteria view, inside the scroll view, and follows the
+    // frame the wizard gives it there.
+    auto* criteria = qobject_cast<QWidget*>(panel_->mainCriteriaView()->view());
+    if (criteria && w->parentWidget() != criteria)
+        w->setParent(criteria);
+    else if (!criteria)
+        w->setParent(content_);
+    w->setGeometry(criteria ? state->frame() : criteriaScroll_->geometry());
     w->setVisible(!state->isHidden());
     w->raise();
     // The wizard stands in for the panes: never over the basic mode.

@@ -10,6 +10,8 @@
 #include "app/MenuModel.h"
 #include "app/QBFerrowApp.h"
 #include "app/QBZTPreferencesPanel.h"
+#include "app/StrategyWizardHost.h"
+#include "foundation/ViewState.h"
 #include "app/ui/QBZTScanListScroll.h"
 #include "baskets/QBZTBasketControllers.h"
 #include "baskets/ui/QBZTBasketColumnView.h"
@@ -116,9 +118,6 @@ QMap<QString, QString> knownGaps()
         {QStringLiteral("Criteria Panes > Music"), QStringLiteral("choosing a pane from the menu is not built")},
         {QStringLiteral("Criteria Panes > Photo"), QStringLiteral("choosing a pane from the menu is not built")},
         {QStringLiteral("Criteria Panes > Special"), QStringLiteral("choosing a pane from the menu is not built")},
-        {QStringLiteral("Window > Strategy Wizard"), QStringLiteral("the strategy wizard is not connected to its host yet")},
-        {QStringLiteral("Help > Strategy Wizard"), QStringLiteral("the strategy wizard is not connected to its host yet")},
-        {QStringLiteral("Search > Strategies > New Strategy…"), QStringLiteral("the strategy wizard is not connected to its host yet")},
     };
     for (const char* menu : {"File > Basket from Folder > ", "File > Basket from Parent Folder > "})
         for (const char* level : {"Folder", "Parent", "Second Parent", "Third Parent", "Fourth Parent", "Fifth Parent"})
@@ -302,6 +301,9 @@ protected:
                     again->trigger();
             });
             reports.append(r);
+            // The strategy wizard is closed with its Close button, as a person
+            // leaves it, so the next items meet the criteria panes again.
+            closeStrategyWizard();
             // Minimize and Zoom: the window comes back to its own size.
             for (QWidget* kept : {static_cast<QWidget*>(window.data()), static_cast<QWidget*>(result.data())})
                 if (kept && (kept->isMinimized() || kept->isMaximized()))
@@ -311,6 +313,21 @@ protected:
                 return;
             }
         }
+    }
+
+    void closeStrategyWizard()
+    {
+        if (!window || !window->controller()->isStrategyVisible())
+            return;
+        auto* close = window->findChild<QPushButton*>(QStringLiteral("closeStrategyBtn"));
+        ASSERT_TRUE(close && close->isVisible());
+        QTest::mouseClick(close, Qt::LeftButton);
+        QBZTSearchPanel* p = window->controller();
+        // Its slide ends before the next item is chosen.
+        EXPECT_TRUE(ferrow::test::waitUntil([p] {
+            return !p->isStrategyVisible() && (!p->strategyWizard() || p->strategyWizard()->view()->isHidden());
+        }, 5000));
+        p->waitUntilUpdateTerminated();
     }
 
     void walkPopup(const QString& name, const std::function<void()>& open, QList<ItemReport>& reports,
