@@ -245,10 +245,6 @@ protected:
     void chooseAliasMasters(QBZTMoveOptionsSheet* sheet);
     void restoreAll();
     void chooseBasicJob(QBZTSearchPanel* p, int collection, int job);
-    // Where the strategy made with the wizard is replayed: a search window
-    // in advanced mode, the wizard's strategy chosen, the search run and its
-    // strategy basket checked, then the strategy's job and its restore.
-    void makeAndReplayStrategy(QBZTSearchPanel* p);
 
     QBZTSearchWindow* window = nullptr;
     QTemporaryDir out;
@@ -722,12 +718,6 @@ void ExtendedJourney::chooseBasicJob(QBZTSearchPanel* p, int collection, int job
     ASSERT_TRUE(mode->basicModeChosenJobCriteria().has_value());
 }
 
-void ExtendedJourney::makeAndReplayStrategy(QBZTSearchPanel* p)
-{
-    (void)p;
-    // Filled in when the strategy wizard is in the program.
-}
-
 // ---- The journeys --------------------------------------------------------------------------------------
 
 TEST_F(ExtendedJourney, SmartAndLabelBasketsSurviveSavingAndReopeningAndExportListsTheFoundItems)
@@ -953,15 +943,4 @@ TEST_F(ExtendedJourney, AReadyMadeJobOfTheBasicModeFindsTheGroups)
     EXPECT_TRUE(alerts.isEmpty()) << alerts.join('\n').toStdString();
 }
 
-// The strategy made with the wizard and replayed: its place in the journey,
-// taken once the wizard is in the program.
-TEST_F(ExtendedJourney, DISABLED_AStrategyMadeWithTheWizardIsReplayed)
-{
-    makeFixture(tree);
-    const Listing before = listTree(tree.path());
-    QBZTSearchPanel* p = openSearchWindow();
-    ASSERT_TRUE(p);
-    window = searchWindowOf(p);
-    ASSERT_NO_FATAL_FAILURE(makeAndReplayStrategy(p));
-    expectSameListing(before, listTree(tree.path()));
-}
+// The strategy made with the wizard and replayed is StrategyJourneyTest.
