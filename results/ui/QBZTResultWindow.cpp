@@ -260,7 +260,8 @@ void QBZTResultWindow::buildList()
     splitter_->addWidget(views);
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
-    splitter_->setSizes({220, 680});
+    // Wide enough for the built-in baskets' titles at the default font.
+    splitter_->setSizes({300, 600});
     setCentralWidget(splitter_);
 }
 
