@@ -3,6 +3,7 @@
 #include "QBZTController.h"
 #include "QBZTSearchPanel.h"
 #include "ResultWindowMenus.h"
+#include "QBZTResultWindowMenus.h"
 #include "foundation/FinderLabels.h"
 #include "foundation/GlobalState.h"
 #include "foundation/JobThreads.h"
@@ -99,6 +100,10 @@ bool QBFerrowApp::finishLaunching(QBZTPreferencesDelegate* delegate)
     // 10. Quick Look is always there on the system version we answer.
     SetIsQuickLookAvailable(true);
     insertQuickLookItem();
+    // The items that act on the result window in front.
+    QBZTResultWindowMenus::installMenuActions(menus_.fileMenu.get(), menus_.basketWithFolderMenu.get(),
+                                              menus_.basketWithParentMenu.get(), menus_.viewMenu.get(),
+                                              menus_.resultMenu.get(), menus_.labelMenu.get(), menus_.basketMenu.get());
     // 11.
     if (prefs_->boolForKey(QStringLiteral("Check for update"))) {
         updateTimer_ = new QTimer(this);

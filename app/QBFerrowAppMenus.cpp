@@ -91,9 +91,12 @@ void QBFerrowApp::buildFileMenu()
     f.addSeparator();
     menus_.basketWithFolderMenu = newMenu("Basket from Folder");
     menus_.basketWithParentMenu = newMenu("Basket from Parent Folder");
-    for (int tag = 1; tag <= 6; ++tag) {
-        menus_.basketWithFolderMenu->addItem(menuText(QStringLiteral("Level_%1").arg(tag).toLatin1().constData()), tag);
-        menus_.basketWithParentMenu->addItem(menuText(QStringLiteral("Level_%1").arg(tag).toLatin1().constData()), tag);
+    // The folder's basket takes the options 1 to 3 as tags 1 to 3, the
+    // parent folder's as tags 4 to 6.
+    for (int option = 1; option <= 3; ++option) {
+        const QByteArray key = QStringLiteral("Basket_Option_%1").arg(option).toLatin1();
+        menus_.basketWithFolderMenu->addItem(menuText(key.constData()), option, QStringLiteral("basketQuicklyAction:"));
+        menus_.basketWithParentMenu->addItem(menuText(key.constData()), option + 3, QStringLiteral("basketQuicklyAction:"));
     }
     f.addItem(menuText("Basket from Folder"), 210)->submenu = menus_.basketWithFolderMenu;
     f.addItem(menuText("Basket from Parent Folder"), 211)->submenu = menus_.basketWithParentMenu;
@@ -505,11 +508,11 @@ bool QBFerrowApp::validateMenuItem(const MenuItem& item) const
             return !prefs_->boolForKey(QStringLiteral("Show Result by QuickLook View"));
         return true;
     }
+    // The Result, Label and Basket menus act on the result window in front.
+    if (contains(menus_.resultMenu) || contains(menus_.labelMenu) || contains(menus_.basketMenu))
+        return AsResultWindow(KeyWindowController()) != nullptr;
     if (item.tag == 13000)
         return hooks_.thereArePermanentFiles && hooks_.thereArePermanentFiles();
-    // The Result and Label menus act on the key result window only.
-    if (contains(menus_.resultMenu) || contains(menus_.labelMenu))
-        return AsResultWindow(KeyWindowController()) != nullptr;
     // Windows that are not there yet offer nothing.
     if (contains(menus_.ferrowMenu)) {
         if (item.tag == 100)

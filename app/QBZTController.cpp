@@ -2,6 +2,7 @@
 
 #include "QBZTSearchPanel.h"
 #include "ResultWindowMenus.h"
+#include "QBZTResultWindowMenus.h"
 #include "foundation/GlobalState.h"
 #include "foundation/QBZTErrorDelegate.h"
 #include "platform/NotificationCenter.h"
@@ -39,7 +40,13 @@ bool hasSheet(QBZTSearchPanel* panel)
 
 QObject* KeyWindowController() { return state().keyController; }
 void SetKeyWindowController(QObject* controller) { state().keyController = controller; }
-ResultWindowMenus* AsResultWindow(QObject* controller) { return dynamic_cast<ResultWindowMenus*>(controller); }
+ResultWindowMenus* AsResultWindow(QObject* controller)
+{
+    if (auto* direct = dynamic_cast<ResultWindowMenus*>(controller))
+        return direct;
+    // A result window's controller carries its menu side as a child.
+    return QBZTResultWindowMenus::of(controller);
+}
 
 MenuModel* SearchMenu() { return state().search; }
 MenuModel* CriteriaPanesMenu() { return state().criteriaPanes; }

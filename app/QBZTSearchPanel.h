@@ -201,6 +201,11 @@ public:
     bool continueStrategyEnabled() const { return continueStrategyEnabled_; }
     QVariantMap strategyDict() const { return strategyDict_; }
     QRect oldMainViewRect() const { return oldMainViewRect_; }
+    // A pane chosen in the Criteria Panes menu: a pane not shown yet is
+    // added below the others (and kept so in "Criteria Views"); the window
+    // then brings the pane into view (criteriaPaneShown). Beeps in the
+    // basic mode or for an unknown pane.
+    void criteriaPanesMenuAction(int tag);
     // Whether a sheet is attached to the window.
     bool hasAttachedSheet() const { return hasAttachedSheet_; }
     void setHasAttachedSheet(bool on) { hasAttachedSheet_ = on; }
@@ -363,6 +368,7 @@ signals:
     void strategyNavChanged();
     void panesCreated();
     void panesInstalled();
+    void criteriaPaneShown(int tag);
     void listToScanDarkLineChanged(bool on);
     void makeKeyRequested();
     void willClose();

@@ -153,7 +153,6 @@ void QBZTSearchPanel::setupSearchMenu(MenuModel& menu)
     summary->handler = [self](MenuItem&) { if (self) self->toolbarSummaryAction(); };
 }
 
-void QBZTSearchPanel::setupCriteriaPanesMenus(MenuModel&) {}
 
 // ---- The list-to-scan menu ----
 
@@ -342,6 +341,61 @@ bool QBZTSearchPanel::validateMenuItem(const MenuItem& item) const
         return installed(paneTag) && count >= 2;
     }
     return true;
+}
+
+// The Criteria Panes menu: one item per pane, ticked when the pane is shown.
+void QBZTSearchPanel::setupCriteriaPanesMenus(MenuModel& menu)
+{
+    menu.removeAllItems();
+    for (const QVariant& v : criteriaViewsArray_) {
+        const QVariantMap entry = v.toMap();
+        QBZTCriteriaSuperview* pane = viewWithTag(entry.value(QStringLiteral("View Tag")).toInt());
+        if (!pane)
+            continue;
+        MenuItemPtr item = menu.addItem(pane->name(), pane->paneTag());
+        item->checked = entry.value(QStringLiteral("Is Installed")).toBool();
+        item->enabled = !isBasicMode_;
+        QPointer<QBZTSearchPanel> self(this);
+        const int tag = pane->paneTag();
+        item->handler = [self, tag](MenuItem&) {
+            if (self)
+                self->criteriaPanesMenuAction(tag);
+        };
+    }
+}
+
+void QBZTSearchPanel::criteriaPanesMenuAction(int tag)
+{
+    QBZTCriteriaSuperview* pane = viewWithTag(tag);
+    if (isBasicMode_ || !pane) {
+        Beep();
+        return;
+    }
+    qint64 lastPosition = 0;
+    int index = -1;
+    for (int i = 0; i < criteriaViewsArray_.size(); ++i) {
+        const QVariantMap entry = criteriaViewsArray_.at(i).toMap();
+        if (entry.value(QStringLiteral("View Tag")).toInt() == tag)
+            index = i;
+        if (entry.value(QStringLiteral("Is Installed")).toBool())
+            lastPosition = qMax(lastPosition, entry.value(QStringLiteral("View Position")).toLongLong());
+    }
+    if (index < 0) {
+        Beep();
+        return;
+    }
+    QVariantMap entry = criteriaViewsArray_.at(index).toMap();
+    if (!entry.value(QStringLiteral("Is Installed")).toBool()) {
+        entry.insert(QStringLiteral("Is Installed"), true);
+        entry.insert(QStringLiteral("View Position"), lastPosition + 1);
+        criteriaViewsArray_[index] = entry;
+        if (QBZTPreferences* p = GetGlobalPrefs()) {
+            p->setObject(criteriaViewsArray_, QStringLiteral("Criteria Views"));
+            p->saveDefaults();
+        }
+        showViewWithTag(tag, true);
+    }
+    emit criteriaPaneShown(tag);
 }
 
 } // namespace ferrow

@@ -41,6 +41,8 @@
 #include <QMenu>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QItemSelectionModel>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTemporaryDir>
@@ -158,6 +160,35 @@ int main(int argc, char** argv)
     save(window, QStringLiteral("result-window-browser-group-collapsed.png"));
     browser->toggleGroup(0);
     window->resultViews()->switchViewAction(1);
+    // The window's own menu bar with its Result menu open over two selected
+    // duplicates (the menu drawn where it drops down).
+    {
+        window->listView()->setFocus();
+        window->listView()->selectionModel()->clearSelection();
+        for (int row = 0; row < 2 && row < window->model()->rowCount(); ++row)
+            window->listView()->selectionModel()->select(window->model()->index(row, 0),
+                                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        settle();
+        ++expected;
+        QMenu* resultMenu = menuTitled(window, StringTable::localized(QStringLiteral("Result"), QStringLiteral("MainMenu")));
+        if (resultMenu) {
+            QAction* title = resultMenu->menuAction();
+            const QRect at = window->menuBar()->actionGeometry(title);
+            window->menuBar()->setActiveAction(title);
+            emit resultMenu->aboutToShow();
+            resultMenu->popup(window->menuBar()->mapToGlobal(at.bottomLeft()));
+            settle();
+            QPixmap picture = window->grab();
+            QPainter painter(&picture);
+            painter.drawPixmap(window->menuBar()->mapTo(window, at.bottomLeft()), resultMenu->grab());
+            painter.end();
+            const QString path = shots + QStringLiteral("/result-window-menu-bar-result-menu.png");
+            if (picture.save(path))
+                written << path;
+            resultMenu->hide();
+            window->menuBar()->setActiveAction(nullptr);
+        }
+    }
     // The path bar's context menu with its Open With submenu.
     if (QBZTPathBar* bar = window->resultViews()->listPathBar()) {
         window->listView()->setCurrentIndex(window->model()->index(0, 0));

@@ -270,6 +270,7 @@ void QBZTResultPanel::windowDidBecomeKey()
     windowIsActive_ = true;
     if (resultList_)
         resultList_->windowDidBecomeKey();
+    emit keyWindowChanged(true);
 }
 
 void QBZTResultPanel::windowDidResignKey()
@@ -277,6 +278,7 @@ void QBZTResultPanel::windowDidResignKey()
     windowIsActive_ = false;
     if (resultList_)
         resultList_->windowDidResignKey();
+    emit keyWindowChanged(false);
 }
 
 // ---- Status line ----------------------------------------------------------------------------------
@@ -449,6 +451,9 @@ bool QBZTResultPanel::windowShouldClose()
 
 void QBZTResultPanel::windowWillClose()
 {
+    // A closing window serves the menus no more.
+    windowIsActive_ = false;
+    emit windowClosing();
     if (resultList_)
         resultList_->windowWillClose();
     stopProgressTimer();

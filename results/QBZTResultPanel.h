@@ -161,6 +161,10 @@ signals:
     void statusChanged();
     void titleChanged(const QString& title);
     void placeholderChanged(const QString& text);
+    // The window became (true) or stopped being (false) the key window.
+    void keyWindowChanged(bool isKey);
+    // The window is closing.
+    void windowClosing();
 
 private:
     void addToolbarItem(const ToolbarItem& item);

@@ -363,6 +363,16 @@ void QBZTSearchWindow::connectController()
                                      : QStringLiteral("background:#d9dce2; color:#333; font-weight:bold;"));
     });
     connect(panel_, &QBZTSearchPanel::modeChanged, this, [this] { syncModeButtons(); });
+    // A pane chosen in the Criteria Panes menu is brought into view, its top
+    // first.
+    connect(panel_, &QBZTSearchPanel::criteriaPaneShown, this, [this](int tag) {
+        QBZTCriteriaSuperview* pane = panel_ ? panel_->viewWithTag(tag) : nullptr;
+        if (!pane || !criteriaScroll_)
+            return;
+        const QRect frame = pane->frame();
+        criteriaScroll_->ensureVisible(0, frame.bottom(), 0, 0);
+        criteriaScroll_->ensureVisible(0, frame.top(), 0, 0);
+    });
     connect(panel_, &QBZTSearchPanel::basicPartCreated, this, [this] { attachBasicView(); });
     // The basic mode names the collection it shows in the title strip.
     connect(panel_, &QBZTSearchPanel::basicPanelInfo, titleMode_, &QLabel::setText);

@@ -2,6 +2,7 @@
 
 #include "app/MenuModel.h"
 #include "app/QBFerrowApp.h"
+#include "app/QBZTResultWindowMenus.h"
 #include "app/ResultWindowMenus.h"
 #include "app/ui/MenuMirror.h"
 #include "results/QBZTPathList.h"
@@ -30,6 +31,18 @@ public:
     {
         setObjectName(QStringLiteral("resultWindowMenus"));
         window.installEventFilter(this);
+        // The rest of the menus are served by the controller's menu side,
+        // which learns here what only the widgets know.
+        QPointer<QBZTResultWindow> w(&window);
+        QBZTResultWindowMenus::Host host;
+        host.focusInList = [this] { return window_ && inListOrBrowser(QApplication::focusWidget()); };
+        host.showImageBrowser = [w] {
+            if (w && w->resultViews())
+                w->resultViews()->switchViewAction(2);
+        };
+        host.drawer = [w]() -> QBZTResultDrawer* { return w ? w->resultDrawer() : nullptr; };
+        menus_ = QBZTResultWindowMenus::attach(&window.panel(), std::move(host));
+        QBZTResultWindowMenus::setServedBy(this, &window.panel());
     }
     ~ResultWindowMenuController() override
     {
@@ -44,19 +57,44 @@ public:
         return false;
     }
 
-    void updateBasketQuicklyItems(MenuModel&) override {}
-    // The Result menu's flag entry (10) and the Label menu's entries (1 the
-    // selection, 2 the basket on display) act on this window's list.
-    void setupResultMenu(MenuModel& menu) override { aimAtList(menu, {10}, QBZTResultList::MenuKind::Result); }
-    void setupLabelMenu(MenuModel& menu) override { aimAtList(menu, {1, 2}, QBZTResultList::MenuKind::Label); }
-    void basketsUpdateFileMenuItems(MenuModel&) override {}
-    void setupBasketMenus(MenuModel&) override {}
+    void updateBasketQuicklyItems(MenuModel& menu) override
+    {
+        if (menus_)
+            menus_->updateBasketQuicklyItems(menu);
+    }
+    // The Result menu (select the duplicates, flag, unflag, empty folders)
+    // and the Label menu's entries (1 the selection, 2 the basket on
+    // display) act on this window's list.
+    void setupResultMenu(MenuModel& menu) override
+    {
+        if (menus_)
+            menus_->setupResultMenu(menu);
+    }
+    void setupLabelMenu(MenuModel& menu) override
+    {
+        if (menus_)
+            menus_->setupLabelMenu(menu);
+    }
+    void basketsUpdateFileMenuItems(MenuModel& menu) override
+    {
+        if (menus_)
+            menus_->basketsUpdateFileMenuItems(menu);
+    }
+    void setupBasketMenus(MenuModel& menu) override
+    {
+        if (menus_)
+            menus_->setupBasketMenus(menu);
+    }
+    bool hasDrawer() const override { return menus_ && menus_->hasDrawer(); }
     QString resultWindowTitle() const override { return window_ ? window_->windowTitle() : QString(); }
 
     // Reveal (-4) and open (-5): the path bar's selected rows when its table
     // has the focus, else the list's or the image browser's selection.
     void resultListUpdateFileMenuItems(MenuModel& menu) override
     {
+        // Open Selected Items (-3) and Quick Look (-6).
+        if (menus_)
+            menus_->resultListUpdateFileMenuItems(menu);
         MenuItemPtr reveal = menu.itemWithTag(-4);
         MenuItemPtr open = menu.itemWithTag(-5);
         for (const MenuItemPtr& item : {reveal, open})
@@ -141,6 +179,7 @@ private:
     }
 
     QPointer<QBZTResultWindow> window_;
+    QPointer<QBZTResultWindowMenus> menus_;
 };
 
 } // namespace

@@ -603,3 +603,54 @@ TEST_F(SearchWindowTest, BasicModeReachesTheWindowsLocationsList)
     EXPECT_FALSE(list->apertureIsAvailable());
     EXPECT_FALSE(list->mailIsAvailable());
 }
+
+TEST_F(SearchWindowTest, CriteriaPanesMenuShowsTheChosenPaneBelowTheOthersAndKeepsIt)
+{
+    prefs().setObject(false, "Is basic search");
+    QBZTSearchPanel* p = open();
+    ASSERT_FALSE(p->isBasicMode());
+    MenuModel* menu = CriteriaPanesMenu();
+    ASSERT_TRUE(menu);
+    SetKeyWindowController(p);
+    menu->update();
+    ASSERT_EQ(menu->count(), 6);
+    // Ticked: the two panes shown from the start; every item has its action.
+    QList<int> ticked;
+    for (const MenuItemPtr& item : menu->items()) {
+        EXPECT_TRUE(item->handler) << item->title.toStdString();
+        if (item->checked)
+            ticked << item->tag;
+    }
+    EXPECT_EQ(ticked, QList<int>({0, 1}));
+    QList<int> shown;
+    QObject::connect(p, &QBZTSearchPanel::criteriaPaneShown, p, [&](int tag) { shown << tag; });
+
+    // A hidden pane goes below the others, is ticked and stays for new windows.
+    MenuItemPtr music = menu->itemWithTag(3);
+    ASSERT_TRUE(music);
+    music->handler(*music);
+    EXPECT_EQ(paneTagsTopDown(p), QList<int>({0, 1, 3}));
+    EXPECT_EQ(shown, QList<int>({3}));
+    menu->update();
+    EXPECT_TRUE(menu->itemWithTag(3)->checked);
+    bool stored = false;
+    for (const QVariant& v : prefs().arrayForKey("Criteria Views"))
+        if (v.toMap().value("View Tag").toInt() == 3)
+            stored = v.toMap().value("Is Installed").toBool() && v.toMap().value("View Position").toInt() == 3;
+    EXPECT_TRUE(stored);
+
+    // A shown pane is only brought into view: nothing moves.
+    menu->itemWithTag(0)->handler(*menu->itemWithTag(0));
+    EXPECT_EQ(paneTagsTopDown(p), QList<int>({0, 1, 3}));
+    EXPECT_EQ(shown, QList<int>({3, 0}));
+
+    // In the basic mode the items are off and a stray choice only beeps.
+    p->toggleModeAction(kBasicModeMenuTag, true);
+    drain();
+    menu->update();
+    EXPECT_FALSE(menu->itemWithTag(4)->enabled);
+    const int beeps = BeepCount();
+    p->criteriaPanesMenuAction(4);
+    EXPECT_EQ(BeepCount(), beeps + 1);
+    SetKeyWindowController(nullptr);
+}

@@ -55,6 +55,10 @@ const QMap<QString, QString>& allowedToShowNothing()
         // The Window menu's item of the window whose menu bar is in use:
         // that window is in front already.
         {QStringLiteral("Window > Search"), QStringLiteral("brings to the front the window already in front")},
+        // The panes shown from the start: choosing one brings it into view,
+        // where it is already.
+        {QStringLiteral("Criteria Panes > Common Attributes"), QStringLiteral("the pane is shown and in view already")},
+        {QStringLiteral("Criteria Panes > Files and Packages"), QStringLiteral("the pane is shown and in view already")},
     };
     return m;
 }
@@ -90,38 +94,16 @@ const QMap<QString, QString>& notChosen()
 // off this list.
 QMap<QString, QString> knownGaps()
 {
-    // The items a result window serves: the menus ask the key window's
-    // controller for them (ResultWindowMenus), and no result window answers
-    // yet nor becomes the key window; result windows have no menu bar.
-    const QString resultWindowMenus =
-        QStringLiteral("served by the result window in front, which does not serve the menus yet");
     QMap<QString, QString> m{
-        {QStringLiteral("File > Open Selected Items"), resultWindowMenus},
-        {QStringLiteral("File > Reveal in File Manager"), resultWindowMenus},
-        {QStringLiteral("File > Move to Trash"), resultWindowMenus},
-        {QStringLiteral("File > Quick Look"), resultWindowMenus},
-        {QStringLiteral("View > Preview in the Drawer"), resultWindowMenus},
-        {QStringLiteral("Result > Select All Duplicates"), resultWindowMenus},
-        {QStringLiteral("Result > Flag Selected Items"), resultWindowMenus},
-        {QStringLiteral("Result > Unflag Selected Items"), resultWindowMenus},
-        {QStringLiteral("Result > Find Empty Folders"), resultWindowMenus},
-        {QStringLiteral("Label > Label Selected Items…"), resultWindowMenus},
-        {QStringLiteral("Label > Label Basket Items…"), resultWindowMenus},
-        {QStringLiteral("Basket > New Basket"), resultWindowMenus},
-        {QStringLiteral("Basket > New Smart Basket…"), resultWindowMenus},
+        // Chosen on the result window in front.
+        {QStringLiteral("Result > Find Empty Folders (result window in front)"),
+         QStringLiteral("the request reaches no search window: the program under test installs no empty-folder search starter")},
+        {QStringLiteral("Basket > New Smart Basket… (result window in front)"),
+         QStringLiteral("the smart-basket sheet does not open again after the location baskets the walk made before")},
         // The search window's own menu items beyond the two modes.
         {QStringLiteral("Search > Search"), QStringLiteral("the Search menu's search and location-list items have no action yet")},
         {QStringLiteral("Search > Lists to Scan"), QStringLiteral("the Search menu's search and location-list items have no action yet")},
-        {QStringLiteral("Criteria Panes > Common Attributes"), QStringLiteral("choosing a pane from the menu is not built")},
-        {QStringLiteral("Criteria Panes > Files and Packages"), QStringLiteral("choosing a pane from the menu is not built")},
-        {QStringLiteral("Criteria Panes > Miscellaneous"), QStringLiteral("choosing a pane from the menu is not built")},
-        {QStringLiteral("Criteria Panes > Music"), QStringLiteral("choosing a pane from the menu is not built")},
-        {QStringLiteral("Criteria Panes > Photo"), QStringLiteral("choosing a pane from the menu is not built")},
-        {QStringLiteral("Criteria Panes > Special"), QStringLiteral("choosing a pane from the menu is not built")},
     };
-    for (const char* menu : {"File > Basket from Folder > ", "File > Basket from Parent Folder > "})
-        for (const char* level : {"Folder", "Parent", "Second Parent", "Third Parent", "Fourth Parent", "Fifth Parent"})
-            m.insert(QString::fromUtf8(menu) + QString::fromUtf8(level), resultWindowMenus);
     return m;
 }
 
@@ -330,6 +312,56 @@ protected:
         p->waitUntilUpdateTerminated();
     }
 
+    // The menus a result window serves, from its own menu bar while it is in
+    // front: each item with two items selected, or one when two do not
+    // enable it.
+    void walkResultMenuBar(QBZTResultWindow* w, QList<ItemReport>& reports)
+    {
+        QMenuBar* bar = w->menuBar();
+        ASSERT_TRUE(bar);
+        const QStringList served{QStringLiteral("File"), QStringLiteral("View"), QStringLiteral("Result"),
+                                 QStringLiteral("Label"), QStringLiteral("Basket")};
+        const QList<std::shared_ptr<MenuModel>> models = app_->menus().bar();
+        activate(w);
+        selectTwoItems(w);
+        QList<ItemReport> items;
+        const QList<QAction*> tops = bar->actions();
+        for (int i = 0; i < tops.size(); ++i)
+            if (QMenu* m = tops.at(i)->menu(); m && served.contains(plainText(m->title())))
+                collect(m, i < models.size() ? models.at(i).get() : nullptr, plainText(m->title()), items);
+        for (ItemReport& r : items) {
+            if (listed(notChosen(), r.path, r.action) || !result) {
+                reports.append(r);
+                continue;
+            }
+            activate(result);
+            selectTwoItems(result);
+            QAction* a = findAction(bar, r.path);
+            if (!a || !a->isEnabled()) {
+                selectOneItem(result);
+                a = findAction(bar, r.path);
+            }
+            r.enabled = a && a->isEnabled();
+            // Items a search window serves stay to its walk.
+            if (!r.enabled || !r.hasAction) {
+                reports.append(r);
+                continue;
+            }
+            choose(r, [bar, path = r.path] {
+                if (QAction* again = findAction(bar, path); again && again->isEnabled())
+                    again->trigger();
+            });
+            r.path += QStringLiteral(" (result window in front)");
+            reports.append(r);
+            if (result && (result->isMinimized() || result->isMaximized()))
+                result->showNormal();
+            if (!window || !result) {
+                ADD_FAILURE() << "after " << r.path.toStdString() << " a walked window is gone";
+                return;
+            }
+        }
+    }
+
     void walkPopup(const QString& name, const std::function<void()>& open, QList<ItemReport>& reports,
                    const std::function<void()>& prepare = {})
     {
@@ -362,6 +394,16 @@ protected:
         }
     }
 
+    // The first found item alone, the list with the focus.
+    void selectOneItem(QBZTResultWindow* r)
+    {
+        auto* view = r->findChild<QBZTFoundListOutlineView*>();
+        ASSERT_TRUE(view);
+        view->setFocus();
+        view->selectionModel()->clearSelection();
+        view->selectionModel()->select(view->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
     // Two found items of the first group, selected as a person clicks them.
     void selectTwoItems(QBZTResultWindow* r)
     {
@@ -369,6 +411,7 @@ protected:
         ASSERT_TRUE(view);
         QAbstractItemModel* model = view->model();
         ASSERT_GT(model->rowCount(), 1);
+        view->setFocus();
         view->selectionModel()->clearSelection();
         for (int row = 0; row < 2; ++row)
             view->selectionModel()->select(model->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -451,6 +494,9 @@ TEST_F(MenuWalkTest, EveryMenuItemOfTheSearchAndResultWindowsDoesWhatItSays)
 
     // The menu bar, with the result window the last one used.
     ASSERT_NO_FATAL_FAILURE(walkMenuBar(window, reports));
+    // The menus the result window serves, from its own menu bar.
+    if (result)
+        ASSERT_NO_FATAL_FAILURE(walkResultMenuBar(result, reports));
 
     // The result window's context menu, over the selected items.
     if (result) {

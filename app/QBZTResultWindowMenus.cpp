@@ -1,0 +1,342 @@
+#include "QBZTResultWindowMenus.h"
+
+#include "AppBeep.h"
+#include "MenuModel.h"
+#include "actions/QBZTResultListActions.h"
+#include "baskets/QBZTBasketCntrl.h"
+#include "foundation/GlobalState.h"
+#include "results/QBZTFoundItemsModel.h"
+#include "results/QBZTResultDrawer.h"
+#include "results/QBZTResultList.h"
+#include "results/QBZTResultPanel.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+namespace ferrow {
+
+namespace {
+// The tags of the items, as the application's menus carry them.
+constexpr int kOpenItems = -3, kQuickLook = -6;
+constexpr int kPreviewInDrawer = 1;
+constexpr int kSelectAllDuplicates = 2, kFlagItems = 10, kUnflagItems = 11, kFindEmptyFolders = 12;
+constexpr int kNewBasket = 1, kNewSmartBasket = 2;
+// The basket column's own commands for them.
+constexpr int kColumnNewSmartBasket = -2, kColumnNewManualBasket = -3;
+// The context menu's entries the File menu shares.
+constexpr int kContextOpen = 3;
+
+void setItem(MenuModel& menu, int tag, bool enabled, QObject* target)
+{
+    if (MenuItemPtr item = menu.itemWithTag(tag)) {
+        item->enabled = enabled;
+        item->target = enabled ? target : nullptr;
+    }
+}
+} // namespace
+
+QBZTResultWindowMenus::QBZTResultWindowMenus(QBZTResultPanel* panel, Host host)
+    : QObject(panel)
+    , panel_(panel)
+    , host_(std::move(host))
+{
+    setObjectName(QStringLiteral("resultWindowMenuSide"));
+    connect(panel, &QBZTResultPanel::windowClosing, this, &QBZTResultWindowMenus::windowClosing);
+}
+
+QBZTResultWindowMenus* QBZTResultWindowMenus::attach(QBZTResultPanel* panel, Host host)
+{
+    if (!panel)
+        return nullptr;
+    if (QBZTResultWindowMenus* existing = of(panel)) {
+        existing->setHost(std::move(host));
+        return existing;
+    }
+    return new QBZTResultWindowMenus(panel, std::move(host));
+}
+
+QBZTResultWindowMenus* QBZTResultWindowMenus::of(QObject* controller)
+{
+    if (!controller)
+        return nullptr;
+    if (auto* self = qobject_cast<QBZTResultWindowMenus*>(controller))
+        return self;
+    if (auto* panel = qvariant_cast<QObject*>(controller->property("ferrowResultPanel")))
+        controller = panel;
+    return controller->findChild<QBZTResultWindowMenus*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void QBZTResultWindowMenus::setServedBy(QObject* keyController, QBZTResultPanel* panel)
+{
+    if (keyController)
+        keyController->setProperty("ferrowResultPanel", QVariant::fromValue<QObject*>(panel));
+}
+
+QBZTResultWindowMenus* QBZTResultWindowMenus::keyWindow() { return of(KeyWindowController()); }
+
+void QBZTResultWindowMenus::windowClosing()
+{
+    // A window that closes serves the menus no more.
+    if (of(KeyWindowController()) == this)
+        SetKeyWindowController(nullptr);
+}
+
+QBZTResultPanel* QBZTResultWindowMenus::panel() const { return panel_; }
+
+QBZTResultList* QBZTResultWindowMenus::resultList() const { return panel_ ? panel_->resultList() : nullptr; }
+
+QBZTBasketCntrl* QBZTResultWindowMenus::basketColumn() const
+{
+    return panel_ ? dynamic_cast<QBZTBasketCntrl*>(panel_->basketCntrl()) : nullptr;
+}
+
+bool QBZTResultWindowMenus::focusInList() const { return host_.focusInList ? host_.focusInList() : true; }
+
+QString QBZTResultWindowMenus::resultWindowTitle() const { return panel_ ? panel_->windowTitle() : QString(); }
+
+bool QBZTResultWindowMenus::hasDrawer() const { return host_.drawer && host_.drawer(); }
+
+// ---- Filling the menus ------------------------------------------------------------------------------
+
+void QBZTResultWindowMenus::updateBasketQuicklyItems(MenuModel& menu)
+{
+    QBZTResultList* list = resultList();
+    if (!list)
+        return;
+    const QBZTResultList::BasketQuicklyState st = list->updateBasketQuicklyItems(focusInList());
+    if (&menu == BasketWithFolderMenu()) {
+        for (int tag : {1, 2, 3})
+            setItem(menu, tag, st.folderEnabled, panel_);
+    } else if (&menu == BasketWithParentMenu()) {
+        for (int tag : {4, 5, 6})
+            setItem(menu, tag, st.parentEnabled, panel_);
+    }
+}
+
+void QBZTResultWindowMenus::resultListUpdateFileMenuItems(MenuModel& menu)
+{
+    QBZTResultList* list = resultList();
+    if (!list)
+        return;
+    const QBZTResultList::FileMenuState st = list->updateFileMenuItems(focusInList());
+    setItem(menu, kOpenItems, st.openEnabled, panel_);
+    if (MenuItemPtr item = menu.itemWithTag(kQuickLook)) {
+        item->enabled = st.quickLookShown && st.quickLookEnabled && hasDrawer();
+        item->target = item->enabled ? panel_.data() : nullptr;
+        if (!st.quickLookTitle.isEmpty())
+            item->title = st.quickLookTitle;
+    }
+}
+
+void QBZTResultWindowMenus::basketsUpdateFileMenuItems(MenuModel& menu)
+{
+    // The column's new-basket commands, where the File menu carries them.
+    QBZTBasketCntrl* column = basketColumn();
+    if (!column)
+        return;
+    for (int tag : {kColumnNewSmartBasket, kColumnNewManualBasket}) {
+        MenuItemPtr item = menu.itemWithTag(tag);
+        if (!item || item->action != QLatin1String("basketAction:"))
+            continue;
+        item->enabled = column->validateMenuItem();
+        item->target = item->enabled ? panel_.data() : nullptr;
+    }
+}
+
+void QBZTResultWindowMenus::setupResultMenu(MenuModel& menu)
+{
+    QBZTResultList* list = resultList();
+    if (!list)
+        return;
+    list->setupResultMenu();
+    const bool any = list->selectionCount() > 0;
+    const bool idle = list->jobDidTerminate() && !list->isGatheringSize();
+    setItem(menu, kSelectAllDuplicates, list->model() && list->model()->rowCount() > 0, panel_);
+    setItem(menu, kFlagItems, list->validateMenuItem(QBZTResultList::MenuKind::Result, 10), panel_);
+    setItem(menu, kUnflagItems, list->validateMenuItem(QBZTResultList::MenuKind::Result, 10), panel_);
+    setItem(menu, kFindEmptyFolders, any && idle, panel_);
+}
+
+void QBZTResultWindowMenus::setupLabelMenu(MenuModel& menu)
+{
+    QBZTResultList* list = resultList();
+    if (!list)
+        return;
+    for (int tag : {1, 2})
+        setItem(menu, tag, list->validateMenuItem(QBZTResultList::MenuKind::Label, tag), panel_);
+}
+
+void QBZTResultWindowMenus::setupBasketMenus(MenuModel& menu)
+{
+    QBZTBasketCntrl* column = basketColumn();
+    const bool enabled = column && column->validateMenuItem();
+    for (int tag : {kNewBasket, kNewSmartBasket})
+        setItem(menu, tag, enabled, panel_);
+}
+
+// ---- Carrying the commands out ------------------------------------------------------------------------
+
+bool QBZTResultWindowMenus::perform(Menu menu, int tag)
+{
+    QBZTResultList* list = resultList();
+    if (!list) {
+        Beep();
+        return false;
+    }
+    const qsizetype s = list->selectionCount();
+    switch (menu) {
+    case Menu::File:
+        if (tag == kOpenItems && s > 0) {
+            list->contextualMenuAction(kContextOpen);
+            return true;
+        }
+        if (tag == kQuickLook) {
+            if (QBZTResultDrawer* drawer = host_.drawer ? host_.drawer() : nullptr) {
+                drawer->quickLookAction();
+                return true;
+            }
+        }
+        break;
+    case Menu::FolderBasket:
+    case Menu::ParentBasket: {
+        const QBZTResultList::BasketQuicklyState st = list->updateBasketQuicklyItems(true);
+        const bool parent = menu == Menu::ParentBasket;
+        if ((parent ? st.parentEnabled : st.folderEnabled) && (parent ? tag >= 4 && tag <= 6 : tag >= 1 && tag <= 3)) {
+            list->basketQuicklyAction(tag);
+            return true;
+        }
+        break;
+    }
+    case Menu::View:
+        if (tag == kPreviewInDrawer && host_.showImageBrowser) {
+            host_.showImageBrowser();
+            return true;
+        }
+        break;
+    case Menu::Result:
+        if (tag == kSelectAllDuplicates) {
+            selectAllDuplicates();
+            return true;
+        }
+        if ((tag == kFlagItems || tag == kUnflagItems) && s > 0) {
+            setSelectionFlag(tag == kFlagItems);
+            return true;
+        }
+        if (tag == kFindEmptyFolders && s > 0) {
+            findEmptyFolders();
+            return true;
+        }
+        break;
+    case Menu::Label:
+        if (list->validateMenuItem(QBZTResultList::MenuKind::Label, tag)) {
+            list->labelMenuAction(tag);
+            return true;
+        }
+        break;
+    case Menu::Basket:
+        if (QBZTBasketCntrl* column = basketColumn(); column && column->validateMenuItem()
+                                                       && (tag == kNewBasket || tag == kNewSmartBasket))
+            return column->basketAction(tag == kNewBasket ? kColumnNewManualBasket : kColumnNewSmartBasket);
+        break;
+    }
+    Beep();
+    return false;
+}
+
+void QBZTResultWindowMenus::setSelectionFlag(bool flagged)
+{
+    QBZTResultList* list = resultList();
+    if (!list)
+        return;
+    bool changed = false;
+    for (const FoundItemPtr& item : list->selectedItems())
+        if (item && item->userFlag() != flagged) {
+            item->setUserFlag();
+            changed = true;
+        }
+    if (changed)
+        list->updateMe();
+}
+
+void QBZTResultWindowMenus::selectAllDuplicates()
+{
+    QBZTResultList* list = resultList();
+    QBZTResultListView* view = list ? list->view() : nullptr;
+    if (!view || !list->model()) {
+        Beep();
+        return;
+    }
+    // Every listed item whose duplicate group still has another member.
+    QList<qsizetype> rows;
+    const int count = list->model()->rowCount();
+    for (int row = 0; row < count; ++row)
+        if (const FoundItemPtr item = list->itemAtRow(row); item && item->itemsInGroup() > 1)
+            rows.append(row);
+    if (rows.isEmpty()) {
+        Beep();
+        return;
+    }
+    view->deselectAll();
+    view->selectRows(rows);
+}
+
+void QBZTResultWindowMenus::findEmptyFolders()
+{
+    QBZTResultList* list = resultList();
+    auto* actions = list ? dynamic_cast<QBZTResultListActions*>(list->actions()) : nullptr;
+    if (!actions) {
+        Beep();
+        return;
+    }
+    // The folders that hold the selected items, each once.
+    QStringList folders;
+    QSet<QString> seen;
+    for (const FoundItemPtr& item : list->selectedItems()) {
+        const QString path = item ? item->path() : QString();
+        if (path.isEmpty())
+            continue;
+        const QString folder = QFileInfo(path).path();
+        if (!seen.contains(folder) && QFileInfo(folder).isDir()) {
+            seen.insert(folder);
+            folders << folder;
+        }
+    }
+    if (folders.isEmpty()) {
+        Beep();
+        return;
+    }
+    QVariantList paths;
+    for (const QString& f : folders)
+        paths << f;
+    actions->startFindEmptyFolders({{QStringLiteral("emptiesPath"), paths}, {QStringLiteral("neastedEmptied"), true}});
+}
+
+// ---- The menus' actions ------------------------------------------------------------------------------------
+
+void QBZTResultWindowMenus::installMenuActions(MenuModel* file, MenuModel* folderBasket, MenuModel* parentBasket,
+                                               MenuModel* view, MenuModel* result, MenuModel* label,
+                                               MenuModel* basket)
+{
+    auto install = [](MenuModel* menu, Menu which, std::initializer_list<int> tags) {
+        if (!menu)
+            return;
+        for (int tag : tags)
+            if (MenuItemPtr item = menu->itemWithTag(tag); item && !item->handler && !item->submenu)
+                item->handler = [which, tag](MenuItem&) {
+                    if (QBZTResultWindowMenus* key = keyWindow())
+                        key->perform(which, tag);
+                    else
+                        Beep();
+                };
+    };
+    install(file, Menu::File, {kOpenItems, kQuickLook});
+    install(folderBasket, Menu::FolderBasket, {1, 2, 3});
+    install(parentBasket, Menu::ParentBasket, {4, 5, 6});
+    install(view, Menu::View, {kPreviewInDrawer});
+    install(result, Menu::Result, {kSelectAllDuplicates, kFlagItems, kUnflagItems, kFindEmptyFolders});
+    install(label, Menu::Label, {1, 2});
+    install(basket, Menu::Basket, {kNewBasket, kNewSmartBasket});
+}
+
+} // namespace ferrow

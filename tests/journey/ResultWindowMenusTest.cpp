@@ -1,0 +1,171 @@
+// The application's menus act on the result window in front: each result
+// window has the menu bar, becomes the key window's controller when it is
+// activated, and the Result menu's items change the items selected in that
+// window only.
+#include "JourneySupport.h"
+#include "MenuWalk.h"
+
+#include "actions/QBZTResultListActions.h"
+#include "app/QBZTResultWindowMenus.h"
+#include "app/ResultWindowMenus.h"
+#include "results/QBZTFoundItemsModel.h"
+#include "results/ui/QBZTFoundListOutlineView.h"
+
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QMenuBar>
+
+using namespace ferrow;
+using namespace ferrow::journey;
+
+namespace {
+
+class ResultWindowMenusTest : public JourneyTest {
+protected:
+    void TearDown() override
+    {
+        // The windows' jobs end before the windows go.
+        QList<QPointer<QBZTResultWindow>> windows;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* r = qobject_cast<QBZTResultWindow*>(top))
+                windows << r;
+        for (const QPointer<QBZTResultWindow>& r : windows)
+            if (r)
+                if (auto* actions = dynamic_cast<QBZTResultListActions*>(r->panel().resultList()->actions()))
+                    actions->waitForJobs();
+        JourneyTest::TearDown();
+    }
+    static void activate(QWidget* w)
+    {
+        w->raise();
+        w->activateWindow();
+        QApplication::setActiveWindow(w);
+        ferrow::test::waitUntil([w] { return w->isActiveWindow(); }, 2000);
+    }
+    // The menu-bar action at "Menu > Item", its menu brought up to date.
+    static QAction* menuAction(QMainWindow* w, const QString& menu, const QString& item)
+    {
+        for (QAction* top : w->menuBar()->actions()) {
+            if (!top->menu() || plainText(top->menu()->title()) != menu)
+                continue;
+            emit top->menu()->aboutToShow();
+            for (QAction* a : top->menu()->actions())
+                if (plainText(a->text()) == item)
+                    return a;
+        }
+        return nullptr;
+    }
+    static void selectRows(QBZTResultWindow* r, QList<int> rows)
+    {
+        auto* view = r->findChild<QBZTFoundListOutlineView*>();
+        ASSERT_TRUE(view);
+        view->setFocus();
+        view->selectionModel()->clearSelection();
+        for (int row : rows)
+            view->selectionModel()->select(view->model()->index(row, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    static QList<bool> flags(QBZTResultWindow* r)
+    {
+        QList<bool> out;
+        QBZTResultList* list = r->panel().resultList();
+        for (int row = 0; row < list->model()->rowCount(); ++row)
+            out << list->itemAtRow(row)->userFlag();
+        return out;
+    }
+    void twoResultWindows(QBZTResultWindow** first, QBZTResultWindow** second)
+    {
+        makeFixture(tree);
+        QBZTSearchPanel* p = openSearchWindow();
+        ASSERT_TRUE(p);
+        ASSERT_NO_FATAL_FAILURE(switchToAdvanced(p));
+        ASSERT_NO_FATAL_FAILURE(tickSameContentOnly(p));
+        ASSERT_NO_FATAL_FAILURE(chooseOnlyLocation(p, tree.path()));
+        ASSERT_NO_FATAL_FAILURE(*first = pressSearchAndWaitForResults(p));
+        ASSERT_TRUE(*first);
+        activate(searchWindowOf(p));
+        ASSERT_NO_FATAL_FAILURE(*second = pressSearchAndWaitForResults(p, 1));
+        ASSERT_TRUE(*second);
+        ASSERT_NE(*first, *second);
+    }
+};
+
+} // namespace
+
+TEST_F(ResultWindowMenusTest, TheResultMenuFlagsAndUnflagsTheSelectionOfTheWindowInFront)
+{
+    QBZTResultWindow* one = nullptr;
+    QBZTResultWindow* two = nullptr;
+    ASSERT_NO_FATAL_FAILURE(twoResultWindows(&one, &two));
+    ASSERT_TRUE(one->menuWidget()) << "a result window has the application's menu bar";
+
+    // The second window in front: its menu bar acts on it alone.
+    activate(two);
+    EXPECT_EQ(QBZTResultWindowMenus::keyWindow(), QBZTResultWindowMenus::of(&two->panel()));
+    ASSERT_NO_FATAL_FAILURE(selectRows(two, {0, 1}));
+    const QList<bool> before = flags(one);
+    QAction* flag = menuAction(two, QStringLiteral("Result"), QStringLiteral("Flag Selected Items"));
+    ASSERT_TRUE(flag);
+    ASSERT_TRUE(flag->isEnabled());
+    flag->trigger();
+    QList<bool> shown = flags(two);
+    // Flagging twice keeps the flags on (it is no toggle).
+    QAction* again = menuAction(two, QStringLiteral("Result"), QStringLiteral("Flag Selected Items"));
+    ASSERT_TRUE(again);
+    again->trigger();
+    EXPECT_EQ(flags(two), shown);
+    int flagged = 0;
+    for (bool f : shown)
+        flagged += f ? 1 : 0;
+    EXPECT_EQ(flagged, 2);
+    EXPECT_EQ(flags(one), before) << "the window behind changed";
+
+    // The first window in front: the same menus now act on it.
+    activate(one);
+    EXPECT_EQ(QBZTResultWindowMenus::keyWindow(), QBZTResultWindowMenus::of(&one->panel()));
+    ASSERT_NO_FATAL_FAILURE(selectRows(one, {0}));
+    QAction* flagOne = menuAction(one, QStringLiteral("Result"), QStringLiteral("Flag Selected Items"));
+    ASSERT_TRUE(flagOne && flagOne->isEnabled());
+    flagOne->trigger();
+    EXPECT_TRUE(flags(one).value(0));
+    EXPECT_EQ(flags(two), shown);
+
+    // Unflag on the second window, back in front.
+    activate(two);
+    ASSERT_NO_FATAL_FAILURE(selectRows(two, {0, 1}));
+    QAction* unflag = menuAction(two, QStringLiteral("Result"), QStringLiteral("Unflag Selected Items"));
+    ASSERT_TRUE(unflag && unflag->isEnabled());
+    unflag->trigger();
+    for (bool f : flags(two))
+        EXPECT_FALSE(f);
+    EXPECT_TRUE(flags(one).value(0));
+
+    // Select All Duplicates selects every listed member of a group.
+    ASSERT_NO_FATAL_FAILURE(selectRows(two, {}));
+    QAction* duplicates = menuAction(two, QStringLiteral("Result"), QStringLiteral("Select All Duplicates"));
+    ASSERT_TRUE(duplicates && duplicates->isEnabled());
+    duplicates->trigger();
+    EXPECT_EQ(two->panel().resultList()->selectionCount(), two->panel().resultList()->model()->rowCount());
+
+    // Closed, a window serves the menus no more.
+    two->close();
+    EXPECT_NE(QBZTResultWindowMenus::keyWindow(), QBZTResultWindowMenus::of(&two->panel()));
+}
+
+TEST_F(ResultWindowMenusTest, WithTheSearchWindowInFrontTheResultMenusAreOff)
+{
+    QBZTResultWindow* one = nullptr;
+    QBZTResultWindow* two = nullptr;
+    ASSERT_NO_FATAL_FAILURE(twoResultWindows(&one, &two));
+    QBZTSearchWindow* search = QBZTSearchWindow::all().value(0);
+    ASSERT_TRUE(search);
+    activate(search);
+    for (const char* item : {"Flag Selected Items", "Unflag Selected Items", "Select All Duplicates"}) {
+        QAction* a = menuAction(search, QStringLiteral("Result"), QString::fromUtf8(item));
+        ASSERT_TRUE(a) << item;
+        EXPECT_FALSE(a->isEnabled()) << item;
+    }
+    QAction* newBasket = menuAction(search, QStringLiteral("Basket"), QStringLiteral("New Basket"));
+    ASSERT_TRUE(newBasket);
+    EXPECT_FALSE(newBasket->isEnabled());
+}
