@@ -49,7 +49,6 @@ struct SearchFileInfo {
     quint16 finderFlags = 0;
     qint16 locationV = 0;
     qint16 locationH = 0;
-    quint16 reservedField = 0;
 };
 
 // The block-sum cache of a file's data fork, or an image digest record (two
@@ -216,18 +215,20 @@ struct SearchItemInfo {
     // The name used by name criteria; in records rebuilt from a saved result a
     // number holding the user flag.
     RareVariant comparisonName;
-    SearchWalkFacts walked;    // the facts the walk read
-    SearchFileInfo fileInfo;
+    // (walked and fileInfo end in padding, which the flags and the label
+    // fill.)
+    [[no_unique_address]] SearchWalkFacts walked;    // the facts the walk read
+    bool isMail : 1 = false;
+    bool isLocked : 1 = false;
+    bool isFolder : 1 = false;     // packages included
+    bool isPackage : 1 = false;
+    bool isApplication : 1 = false;
+    bool isImageContent : 1 = false;
+    [[no_unique_address]] SearchFileInfo fileInfo;
+    qint16 ferrowLabel = -1;   // label of the location/container; -1 single location
     SearchPermissionInfo permissions;
     // The number of items inside a measured folder or package.
     qint32 itemCount = 0;
-    qint16 ferrowLabel = -1;   // label of the location/container; -1 single location
-    bool isMail = false;
-    bool isLocked = false;
-    bool isFolder = false;     // packages included
-    bool isPackage = false;
-    bool isApplication = false;
-    bool isImageContent = false;
 
     SearchItemInfo() = default;
     SearchItemInfo(SearchItemInfo&&) noexcept = default;
