@@ -39,7 +39,6 @@ struct SearchPermissionInfo {
     quint8 reserved1 = 0;
     quint8 userAccess = 0;
     quint16 mode = 0;       // POSIX mode bits
-    quint32 fileSec = 0;    // unused
 };
 
 // Finder information of an item (type, creator, Finder flags, icon
@@ -50,7 +49,6 @@ struct SearchFileInfo {
     quint16 finderFlags = 0;
     qint16 locationV = 0;
     qint16 locationH = 0;
-    quint16 reservedField = 0;
 };
 
 // The block-sum cache of a file's data fork, or an image digest record (two
@@ -88,24 +86,121 @@ struct SearchWalkFacts {
     // (Widest fields first: every record of a search holds one.)
     quint64 size = 0;
     qint64 mtimeSec = 0;
-    quint32 kind = 0;
     quint32 mtimeNsec = 0;
+    quint16 kind = 0;          // S_IFMT fits in 16 bits
     bool hasTime = false;
 
     bool known() const { return kind != 0; }
 };
 
-// One candidate file, folder, package or library record.
+// A value most records leave unset, kept out of line: a record holds only a
+// pointer, and the value is allocated when one is stored. Reads of an unset
+// holder see a default-constructed T. Movable, not copyable, like the record.
+template <typename T>
+class RareValue {
+public:
+    RareValue() = default;
+    RareValue(RareValue&&) noexcept = default;
+    RareValue& operator=(RareValue&&) noexcept = default;
+    RareValue(const RareValue&) = delete;
+    RareValue& operator=(const RareValue&) = delete;
+
+    operator const T&() const { return value(); }
+    const T& value() const
+    {
+        static const T none;
+        return p_ ? *p_ : none;
+    }
+    bool isSet() const { return bool(p_); }
+    void clear() { p_.reset(); }
+
+protected:
+    void store(const T& v)
+    {
+        if (p_)
+            *p_ = v;
+        else
+            p_ = std::make_unique<T>(v);
+    }
+    void store(T&& v)
+    {
+        if (p_)
+            *p_ = std::move(v);
+        else
+            p_ = std::make_unique<T>(std::move(v));
+    }
+
+private:
+    std::unique_ptr<T> p_;
+};
+
+// A string that is null in most records (an extension): a null string takes
+// no storage beyond the pointer; "" and every other value are kept as given.
+class RareString : public RareValue<QString> {
+public:
+    RareString() = default;
+    RareString& operator=(const QString& s)
+    {
+        if (s.isNull())
+            clear();
+        else
+            store(s);
+        return *this;
+    }
+    RareString& operator=(QString&& s)
+    {
+        if (s.isNull())
+            clear();
+        else
+            store(std::move(s));
+        return *this;
+    }
+    RareString& operator=(const char* s) { return *this = QString::fromUtf8(s); }
+    bool isNull() const { return value().isNull(); }
+    bool isEmpty() const { return value().isEmpty(); }
+    friend bool operator==(const RareString& a, const QString& b) { return a.value() == b; }
+    friend bool operator==(const RareString& a, const char* b) { return a.value() == QString::fromUtf8(b); }
+    friend bool operator==(const RareString& a, const RareString& b) { return a.value() == b.value(); }
+};
+
+// A variant that is invalid in most records (the name used by name
+// criteria): an invalid variant takes no storage beyond the pointer.
+class RareVariant : public RareValue<QVariant> {
+public:
+    RareVariant() = default;
+    RareVariant& operator=(const QVariant& v)
+    {
+        if (!v.isValid())
+            clear();
+        else
+            store(v);
+        return *this;
+    }
+    RareVariant& operator=(QVariant&& v)
+    {
+        if (!v.isValid())
+            clear();
+        else
+            store(std::move(v));
+        return *this;
+    }
+    RareVariant& operator=(const QString& s) { return *this = QVariant(s); }
+    RareVariant& operator=(const char* s) { return *this = QVariant(QString::fromUtf8(s)); }
+    bool isNull() const { return value().isNull(); }
+    bool isValid() const { return value().isValid(); }
+    QString toString() const { return value().toString(); }
+    int toInt(bool* ok = nullptr) const { return value().toInt(ok); }
+};
+
+// One candidate file, folder, package or library record. (Every item of a
+// search holds one inside its tree node: the fields are ordered so that no
+// padding is left, and values most items lack are held by pointer.)
 struct SearchItemInfo {
     quint64 dataSize = 0;      // data fork; for a measured folder the total of its contents
     quint64 rsrcSize = 0;      // resource fork; likewise
     FileRef ref;
-    SearchPermissionInfo permissions;
-    SearchFileInfo fileInfo;
-    // The two meanings of the shared 32-bit slot, kept apart: the number of
-    // items inside a measured folder or package, and the image digest record
-    // of an item compared by pixels (null while none is computed).
-    qint32 itemCount = 0;
+    // The image digest record of an item compared by pixels (null while none
+    // is computed).
     std::unique_ptr<ImageDigest> imageDigest;
     // The block sums of a small file, read by the walk in a search by
     // content alone (null otherwise); they become its node's cache.
@@ -113,21 +208,27 @@ struct SearchItemInfo {
     qint64 modDate = 0;        // classic seconds
     qint64 createDate = 0;     // classic seconds
     QString originalName;      // "" for an empty name; null when not set
-    QString extension;         // null when absent or not needed
+    RareString extension;      // null when absent or not needed
     std::unique_ptr<SongInfo> songInfo;
     std::unique_ptr<AppSuppInfo> appSuppInfo;
     std::unique_ptr<ExifInfo> exifInfo;
     // The name used by name criteria; in records rebuilt from a saved result a
     // number holding the user flag.
-    QVariant comparisonName;
+    RareVariant comparisonName;
+    // (walked and fileInfo end in padding, which the flags and the label
+    // fill.)
+    [[no_unique_address]] SearchWalkFacts walked;    // the facts the walk read
+    bool isMail : 1 = false;
+    bool isLocked : 1 = false;
+    bool isFolder : 1 = false;     // packages included
+    bool isPackage : 1 = false;
+    bool isApplication : 1 = false;
+    bool isImageContent : 1 = false;
+    [[no_unique_address]] SearchFileInfo fileInfo;
     qint16 ferrowLabel = -1;   // label of the location/container; -1 single location
-    bool isMail = false;
-    bool isLocked = false;
-    bool isFolder = false;     // packages included
-    bool isPackage = false;
-    bool isApplication = false;
-    bool isImageContent = false;
-    SearchWalkFacts walked;    // the facts the walk read
+    SearchPermissionInfo permissions;
+    // The number of items inside a measured folder or package.
+    qint32 itemCount = 0;
 
     SearchItemInfo() = default;
     SearchItemInfo(SearchItemInfo&&) noexcept = default;

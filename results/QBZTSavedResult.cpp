@@ -395,7 +395,7 @@ void attachLibraryRecords(SearchItemInfo& info, const QVariantMap& entry)
         return;
     }
     if (boolValue(entry, kIsSyncSong)) {
-        const QString ext = info.extension.toLower();
+        const QString ext = info.extension.value().toLower();
         std::unique_ptr<SongTagData> song
             = QBZTSongTagController::sharedControl().songTagsFromFSRef(info.ref, false, ext == QLatin1String("mp3"));
         if (!song)

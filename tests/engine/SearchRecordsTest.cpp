@@ -210,3 +210,52 @@ TEST(SearchRecords, ItemIdAnswersTheFirstMatchOnThePath)
 }
 
 } // namespace
+
+// The flags and the label of a record live in the padding of the structures
+// before them: storing a whole structure leaves its neighbours alone, and a
+// moved record keeps every field.
+TEST(SearchRecords, StoringAStructureKeepsTheFieldsPackedBesideIt)
+{
+    SearchItemInfo item;
+    item.isMail = item.isLocked = item.isFolder = true;
+    item.isPackage = item.isApplication = item.isImageContent = true;
+    item.ferrowLabel = 7;
+    item.itemCount = 42;
+    item.extension = "txt";
+    item.comparisonName = QVariant(3);
+
+    SearchWalkFacts facts;
+    facts.size = 5;
+    facts.kind = S_IFREG;
+    facts.hasTime = true;
+    item.walked = facts;
+    SearchFileInfo info;
+    info.fileType = 0x54455854;
+    info.locationH = -3;
+    item.fileInfo = info;
+    item.permissions = SearchPermissionInfo();
+
+    auto check = [](const SearchItemInfo& i) {
+        EXPECT_TRUE(i.isMail && i.isLocked && i.isFolder && i.isPackage && i.isApplication && i.isImageContent);
+        EXPECT_EQ(i.ferrowLabel, 7);
+        EXPECT_EQ(i.itemCount, 42);
+        EXPECT_EQ(i.walked.size, 5u);
+        EXPECT_EQ(i.walked.kind, S_IFREG);
+        EXPECT_TRUE(i.walked.hasTime);
+        EXPECT_EQ(i.fileInfo.fileType, 0x54455854u);
+        EXPECT_EQ(i.fileInfo.locationH, -3);
+        EXPECT_EQ(i.extension, "txt");
+        EXPECT_EQ(i.comparisonName.value(), QVariant(3));
+    };
+    check(item);
+    SearchItemInfo moved = std::move(item);
+    check(moved);
+
+    item.extension = QString();
+    item.comparisonName = QVariant();
+    EXPECT_TRUE(item.extension.isNull());
+    EXPECT_FALSE(item.comparisonName.isValid());
+    item.extension = QString("");
+    EXPECT_FALSE(item.extension.isNull());
+    EXPECT_TRUE(item.extension.isEmpty());
+}
