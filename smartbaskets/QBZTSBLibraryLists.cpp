@@ -137,6 +137,31 @@ bool noItems(const std::optional<FoundItemList>& items)
     return !items || items->empty();
 }
 
+// What every list checks first: found items to look for, and a library read.
+bool canBuild(const std::optional<FoundItemList>& items, bool hasLibrary, QBZTSBLibraryLists::Outcome* outcome)
+{
+    if (noItems(items)) {
+        setOutcome(outcome, QBZTSBLibraryLists::Outcome::NoFoundItems);
+        return false;
+    }
+    if (!hasLibrary) {
+        setOutcome(outcome, QBZTSBLibraryLists::Outcome::NoLibrary);
+        return false;
+    }
+    return true;
+}
+
+// A list stopped on the way is dropped; otherwise it is handed over whole.
+SBLibraryListPtr finished(SBLibraryListPtr list, const std::atomic<bool>& stop, QBZTSBLibraryLists::Outcome* outcome)
+{
+    if (stop.load()) {
+        setOutcome(outcome, QBZTSBLibraryLists::Outcome::Stopped);
+        return nullptr;
+    }
+    setOutcome(outcome, QBZTSBLibraryLists::Outcome::Built);
+    return list;
+}
+
 } // namespace
 
 // ---- SBLibraryList -------------------------------------------------------------------------
@@ -174,14 +199,8 @@ SBLibraryReaders SBLibraryReaders::real()
 SBLibraryListPtr QBZTSBLibraryLists::iTunesList(const QVariant& playlists, const std::optional<FoundItemList>& items,
                                                const std::atomic<bool>& stop, Outcome* outcome)
 {
-    if (noItems(items)) {
-        setOutcome(outcome, Outcome::NoFoundItems);
+    if (!canBuild(items, playlists.typeId() == QMetaType::QVariantList, outcome))
         return nullptr;
-    }
-    if (playlists.typeId() != QMetaType::QVariantList) {
-        setOutcome(outcome, Outcome::NoLibrary);
-        return nullptr;
-    }
     const FoundIndex<qint64> index(*items, integerKey);
     auto list = std::make_shared<SBLibraryList>();
     for (const QVariant& v : playlists.toList()) {
@@ -211,25 +230,14 @@ SBLibraryListPtr QBZTSBLibraryLists::iTunesList(const QVariant& playlists, const
         if (stop.load(std::memory_order_relaxed))
             break;
     }
-    if (stop.load()) {
-        setOutcome(outcome, Outcome::Stopped);
-        return nullptr;
-    }
-    setOutcome(outcome, Outcome::Built);
-    return list;
+    return finished(list, stop, outcome);
 }
 
 SBLibraryListPtr QBZTSBLibraryLists::iPhotoList(const QVariant& albums, const std::optional<FoundItemList>& items,
                                                const std::atomic<bool>& stop, Outcome* outcome)
 {
-    if (noItems(items)) {
-        setOutcome(outcome, Outcome::NoFoundItems);
+    if (!canBuild(items, albums.typeId() == QMetaType::QVariantList, outcome))
         return nullptr;
-    }
-    if (albums.typeId() != QMetaType::QVariantList) {
-        setOutcome(outcome, Outcome::NoLibrary);
-        return nullptr;
-    }
     // iPhoto's key lists hold the decimal text of the image numbers.
     const FoundIndex<QString> index(*items, decimalKey);
     auto list = std::make_shared<SBLibraryList>();
@@ -254,12 +262,7 @@ SBLibraryListPtr QBZTSBLibraryLists::iPhotoList(const QVariant& albums, const st
         if (stop.load(std::memory_order_relaxed))
             break;
     }
-    if (stop.load()) {
-        setOutcome(outcome, Outcome::Stopped);
-        return nullptr;
-    }
-    setOutcome(outcome, Outcome::Built);
-    return list;
+    return finished(list, stop, outcome);
 }
 
 QString QBZTSBLibraryLists::apertureIconPath(const QString& appPath, int albumType, int libraryVersion)
@@ -288,14 +291,8 @@ SBLibraryListPtr QBZTSBLibraryLists::apertureList(const QVariantList& albums,
                                                  const std::function<QString(int)>& iconForType,
                                                  const std::atomic<bool>& stop, Outcome* outcome)
 {
-    if (noItems(items)) {
-        setOutcome(outcome, Outcome::NoFoundItems);
+    if (!canBuild(items, !albums.isEmpty(), outcome))
         return nullptr;
-    }
-    if (albums.isEmpty()) {
-        setOutcome(outcome, Outcome::NoLibrary);
-        return nullptr;
-    }
     QHash<int, QString> icons;   // the icon cache of this loading
     auto icon = [&](int type) {
         auto it = icons.find(type);
@@ -328,12 +325,7 @@ SBLibraryListPtr QBZTSBLibraryLists::apertureList(const QVariantList& albums,
         if (stop.load(std::memory_order_relaxed))
             break;
     }
-    if (stop.load()) {
-        setOutcome(outcome, Outcome::Stopped);
-        return nullptr;
-    }
-    setOutcome(outcome, Outcome::Built);
-    return list;
+    return finished(list, stop, outcome);
 }
 
 // ---- Mail ------------------------------------------------------------------------------------
