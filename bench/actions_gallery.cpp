@@ -5,6 +5,7 @@
 //   bench_actions_gallery --shots DIR  writes move-progress-trash.png and
 //                                      move-progress-move.png into DIR
 //                                      (use QT_QPA_PLATFORM=offscreen)
+#include "GalleryShots.h"
 #include "ActionsBenchSupport.h"
 #include "actions/QBZTMoveToTrash.h"
 #include "actions/ui/QBZTMoveProgressSheet.h"
@@ -74,17 +75,10 @@ bool runJob(QBZTMoveToTrash& engine, QMainWindow* window, QBZTMoveProgressSheet*
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const qsizetype i = args.indexOf(QStringLiteral("--shots"));
-    QString shots;
-    if (i >= 0) {
-        if (i + 1 >= args.size()) {
-            QTextStream(stderr) << "usage: bench_actions_gallery --shots DIR\n";
-            return 2;
-        }
-        shots = args.at(i + 1);
-        QDir().mkpath(shots);
-    }
+    const std::optional<QString> shotsArg = ferrow::gallery::shotsFolder(app.arguments(), "bench_actions_gallery");
+    if (!shotsArg)
+        return 2;
+    const QString shots = *shotsArg;
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + "/data"));
     qputenv("XDG_STATE_HOME", QFile::encodeName(home.path() + "/state"));

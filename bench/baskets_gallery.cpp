@@ -3,6 +3,7 @@
 //   bench_baskets_gallery              opens the window
 //   bench_baskets_gallery --shots DIR  writes the column's screenshots into
 //                                      DIR (use QT_QPA_PLATFORM=offscreen)
+#include "GalleryShots.h"
 #include "baskets/ui/QBZTBasketColumnView.h"
 #include "engine/LocationEntry.h"
 #include "GallerySearch.h"
@@ -44,17 +45,10 @@ int main(int argc, char** argv)
     // The gallery's preferences live in its own folder.
     qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toLocal8Bit());
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const qsizetype i = args.indexOf(QStringLiteral("--shots"));
-    QString shots;
-    if (i >= 0) {
-        if (i + 1 >= args.size()) {
-            QTextStream(stderr) << "usage: bench_baskets_gallery --shots DIR\n";
-            return 2;
-        }
-        shots = args.at(i + 1);
-        QDir().mkpath(shots);
-    }
+    const std::optional<QString> shotsArg = ferrow::gallery::shotsFolder(app.arguments(), "bench_baskets_gallery");
+    if (!shotsArg)
+        return 2;
+    const QString shots = *shotsArg;
 
     QBFerrowAppPreferences prefsDelegate;
     std::unique_ptr<QBZTPreferences> prefs =

@@ -5,6 +5,7 @@
 //   bench_result_actions_gallery              opens the window
 //   bench_result_actions_gallery --shots DIR  writes the screenshots into DIR
 //                                             (use QT_QPA_PLATFORM=offscreen)
+#include "GalleryShots.h"
 #include "actions/QBAliasWindow.h"
 #include "actions/QBZTMovePanel.h"
 #include "actions/ui/QBAliasWindowSheet.h"
@@ -58,17 +59,10 @@ int main(int argc, char** argv)
     // The items go to a Trash of the gallery's own.
     qputenv("XDG_DATA_HOME", (dir.path() + QStringLiteral("/data")).toLocal8Bit());
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const qsizetype i = args.indexOf(QStringLiteral("--shots"));
-    QString shots;
-    if (i >= 0) {
-        if (i + 1 >= args.size()) {
-            QTextStream(stderr) << "usage: bench_result_actions_gallery --shots DIR\n";
-            return 2;
-        }
-        shots = args.at(i + 1);
-        QDir().mkpath(shots);
-    }
+    const std::optional<QString> shotsArg = ferrow::gallery::shotsFolder(app.arguments(), "bench_result_actions_gallery");
+    if (!shotsArg)
+        return 2;
+    const QString shots = *shotsArg;
 
     QBFerrowAppPreferences prefsDelegate;
     std::unique_ptr<QBZTPreferences> prefs =

@@ -8,6 +8,7 @@
 //                                      result-list-flags.png) and
 //                                      result-context-menu.png into DIR
 //                                      (use QT_QPA_PLATFORM=offscreen)
+#include "GalleryShots.h"
 #include "engine/LocationEntry.h"
 #include "GallerySearch.h"
 #include "engine/QBZTSearchController.h"
@@ -51,17 +52,10 @@ bool save(QWidget& w, const QString& path, QStringList& written)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const qsizetype i = args.indexOf(QStringLiteral("--shots"));
-    QString shots;
-    if (i >= 0) {
-        if (i + 1 >= args.size()) {
-            QTextStream(stderr) << "usage: bench_results_gallery --shots DIR\n";
-            return 2;
-        }
-        shots = args.at(i + 1);
-        QDir().mkpath(shots);
-    }
+    const std::optional<QString> shotsArg = ferrow::gallery::shotsFolder(app.arguments(), "bench_results_gallery");
+    if (!shotsArg)
+        return 2;
+    const QString shots = *shotsArg;
 
     // As the application sets it at launch.
     SetIsQuickLookAvailable(true);

@@ -6,6 +6,7 @@
 //   bench_sbpanel_gallery              opens the window
 //   bench_sbpanel_gallery --shots DIR  writes sbpanel-create.png,
 //                                      sbpanel-modify.png (QT_QPA_PLATFORM=offscreen)
+#include "GalleryShots.h"
 #include "GallerySearch.h"
 #include "baskets/QBZTBasketControllers.h"
 #include "baskets/ui/QBZTBasketColumnView.h"
@@ -270,17 +271,10 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toLocal8Bit());
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const qsizetype i = args.indexOf(QStringLiteral("--shots"));
-    QString shots;
-    if (i >= 0) {
-        if (i + 1 >= args.size()) {
-            QTextStream(stderr) << "usage: bench_sbpanel_gallery --shots DIR\n";
-            return 2;
-        }
-        shots = args.at(i + 1);
-        QDir().mkpath(shots);
-    }
+    const std::optional<QString> shotsArg = ferrow::gallery::shotsFolder(app.arguments(), "bench_sbpanel_gallery");
+    if (!shotsArg)
+        return 2;
+    const QString shots = *shotsArg;
 
     QBFerrowAppPreferences prefsDelegate;
     std::unique_ptr<QBZTPreferences> prefs =

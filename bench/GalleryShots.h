@@ -1,0 +1,28 @@
+#pragma once
+// The "--shots DIR" argument every gallery program takes: the folder its
+// pictures go to, made when missing.
+#include <QDir>
+#include <QStringList>
+#include <QTextStream>
+
+#include <optional>
+
+namespace ferrow::gallery {
+
+// The folder named after "--shots", or an empty text without it; nothing
+// (after printing the usage) when "--shots" has no folder after it.
+inline std::optional<QString> shotsFolder(const QStringList& args, const char* program)
+{
+    const qsizetype i = args.indexOf(QStringLiteral("--shots"));
+    if (i < 0)
+        return QString();
+    if (i + 1 >= args.size()) {
+        QTextStream(stderr) << "usage: " << program << " --shots DIR\n";
+        return std::nullopt;
+    }
+    const QString shots = args.at(i + 1);
+    QDir().mkpath(shots);
+    return shots;
+}
+
+} // namespace ferrow::gallery
