@@ -208,12 +208,13 @@ TEST_F(ResultWindowMenusTest, TheResultAndFileMenusBurnExportSaveAndRemoveForThe
     const struct {
         const char* menu;
         const char* item;
+        bool titled; // the panel carries the item's title
         std::function<bool(QDialog*)> isIt;
     } panels[] = {
-        {"Result", "Export List…",
+        {"Result", "Export List…", true,
          [](QDialog* d) { return qobject_cast<QFileDialog*>(d) && d->objectName() != QLatin1String("saveResultPanel"); }},
-        {"Result", "Burn…", [](QDialog* d) { return d->objectName() == QLatin1String("BurnPanel"); }},
-        {"File", "Save Result…", [](QDialog* d) { return d->objectName() == QLatin1String("saveResultPanel"); }},
+        {"Result", "Burn…", false, [](QDialog* d) { return d->objectName() == QLatin1String("BurnPanel"); }},
+        {"File", "Save Result…", true, [](QDialog* d) { return d->objectName() == QLatin1String("saveResultPanel"); }},
     };
     for (const auto& p : panels) {
         SCOPED_TRACE(p.item);
@@ -225,6 +226,8 @@ TEST_F(ResultWindowMenusTest, TheResultAndFileMenusBurnExportSaveAndRemoveForThe
         QDialog* shown = nullptr;
         EXPECT_TRUE(ferrow::test::waitUntil([&] { return (shown = openDialogOf(two, p.isIt)) != nullptr; }, 3000));
         EXPECT_FALSE(openDialogOf(one, p.isIt)) << "the window behind got the panel";
+        if (shown && p.titled)
+            EXPECT_EQ(shown->windowTitle(), QString::fromUtf8(p.item)) << "the panel's title reads as written";
         if (shown)
             shown->reject();
         ferrow::test::waitUntil([&] { return !openDialogOf(two, p.isIt); }, 2000);
