@@ -202,6 +202,18 @@ void QBFerrowApp::buildDocumentMenus()
     menus_.basketMenu->addItem(menuText("New Smart Basket…"), 2);
     documentMenus()->awakeFromNib(menus_.searchMenu.get(), menus_.criteriaPanesMenu.get(), menus_.resultMenu.get(),
                                   menus_.basketMenu.get(), menus_.labelMenu.get());
+    // The result list's own commands, after the items the controller keeps:
+    // burn, move and trash the displayed basket's items, export the list,
+    // take the selection off the list, and the drawer's item information.
+    r.addSeparator();
+    r.addItem(menuText("Burn…"), 5, QStringLiteral("burnAction:"));
+    r.addItem(menuText("Move…"), 6, QStringLiteral("moveAction:"));
+    r.addItem(menuText("Move to Trash…"), 7, QStringLiteral("trashAction:"));
+    r.addItem(menuText("Export List…"), 8, QStringLiteral("exportAction:"));
+    r.addItem(menuText("Remove from List"), 9, QStringLiteral("removeFromList:"));
+    r.addSeparator();
+    // Unflag holds tag 11, so the drawer's information takes the next free one.
+    r.addItem(menuText("Show Info"), 13, QStringLiteral("toolBarInfoAction:"));
 }
 
 void QBFerrowApp::buildWindowAndHelpMenus()
@@ -237,7 +249,7 @@ void QBFerrowApp::customizeMenus()
     renameFerrowMenuItems();
     // 2.
     MenuModel& f = *menus_.fileMenu;
-    f.removeItemAtIndex(f.indexOfItemWithTag(-2));
+    // Saved results are written and read by this program, so Save Result stays in the File menu.
     const int burn = f.indexOfItemWithTag(-7);
     if (burn >= 0) {
         f.removeItemAtIndex(burn);

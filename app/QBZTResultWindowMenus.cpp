@@ -18,9 +18,12 @@ namespace ferrow {
 
 namespace {
 // The tags of the items, as the application's menus carry them.
-constexpr int kOpenItems = -3, kQuickLook = -6;
+constexpr int kSaveResult = -2, kOpenItems = -3, kQuickLook = -6;
 constexpr int kPreviewInDrawer = 1;
 constexpr int kSelectAllDuplicates = 2, kFlagItems = 10, kUnflagItems = 11, kFindEmptyFolders = 12;
+// The result list's own commands (burn, move, trash, export, remove from the
+// list) keep the list's tags; the drawer's information follows them.
+constexpr int kBurn = 5, kRemoveFromList = 9, kShowInfo = 13;
 constexpr int kNewBasket = 1, kNewSmartBasket = 2;
 // The basket column's own commands for them.
 constexpr int kColumnNewSmartBasket = -2, kColumnNewManualBasket = -3;
@@ -121,6 +124,7 @@ void QBZTResultWindowMenus::resultListUpdateFileMenuItems(MenuModel& menu)
         return;
     const QBZTResultList::FileMenuState st = list->updateFileMenuItems(focusInList());
     setItem(menu, kOpenItems, st.openEnabled, panel_);
+    setItem(menu, kSaveResult, st.saveEnabled, panel_);
     if (MenuItemPtr item = menu.itemWithTag(kQuickLook)) {
         item->enabled = st.quickLookShown && st.quickLookEnabled && hasDrawer();
         item->target = item->enabled ? panel_.data() : nullptr;
@@ -156,6 +160,9 @@ void QBZTResultWindowMenus::setupResultMenu(MenuModel& menu)
     setItem(menu, kFlagItems, list->validateMenuItem(QBZTResultList::MenuKind::Result, 10), panel_);
     setItem(menu, kUnflagItems, list->validateMenuItem(QBZTResultList::MenuKind::Result, 10), panel_);
     setItem(menu, kFindEmptyFolders, any && idle, panel_);
+    for (int tag = kBurn; tag <= kRemoveFromList; ++tag)
+        setItem(menu, tag, list->actions() && list->validateMenuItem(QBZTResultList::MenuKind::Result, tag), panel_);
+    setItem(menu, kShowInfo, hasDrawer(), panel_);
 }
 
 void QBZTResultWindowMenus::setupLabelMenu(MenuModel& menu)
@@ -189,6 +196,10 @@ bool QBZTResultWindowMenus::perform(Menu menu, int tag)
     case Menu::File:
         if (tag == kOpenItems && s > 0) {
             list->contextualMenuAction(kContextOpen);
+            return true;
+        }
+        if (tag == kSaveResult && list->updateFileMenuItems(focusInList()).saveEnabled && list->actions()) {
+            list->actions()->saveResultMenuAction();
             return true;
         }
         if (tag == kQuickLook) {
@@ -226,6 +237,17 @@ bool QBZTResultWindowMenus::perform(Menu menu, int tag)
         if (tag == kFindEmptyFolders && s > 0) {
             findEmptyFolders();
             return true;
+        }
+        if (tag >= kBurn && tag <= kRemoveFromList && list->actions()
+            && list->validateMenuItem(QBZTResultList::MenuKind::Result, tag)) {
+            list->resultMenuAction(tag);
+            return true;
+        }
+        if (tag == kShowInfo) {
+            if (QBZTResultDrawer* drawer = host_.drawer ? host_.drawer() : nullptr) {
+                drawer->toolBarInfoAction();
+                return true;
+            }
         }
         break;
     case Menu::Label:
@@ -330,11 +352,12 @@ void QBZTResultWindowMenus::installMenuActions(MenuModel* file, MenuModel* folde
                         Beep();
                 };
     };
-    install(file, Menu::File, {kOpenItems, kQuickLook});
+    install(file, Menu::File, {kSaveResult, kOpenItems, kQuickLook});
     install(folderBasket, Menu::FolderBasket, {1, 2, 3});
     install(parentBasket, Menu::ParentBasket, {4, 5, 6});
     install(view, Menu::View, {kPreviewInDrawer});
-    install(result, Menu::Result, {kSelectAllDuplicates, kFlagItems, kUnflagItems, kFindEmptyFolders});
+    install(result, Menu::Result, {kSelectAllDuplicates, kFlagItems, kUnflagItems, kFindEmptyFolders, kBurn, 6, 7, 8,
+                                   kRemoveFromList, kShowInfo});
     install(label, Menu::Label, {1, 2});
     install(basket, Menu::Basket, {kNewBasket, kNewSmartBasket});
 }

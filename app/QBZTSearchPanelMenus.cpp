@@ -26,9 +26,9 @@ const QString kLastExcluded = QStringLiteral("Last Excluded Apps Used");
 const QString kListAction = QStringLiteral("manageListToScanAction:");
 const QString kStrategyAction = QStringLiteral("showStrategyAction:");
 
-QString windowText(const char* key) { return StringTable::localized(QString::fromLatin1(key), QStringLiteral("SearchWindow")); }
-QString mainText(const char* key) { return StringTable::localized(QString::fromLatin1(key)); }
-QString menuText(const char* key) { return StringTable::localized(QString::fromLatin1(key), QStringLiteral("MainMenu")); }
+QString windowText(const char* key) { return StringTable::localized(QString::fromUtf8(key), QStringLiteral("SearchWindow")); }
+QString mainText(const char* key) { return StringTable::localized(QString::fromUtf8(key)); }
+QString menuText(const char* key) { return StringTable::localized(QString::fromUtf8(key), QStringLiteral("MainMenu")); }
 
 QVariant pref(const QString& key)
 {

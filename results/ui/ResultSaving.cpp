@@ -153,7 +153,7 @@ void SaveResultOfWindow(QBZTResultWindow& window)
     }
     // The save panel, a sheet on the window; the result is described when
     // the user confirms.
-    auto* dialog = new QFileDialog(&window, tr_("Save Result…"));
+    auto* dialog = new QFileDialog(&window, tr_(QStringLiteral("Save Result…")));
     dialog->setObjectName(QStringLiteral("saveResultPanel"));
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
@@ -203,7 +203,7 @@ void ExportListOfWindow(QBZTResultWindow& window)
         exporter = new QBZTExportHtml(&window);
     exporter->exportColumns(c->currentColumns());
 
-    auto* dialog = new QFileDialog(&window, tr_("Export List…"));
+    auto* dialog = new QFileDialog(&window, tr_(QStringLiteral("Export List…")));
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setDefaultSuffix(QStringLiteral("html"));

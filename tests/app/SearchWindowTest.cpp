@@ -384,7 +384,9 @@ TEST_F(SearchWindowTest, MenusAreCustomisedAtLaunch)
     EXPECT_EQ(m.ferrowMenu->title(), "Karvel Plus");
     for (const MenuItemPtr& item : m.ferrowMenu->items())
         EXPECT_FALSE(item->title.contains("Ferrow"));
-    EXPECT_EQ(m.fileMenu->indexOfItemWithTag(-2), -1);
+    // Saving a result stays: this program writes and reads its saved results.
+    ASSERT_GE(m.fileMenu->indexOfItemWithTag(-2), 0);
+    EXPECT_EQ(m.fileMenu->itemWithTag(-2)->title, QString::fromUtf8("Save Result…"));
     EXPECT_EQ(m.fileMenu->indexOfItemWithTag(-7), -1);
     EXPECT_EQ(m.fileMenu->indexOfItemWithTag(-70), -1);
     EXPECT_EQ(m.fileMenu->indexOfItemWithTag(-8), -1);
@@ -399,8 +401,19 @@ TEST_F(SearchWindowTest, MenusAreCustomisedAtLaunch)
     EXPECT_TRUE(m.precMenu->itemWithTag(1)->checked);
     EXPECT_EQ(m.searchMenu->count(), 2);
     EXPECT_EQ(m.resultMenu->indexOfItemWithTag(1), -1);
-    EXPECT_EQ(m.resultMenu->indexOfItemWithTag(8), -1);
-    EXPECT_EQ(m.resultMenu->indexOfItemWithTag(9), -1);
+    // The controller's sorting and comparing items go; the result list's
+    // own commands keep their tags.
+    QStringList titles;
+    for (const MenuItemPtr& item : m.resultMenu->items())
+        titles << item->title;
+    for (const char* gone : {"Result Information", "Refine Search", "Compare Items", "Sort by Group", "Sort Options"})
+        EXPECT_FALSE(titles.contains(QString::fromUtf8(gone))) << gone;
+    const QList<QPair<int, const char*>> listCommands{{5, "Burn…"}, {6, "Move…"}, {7, "Move to Trash…"},
+                                                      {8, "Export List…"}, {9, "Remove from List"}};
+    for (const auto& [tag, title] : listCommands) {
+        ASSERT_TRUE(m.resultMenu->itemWithTag(tag)) << title;
+        EXPECT_EQ(m.resultMenu->itemWithTag(tag)->title, QString::fromUtf8(title));
+    }
     ASSERT_EQ(FlagMenuItemsArray().size(), 2);
     EXPECT_EQ(FlagMenuItemsArray().at(0).mItem->tag, 11);
     EXPECT_EQ(FlagMenuItemsArray().at(1).mItem->tag, 10);
@@ -653,4 +666,18 @@ TEST_F(SearchWindowTest, CriteriaPanesMenuShowsTheChosenPaneBelowTheOthersAndKee
     p->criteriaPanesMenuAction(4);
     EXPECT_EQ(BeepCount(), beeps + 1);
     SetKeyWindowController(nullptr);
+}
+
+TEST_F(SearchWindowTest, TheSearchMenusTitlesReadAsWritten)
+{
+    QBZTSearchPanel* p = open();
+    ASSERT_TRUE(p);
+    loadPanes(p);
+    MenuModel& menu = *app_->menus().searchMenu;
+    p->setupSearchMenu(menu);
+    QStringList titles;
+    for (const MenuItemPtr& item : menu.items())
+        titles << item->title;
+    for (const char* title : {"Add Locations…", "Import Criteria…"})
+        EXPECT_TRUE(titles.contains(QString::fromUtf8(title))) << title << " in " << titles.join(", ").toStdString();
 }

@@ -11,6 +11,7 @@
 #include "results/QBZTFoundItemsModel.h"
 #include "results/ui/QBZTFoundListOutlineView.h"
 
+#include <QFileDialog>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMenuBar>
@@ -160,7 +161,8 @@ TEST_F(ResultWindowMenusTest, WithTheSearchWindowInFrontTheResultMenusAreOff)
     QBZTSearchWindow* search = QBZTSearchWindow::all().value(0);
     ASSERT_TRUE(search);
     activate(search);
-    for (const char* item : {"Flag Selected Items", "Unflag Selected Items", "Select All Duplicates"}) {
+    for (const char* item : {"Flag Selected Items", "Unflag Selected Items", "Select All Duplicates", "Burn…", "Move…",
+                             "Move to Trash…", "Export List…", "Remove from List", "Show Info"}) {
         QAction* a = menuAction(search, QStringLiteral("Result"), QString::fromUtf8(item));
         ASSERT_TRUE(a) << item;
         EXPECT_FALSE(a->isEnabled()) << item;
@@ -168,4 +170,91 @@ TEST_F(ResultWindowMenusTest, WithTheSearchWindowInFrontTheResultMenusAreOff)
     QAction* newBasket = menuAction(search, QStringLiteral("Basket"), QStringLiteral("New Basket"));
     ASSERT_TRUE(newBasket);
     EXPECT_FALSE(newBasket->isEnabled());
+}
+
+namespace {
+
+// The visible dialog of a window, picked by a test.
+QDialog* openDialogOf(QWidget* window, const std::function<bool(QDialog*)>& which)
+{
+    for (QDialog* d : window->findChildren<QDialog*>())
+        if (d->isVisible() && which(d))
+            return d;
+    return nullptr;
+}
+
+QStringList listedPaths(QBZTResultWindow* r)
+{
+    QStringList out;
+    QBZTResultList* list = r->panel().resultList();
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        if (const FoundItemPtr item = list->itemAtRow(row))
+            out << item->path();
+    return out;
+}
+
+} // namespace
+
+TEST_F(ResultWindowMenusTest, TheResultAndFileMenusBurnExportSaveAndRemoveForTheWindowInFront)
+{
+    QBZTResultWindow* one = nullptr;
+    QBZTResultWindow* two = nullptr;
+    ASSERT_NO_FATAL_FAILURE(twoResultWindows(&one, &two));
+    const Listing files = listTree(tree.path());
+    activate(two);
+    ASSERT_NO_FATAL_FAILURE(selectRows(two, {0, 1}));
+
+    // Each command opens its panel on the window in front, never on the one behind.
+    const struct {
+        const char* menu;
+        const char* item;
+        bool titled; // the panel carries the item's title
+        std::function<bool(QDialog*)> isIt;
+    } panels[] = {
+        {"Result", "Export List…", true,
+         [](QDialog* d) { return qobject_cast<QFileDialog*>(d) && d->objectName() != QLatin1String("saveResultPanel"); }},
+        {"Result", "Burn…", false, [](QDialog* d) { return d->objectName() == QLatin1String("BurnPanel"); }},
+        {"File", "Save Result…", true, [](QDialog* d) { return d->objectName() == QLatin1String("saveResultPanel"); }},
+    };
+    for (const auto& p : panels) {
+        SCOPED_TRACE(p.item);
+        activate(two);
+        QAction* a = menuAction(two, QString::fromUtf8(p.menu), QString::fromUtf8(p.item));
+        ASSERT_TRUE(a);
+        ASSERT_TRUE(a->isEnabled());
+        a->trigger();
+        QDialog* shown = nullptr;
+        EXPECT_TRUE(ferrow::test::waitUntil([&] { return (shown = openDialogOf(two, p.isIt)) != nullptr; }, 3000));
+        EXPECT_FALSE(openDialogOf(one, p.isIt)) << "the window behind got the panel";
+        if (shown && p.titled)
+            EXPECT_EQ(shown->windowTitle(), QString::fromUtf8(p.item)) << "the panel's title reads as written";
+        if (shown)
+            shown->reject();
+        ferrow::test::waitUntil([&] { return !openDialogOf(two, p.isIt); }, 2000);
+    }
+
+    // Remove from List takes the selected rows off the list of the window in
+    // front; the window behind and the files stay as they were.
+    activate(two);
+    ASSERT_NO_FATAL_FAILURE(selectRows(two, {0, 1}));
+    QStringList removed;
+    for (const FoundItemPtr& item : two->panel().resultList()->selectedItems())
+        removed << item->path();
+    ASSERT_EQ(removed.size(), 2);
+    const QStringList behind = listedPaths(one);
+    QAction* remove = menuAction(two, QStringLiteral("Result"), QStringLiteral("Remove from List"));
+    ASSERT_TRUE(remove && remove->isEnabled());
+    remove->trigger();
+    EXPECT_TRUE(ferrow::test::waitUntil([&] {
+        const QStringList now = listedPaths(two);
+        return !now.contains(removed.at(0)) && !now.contains(removed.at(1));
+    }, 3000)) << listedPaths(two).join(", ").toStdString();
+    EXPECT_EQ(listedPaths(one), behind);
+    expectSameListing(files, listTree(tree.path()));
+
+    // With nothing selected, Remove from List is off.
+    ASSERT_NO_FATAL_FAILURE(selectRows(two, {}));
+    QAction* off = menuAction(two, QStringLiteral("Result"), QStringLiteral("Remove from List"));
+    ASSERT_TRUE(off);
+    EXPECT_FALSE(off->isEnabled());
 }
