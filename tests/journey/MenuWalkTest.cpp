@@ -99,7 +99,7 @@ QMap<QString, QString> knownGaps()
         {QStringLiteral("Result > Find Empty Folders (result window in front)"),
          QStringLiteral("the request reaches no search window: the program under test installs no empty-folder search starter")},
         {QStringLiteral("Basket > New Smart Basket… (result window in front)"),
-         QStringLiteral("the smart-basket sheet does not open again after the location baskets the walk made before")},
+         QStringLiteral("the walk's program installs no smart-basket sheet (the program does at start-up); with it installed, the walk's later items meet an emptied list, not yet traced")},
         // The search window's own menu items beyond the two modes.
         {QStringLiteral("Search > Search"), QStringLiteral("the Search menu's search and location-list items have no action yet")},
         {QStringLiteral("Search > Lists to Scan"), QStringLiteral("the Search menu's search and location-list items have no action yet")},
