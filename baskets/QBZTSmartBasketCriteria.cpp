@@ -419,8 +419,10 @@ void QBZTSmartBasketCriteria::readKind(const QVariantMap& s)
 void QBZTSmartBasketCriteria::readLocation(const QVariantMap& s)
 {
     // Plain POSIX paths: no volume prefix is added.
+    // The list as stored (an array) or as a pane hands it over before it is
+    // stored (a list of strings): either is several locations.
     const QVariant paths = s.value(kPaths);
-    if (paths.typeId() == QMetaType::QVariantList) {
+    if (paths.typeId() == QMetaType::QVariantList || paths.typeId() == QMetaType::QStringList) {
         hasLocationsArray_ = true;
         for (const QVariant& p : paths.toList())
             if (p.typeId() == QMetaType::QString && !p.toString().isEmpty())

@@ -643,7 +643,8 @@ void QBZTSBMiscView::criteriaValue(QVariantMap* c)
                 c->insert(S("locationStruct"),
                           QVariantMap{{S("whichItem"), ctl(S("itemLocPopup"))->selectedTag()},
                                       {S("path"), QString()},
-                                      {S("paths"), *locationsArray_},
+                                      // An array, as the basket record stores it.
+                                      {S("paths"), QVariant(*locationsArray_).toList()},
                                       {S("searchSubFolder"), ctl(S("itemLocSFoldersCheck"))->state() == 1}});
                 continue;
             }

@@ -215,6 +215,9 @@ TEST(SmartBasketItems, Locations)
          {"c/k", "m/a/x/f"}},
         {"in a/x and b", {{"whichItem", 1}, {"path", ""}, {"paths", QVariantList{T + "/a/x", T + "/b"}}},
          {"a/x/f", "b/h"}},
+        // A pane's criteria before they are stored hold the list as strings.
+        {"in a/x and b, listed as strings", {{"whichItem", 1}, {"path", ""}, {"paths", QStringList{T + "/a/x", T + "/b"}}},
+         {"a/x/f", "b/h"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

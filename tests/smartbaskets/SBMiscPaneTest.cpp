@@ -1,6 +1,7 @@
 #include "LibraryListFixtures.h"
 
 #include "criteria/PaneOutlets.h"
+#include "baskets/QBZTSmartBasketCriteria.h"
 #include "smartbaskets/QBZTSBMiscView.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +155,10 @@ TEST(SBMiscPane, LocationListPaths)
     EXPECT_TRUE(c.value("isLocation").toBool());
     EXPECT_EQ(c.value("locationStruct").toMap().value("paths").toStringList(), QStringList({folder}));
     EXPECT_EQ(c.value("locationStruct").toMap().value("path").toString(), "");
+    // The basket's search reads that list as the location.
+    const QBZTSmartBasketCriteria read(c);
+    EXPECT_TRUE(read.isLocationIs());
+    EXPECT_EQ(read.locationsArray(), QStringList({folder}));
     // Every path removed: no criterion, the row goes off.
     pane.selectLocationRow(0);
     pane.removePathAction();
