@@ -315,8 +315,11 @@ void MenuWalker::watch()
         bool kept = false;
         for (const QPointer<QWidget>& k : kept_)
             kept = kept || k == top;
-        // A search's progress sheet stays until the search ends.
-        if (kept || qobject_cast<QBZTSearchProgressSheet*>(top) || searching())
+        // A search's progress sheet stays until the search ends, and so do
+        // the windows the search opens on its way; a modal alert is answered
+        // even then, for the search waits on it (its end is told by one).
+        if (kept || qobject_cast<QBZTSearchProgressSheet*>(top)
+            || (searching() && top != QApplication::activeModalWidget()))
             continue;
         before_.insert(top);
         current_->opened << describeWindow(top);
