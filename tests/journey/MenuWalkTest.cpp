@@ -99,10 +99,7 @@ QMap<QString, QString> knownGaps()
         {QStringLiteral("Result > Find Empty Folders (result window in front)"),
          QStringLiteral("the request reaches no search window: the program under test installs no empty-folder search starter")},
         {QStringLiteral("Basket > New Smart Basket… (result window in front)"),
-         QStringLiteral("the walk's program installs no smart-basket sheet (the program does at start-up); with it installed, the walk's later items meet an emptied list, not yet traced")},
-        // The search window's own menu items beyond the two modes.
-        {QStringLiteral("Search > Search"), QStringLiteral("the Search menu's search and location-list items have no action yet")},
-        {QStringLiteral("Search > Lists to Scan"), QStringLiteral("the Search menu's search and location-list items have no action yet")},
+         QStringLiteral("the walk's program installs no smart-basket sheet (the program does at start-up)")},
     };
     return m;
 }
@@ -259,6 +256,8 @@ protected:
         QMenuBar* bar = w->menuBar();
         ASSERT_TRUE(bar);
         const QList<std::shared_ptr<MenuModel>> models = app_->menus().bar();
+        // The menus as they stand with the search window in front.
+        activate(w);
         QList<ItemReport> items;
         const QList<QAction*> tops = bar->actions();
         for (int i = 0; i < tops.size(); ++i)
@@ -394,9 +393,31 @@ protected:
         }
     }
 
+    // The all-items basket shown again, clicked as a person does after an
+    // item that made a basket and showed it.
+    void showAllItems(QBZTResultWindow* r)
+    {
+        auto* columnView = qobject_cast<QBZTBasketColumnView*>(r->basketColumn());
+        ASSERT_TRUE(columnView);
+        QBZTBasketCntrl& column = columnView->column();
+        QBZTResultList* list = r->panel().resultList();
+        if (column.isSelectedAllItemsBasket())
+            return;
+        QBZTBasketRow* row = nullptr;
+        for (QBZTBasketRow* candidate : columnView->rows())
+            if (qobject_cast<QBZTAllItemsBasketController*>(candidate->controller()))
+                row = candidate;
+        ASSERT_TRUE(row && row->isVisible());
+        QTest::mouseClick(row, Qt::LeftButton, {}, row->hilightRect().center());
+        ASSERT_TRUE(ferrow::test::waitUntil([&] {
+            return column.isSelectedAllItemsBasket() && column.jobDidTerminate() && list->jobDidTerminate();
+        }, 10000)) << "the all-items basket did not come back";
+    }
+
     // The first found item alone, the list with the focus.
     void selectOneItem(QBZTResultWindow* r)
     {
+        ASSERT_NO_FATAL_FAILURE(showAllItems(r));
         auto* view = r->findChild<QBZTFoundListOutlineView*>();
         ASSERT_TRUE(view);
         view->setFocus();
@@ -407,6 +428,7 @@ protected:
     // Two found items of the first group, selected as a person clicks them.
     void selectTwoItems(QBZTResultWindow* r)
     {
+        ASSERT_NO_FATAL_FAILURE(showAllItems(r));
         auto* view = r->findChild<QBZTFoundListOutlineView*>();
         ASSERT_TRUE(view);
         QAbstractItemModel* model = view->model();
