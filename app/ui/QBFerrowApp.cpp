@@ -299,6 +299,55 @@ void InstallApplicationViews(QBFerrowApp& app)
     InstallSavedResultCommands(app);
 }
 
+namespace {
+// Finds the empty folders a job left behind in the search window that shows
+// this result window, else the first one, else a new one.
+void startEmptyFoldersSearch(QObject* resultPanel, const QVariantMap& request)
+{
+    QBZTSearchPanel* target = nullptr;
+    QBZTSearchPanel* first = nullptr;
+    for (const QPointer<QObject>& w : WindowsArray()) {
+        auto* panel = qobject_cast<QBZTSearchPanel*>(w.data());
+        if (!panel)
+            continue;
+        if (!first)
+            first = panel;
+        for (const auto& entry : panel->resultWindows())
+            if (entry.panel && entry.panel.data() == resultPanel)
+                target = panel;
+        if (target)
+            break;
+    }
+    if (!target)
+        target = first;
+    if (!target)
+        if (QBZTController* document = DocumentController::shared().newDocument())
+            target = document->searchPanel();
+    if (target)
+        target->proceedToSearchEmptyFolders(request);
+}
+} // namespace
+
+bool StartFerrowApp(QBFerrowApp& app)
+{
+    InstallApplicationViews(app);
+    app.awakeFromNib();
+    // The menus exist now: the saved-result items get their actions.
+    InstallSavedResultCommands(app);
+    if (!app.finishLaunching())
+        return false;
+    // Every result window gets its basket column and smart-basket panel.
+    InstallSmartBasketPanel();
+    InstallSmartBasketPanelSheet();
+    InstallSmartBasketPaneViews();
+    InstallSmartBasketSearch();
+    QBZTBasketColumnView::installInResultWindows();
+    InstallResultListActionsUI();
+    SetEmptyFoldersSearchStarter(&startEmptyFoldersSearch);
+    SetBasketRevealer([](const QString& path) { return AESendEvent().aeSendRevealRequestForPath(path) == kNoErr; });
+    return true;
+}
+
 int runFerrow(int argc, char** argv)
 {
     QApplication qapp(argc, argv);
@@ -312,45 +361,8 @@ int runFerrow(int argc, char** argv)
     QApplication::setWindowIcon(icon);
     QApplication::setQuitOnLastWindowClosed(true);
     QBFerrowApp app;
-    InstallApplicationViews(app);
-    app.awakeFromNib();
-    // The menus exist now: the saved-result items get their actions.
-    InstallSavedResultCommands(app);
-    if (!app.finishLaunching())
+    if (!StartFerrowApp(app))
         return 1;
-    // Every result window gets its basket column and smart-basket panel.
-    InstallSmartBasketPanel();
-    InstallSmartBasketPanelSheet();
-    InstallSmartBasketPaneViews();
-    InstallSmartBasketSearch();
-    QBZTBasketColumnView::installInResultWindows();
-    InstallResultListActionsUI();
-    SetEmptyFoldersSearchStarter([](QObject* resultPanel, const QVariantMap& request) {
-        // The search window that shows this result window, else the first
-        // one, else a new one.
-        QBZTSearchPanel* target = nullptr;
-        QBZTSearchPanel* first = nullptr;
-        for (const QPointer<QObject>& w : WindowsArray()) {
-            auto* panel = qobject_cast<QBZTSearchPanel*>(w.data());
-            if (!panel)
-                continue;
-            if (!first)
-                first = panel;
-            for (const auto& entry : panel->resultWindows())
-                if (entry.panel && entry.panel.data() == resultPanel)
-                    target = panel;
-            if (target)
-                break;
-        }
-        if (!target)
-            target = first;
-        if (!target)
-            if (QBZTController* document = DocumentController::shared().newDocument())
-                target = document->searchPanel();
-        if (target)
-            target->proceedToSearchEmptyFolders(request);
-    });
-    SetBasketRevealer([](const QString& path) { return AESendEvent().aeSendRevealRequestForPath(path) == kNoErr; });
     QObject::connect(&qapp, &QCoreApplication::aboutToQuit, &app, [&app] {
         app.applicationShouldTerminate();
         app.applicationWillTerminate();

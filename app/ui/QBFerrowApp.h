@@ -8,6 +8,13 @@ class QBFerrowApp;
 // the beep, the pane, basic-mode and search windows, the menus' windows.
 void InstallApplicationViews(QBFerrowApp& app);
 
+// Wires the program as it runs: the views above, the menus, the launch, and
+// what every result window gets (its basket column, smart-basket panel and
+// sheet, list actions and their sheets, the search for emptied folders).
+// Answers false when the launch fails. The program and its journey tests
+// both start through it.
+bool StartFerrowApp(QBFerrowApp& app);
+
 // Starts Ferrow: the application object, the preferences controller and the
 // first window (or the documents named on the command line). Answers the
 // process's exit code.

@@ -251,17 +251,8 @@ void JourneyTest::SetUp()
     QDir(paths::logsDir()).removeRecursively();
     ResetGlobalStateForTests();
     app_ = std::make_unique<QBFerrowApp>();
-    InstallApplicationViews(*app_);
-    app_->awakeFromNib();
-    InstallSavedResultCommands(*app_);
-    ASSERT_TRUE(app_->finishLaunching());
-    // As the program does at start-up.
-    InstallSmartBasketPanel();
-    InstallSmartBasketSearch();
-    QBZTBasketColumnView::installInResultWindows();
-#if __has_include("actions/ui/ResultListActionsUI.h")
-    InstallResultListActionsUI();
-#endif
+    // Wired as the program wires itself at start-up.
+    ASSERT_TRUE(StartFerrowApp(*app_));
     app_->preferences()->setObject(false, QStringLiteral("Ask Close Window"));
     alertWatcher = new QTimer;
     QObject::connect(alertWatcher, &QTimer::timeout, [this] {

@@ -94,14 +94,7 @@ const QMap<QString, QString>& notChosen()
 // off this list.
 QMap<QString, QString> knownGaps()
 {
-    QMap<QString, QString> m{
-        // Chosen on the result window in front.
-        {QStringLiteral("Result > Find Empty Folders (result window in front)"),
-         QStringLiteral("the request reaches no search window: the program under test installs no empty-folder search starter")},
-        {QStringLiteral("Basket > New Smart Basket… (result window in front)"),
-         QStringLiteral("the walk's program installs no smart-basket sheet (the program does at start-up)")},
-    };
-    return m;
+    return {};
 }
 
 struct ItemReport {
