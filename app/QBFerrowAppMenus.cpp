@@ -498,6 +498,10 @@ void QBFerrowApp::windowMenuNeedsUpdate(MenuModel& menu)
 
 bool QBFerrowApp::validateMenuItem(const MenuItem& item) const
 {
+    // The Window menu's window items bring their window to the front from
+    // whichever window is in front: no window's own rules apply to them.
+    if (item.action == QLatin1String("makeKeyAndOrderFront:"))
+        return true;
     // Items aimed at a search window (or its drawer) are the window's to validate.
     QObject* target = item.target.data();
     if (auto* drawer = qobject_cast<QBZTSearchDrawer*>(target))

@@ -172,6 +172,39 @@ TEST_F(ResultWindowMenusTest, WithTheSearchWindowInFrontTheResultMenusAreOff)
     EXPECT_FALSE(newBasket->isEnabled());
 }
 
+TEST_F(ResultWindowMenusTest, TheWindowMenuBringsEachWindowToTheFrontFromAResultWindow)
+{
+    QBZTResultWindow* one = nullptr;
+    QBZTResultWindow* two = nullptr;
+    ASSERT_NO_FATAL_FAILURE(twoResultWindows(&one, &two));
+    QBZTSearchWindow* search = nullptr;
+    for (QBZTSearchWindow* w : QBZTSearchWindow::all())
+        if (w->isVisible())
+            search = w;
+    ASSERT_TRUE(search);
+    // From the second result window: the search window, then the first result window.
+    for (QWidget* wanted : {static_cast<QWidget*>(search), static_cast<QWidget*>(one)}) {
+        SCOPED_TRACE(wanted->windowTitle().toStdString());
+        activate(two);
+        QAction* item = menuAction(two, QStringLiteral("Window"), wanted->windowTitle());
+        ASSERT_TRUE(item);
+        EXPECT_TRUE(item->isEnabled());
+        item->trigger();
+        EXPECT_TRUE(ferrow::test::waitUntil([&] { return QApplication::activeWindow() == wanted; }, 2000));
+    }
+    // In the basic mode, too, the search window's item stays on.
+    activate(search);
+    QAction* basic = menuAction(search, QStringLiteral("Search"), QStringLiteral("Basic Mode"));
+    ASSERT_TRUE(basic && basic->isEnabled());
+    basic->trigger();
+    search->controller()->waitUntilAnimationIsTerminated();
+    ASSERT_TRUE(search->controller()->isBasicMode());
+    activate(one);
+    QAction* back = menuAction(one, QStringLiteral("Window"), search->windowTitle());
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->isEnabled());
+}
+
 namespace {
 
 // The visible dialog of a window, picked by a test.
