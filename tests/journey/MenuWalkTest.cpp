@@ -657,7 +657,13 @@ TEST_F(MenuWalkTest, EveryMenuItemOfTheSearchAndResultWindowsDoesWhatItSays)
         } else {
             QStringList did = r.outcome.opened;
             did += r.outcome.changes;
-            line += did.isEmpty() ? QStringLiteral("NOTHING") : did.join(QStringLiteral("; "));
+            // NOTHING marks a fault; an item that has nothing to show says why.
+            if (!did.isEmpty())
+                line += did.join(QStringLiteral("; "));
+            else if (listed(allowedToShowNothing(), r.path, r.action))
+                line += QStringLiteral("nothing to show: ") + reasonIn(allowedToShowNothing(), r.path, r.action);
+            else
+                line += QStringLiteral("NOTHING");
             if (!r.outcome.posted.isEmpty())
                 line += QStringLiteral(" (") + r.outcome.posted.join(QStringLiteral(", ")) + QLatin1Char(')');
         }
