@@ -8,6 +8,7 @@
 #include "engine/SearchKeys.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ObjectRegistry.h"
+#include "results/QBZTFoundItem.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -97,9 +98,19 @@ struct Search {
     std::unique_ptr<QBZTSearchController> engine;
 };
 
-// A same-content search of the folders; answers its "searchDidTerminate"
-// dictionary.
-inline QVariantMap runSearch(const QStringList& folders, Search& search)
+// The criteria of a same-content search.
+inline QVariantMap sameContentCriteria()
+{
+    return {{"isContent", true},
+            {"contentStruct", QVariantMap{{"isData", true}}},
+            {"isSize", true},
+            {"sizeStruct", QVariantMap{{"isSame", true}, {"isSameData", true}}}};
+}
+
+// A search of the folders with the criteria, waited for up to ms
+// milliseconds; answers its "searchDidTerminate" dictionary.
+inline QVariantMap runSearchWith(const QStringList& folders, QVariantMap criteria, Search& search,
+                                 int ms = 60000)
 {
     QVariantMap result;
     bool heard = false;
@@ -117,23 +128,39 @@ inline QVariantMap runSearch(const QStringList& folders, Search& search)
         entry.name = QFileInfo(folder).fileName();
         list << entry.toMap();
     }
-    const QVariantMap dict{{searchkeys::kListToScan, list},
-                           {"isContent", true},
-                           {"contentStruct", QVariantMap{{"isData", true}}},
-                           {"isSize", true},
-                           {"sizeStruct", QVariantMap{{"isSame", true}, {"isSameData", true}}}};
-    search.engine->prepareToSearchWithDict(dict);
+    criteria.insert(searchkeys::kListToScan, list);
+    search.engine->prepareToSearchWithDict(criteria);
     QElapsedTimer t;
     t.start();
-    while (!heard && t.elapsed() < 60000)
+    while (!heard && t.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     search.engine->waitForSearchThread();
     return result;
 }
 
+// A same-content search of the folders; answers its "searchDidTerminate"
+// dictionary.
+inline QVariantMap runSearch(const QStringList& folders, Search& search)
+{
+    return runSearchWith(folders, sameContentCriteria(), search);
+}
+
 inline QVariantMap runSearch(const QString& folder, Search& search)
 {
     return runSearch(QStringList{folder}, search);
+}
+
+// The found items of a search's "searchDidTerminate" dictionary, numbered
+// from one.
+inline FoundItemList foundItemsOf(const QVariantMap& result)
+{
+    FoundItemList items;
+    const QVariant v = result.value(searchkeys::kResult);
+    if (v.metaType() == QMetaType::fromType<SearchResultList>())
+        if (SearchResultList nodes = v.value<SearchResultList>())
+            for (const auto& node : *nodes)
+                items.push_back(QBZTFoundItem::itemWithTreeNode(*node, quint32(items.size() + 1)));
+    return items;
 }
 
 inline void waitFor(const std::function<bool()>& done, int ms = 10000)

@@ -25,4 +25,16 @@ inline std::optional<QString> shotsFolder(const QStringList& args, const char* p
     return shots;
 }
 
+// The folder named after "--shots" for a program that only writes pictures;
+// nothing (after printing the usage) without one.
+inline std::optional<QString> requiredShotsFolder(const QStringList& args, const char* program)
+{
+    std::optional<QString> shots = shotsFolder(args, program);
+    if (shots && shots->isEmpty()) {
+        QTextStream(stderr) << "usage: " << program << " --shots DIR\n";
+        return std::nullopt;
+    }
+    return shots;
+}
+
 } // namespace ferrow::gallery

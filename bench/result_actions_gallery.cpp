@@ -19,7 +19,7 @@
 #include <QDateTime>
 #include "baskets/ui/QBZTBasketColumnView.h"
 #include "engine/LocationEntry.h"
-#include "GallerySearch.h"
+#include "GalleryResultWindow.h"
 #include "engine/QBZTSearchController.h"
 #include "engine/QBZTSearchProgressDelegate.h"
 #include "engine/SearchKeys.h"
@@ -75,12 +75,7 @@ int main(int argc, char** argv)
     Search search;
     const QVariantMap result = runSearch(makeHomeSample(dir.path() + QStringLiteral("/home")), search);
 
-    auto* window = new QBZTResultWindow;
-    window->resize(1040, 460);
-    window->show();
-    QApplication::setActiveWindow(window);
-    waitFor([&] { return window->panel().windowIsActive(); }, 2000);
-    window->panel().showResult(result);
+    QBZTResultWindow* window = openResultWindow(result, {1040, 460});
     auto* column = qobject_cast<QBZTBasketColumnView*>(window->basketColumn());
     if (shots.isEmpty() || !column) {
         const int code = app.exec();
@@ -90,13 +85,7 @@ int main(int argc, char** argv)
     }
     window->splitter()->setSizes({290, 750});
     QBZTResultList* list = window->panel().resultList();
-    QBZTFoundItemsController* items = nullptr;
-    waitFor([&] {
-        items = window->panel().foundItemsController();
-        return items && items->loadingIsComplete() && list->jobDidTerminate();
-    });
-    window->panel().setShowWindowTerminated(true);
-    waitFor([&] { return !window->panel().progressTimerActive(); });
+    waitUntilLoaded(window);
     window->listView()->resizeColumnToContents(int(window->model()->columnIdentifiers().indexOf("Name")));
 
     QStringList written;

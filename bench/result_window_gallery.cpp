@@ -4,7 +4,7 @@
 //   bench_result_window_gallery              opens the window
 //   bench_result_window_gallery --shots DIR  writes the screenshots into DIR
 //                                            (use QT_QPA_PLATFORM=offscreen)
-#include "GallerySearch.h"
+#include "GalleryResultWindow.h"
 
 #include "actions/QBBurn.h"
 #include "actions/QBZTMovePanel.h"
@@ -102,12 +102,7 @@ int main(int argc, char** argv)
 
     Search search;
     const QVariantMap result = runSearch(makeHomeSample(dir.path() + QStringLiteral("/home")), search);
-    auto* window = new QBZTResultWindow;
-    window->resize(1040, 460);
-    window->show();
-    QApplication::setActiveWindow(window);
-    waitFor([&] { return window->panel().windowIsActive(); }, 2000);
-    window->panel().showResult(result);
+    QBZTResultWindow* window = openResultWindow(result, {1040, 460});
     auto* column = qobject_cast<QBZTBasketColumnView*>(window->basketColumn());
     if (shots.isEmpty() || !column) {
         const int code = qapp.exec();
@@ -116,12 +111,7 @@ int main(int argc, char** argv)
     }
     window->splitter()->setSizes({290, 750});
     QBZTResultList* list = window->panel().resultList();
-    waitFor([&] {
-        QBZTFoundItemsController* items = window->panel().foundItemsController();
-        return items && items->loadingIsComplete() && list->jobDidTerminate();
-    });
-    window->panel().setShowWindowTerminated(true);
-    waitFor([&] { return !window->panel().progressTimerActive(); });
+    waitUntilLoaded(window);
 
     QStringList written;
     int expected = 0;

@@ -10,7 +10,7 @@
 //                                      (use QT_QPA_PLATFORM=offscreen)
 #include "GalleryShots.h"
 #include "engine/LocationEntry.h"
-#include "GallerySearch.h"
+#include "GalleryResultWindow.h"
 #include "engine/QBZTSearchController.h"
 #include "engine/QBZTSearchProgressDelegate.h"
 #include "engine/SearchKeys.h"
@@ -63,13 +63,7 @@ int main(int argc, char** argv)
     Search search;
     const QVariantMap result = runSearch(makeHomeSample(dir.path()), search);
 
-    auto* window = new QBZTResultWindow;
-    window->resize(1000, 420);
-    // The window is the active one, as when it opens in front.
-    window->show();
-    QApplication::setActiveWindow(window);
-    waitFor([&] { return window->panel().windowIsActive(); }, 2000);
-    window->panel().showResult(result);
+    QBZTResultWindow* window = openResultWindow(result, {1000, 420});
     if (shots.isEmpty()) {
         QObject::connect(&app, &QApplication::lastWindowClosed, [&] { window->panel().setShowWindowTerminated(true); });
         const int code = app.exec();
@@ -81,9 +75,7 @@ int main(int argc, char** argv)
     // Loading: shown at once, before the list is in.
     save(*window, shots + QStringLiteral("/result-loading.png"), written);
     // Loaded: every item listed, the status line clear again.
-    waitFor([&] { return window->model()->rowCount() > 0 && window->panel().resultList()->jobDidTerminate(); });
-    window->panel().setShowWindowTerminated(true);
-    waitFor([&] { return !window->panel().progressTimerActive(); });
+    waitUntilListed(window);
     window->listView()->resizeColumnToContents(int(window->model()->columnIdentifiers().indexOf("Name")));
     save(*window, shots + QStringLiteral("/result-loaded.png"), written);
     // A status message: the search field finds nothing.

@@ -8,7 +8,7 @@
 #include "baskets/QBZTSmartBasketSelection.h"
 #include "baskets/ui/QBZTBasketColumnView.h"
 #include "engine/LocationEntry.h"
-#include "GallerySearch.h"
+#include "GalleryResultWindow.h"
 #include "engine/QBZTSearchController.h"
 #include "engine/QBZTSearchProgressDelegate.h"
 #include "engine/SearchKeys.h"
@@ -93,12 +93,7 @@ int main(int argc, char** argv)
     }
     const QVariantMap result = runSearch(folders, search);
 
-    auto* window = new QBZTResultWindow;
-    window->resize(1040, 480);
-    window->show();
-    QApplication::setActiveWindow(window);
-    waitFor([&] { return window->panel().windowIsActive(); }, 2000);
-    window->panel().showResult(result);
+    QBZTResultWindow* window = openResultWindow(result, {1040, 480});
     auto* column = qobject_cast<QBZTBasketColumnView*>(window->basketColumn());
     if (shots.isEmpty() || !column) {
         const int code = app.exec();
@@ -109,21 +104,8 @@ int main(int argc, char** argv)
     window->splitter()->setSizes({300, 740});
 
     QStringList written;
-    const auto save = [&](const QString& name) {
-        settle();
-        waitFor([&] { return !window->panel().progressTimerActive(); }, 3000);
-        settle();
-        const QString path = shots + QLatin1Char('/') + name;
-        if (window->grab().save(path))
-            written << path;
-    };
-    QBZTFoundItemsController* items = nullptr;
-    waitFor([&] {
-        items = window->panel().foundItemsController();
-        return items && items->loadingIsComplete();
-    });
-    window->panel().setShowWindowTerminated(true);
-    waitFor([&] { return !window->panel().progressTimerActive(); });
+    const auto save = [&](const QString& name) { saveWhenStill(window, shots, name, written); };
+    waitUntilLoaded(window);
     QBZTBasketCntrl& c = column->column();
     const auto indexOfId = [&](int id) {
         for (int k = 0; k < c.basketsCount(); ++k)
