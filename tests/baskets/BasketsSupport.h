@@ -149,4 +149,21 @@ public:
     QBZTBasketColumnView* column = nullptr;
 };
 
+// What most window tests start from: the published preferences and the two
+// folders searched.
+struct TwoFoldersSearched {
+    Preferences prefs;
+    TempTree tree;
+    Search search{twoFolders(tree)};
+};
+
+// A result window with its basket column over the two folders searched
+// (loaded() waits for its items).
+struct TwoFolderWindow : TwoFoldersSearched, Window {
+    TwoFolderWindow()
+        : Window(search.result)
+    {
+    }
+};
+
 } // namespace ferrow::test::baskets
