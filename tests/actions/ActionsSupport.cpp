@@ -61,30 +61,11 @@ int RecordingPresenter::countContaining(const QString& text) const
 
 SearchRun::SearchRun(const QStringList& folders, const QVariantMap& criteria)
 {
-    QVariantMap dict = criteria;
-    QVariantList list;
-    for (const QString& f : folders) {
-        LocationEntry e;
-        e.path = f;
-        e.name = QFileInfo(f).fileName();
-        list << e.toMap();
-    }
-    dict.insert(kListToScan, list);
-    QVariantMap result;
-    bool heard = false;
-    NotificationCenter::distributed().addObserver(this, kSearchDidTerminate, ObjectRegistry::idString(this),
-                                                  [&](const Notification& n) {
-                                                      result = n.userInfo;
-                                                      heard = true;
-                                                  });
     engine_ = QBZTSearchController::initWithObject(this, this);
     engine_->setFolderSearcher({});
-    engine_->prepareToSearchWithDict(dict);
-    waitUntil([&] { return heard; }, 60000);
-    engine_->waitForSearchThread();
+    result_ = searchToTheEnd(*engine_, this, folders, criteria);
     NotificationCenter::distributed().removeObservers(this);
-    result_ = result;
-    const QVariant v = result.value(kResult);
+    const QVariant v = result_.value(kResult);
     if (v.metaType() == QMetaType::fromType<SearchResultList>()) {
         SearchResultList nodes = v.value<SearchResultList>();
         quint32 serial = 0;
@@ -98,22 +79,6 @@ SearchRun::SearchRun(const QStringList& folders, const QVariantMap& criteria)
 SearchRun::~SearchRun()
 {
     engine_.reset();
-}
-
-QVariantMap sameContentCriteria()
-{
-    return {{"isContent", true},
-            {"contentStruct", QVariantMap{{"isData", true}}},
-            {"isSize", true},
-            {"sizeStruct", QVariantMap{{"isSame", true}, {"isSameData", true}}}};
-}
-
-QVariantMap uniqueNameCriteria()
-{
-    return {{"isName", true},
-            {"nameStruct", QVariantMap{{"isUnique", true}}},
-            {"isKind", true},
-            {"kindStruct", QVariantMap{{"whichItem", 2}, {"whichItem2", 3}}}};
 }
 
 FoundItemList itemsOfFiles(const QStringList& folders)

@@ -3,6 +3,7 @@
 // TempTree, an alert presenter that records, a stand-in result list that
 // hears the engine's notifications, mounts that are always undone, and a job
 // runner.
+#include "SearchFixtures.h"
 #include "TestSupport.h"
 
 #include "actions/QBZTMoveToTrash.h"
@@ -31,7 +32,7 @@ public:
 };
 
 // A real search over folders; its result list becomes found items.
-class SearchRun : public QObject, public QBZTSearchProgressDelegate {
+class SearchRun : public QObject, public SilentSearchProgress {
     Q_OBJECT
 public:
     SearchRun(const QStringList& folders, const QVariantMap& criteria);
@@ -40,24 +41,12 @@ public:
     // The result dictionary as the search posted it (for a result window).
     const QVariantMap& result() const { return result_; }
 
-    void prepareToSearch() override {}
-    bool wasStopped() override { return false; }
-    void setFoundCount(quint32) override {}
-    void setCheckedCount(quint32) override {}
-    void setItemsToCheckCount(quint32) override {}
-    void setLocationName(const QVariantMap&) override {}
-    void setMainInfoName(const QString&) override {}
-    void setIsSearching(bool) override {}
-    void stopAction() override {}
-
 private:
     std::unique_ptr<QBZTSearchController> engine_;
     FoundItemList items_;
     QVariantMap result_;
 };
 
-QVariantMap sameContentCriteria();
-QVariantMap uniqueNameCriteria();
 // Found items of every file under the folders (a unique-name search).
 FoundItemList itemsOfFiles(const QStringList& folders);
 // Found items of every folder under the folders.

@@ -44,42 +44,14 @@ namespace {
 
 // Real searches: each engine stays until the fixture goes, since the window
 // hands its nodes back to it.
-class Searches : public QObject, public QBZTSearchProgressDelegate {
+class Searches : public QObject, public SilentSearchProgress {
 public:
-    void prepareToSearch() override {}
-    bool wasStopped() override { return false; }
-    void setFoundCount(quint32) override {}
-    void setCheckedCount(quint32) override {}
-    void setItemsToCheckCount(quint32) override {}
-    void setLocationName(const QVariantMap&) override {}
-    void setMainInfoName(const QString&) override {}
-    void setIsSearching(bool) override {}
-    void stopAction() override {}
-
     // The result dictionary of a search, as the search posts it.
     QVariantMap run(const QStringList& folders, const QVariantMap& criteria)
     {
-        QVariantMap dict = criteria;
-        QVariantList list;
-        for (const QString& f : folders) {
-            LocationEntry e;
-            e.path = f;
-            e.name = QFileInfo(f).fileName();
-            list << e.toMap();
-        }
-        dict.insert(kListToScan, list);
-        QVariantMap result;
-        bool heard = false;
-        NotificationCenter::distributed().addObserver(this, kSearchDidTerminate, ObjectRegistry::idString(this),
-                                                      [&](const Notification& n) {
-                                                          result = n.userInfo;
-                                                          heard = true;
-                                                      });
         engines.push_back(QBZTSearchController::initWithObject(this, this));
         engines.back()->setFolderSearcher({});
-        engines.back()->prepareToSearchWithDict(dict);
-        waitUntil([&] { return heard; }, 60000);
-        engines.back()->waitForSearchThread();
+        const QVariantMap result = searchToTheEnd(*engines.back(), this, folders, criteria);
         NotificationCenter::distributed().removeObservers(this);
         return result;
     }

@@ -2,6 +2,7 @@
 // Fixtures of the basket-column tests: published preferences, a scripted
 // alert presenter, a real duplicates search over folders, and a result window
 // with its basket column.
+#include "SearchFixtures.h"
 #include "TestSupport.h"
 
 #include "baskets/QBZTBasketCntrl.h"
@@ -63,40 +64,14 @@ public:
     int answer = kAlertDefaultReturn;
 };
 
-class Search : public QObject, public QBZTSearchProgressDelegate {
+// A same-content search of the folders, run to its end.
+class Search : public QObject, public SilentSearchProgress {
 public:
     explicit Search(const QStringList& folders)
     {
-        NotificationCenter::distributed().addObserver(this, searchkeys::kSearchDidTerminate,
-                                                      ObjectRegistry::idString(this), [this](const Notification& n) {
-                                                          result = n.userInfo;
-                                                          heard = true;
-                                                      });
         engine = QBZTSearchController::initWithObject(this, this);
-        QVariantList list;
-        for (const QString& f : folders) {
-            LocationEntry e;
-            e.path = f;
-            e.name = QFileInfo(f).fileName();
-            list << e.toMap();
-        }
-        engine->prepareToSearchWithDict({{searchkeys::kListToScan, list},
-                                         {"isContent", true},
-                                         {"contentStruct", QVariantMap{{"isData", true}}},
-                                         {"isSize", true},
-                                         {"sizeStruct", QVariantMap{{"isSame", true}, {"isSameData", true}}}});
-        waitUntil([this] { return heard; }, 60000);
-        engine->waitForSearchThread();
+        result = searchToTheEnd(*engine, this, folders, sameContentCriteria(), &heard);
     }
-    void prepareToSearch() override {}
-    bool wasStopped() override { return false; }
-    void setFoundCount(quint32) override {}
-    void setCheckedCount(quint32) override {}
-    void setItemsToCheckCount(quint32) override {}
-    void setLocationName(const QVariantMap&) override {}
-    void setMainInfoName(const QString&) override {}
-    void setIsSearching(bool) override {}
-    void stopAction() override {}
 
     std::unique_ptr<QBZTSearchController> engine;
     QVariantMap result;

@@ -3,6 +3,7 @@
 // result dictionary is kept (not taken), preferences published for the test,
 // a basket column that records what it is asked, a window view and an alert
 // presenter that record what they are told.
+#include "SearchFixtures.h"
 #include "TestSupport.h"
 
 #include "engine/QBZTSearchController.h"
@@ -50,7 +51,7 @@ public:
 
 // A real search over folders of a tree. The result dictionary is kept as the
 // search posted it; the search controller stays alive until the object goes.
-class SearchRun : public QObject, public QBZTSearchProgressDelegate {
+class SearchRun : public QObject, public SilentSearchProgress {
     Q_OBJECT
 public:
     SearchRun(const QStringList& folders, const QVariantMap& criteria);
@@ -58,26 +59,11 @@ public:
     const QVariantMap& result() const { return result_; }
     QBZTSearchController& engine() { return *engine_; }
 
-    void prepareToSearch() override {}
-    bool wasStopped() override { return false; }
-    void setFoundCount(quint32) override {}
-    void setCheckedCount(quint32) override {}
-    void setItemsToCheckCount(quint32) override {}
-    void setLocationName(const QVariantMap&) override {}
-    void setMainInfoName(const QString&) override {}
-    void setIsSearching(bool) override {}
-    void stopAction() override {}
-
 private:
     std::unique_ptr<QBZTSearchController> engine_;
     QVariantMap result_;
-    bool heard_ = false;
 };
 
-// Criteria of a same-content search.
-QVariantMap sameContentCriteria();
-// Criteria that find every file once (unique names).
-QVariantMap uniqueNameCriteria();
 
 // Makes a tree of three duplicate groups (3, 2 and 2 copies) and two unique
 // files under "loc"; answers the path of "loc".
