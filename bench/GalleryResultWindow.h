@@ -4,6 +4,7 @@
 // when its status line is still. Header-only: every bench/*.cpp is a program
 // of its own.
 #include "GallerySearch.h"
+#include "foundation/GlobalState.h"
 #include "results/QBZTFoundItemsController.h"
 #include "results/QBZTFoundItemsModel.h"
 #include "results/QBZTResultList.h"
@@ -61,6 +62,16 @@ inline void saveWhenStill(QBZTResultWindow* window, const QString& folder, const
     const QString path = folder + QLatin1Char('/') + name;
     if (window->grab().save(path))
         written << path;
+}
+
+// Shows the window until the person quits the program, then unpublishes
+// the gallery's preferences; answers the event loop's code.
+inline int showUntilQuit(QApplication& app, QBZTResultWindow* window)
+{
+    const int code = app.exec();
+    delete window;
+    SetGlobalPrefs(nullptr);
+    return code;
 }
 
 } // namespace ferrow::gallery

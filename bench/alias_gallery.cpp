@@ -2,6 +2,7 @@
 // red, orange and green group dots), its master cells, and the Finder-label
 // sheet (nothing chosen, a label hovered, "none" chosen).
 //   QT_QPA_PLATFORM=offscreen bench_alias_gallery --shots DIR
+#include "GalleryPreferences.h"
 #include "GallerySearch.h"
 #include "GalleryShots.h"
 #include "actions/QBAliasMasterCell.h"
@@ -12,7 +13,6 @@
 #include "actions/ui/QBColorLabelSheet.h"
 #include "foundation/FinderLabels.h"
 #include "foundation/GlobalState.h"
-#include "foundation/QBFerrowAppPreferences.h"
 #include "foundation/QBZTPreferences.h"
 
 #include <QApplication>
@@ -89,9 +89,7 @@ int main(int argc, char** argv)
     const QString shots = *shotsArg;
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/config"));
-    QBFerrowAppPreferences prefsDelegate;
-    auto prefs = QBZTPreferences::initWithApplication({QStringLiteral("org.ferrow.gallery")}, &prefsDelegate);
-    SetGlobalPrefs(prefs.get());
+    ferrow::gallery::GalleryPreferences prefs(QStringLiteral("org.ferrow.gallery"));
     BuildSystemLabelTable();
     BuildLocationLabelImages();
 

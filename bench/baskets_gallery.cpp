@@ -3,6 +3,7 @@
 //   bench_baskets_gallery              opens the window
 //   bench_baskets_gallery --shots DIR  writes the column's screenshots into
 //                                      DIR (use QT_QPA_PLATFORM=offscreen)
+#include "GalleryPreferences.h"
 #include "GalleryShots.h"
 #include "baskets/ui/QBZTBasketColumnView.h"
 #include "engine/LocationEntry.h"
@@ -11,7 +12,6 @@
 #include "engine/QBZTSearchProgressDelegate.h"
 #include "engine/SearchKeys.h"
 #include "foundation/GlobalState.h"
-#include "foundation/QBFerrowAppPreferences.h"
 #include "foundation/QBZTPreferences.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ObjectRegistry.h"
@@ -50,10 +50,7 @@ int main(int argc, char** argv)
         return 2;
     const QString shots = *shotsArg;
 
-    QBFerrowAppPreferences prefsDelegate;
-    std::unique_ptr<QBZTPreferences> prefs =
-        QBZTPreferences::initWithApplication({QStringLiteral("org.ferrow.basketsgallery")}, &prefsDelegate);
-    SetGlobalPrefs(prefs.get());
+    ferrow::gallery::GalleryPreferences prefs(QStringLiteral("org.ferrow.basketsgallery"));
     SetIsQuickLookAvailable(true);
     InstallSmartBasketPanel();
     QBZTBasketColumnView::installInResultWindows();
@@ -63,12 +60,8 @@ int main(int argc, char** argv)
 
     QBZTResultWindow* window = openResultWindow(result, {1040, 460});
     auto* column = qobject_cast<QBZTBasketColumnView*>(window->basketColumn());
-    if (shots.isEmpty() || !column) {
-        const int code = app.exec();
-        delete window;
-        SetGlobalPrefs(nullptr);
-        return code;
-    }
+    if (shots.isEmpty() || !column)
+        return showUntilQuit(app, window);
     window->splitter()->setSizes({290, 750});
 
     QStringList written;

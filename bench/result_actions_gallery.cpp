@@ -5,6 +5,7 @@
 //   bench_result_actions_gallery              opens the window
 //   bench_result_actions_gallery --shots DIR  writes the screenshots into DIR
 //                                             (use QT_QPA_PLATFORM=offscreen)
+#include "GalleryPreferences.h"
 #include "GalleryShots.h"
 #include "actions/QBAliasWindow.h"
 #include "actions/QBZTMovePanel.h"
@@ -24,7 +25,6 @@
 #include "engine/QBZTSearchProgressDelegate.h"
 #include "engine/SearchKeys.h"
 #include "foundation/GlobalState.h"
-#include "foundation/QBFerrowAppPreferences.h"
 #include "foundation/QBZTPreferences.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ObjectRegistry.h"
@@ -64,10 +64,7 @@ int main(int argc, char** argv)
         return 2;
     const QString shots = *shotsArg;
 
-    QBFerrowAppPreferences prefsDelegate;
-    std::unique_ptr<QBZTPreferences> prefs =
-        QBZTPreferences::initWithApplication({QStringLiteral("org.ferrow.actionsgallery")}, &prefsDelegate);
-    SetGlobalPrefs(prefs.get());
+    ferrow::gallery::GalleryPreferences prefs(QStringLiteral("org.ferrow.actionsgallery"));
     InstallSmartBasketPanel();
     QBZTBasketColumnView::installInResultWindows();
     InstallResultListActionsUI();
@@ -77,12 +74,8 @@ int main(int argc, char** argv)
 
     QBZTResultWindow* window = openResultWindow(result, {1040, 460});
     auto* column = qobject_cast<QBZTBasketColumnView*>(window->basketColumn());
-    if (shots.isEmpty() || !column) {
-        const int code = app.exec();
-        delete window;
-        SetGlobalPrefs(nullptr);
-        return code;
-    }
+    if (shots.isEmpty() || !column)
+        return showUntilQuit(app, window);
     window->splitter()->setSizes({290, 750});
     QBZTResultList* list = window->panel().resultList();
     waitUntilLoaded(window);

@@ -6,13 +6,13 @@
 //   bench_sbpanel_gallery              opens the window
 //   bench_sbpanel_gallery --shots DIR  writes sbpanel-create.png,
 //                                      sbpanel-modify.png (QT_QPA_PLATFORM=offscreen)
+#include "GalleryPreferences.h"
 #include "GalleryShots.h"
 #include "GallerySearch.h"
 #include "baskets/QBZTBasketControllers.h"
 #include "baskets/ui/QBZTBasketColumnView.h"
 #include "criteria/ui/CriteriaWidgetControls.h"
 #include "foundation/GlobalState.h"
-#include "foundation/QBFerrowAppPreferences.h"
 #include "foundation/QBZTPreferences.h"
 #include "results/QBZTFoundItemsController.h"
 #include "results/ResultPreferences.h"
@@ -276,10 +276,7 @@ int main(int argc, char** argv)
         return 2;
     const QString shots = *shotsArg;
 
-    QBFerrowAppPreferences prefsDelegate;
-    std::unique_ptr<QBZTPreferences> prefs =
-        QBZTPreferences::initWithApplication({QStringLiteral("org.ferrow.sbpanelgallery")}, &prefsDelegate);
-    SetGlobalPrefs(prefs.get());
+    ferrow::gallery::GalleryPreferences prefs(QStringLiteral("org.ferrow.sbpanelgallery"));
     registerPanes();
     InstallSmartBasketPanel();
     InstallSmartBasketPanelSheet();

@@ -4,6 +4,7 @@
 //   bench_smart_basket_gallery              opens the window
 //   bench_smart_basket_gallery --shots DIR  writes the screenshots into DIR
 //                                           (use QT_QPA_PLATFORM=offscreen)
+#include "GalleryPreferences.h"
 #include "GalleryShots.h"
 #include "baskets/QBZTSmartBasketSelection.h"
 #include "baskets/ui/QBZTBasketColumnView.h"
@@ -14,7 +15,6 @@
 #include "engine/SearchKeys.h"
 #include "foundation/GlobalState.h"
 #include "foundation/QBFerrowAppColumnSessions.h"
-#include "foundation/QBFerrowAppPreferences.h"
 #include "foundation/QBZTPreferences.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ObjectRegistry.h"
@@ -61,10 +61,7 @@ int main(int argc, char** argv)
         return 2;
     const QString shots = *shotsArg;
 
-    QBFerrowAppPreferences prefsDelegate;
-    std::unique_ptr<QBZTPreferences> prefs =
-        QBZTPreferences::initWithApplication({QStringLiteral("org.ferrow.smartbasketgallery")}, &prefsDelegate);
-    SetGlobalPrefs(prefs.get());
+    ferrow::gallery::GalleryPreferences prefs(QStringLiteral("org.ferrow.smartbasketgallery"));
     SetIsQuickLookAvailable(true);
     InstallSmartBasketPanel();
     InstallSmartBasketSearch();
@@ -95,12 +92,8 @@ int main(int argc, char** argv)
 
     QBZTResultWindow* window = openResultWindow(result, {1040, 480});
     auto* column = qobject_cast<QBZTBasketColumnView*>(window->basketColumn());
-    if (shots.isEmpty() || !column) {
-        const int code = app.exec();
-        delete window;
-        SetGlobalPrefs(nullptr);
-        return code;
-    }
+    if (shots.isEmpty() || !column)
+        return showUntilQuit(app, window);
     window->splitter()->setSizes({300, 740});
 
     QStringList written;

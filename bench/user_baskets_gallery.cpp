@@ -4,6 +4,7 @@
 //   bench_user_baskets_gallery              opens the window
 //   bench_user_baskets_gallery --shots DIR  writes the screenshots into DIR
 //                                           (use QT_QPA_PLATFORM=offscreen)
+#include "GalleryPreferences.h"
 #include "GalleryResultWindow.h"
 #include "GalleryShots.h"
 #include "baskets/ui/QBZTBasketColumnView.h"
@@ -12,7 +13,6 @@
 #include <QLineEdit>
 #include <QToolButton>
 #include "foundation/GlobalState.h"
-#include "foundation/QBFerrowAppPreferences.h"
 #include "foundation/QBZTPreferences.h"
 #include "results/QBZTFoundItemsController.h"
 #include "results/QBZTFoundItemsModel.h"
@@ -49,10 +49,7 @@ int main(int argc, char** argv)
         return 2;
     const QString shots = *shotsArg;
 
-    QBFerrowAppPreferences prefsDelegate;
-    std::unique_ptr<QBZTPreferences> prefs =
-        QBZTPreferences::initWithApplication({QStringLiteral("org.ferrow.userbasketsgallery")}, &prefsDelegate);
-    SetGlobalPrefs(prefs.get());
+    ferrow::gallery::GalleryPreferences prefs(QStringLiteral("org.ferrow.userbasketsgallery"));
     SetIsQuickLookAvailable(true);
     InstallSmartBasketPanel();
     QBZTBasketColumnView::installInResultWindows();
@@ -62,12 +59,8 @@ int main(int argc, char** argv)
 
     QBZTResultWindow* window = openResultWindow(result, {1040, 600});
     auto* column = qobject_cast<QBZTBasketColumnView*>(window->basketColumn());
-    if (shots.isEmpty() || !column) {
-        const int code = app.exec();
-        delete window;
-        SetGlobalPrefs(nullptr);
-        return code;
-    }
+    if (shots.isEmpty() || !column)
+        return showUntilQuit(app, window);
     window->splitter()->setSizes({290, 750});
 
     QStringList written;
