@@ -4,6 +4,7 @@
 //   bench_result_window_gallery              opens the window
 //   bench_result_window_gallery --shots DIR  writes the screenshots into DIR
 //                                            (use QT_QPA_PLATFORM=offscreen)
+#include "GalleryApp.h"
 #include "GalleryResultWindow.h"
 
 #include "actions/QBBurn.h"
@@ -88,9 +89,7 @@ int main(int argc, char** argv)
     }
 
     QBFerrowApp app;
-    InstallApplicationViews(app);
-    app.awakeFromNib();
-    if (!app.finishLaunching())
+    if (!ferrow::gallery::launchWithViews(app))
         return 1;
     InstallSmartBasketPanel();
     InstallSmartBasketSearch();
