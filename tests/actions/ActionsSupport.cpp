@@ -7,6 +7,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/ObjectRegistry.h"
 #include "platform/StandardPaths.h"
+#include "platform/StringTable.h"
 #include "platform/TrashLocation.h"
 
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -273,6 +275,26 @@ QStringList entriesOf(const QString& folder)
     QStringList out = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     out.sort();
     return out;
+}
+
+bool exists(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+QStringList restoreFilesIn(const QString& trash)
+{
+    QStringList out;
+    for (const QString& n : entriesOf(trash))
+        if (n.startsWith(QStringLiteral(".Ferrow_")))
+            out << trash + QLatin1Char('/') + n;
+    return out;
+}
+
+QString errorsText(const char* key)
+{
+    return StringTable::localized(QString::fromLatin1(key), QStringLiteral("Errors"));
 }
 
 QString successLog()

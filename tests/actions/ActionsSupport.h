@@ -11,6 +11,8 @@
 #include "engine/QBZTSearchProgressDelegate.h"
 #include "foundation/QBZTErrorDelegate.h"
 
+#include <gtest/gtest.h>
+
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
@@ -127,5 +129,22 @@ QStringList entriesOf(const QString& folder);
 // The text of the action logs.
 QString successLog();
 QString errorsLog();
+// Whether anything (a link too) stands at the path.
+bool exists(const QString& path);
+// The engine's restore records in a Trash folder.
+QStringList restoreFilesIn(const QString& trash);
+// A text of the "Errors" string table.
+QString errorsText(const char* key);
+
+// The move engine over an empty home Trash, with an alert presenter that
+// records.
+class HomeTrashTest : public ::testing::Test {
+protected:
+    void SetUp() override { emptyHomeTrash(); }
+    QString files() const { return homeTrash() + QStringLiteral("/files/"); }
+    QString info() const { return homeTrash() + QStringLiteral("/info/"); }
+    RecordingPresenter alerts;
+    QBZTMoveToTrash engine;
+};
 
 } // namespace ferrow::test::actions

@@ -30,8 +30,6 @@ using namespace ferrow::test::actions;
 
 namespace {
 
-QString errorsText(const char* key) { return StringTable::localized(QString::fromLatin1(key), "Errors"); }
-
 // The application's preferences with their defaults, published while alive.
 class Prefs {
 public:
