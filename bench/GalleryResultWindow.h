@@ -29,6 +29,17 @@ inline QBZTResultWindow* openResultWindow(const QVariantMap& result, QSize size)
     return window;
 }
 
+// Waits until the window's items are loaded; answers their controller.
+inline QBZTFoundItemsController* waitForItems(QBZTResultWindow* window)
+{
+    QBZTFoundItemsController* items = nullptr;
+    waitFor([&] {
+        items = window->panel().foundItemsController();
+        return items && items->loadingIsComplete();
+    });
+    return items;
+}
+
 // Waits until the window's items are loaded, then until its status line is
 // still; answers the items' controller.
 inline QBZTFoundItemsController* waitUntilLoaded(QBZTResultWindow* window)

@@ -3,7 +3,7 @@
 // installs.
 //   bench_sb_panes_sheet_gallery --shots DIR   writes sb_panes_sheet.png
 #include "GalleryPreferences.h"
-#include "GallerySearch.h"
+#include "GalleryResultWindow.h"
 #include "baskets/ui/QBZTBasketColumnView.h"
 #include "foundation/GlobalState.h"
 #include "foundation/QBZTPreferences.h"
@@ -38,16 +38,9 @@ int main(int argc, char** argv)
 
     Search search;
     const QVariantMap result = runSearch(makeTwoFolderSample(dir.path()), search);
-    auto* window = new QBZTResultWindow;
-    window->resize(1040, 560);
-    window->show();
-    QApplication::setActiveWindow(window);
-    window->panel().showResult(result);
+    QBZTResultWindow* window = openResultWindow(result, {1040, 560});
     auto* column = qobject_cast<QBZTBasketColumnView*>(window->basketColumn());
-    waitFor([&] {
-        QBZTFoundItemsController* items = window->panel().foundItemsController();
-        return items && items->loadingIsComplete();
-    });
+    waitForItems(window);
     window->panel().setShowWindowTerminated(true);
     settle();
     if (!column)

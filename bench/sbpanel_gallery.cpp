@@ -8,7 +8,7 @@
 //                                      sbpanel-modify.png (QT_QPA_PLATFORM=offscreen)
 #include "GalleryPreferences.h"
 #include "GalleryShots.h"
-#include "GallerySearch.h"
+#include "GalleryResultWindow.h"
 #include "baskets/QBZTBasketControllers.h"
 #include "baskets/ui/QBZTBasketColumnView.h"
 #include "criteria/ui/CriteriaWidgetControls.h"
@@ -284,16 +284,9 @@ int main(int argc, char** argv)
 
     Search search;
     const QVariantMap result = runSearch(makeTwoFolderSample(dir.path()), search);
-    auto* window = new QBZTResultWindow;
-    window->resize(1040, 560);
-    window->show();
-    QApplication::setActiveWindow(window);
-    window->panel().showResult(result);
+    QBZTResultWindow* window = openResultWindow(result, {1040, 560});
     auto* column = qobject_cast<QBZTBasketColumnView*>(window->basketColumn());
-    waitFor([&] {
-        QBZTFoundItemsController* items = window->panel().foundItemsController();
-        return items && items->loadingIsComplete();
-    });
+    waitForItems(window);
     window->panel().setShowWindowTerminated(true);
     settle();
     if (!column)
@@ -304,12 +297,8 @@ int main(int argc, char** argv)
     c.basketAction(-2);
     settle();
     QBZTSBPanelSheet* sheet = openSheet();
-    if (shots.isEmpty()) {
-        const int code = app.exec();
-        delete window;
-        SetGlobalPrefs(nullptr);
-        return code;
-    }
+    if (shots.isEmpty())
+        return showUntilQuit(app, window);
     QStringList written;
     const auto save = [&](QWidget* w, const QString& name) {
         settle();
