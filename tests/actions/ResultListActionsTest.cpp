@@ -1,6 +1,7 @@
 // The result list's actions over a real search: the options sheet's request
 // and answer, the move request, masters by group, labels, the burn
 // preparation, and the whole trash journey to "itemsDidRemove".
+#include "PreferenceFixtures.h"
 #include "ActionsSupport.h"
 
 #include "actions/QBZTResultListActions.h"
@@ -99,22 +100,12 @@ public:
 };
 
 // Preferences the result windows read, published for one test.
-class Preferences {
+class Preferences : public TestPreferences {
 public:
     Preferences()
-        : prefs_(QBZTPreferences::initWithApplication({QStringLiteral("org.ferrow.actionstest")}, &delegate_))
+        : TestPreferences(QStringLiteral("org.ferrow.actionstest"))
     {
-        SetGlobalPrefs(prefs_.get());
     }
-    ~Preferences()
-    {
-        SetGlobalPrefs(nullptr);
-        QFile::remove(prefs_->cfPreferences().filePath());
-    }
-
-private:
-    QBFerrowAppPreferences delegate_;
-    std::unique_ptr<QBZTPreferences> prefs_;
 };
 
 // Records the sheets' requests instead of opening them.

@@ -2,6 +2,7 @@
 // Fixtures of the basket-column tests: published preferences, a scripted
 // alert presenter, a real duplicates search over folders, and a result window
 // with its basket column.
+#include "PreferenceFixtures.h"
 #include "SearchFixtures.h"
 #include "TestSupport.h"
 
@@ -30,25 +31,13 @@
 
 namespace ferrow::test::baskets {
 
-class Preferences {
+// The basket tests' preferences, those of a fresh user.
+class Preferences : public TestPreferences {
 public:
     Preferences()
-        : prefs_(QBZTPreferences::initWithApplication({QStringLiteral("org.ferrow.basketstest")}, &delegate_))
+        : TestPreferences(QStringLiteral("org.ferrow.basketstest"), File::Fresh)
     {
-        QFile::remove(prefs_->cfPreferences().filePath());
-        prefs_->reloadDefaults();
-        SetGlobalPrefs(prefs_.get());
     }
-    ~Preferences()
-    {
-        SetGlobalPrefs(nullptr);
-        QFile::remove(prefs_->cfPreferences().filePath());
-    }
-    QBZTPreferences& prefs() { return *prefs_; }
-
-private:
-    QBFerrowAppPreferences delegate_;
-    std::unique_ptr<QBZTPreferences> prefs_;
 };
 
 class Presenter : public QBZTAlertPresenter {

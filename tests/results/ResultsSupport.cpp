@@ -15,18 +15,6 @@ namespace ferrow::test::results {
 
 using namespace searchkeys;
 
-PublishedPreferences::PublishedPreferences()
-    : prefs_(QBZTPreferences::initWithApplication({QStringLiteral("org.ferrow.resultstest")}, &delegate_))
-{
-    SetGlobalPrefs(prefs_.get());
-}
-
-PublishedPreferences::~PublishedPreferences()
-{
-    SetGlobalPrefs(nullptr);
-    QFile::remove(prefs_->cfPreferences().filePath());
-}
-
 RecordingPresenter::RecordingPresenter()
 {
     QBZTErrorDelegate::sharedControl().setPresenter(this);

@@ -3,6 +3,7 @@
 // result dictionary is kept (not taken), preferences published for the test,
 // a basket column that records what it is asked, a window view and an alert
 // presenter that record what they are told.
+#include "PreferenceFixtures.h"
 #include "SearchFixtures.h"
 #include "TestSupport.h"
 
@@ -28,15 +29,12 @@ namespace ferrow::test::results {
 
 // Publishes a preferences controller with the application's defaults for the
 // life of the object.
-class PublishedPreferences {
+class PublishedPreferences : public TestPreferences {
 public:
-    PublishedPreferences();
-    ~PublishedPreferences();
-    QBZTPreferences& prefs() { return *prefs_; }
-
-private:
-    QBFerrowAppPreferences delegate_;
-    std::unique_ptr<QBZTPreferences> prefs_;
+    PublishedPreferences()
+        : TestPreferences(QStringLiteral("org.ferrow.resultstest"))
+    {
+    }
 };
 
 // An alert presenter that answers the default button and keeps the requests.
