@@ -1,6 +1,7 @@
 // The year frames of every ID3v2 version, and songs whose duration cannot be
 // read, from the tag reader to a whole duration search.
 #include "SearchStandIns.h"
+#include "WholeSearch.h"
 #include "TestSupport.h"
 
 #include "engine/QBZTSearchController.h"
@@ -113,24 +114,10 @@ protected:
     // Group number -> members (file names), sorted.
     QList<QStringList> run(const QVariantMap& durationStruct)
     {
-        QVariantMap dict{{"isDuration", true}, {"durationStruct", durationStruct}};
-        dict.insert(kListToScan, QVariantList{folderEntry(tree.at("songs"))});
-        QObject window;
-        ProgressStandIn progress;
-        ResultWindowStandIn receiver(ObjectRegistry::idString(&window));
-        auto c = QBZTSearchController::initWithObject(&window, &progress);
-        c->setFolderSearcher({});
-        EXPECT_TRUE(c->prepareToSearchWithDict(dict));
-        EXPECT_TRUE(test::waitUntil([&] { return receiver.done(); }, 60000));
-        c->waitForSearchThread();
-        QMap<quint32, QStringList> byGroup;
-        for (const FoundItemStandIn& f : receiver.items())
-            byGroup[f.groupNumber] << f.name;
-        QList<QStringList> out = byGroup.values();
-        for (QStringList& g : out)
-            g.sort();
-        std::sort(out.begin(), out.end());
-        return out;
+        const QVariantMap criteria{{"isDuration", true}, {"durationStruct", durationStruct}};
+        const test::whole::Outcome o = test::whole::runSearch({tree.at("songs")}, criteria, tree.at("songs"));
+        EXPECT_TRUE(o.finished);
+        return test::whole::allGroups(o.items, [](const FoundItemStandIn& f) { return f.name; });
     }
 
     test::TempTree tree;
