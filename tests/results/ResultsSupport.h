@@ -13,7 +13,10 @@
 #include "foundation/QBZTErrorDelegate.h"
 #include "foundation/QBZTPreferences.h"
 #include "results/QBZTBasketColumn.h"
+#include "results/QBZTFoundItemsController.h"
 #include "results/QBZTResultPanel.h"
+
+#include <gtest/gtest.h>
 
 #include <QMutex>
 #include <QObject>
@@ -171,6 +174,19 @@ private:
     QBZTSortDescriptors sort_;
     QVariantList searchBaskets_;
 };
+
+// A found-items controller with the column as its basket column and
+// delegate, showing in the panel, with the list of the result built (waited
+// for up to 20 seconds).
+inline std::unique_ptr<QBZTFoundItemsController> builtController(const QVariantMap& result,
+                                                                 RecordingBasketColumn& column, QBZTResultPanel& panel)
+{
+    auto c = std::make_unique<QBZTFoundItemsController>(nullptr, &column, &column);
+    c->setResultPanel(&panel);
+    c->createListWithResult(result);
+    EXPECT_TRUE(waitUntil([&] { return c->listIsBuilt(); }, 20000));
+    return c;
+}
 
 // A window view that records what the panel tells it.
 class RecordingView : public QBZTResultWindowView {
