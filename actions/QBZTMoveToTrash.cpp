@@ -42,19 +42,6 @@ QString formatted(double n)
     return QBNumberUtilities::sharedControl().numberToFormatString(n);
 }
 
-FoundItemList itemsOf(const QVariant& v)
-{
-    if (v.metaType() == QMetaType::fromType<FoundItemList>())
-        return v.value<FoundItemList>();
-    FoundItemList out;
-    for (const QVariant& e : v.toList()) {
-        const FoundItemPtr p = e.value<FoundItemPtr>();
-        if (p)
-            out.push_back(p);
-    }
-    return out;
-}
-
 class JobThread : public QThread {
 public:
     explicit JobThread(std::function<void()> body)
@@ -215,7 +202,7 @@ void QBZTMoveToTrash::moveWithDict(const QVariantMap& request)
     if (!alias.isEmpty()) {
         isCreateAlias_ = true;
         aliasTypeToCreate_ = alias.value(QStringLiteral("aliasType")).toInt();
-        mastersArray_ = itemsOf(alias.value(QStringLiteral("items")));
+        mastersArray_ = FoundItemsOfVariant(alias.value(QStringLiteral("items")));
     }
     // Step 5.
     intitializeProgressPanelWithDict(request);
@@ -304,7 +291,7 @@ void QBZTMoveToTrash::doMove(const QVariantMap& request)
     renameMoveOption_ = 0;
     reportEmptyFolders_ = request.value(QStringLiteral("reportEmptyFolders")).toInt() == 1;
     neastedEmptied_ = request.value(QStringLiteral("neastedEmptied")).toInt() == 1;
-    const FoundItemList items = itemsOf(request.value(QStringLiteral("items")));
+    const FoundItemList items = FoundItemsOfVariant(request.value(QStringLiteral("items")));
     const bool isSameSearch = request.value(QStringLiteral("isSameSearch")).toBool();
     if (isTrash) {
         moveToTrash(items, isSameSearch);
