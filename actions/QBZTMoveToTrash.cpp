@@ -3,6 +3,7 @@
 #include "actions/QBZTMoveToTrash.h"
 
 #include "actions/ItemFileOperations.h"
+#include "actions/WorkerThread.h"
 #include "foundation/GlobalState.h"
 #include "foundation/JobThreads.h"
 #include "foundation/QBNumberUtilities.h"
@@ -30,8 +31,6 @@
 namespace ferrow {
 namespace {
 
-constexpr int kWorkerStackSize = 80 * 1024 * 1024;
-
 QString L(const char* key)
 {
     return StringTable::localized(QString::fromLatin1(key));
@@ -41,21 +40,6 @@ QString formatted(double n)
 {
     return QBNumberUtilities::sharedControl().numberToFormatString(n);
 }
-
-class JobThread : public QThread {
-public:
-    explicit JobThread(std::function<void()> body)
-        : body_(std::move(body))
-    {
-        setStackSize(kWorkerStackSize);
-    }
-
-protected:
-    void run() override { body_(); }
-
-private:
-    std::function<void()> body_;
-};
 
 } // namespace
 
@@ -208,7 +192,7 @@ void QBZTMoveToTrash::moveWithDict(const QVariantMap& request)
     intitializeProgressPanelWithDict(request);
     // Step 6: the worker.
     isDeleting_ = true;
-    worker_ = new JobThread([this, request] { doMove(request); });
+    worker_ = new WorkerThread([this, request] { doMove(request); });
     worker_->setObjectName(QStringLiteral("QBZTMoveToTrash"));
     RegisterJobThread(worker_);
     worker_->start();
