@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QStringList>
 #include <QTextStream>
+#include <QWidget>
 
 #include <optional>
 
@@ -35,6 +36,16 @@ inline std::optional<QString> requiredShotsFolder(const QStringList& args, const
         return std::nullopt;
     }
     return shots;
+}
+
+// Writes the widget's picture to the path and notes the path; answers
+// whether it was written (never without a widget).
+inline bool saveShot(QWidget* w, const QString& path, QStringList& written)
+{
+    if (!w || !w->grab().save(path))
+        return false;
+    written << path;
+    return true;
 }
 
 } // namespace ferrow::gallery

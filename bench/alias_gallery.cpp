@@ -72,10 +72,7 @@ QImage basketIcon()
 bool save(QWidget* w, const QString& path, QStringList& written)
 {
     QCoreApplication::processEvents();
-    if (!w->grab().save(path))
-        return false;
-    written << path;
-    return true;
+    return saveShot(w, path, written);
 }
 
 } // namespace

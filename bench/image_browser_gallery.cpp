@@ -53,14 +53,6 @@ QString makeSampleTree(const QString& root)
     return home;
 }
 
-bool save(QWidget& w, const QString& path, QStringList& written)
-{
-    if (!w.grab().save(path))
-        return false;
-    written << path;
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -94,11 +86,11 @@ int main(int argc, char** argv)
     browser->selectionModel()->select(window->model()->index(2, browser->modelColumn()),
                                       QItemSelectionModel::ClearAndSelect);
     settle();
-    save(*window, shots + "/browser-by-group-active.png", written);
+    saveShot(window, shots + "/browser-by-group-active.png", written);
     bool active = false;
     browser->setWindowActiveSource([&] { return active; });
     settle();
-    save(*window, shots + "/browser-by-group-inactive.png", written);
+    saveShot(window, shots + "/browser-by-group-inactive.png", written);
     browser->setWindowActiveSource([&] { return true; });
     views->sortPopupAction(3); // by name
     window->panel().resultList()->waitForSort();
@@ -106,7 +98,7 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
     views->zoomSliderAction(0.15);
     settle();
-    save(*window, shots + "/browser-by-name.png", written);
+    saveShot(window, shots + "/browser-by-name.png", written);
 
     // The list with its path bar: the table, then the breadcrumb face.
     views->switchViewAction(1);
@@ -115,10 +107,10 @@ int main(int argc, char** argv)
     QSplitter* split = views->listHorizontalSplit();
     split->setSizes({400, 130});
     QCoreApplication::processEvents();
-    save(*window, shots + "/pathbar-table.png", written);
+    saveShot(window, shots + "/pathbar-table.png", written);
     split->setSizes({520, 22});
     QCoreApplication::processEvents();
-    save(*window, shots + "/pathbar-breadcrumb.png", written);
+    saveShot(window, shots + "/pathbar-breadcrumb.png", written);
 
     QTextStream out(stdout);
     for (const QString& f : written)

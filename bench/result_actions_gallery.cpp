@@ -85,9 +85,7 @@ int main(int argc, char** argv)
     int expected = 4;
     const auto grab = [&](const QString& name) {
         settle();
-        const QString path = shots + QLatin1Char('/') + name;
-        if (window->grab().save(path))
-            written << path;
+        saveShot(window, shots + QLatin1Char('/') + name, written);
     };
     // The basket "All but one item of each duplicate group".
     QBZTBasketCntrl& c = column->column();
@@ -137,9 +135,7 @@ int main(int argc, char** argv)
     }, 5000);
     if (sheet) {
         settle();
-        const QString path = shots + QStringLiteral("/actions-trash-options-sheet.png");
-        if (sheet->grab().save(path))
-            written << path;
+        saveShot(sheet, shots + QStringLiteral("/actions-trash-options-sheet.png"), written);
         ++expected;
         if (auto* owner = dynamic_cast<QObject*>(list->actions()))
             if (auto* panel = owner->findChild<QBZTMovePanel*>()) {

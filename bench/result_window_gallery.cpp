@@ -6,6 +6,7 @@
 //                                            (use QT_QPA_PLATFORM=offscreen)
 #include "GalleryApp.h"
 #include "GalleryResultWindow.h"
+#include "GalleryShots.h"
 
 #include "actions/QBBurn.h"
 #include "actions/QBZTMovePanel.h"
@@ -117,9 +118,7 @@ int main(int argc, char** argv)
     const auto save = [&](QWidget* w, const QString& name) {
         ++expected;
         settle();
-        const QString path = shots + QLatin1Char('/') + name;
-        if (w && w->grab().save(path))
-            written << path;
+        saveShot(w, shots + QLatin1Char('/') + name, written);
     };
 
     // "All but one item of each duplicate group" moved to a folder: the

@@ -46,10 +46,7 @@ bool save(QWidget& w, const QString& path, QStringList& written)
     if (!qobject_cast<QMainWindow*>(&w))
         w.adjustSize();
     QCoreApplication::processEvents();
-    if (!w.grab().save(path))
-        return false;
-    written << path;
-    return true;
+    return saveShot(&w, path, written);
 }
 
 QBZTResultWindow* openWindow(const QVariantMap& result)

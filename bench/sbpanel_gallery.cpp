@@ -302,9 +302,7 @@ int main(int argc, char** argv)
     QStringList written;
     const auto save = [&](QWidget* w, const QString& name) {
         settle();
-        const QString path = shots + QLatin1Char('/') + name;
-        if (w && w->grab().save(path))
-            written << path;
+        saveShot(w, shots + QLatin1Char('/') + name, written);
     };
     if (!sheet)
         return 1;
