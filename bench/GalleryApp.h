@@ -6,6 +6,8 @@
 #include "app/QBFerrowApp.h"
 #include "app/ui/QBFerrowApp.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QString>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -34,6 +36,16 @@ inline bool launchWithViews(QBFerrowApp& app)
     InstallApplicationViews(app);
     app.awakeFromNib();
     return app.finishLaunching();
+}
+
+// Turns the event loop for at least ms milliseconds, once at the least.
+inline void settleFor(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    do {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    } while (t.elapsed() < ms);
 }
 
 // Writes the widget's picture as dir/name.png; answers its path, or an empty

@@ -39,11 +39,7 @@ using ferrow::gallery::shot;
 namespace {
 void settle(int ms = 0)
 {
-    QElapsedTimer t;
-    t.start();
-    do {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    } while (t.elapsed() < ms);
+    gallery::settleFor(ms);
 }
 
 } // namespace

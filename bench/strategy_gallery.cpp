@@ -51,11 +51,7 @@ QVariantMap folder(const QString& path)
 
 void settle(int ms = 50)
 {
-    QElapsedTimer t;
-    t.start();
-    do {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    } while (t.elapsed() < ms);
+    gallery::settleFor(ms);
 }
 
 QString shot(QWidget* w, const QString& dir, const QString& name)
