@@ -2,6 +2,7 @@
 // What the result-window galleries share: sample trees with copies in them,
 // a real duplicates search over them, and waits that keep the event loop
 // turning. Header-only: every bench/*.cpp is a program of its own.
+#include "SearchFixtures.h"
 #include "engine/LocationEntry.h"
 #include "engine/QBZTSearchController.h"
 #include "engine/QBZTSearchProgressDelegate.h"
@@ -25,18 +26,7 @@
 namespace ferrow::gallery {
 
 // The search's progress sheet: nothing to show in a gallery.
-class QuietProgress : public QObject, public QBZTSearchProgressDelegate {
-public:
-    void prepareToSearch() override {}
-    bool wasStopped() override { return false; }
-    void setFoundCount(quint32) override {}
-    void setCheckedCount(quint32) override {}
-    void setItemsToCheckCount(quint32) override {}
-    void setLocationName(const QVariantMap&) override {}
-    void setMainInfoName(const QString&) override {}
-    void setIsSearching(bool) override {}
-    void stopAction() override {}
-};
+class QuietProgress : public QObject, public test::SilentSearchProgress {};
 
 inline void write(const QString& path, const QByteArray& bytes)
 {
@@ -98,14 +88,7 @@ struct Search {
     std::unique_ptr<QBZTSearchController> engine;
 };
 
-// The criteria of a same-content search.
-inline QVariantMap sameContentCriteria()
-{
-    return {{"isContent", true},
-            {"contentStruct", QVariantMap{{"isData", true}}},
-            {"isSize", true},
-            {"sizeStruct", QVariantMap{{"isSame", true}, {"isSameData", true}}}};
-}
+using test::sameContentCriteria;
 
 // A search of the folders with the criteria, waited for up to ms
 // milliseconds; answers its "searchDidTerminate" dictionary.
