@@ -8,17 +8,6 @@ namespace ferrow::moveanswer {
 
 namespace {
 
-FoundItemList itemsOfVariant(const QVariant& v)
-{
-    if (v.metaType() == QMetaType::fromType<FoundItemList>())
-        return v.value<FoundItemList>();
-    FoundItemList out;
-    for (const QVariant& e : v.toList())
-        if (const FoundItemPtr p = e.value<FoundItemPtr>())
-            out.push_back(p);
-    return out;
-}
-
 void sortByGroup(FoundItemList& list)
 {
     std::stable_sort(list.begin(), list.end(),
@@ -62,7 +51,7 @@ FoundItemList itemsKeptByAliasChoice(FoundItemList items, const QVariantMap& cho
 {
     if (items.empty() || choice.isEmpty() || choice.value(QStringLiteral("moveMissingMasters")).toBool())
         return items;
-    FoundItemList masters = itemsOfVariant(choice.value(QStringLiteral("items")));
+    FoundItemList masters = FoundItemsOfVariant(choice.value(QStringLiteral("items")));
     sortByGroup(masters);
     sortByGroup(items);
     return removeItemsWithoutMaster(masters, items);

@@ -22,17 +22,6 @@ namespace {
 const QString kInstructionsPref = QStringLiteral("Intructions Alias is Opened");
 const QString kAliasTypePref = QStringLiteral("Alias Type is Opened");
 
-FoundItemList itemsOf(const QVariant& v)
-{
-    if (v.metaType() == QMetaType::fromType<FoundItemList>())
-        return v.value<FoundItemList>();
-    FoundItemList out;
-    for (const QVariant& e : v.toList())
-        if (const FoundItemPtr p = e.value<FoundItemPtr>())
-            out.push_back(p);
-    return out;
-}
-
 qint32 groupOf(const FoundItemPtr& item) { return item ? item->groupCount() : 0; }
 
 QString number(qint64 n) { return QBNumberUtilities::sharedControl().numberToFormatString(double(n)); }
@@ -113,7 +102,7 @@ std::shared_ptr<QBAliasSources> QBAliasSources::fromRequest(const QVariantMap& r
     auto* baskets = qobject_cast<QBZTBasketCntrl*>(request.value(QStringLiteral("basketCntrl")).value<QObject*>());
     auto* found =
         qobject_cast<QBZTFoundItemsController*>(request.value(QStringLiteral("foundItemsCntrl")).value<QObject*>());
-    return std::make_shared<RequestSources>(baskets, found, itemsOf(request.value(QStringLiteral("allItems"))));
+    return std::make_shared<RequestSources>(baskets, found, FoundItemsOfVariant(request.value(QStringLiteral("allItems"))));
 }
 
 QString QBAliasWindow::format(QString format, const QStringList& args)
@@ -194,7 +183,7 @@ QString QBAliasWindow::segmentLabel(int tag) const
 bool QBAliasWindow::checkForBasketsAvailability(bool* basketModeAllowed)
 {
     auto src = sources();
-    const qint64 n = qint64(itemsOf(moveWindSettings_.value(QStringLiteral("itemsToSubstitute"))).size());
+    const qint64 n = qint64(FoundItemsOfVariant(moveWindSettings_.value(QStringLiteral("itemsToSubstitute"))).size());
     const qint64 all = src ? src->allItemsBasketCount() : 0;
     QBZTErrorDelegate& alerts = QBZTErrorDelegate::sharedControl();
     const auto refuseNothing = [&] {
@@ -283,7 +272,7 @@ void QBAliasWindow::startToGatherInfo()
         emit listsReloaded();
     }
     auto src = sources();
-    FoundItemList items = itemsOf(moveWindSettings_.value(QStringLiteral("itemsToSubstitute")));
+    FoundItemList items = FoundItemsOfVariant(moveWindSettings_.value(QStringLiteral("itemsToSubstitute")));
     FoundItemList all = segment_ == 1 && src ? src->allItems() : FoundItemList();
     QList<AliasBasket> baskets = segment_ == 0 && src ? src->candidateBaskets() : QList<AliasBasket>();
     isGatherBasket_ = false;

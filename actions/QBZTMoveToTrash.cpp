@@ -3,6 +3,7 @@
 #include "actions/QBZTMoveToTrash.h"
 
 #include "actions/ItemFileOperations.h"
+#include "actions/WorkerThread.h"
 #include "foundation/GlobalState.h"
 #include "foundation/JobThreads.h"
 #include "foundation/QBNumberUtilities.h"
@@ -30,8 +31,6 @@
 namespace ferrow {
 namespace {
 
-constexpr int kWorkerStackSize = 80 * 1024 * 1024;
-
 QString L(const char* key)
 {
     return StringTable::localized(QString::fromLatin1(key));
@@ -41,34 +40,6 @@ QString formatted(double n)
 {
     return QBNumberUtilities::sharedControl().numberToFormatString(n);
 }
-
-FoundItemList itemsOf(const QVariant& v)
-{
-    if (v.metaType() == QMetaType::fromType<FoundItemList>())
-        return v.value<FoundItemList>();
-    FoundItemList out;
-    for (const QVariant& e : v.toList()) {
-        const FoundItemPtr p = e.value<FoundItemPtr>();
-        if (p)
-            out.push_back(p);
-    }
-    return out;
-}
-
-class JobThread : public QThread {
-public:
-    explicit JobThread(std::function<void()> body)
-        : body_(std::move(body))
-    {
-        setStackSize(kWorkerStackSize);
-    }
-
-protected:
-    void run() override { body_(); }
-
-private:
-    std::function<void()> body_;
-};
 
 } // namespace
 
@@ -215,13 +186,13 @@ void QBZTMoveToTrash::moveWithDict(const QVariantMap& request)
     if (!alias.isEmpty()) {
         isCreateAlias_ = true;
         aliasTypeToCreate_ = alias.value(QStringLiteral("aliasType")).toInt();
-        mastersArray_ = itemsOf(alias.value(QStringLiteral("items")));
+        mastersArray_ = FoundItemsOfVariant(alias.value(QStringLiteral("items")));
     }
     // Step 5.
     intitializeProgressPanelWithDict(request);
     // Step 6: the worker.
     isDeleting_ = true;
-    worker_ = new JobThread([this, request] { doMove(request); });
+    worker_ = new WorkerThread([this, request] { doMove(request); });
     worker_->setObjectName(QStringLiteral("QBZTMoveToTrash"));
     RegisterJobThread(worker_);
     worker_->start();
@@ -304,7 +275,7 @@ void QBZTMoveToTrash::doMove(const QVariantMap& request)
     renameMoveOption_ = 0;
     reportEmptyFolders_ = request.value(QStringLiteral("reportEmptyFolders")).toInt() == 1;
     neastedEmptied_ = request.value(QStringLiteral("neastedEmptied")).toInt() == 1;
-    const FoundItemList items = itemsOf(request.value(QStringLiteral("items")));
+    const FoundItemList items = FoundItemsOfVariant(request.value(QStringLiteral("items")));
     const bool isSameSearch = request.value(QStringLiteral("isSameSearch")).toBool();
     if (isTrash) {
         moveToTrash(items, isSameSearch);

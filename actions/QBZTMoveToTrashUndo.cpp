@@ -6,6 +6,7 @@
 // restored only when it was emptied; whatever cannot come back is reported
 // by category at the end.
 #include "actions/ItemFileOperations.h"
+#include "actions/WorkerThread.h"
 #include "actions/QBZTMoveToTrash.h"
 #include "actions/QBZTRestoreFile.h"
 
@@ -32,27 +33,10 @@
 namespace ferrow {
 namespace {
 
-constexpr int kWorkerStackSize = 80 * 1024 * 1024;
-
 QString L(const char* key)
 {
     return StringTable::localized(QString::fromLatin1(key));
 }
-
-class UndoThread : public QThread {
-public:
-    explicit UndoThread(std::function<void()> body)
-        : body_(std::move(body))
-    {
-        setStackSize(kWorkerStackSize);
-    }
-
-protected:
-    void run() override { body_(); }
-
-private:
-    std::function<void()> body_;
-};
 
 QString parentOf(const QString& path)
 {
@@ -142,7 +126,7 @@ void QBZTMoveToTrash::startUndo(const std::shared_ptr<UndoRecord>& record)
     timerInfo_ = {{QStringLiteral("isRestoring"), true}};
     intitializeProgressPanelWithDict(timerInfo_);
     isDeleting_ = true;
-    worker_ = new UndoThread([this, record] { doUndoMove(record); });
+    worker_ = new WorkerThread([this, record] { doUndoMove(record); });
     worker_->setObjectName(QStringLiteral("QBZTMoveToTrash undo"));
     RegisterJobThread(worker_);
     worker_->start();

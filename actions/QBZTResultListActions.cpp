@@ -35,17 +35,6 @@ const QString kStartFindEmptyFolders = QStringLiteral("startFindEmptyFolders");
 QMutex gOpenerMutex;
 QBZTResultListActions::SheetOpener gOpener;
 
-FoundItemList itemsOfVariant(const QVariant& v)
-{
-    if (v.metaType() == QMetaType::fromType<FoundItemList>())
-        return v.value<FoundItemList>();
-    FoundItemList out;
-    for (const QVariant& e : v.toList())
-        if (const FoundItemPtr p = e.value<FoundItemPtr>())
-            out.push_back(p);
-    return out;
-}
-
 double nowSeconds()
 {
     return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
@@ -676,7 +665,7 @@ void QBZTResultListActions::removeFromList()
 
 void QBZTResultListActions::itemsDidRemoved(const QVariantMap& info)
 {
-    const FoundItemList items = itemsOfVariant(info.value(QStringLiteral("items")));
+    const FoundItemList items = FoundItemsOfVariant(info.value(QStringLiteral("items")));
     host_->setNotShowStop(info.value(QStringLiteral("notShowStop")).toBool());
     removeFromList(items, info.value(QStringLiteral("isTrashed")).toBool(), true);
 }

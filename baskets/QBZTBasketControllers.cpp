@@ -71,8 +71,7 @@ QString QBZTBasketSuperview::idString() const
 
 void QBZTBasketSuperview::setIsKey(bool on)
 {
-    isKey_ = on;
-    emit changed();
+    setAndShow(isKey_, on);
 }
 
 bool QBZTBasketSuperview::clickInHighlight()
@@ -102,71 +101,58 @@ void QBZTBasketSuperview::setDiplayingIsWorking(bool on)
 
 QString QBZTBasketSuperview::title() const
 {
-    QMutexLocker lock(&mutex_);
-    return title_;
+    return lockedValue(title_);
 }
 
 void QBZTBasketSuperview::setTitle(const QString& title)
 {
-    {
-        QMutexLocker lock(&mutex_);
-        title_ = title;
-    }
+    setLocked(title_, title);
     emit changed();
 }
 
 QString QBZTBasketSuperview::toolTip() const
 {
-    QMutexLocker lock(&mutex_);
-    return toolTip_;
+    return lockedValue(toolTip_);
 }
 
 void QBZTBasketSuperview::setToolTip(const QString& t)
 {
-    QMutexLocker lock(&mutex_);
-    toolTip_ = t;
+    setLocked(toolTip_, t);
 }
 
 void QBZTBasketSuperview::setFoundCount(qint32 n)
 {
-    foundCount_ = n;
-    emit changed();
+    setAndShow(foundCount_, n);
 }
 
 void QBZTBasketSuperview::setFoundSize(quint64 n)
 {
-    foundSize_ = n;
-    emit changed();
+    setAndShow(foundSize_, n);
 }
 
 void QBZTBasketSuperview::setTrashedCount(qint32 n)
 {
-    trashedCount_ = n;
-    emit changed();
+    setAndShow(trashedCount_, n);
 }
 
 void QBZTBasketSuperview::setTrashedSize(quint64 n)
 {
-    trashedSize_ = n;
-    emit changed();
+    setAndShow(trashedSize_, n);
 }
 
 void QBZTBasketSuperview::setRemovedCount(qint32 n)
 {
-    removedCount_ = n;
-    emit changed();
+    setAndShow(removedCount_, n);
 }
 
 void QBZTBasketSuperview::setRemovedSize(quint64 n)
 {
-    removedSize_ = n;
-    emit changed();
+    setAndShow(removedSize_, n);
 }
 
 void QBZTBasketSuperview::setCheckedCount(qint32 n)
 {
-    checkedCount_ = n;
-    emit changed();
+    setAndShow(checkedCount_, n);
 }
 
 void QBZTBasketSuperview::removeFoundItem(const FoundItemPtr& item, bool isTrashed)
@@ -193,16 +179,12 @@ void QBZTBasketSuperview::removeFoundItem(const FoundItemPtr& item, bool isTrash
 
 QString QBZTBasketSuperview::currentImageName() const
 {
-    QMutexLocker lock(&mutex_);
-    return currentImageName_;
+    return lockedValue(currentImageName_);
 }
 
 void QBZTBasketSuperview::changeIconSizeWithName(const QString& name)
 {
-    {
-        QMutexLocker lock(&mutex_);
-        currentImageName_ = name;
-    }
+    setLocked(currentImageName_, name);
     emit changed();
 }
 
@@ -229,8 +211,7 @@ bool QBZTBasketSuperview::basketSizeIsAnimating()
 
 void QBZTBasketSuperview::setJobInProgress(bool on)
 {
-    jobInProgress_ = on;
-    emit changed();
+    setAndShow(jobInProgress_, on);
 }
 
 void QBZTBasketSuperview::setLoadDefaultIsWorking(bool on)
@@ -243,41 +224,33 @@ void QBZTBasketSuperview::setLoadDefaultIsWorking(bool on)
 
 QRectF QBZTBasketSuperview::frame() const
 {
-    QMutexLocker lock(&mutex_);
-    return frame_;
+    return lockedValue(frame_);
 }
 
 void QBZTBasketSuperview::setFrame(const QRectF& r)
 {
-    {
-        QMutexLocker lock(&mutex_);
-        frame_ = r;
-    }
+    setLocked(frame_, r);
     emit changed();
 }
 
 qreal QBZTBasketSuperview::bandHeight() const
 {
-    QMutexLocker lock(&mutex_);
-    return band_;
+    return lockedValue(band_);
 }
 
 void QBZTBasketSuperview::setBandHeight(qreal h)
 {
-    QMutexLocker lock(&mutex_);
-    band_ = h;
+    setLocked(band_, h);
 }
 
 QVariantMap QBZTBasketSuperview::iBrowserInfo() const
 {
-    QMutexLocker lock(&mutex_);
-    return iBrowserInfo_;
+    return lockedValue(iBrowserInfo_);
 }
 
 void QBZTBasketSuperview::setiBrowserInfo(const QVariantMap& info)
 {
-    QMutexLocker lock(&mutex_);
-    iBrowserInfo_ = info;
+    setLocked(iBrowserInfo_, info);
 }
 
 qreal QBZTBasketSuperview::adjustSizeOfField(qreal x, qreal width, qreal viewWidth)
@@ -332,11 +305,23 @@ void QBZTBasketController::setCurrSortDescriptors(const std::optional<QBZTSortDe
         cDescriptors_ = *descriptors;
 }
 
+void QBZTBasketController::followEmptiness(bool empty, const QString& fullIcon, const QString& emptyIcon)
+{
+    if (!empty && wasEmpty_.load()) {
+        wasEmpty_ = false;
+        view_->changeIconSizeWithName(fullIcon);
+    } else if (empty && !wasEmpty_.load()) {
+        wasEmpty_ = true;
+        view_->changeIconSizeWithName(emptyIcon);
+    }
+}
+
 // ---- All items ------------------------------------------------------------------------------
 
 QBZTAllItemsBasketController::QBZTAllItemsBasketController(const QVariantMap& dict, QObject* parent)
     : QBZTBasketController(parent)
 {
+    wasEmpty_ = false;
     isFolderCompareContent_ = readBool(dict, QStringLiteral("isFolderCompareContent"));
 }
 
@@ -353,13 +338,7 @@ void QBZTAllItemsBasketController::changeBasketIcon(int count)
 {
     if (count < 0 || !view_)
         return;
-    if (count > 0 && wasEmpty_) {
-        wasEmpty_ = false;
-        view_->changeIconSizeWithName(QStringLiteral("Basket.png"));
-    } else if (count == 0 && !wasEmpty_) {
-        wasEmpty_ = true;
-        view_->changeIconSizeWithName(QStringLiteral("Empty_Basket.png"));
-    }
+    followEmptiness(count == 0, QStringLiteral("Basket.png"), QStringLiteral("Empty_Basket.png"));
 }
 
 void QBZTAllItemsBasketController::matrixAction(int tag, bool on)
@@ -623,14 +602,7 @@ void QBZTSmartBasketController::changeBasketIcon()
 {
     if (!view_)
         return;
-    const qsizetype n = numberOfItems();
-    if (n > 0 && wasEmpty_) {
-        wasEmpty_ = false;
-        view_->changeIconSizeWithName(QStringLiteral("Smart_Basket.png"));
-    } else if (n == 0 && !wasEmpty_) {
-        wasEmpty_ = true;
-        view_->changeIconSizeWithName(QStringLiteral("Empty_Smart_Basket.png"));
-    }
+    followEmptiness(numberOfItems() == 0, QStringLiteral("Smart_Basket.png"), QStringLiteral("Empty_Smart_Basket.png"));
     // Otherwise the icon stays: a basket that is still empty after the
     // default load keeps the disabled icon, since its empty state did not
     // flip.

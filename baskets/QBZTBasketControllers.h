@@ -164,6 +164,27 @@ signals:
     void beeped();
 
 private:
+    // Sets a value, then tells the widget.
+    template <class Field, class Value>
+    void setAndShow(Field& field, Value value)
+    {
+        field = value;
+        emit changed();
+    }
+    // A value kept under the lock, read or set.
+    template <class T>
+    T lockedValue(const T& field) const
+    {
+        QMutexLocker lock(&mutex_);
+        return field;
+    }
+    template <class T>
+    void setLocked(T& field, const T& value)
+    {
+        QMutexLocker lock(&mutex_);
+        field = value;
+    }
+
     QString windowId_;
     bool isKey_ = false;
     bool displayingIsWorking_ = false;
@@ -215,11 +236,17 @@ public:
 
     void setIsFolderCompareContent(bool on) { isFolderCompareContent_ = on; }
     bool isFolderCompareContent() const { return isFolderCompareContent_; }
+    // Whether the basket's icon shows it empty.
+    bool wasEmpty() const { return wasEmpty_.load(); }
 
 protected:
     virtual void awakeFromNib() {}
+    // The icon follows the basket's emptiness: the full or the empty icon,
+    // changed only when that state flips.
+    void followEmptiness(bool empty, const QString& fullIcon, const QString& emptyIcon);
     QBZTBasketSuperview* view_ = nullptr;
     bool isFolderCompareContent_ = false;
+    std::atomic<bool> wasEmpty_{true};
 
 private:
     mutable QMutex sortMutex_;
@@ -236,7 +263,6 @@ public:
     // The icon follows the count: "Basket" while items are found, else
     // "Empty_Basket"; changed only when that state flips.
     void changeBasketIcon(int count);
-    bool wasEmpty() const { return wasEmpty_; }
     void setDescription(const QString& html) { description_ = html; }
     QString criteriaDescription() const { return description_; }
     void setDescriptionInfos(const QVariantList& infos) { infos_ = infos; }
@@ -257,7 +283,6 @@ protected:
     void awakeFromNib() override;
 
 private:
-    bool wasEmpty_ = false;
     QString description_;
     QVariantList infos_;
 };
@@ -347,7 +372,6 @@ private:
     bool isDefault_ = false;
     std::optional<FoundItemList> items_;
     bool isChanged_ = false;
-    bool wasEmpty_ = true;
 };
 
 // The name tree that matches saved basket items with the items of a reopened
@@ -414,7 +438,6 @@ public:
     qint32 listNumber() const { return listNumber_.load(); }
     bool removeEnabled() const { return removeEnabled_.load(); }
     void changeBasketIcon();
-    bool wasEmpty() const { return wasEmpty_.load(); }
 
     // ---- Drops -----------------------------------------------------------------------------
     // `draggingEntered:`: a search basket, a drag without the private type
@@ -489,7 +512,6 @@ private:
     FoundItemList items_;
     quint64 size_ = 0;
     bool isChanged_ = false;
-    std::atomic<bool> wasEmpty_{true};
     std::atomic<bool> fieldOpen_{false};
     std::atomic<bool> locHighlight_{false};
     std::atomic<bool> removeEnabled_{false};

@@ -286,16 +286,12 @@ void QBZTManualBasketController::changeBasketIcon()
 {
     if (!view_)
         return;
-    const bool empty = numberOfItems() == 0;
-    const bool search = isSearchBasket_.load();
-    if (!empty && wasEmpty_.load()) {
-        wasEmpty_ = false;
-        view_->changeIconSizeWithName(search ? QStringLiteral("Search_Basket.png") : QStringLiteral("Manual_Basket.png"));
-    } else if (empty && !wasEmpty_.load()) {
-        wasEmpty_ = true;
-        view_->changeIconSizeWithName(search ? QStringLiteral("Empty_Search_Basket.png")
-                                             : QStringLiteral("Empty_Manual_Basket.png"));
-    }
+    if (isSearchBasket_.load())
+        followEmptiness(numberOfItems() == 0, QStringLiteral("Search_Basket.png"),
+                        QStringLiteral("Empty_Search_Basket.png"));
+    else
+        followEmptiness(numberOfItems() == 0, QStringLiteral("Manual_Basket.png"),
+                        QStringLiteral("Empty_Manual_Basket.png"));
 }
 
 // ---- Drops -------------------------------------------------------------------------------------------

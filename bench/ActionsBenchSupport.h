@@ -2,12 +2,7 @@
 // What the action galleries and the actions bench share: the items of a real
 // search over a folder, sample files, and a stand-in result window with a
 // sheet drawn where it hangs. Header-only: every bench/*.cpp is a program.
-#include "engine/LocationEntry.h"
-#include "engine/QBZTSearchController.h"
-#include "engine/QBZTSearchProgressDelegate.h"
-#include "engine/SearchKeys.h"
-#include "platform/NotificationCenter.h"
-#include "platform/ObjectRegistry.h"
+#include "GallerySearch.h"
 #include "actions/QBZTMoveToTrash.h"
 #include "results/QBZTFoundItem.h"
 
@@ -26,19 +21,6 @@
 
 namespace ferrow::actionsbench {
 
-class QuietProgress : public QObject, public QBZTSearchProgressDelegate {
-public:
-    void prepareToSearch() override {}
-    bool wasStopped() override { return false; }
-    void setFoundCount(quint32) override {}
-    void setCheckedCount(quint32) override {}
-    void setItemsToCheckCount(quint32) override {}
-    void setLocationName(const QVariantMap&) override {}
-    void setMainInfoName(const QString&) override {}
-    void setIsSearching(bool) override {}
-    void stopAction() override {}
-};
-
 inline void waitFor(const std::function<bool()>& done, int ms = 120000)
 {
     QElapsedTimer t;
@@ -47,35 +29,16 @@ inline void waitFor(const std::function<bool()>& done, int ms = 120000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+// The items of a search of the folder for files of one kind whose names
+// are unique.
 inline FoundItemList foundFiles(const QString& folder)
 {
-    QObject window;
-    QuietProgress progress;
-    QVariantMap result;
-    bool heard = false;
-    NotificationCenter::distributed().addObserver(&window, searchkeys::kSearchDidTerminate,
-                                                  ObjectRegistry::idString(&window), [&](const Notification& n) {
-                                                      result = n.userInfo;
-                                                      heard = true;
-                                                  });
-    auto engine = QBZTSearchController::initWithObject(&window, &progress);
-    LocationEntry entry;
-    entry.path = folder;
-    entry.name = QFileInfo(folder).fileName();
-    engine->prepareToSearchWithDict({{searchkeys::kListToScan, QVariantList{entry.toMap()}},
-                                     {"isName", true},
-                                     {"nameStruct", QVariantMap{{"isUnique", true}}},
-                                     {"isKind", true},
-                                     {"kindStruct", QVariantMap{{"whichItem", 2}, {"whichItem2", 3}}}});
-    waitFor([&] { return heard; });
-    engine->waitForSearchThread();
-    FoundItemList items;
-    const QVariant v = result.value(searchkeys::kResult);
-    if (v.metaType() == QMetaType::fromType<SearchResultList>())
-        if (SearchResultList nodes = v.value<SearchResultList>())
-            for (const auto& node : *nodes)
-                items.push_back(QBZTFoundItem::itemWithTreeNode(*node, quint32(items.size() + 1)));
-    return items;
+    gallery::Search search;
+    const QVariantMap criteria{{"isName", true},
+                               {"nameStruct", QVariantMap{{"isUnique", true}}},
+                               {"isKind", true},
+                               {"kindStruct", QVariantMap{{"whichItem", 2}, {"whichItem2", 3}}}};
+    return gallery::foundItemsOf(gallery::runSearchWith({folder}, criteria, search, 120000));
 }
 
 inline void makePhotoFiles(const QString& folder, int count)

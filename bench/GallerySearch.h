@@ -2,12 +2,14 @@
 // What the result-window galleries share: sample trees with copies in them,
 // a real duplicates search over them, and waits that keep the event loop
 // turning. Header-only: every bench/*.cpp is a program of its own.
+#include "SearchFixtures.h"
 #include "engine/LocationEntry.h"
 #include "engine/QBZTSearchController.h"
 #include "engine/QBZTSearchProgressDelegate.h"
 #include "engine/SearchKeys.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ObjectRegistry.h"
+#include "results/QBZTFoundItem.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,18 +26,7 @@
 namespace ferrow::gallery {
 
 // The search's progress sheet: nothing to show in a gallery.
-class QuietProgress : public QObject, public QBZTSearchProgressDelegate {
-public:
-    void prepareToSearch() override {}
-    bool wasStopped() override { return false; }
-    void setFoundCount(quint32) override {}
-    void setCheckedCount(quint32) override {}
-    void setItemsToCheckCount(quint32) override {}
-    void setLocationName(const QVariantMap&) override {}
-    void setMainInfoName(const QString&) override {}
-    void setIsSearching(bool) override {}
-    void stopAction() override {}
-};
+class QuietProgress : public QObject, public test::SilentSearchProgress {};
 
 inline void write(const QString& path, const QByteArray& bytes)
 {
@@ -97,9 +88,12 @@ struct Search {
     std::unique_ptr<QBZTSearchController> engine;
 };
 
-// A same-content search of the folders; answers its "searchDidTerminate"
-// dictionary.
-inline QVariantMap runSearch(const QStringList& folders, Search& search)
+using test::sameContentCriteria;
+
+// A search of the folders with the criteria, waited for up to ms
+// milliseconds; answers its "searchDidTerminate" dictionary.
+inline QVariantMap runSearchWith(const QStringList& folders, QVariantMap criteria, Search& search,
+                                 int ms = 60000)
 {
     QVariantMap result;
     bool heard = false;
@@ -117,23 +111,39 @@ inline QVariantMap runSearch(const QStringList& folders, Search& search)
         entry.name = QFileInfo(folder).fileName();
         list << entry.toMap();
     }
-    const QVariantMap dict{{searchkeys::kListToScan, list},
-                           {"isContent", true},
-                           {"contentStruct", QVariantMap{{"isData", true}}},
-                           {"isSize", true},
-                           {"sizeStruct", QVariantMap{{"isSame", true}, {"isSameData", true}}}};
-    search.engine->prepareToSearchWithDict(dict);
+    criteria.insert(searchkeys::kListToScan, list);
+    search.engine->prepareToSearchWithDict(criteria);
     QElapsedTimer t;
     t.start();
-    while (!heard && t.elapsed() < 60000)
+    while (!heard && t.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     search.engine->waitForSearchThread();
     return result;
 }
 
+// A same-content search of the folders; answers its "searchDidTerminate"
+// dictionary.
+inline QVariantMap runSearch(const QStringList& folders, Search& search)
+{
+    return runSearchWith(folders, sameContentCriteria(), search);
+}
+
 inline QVariantMap runSearch(const QString& folder, Search& search)
 {
     return runSearch(QStringList{folder}, search);
+}
+
+// The found items of a search's "searchDidTerminate" dictionary, numbered
+// from one.
+inline FoundItemList foundItemsOf(const QVariantMap& result)
+{
+    FoundItemList items;
+    const QVariant v = result.value(searchkeys::kResult);
+    if (v.metaType() == QMetaType::fromType<SearchResultList>())
+        if (SearchResultList nodes = v.value<SearchResultList>())
+            for (const auto& node : *nodes)
+                items.push_back(QBZTFoundItem::itemWithTreeNode(*node, quint32(items.size() + 1)));
+    return items;
 }
 
 inline void waitFor(const std::function<bool()>& done, int ms = 10000)

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QStringList>
 #include <QTextStream>
+#include <QWidget>
 
 #include <optional>
 
@@ -23,6 +24,28 @@ inline std::optional<QString> shotsFolder(const QStringList& args, const char* p
     const QString shots = args.at(i + 1);
     QDir().mkpath(shots);
     return shots;
+}
+
+// The folder named after "--shots" for a program that only writes pictures;
+// nothing (after printing the usage) without one.
+inline std::optional<QString> requiredShotsFolder(const QStringList& args, const char* program)
+{
+    std::optional<QString> shots = shotsFolder(args, program);
+    if (shots && shots->isEmpty()) {
+        QTextStream(stderr) << "usage: " << program << " --shots DIR\n";
+        return std::nullopt;
+    }
+    return shots;
+}
+
+// Writes the widget's picture to the path and notes the path; answers
+// whether it was written (never without a widget).
+inline bool saveShot(QWidget* w, const QString& path, QStringList& written)
+{
+    if (!w || !w->grab().save(path))
+        return false;
+    written << path;
+    return true;
 }
 
 } // namespace ferrow::gallery

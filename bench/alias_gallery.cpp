@@ -2,22 +2,18 @@
 // red, orange and green group dots), its master cells, and the Finder-label
 // sheet (nothing chosen, a label hovered, "none" chosen).
 //   QT_QPA_PLATFORM=offscreen bench_alias_gallery --shots DIR
+#include "GalleryPreferences.h"
+#include "GallerySearch.h"
+#include "GalleryShots.h"
 #include "actions/QBAliasMasterCell.h"
 #include "actions/QBAliasWindow.h"
 #include "actions/QBColorLabelPanel.h"
 #include "actions/QBZTMovePanel.h"
 #include "actions/ui/QBAliasWindowSheet.h"
 #include "actions/ui/QBColorLabelSheet.h"
-#include "engine/LocationEntry.h"
-#include "engine/QBZTSearchController.h"
-#include "engine/QBZTSearchProgressDelegate.h"
-#include "engine/SearchKeys.h"
 #include "foundation/FinderLabels.h"
 #include "foundation/GlobalState.h"
-#include "foundation/QBFerrowAppPreferences.h"
 #include "foundation/QBZTPreferences.h"
-#include "platform/NotificationCenter.h"
-#include "platform/ObjectRegistry.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,64 +30,12 @@ using namespace ferrow;
 
 namespace {
 
-class QuietProgress : public QObject, public QBZTSearchProgressDelegate {
-public:
-    void prepareToSearch() override {}
-    bool wasStopped() override { return false; }
-    void setFoundCount(quint32) override {}
-    void setCheckedCount(quint32) override {}
-    void setItemsToCheckCount(quint32) override {}
-    void setLocationName(const QVariantMap&) override {}
-    void setMainInfoName(const QString&) override {}
-    void setIsSearching(bool) override {}
-    void stopAction() override {}
-};
-
-void waitFor(const std::function<bool()>& done, int ms = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+using namespace gallery;
 
 FoundItemList duplicates(const QString& folder)
 {
-    QObject window;
-    QuietProgress progress;
-    QVariantMap result;
-    bool heard = false;
-    NotificationCenter::distributed().addObserver(&window, searchkeys::kSearchDidTerminate,
-                                                  ObjectRegistry::idString(&window), [&](const Notification& n) {
-                                                      result = n.userInfo;
-                                                      heard = true;
-                                                  });
-    auto engine = QBZTSearchController::initWithObject(&window, &progress);
-    LocationEntry entry;
-    entry.path = folder;
-    entry.name = QFileInfo(folder).fileName();
-    engine->prepareToSearchWithDict({{searchkeys::kListToScan, QVariantList{entry.toMap()}},
-                                     {"isContent", true},
-                                     {"contentStruct", QVariantMap{{"isData", true}}},
-                                     {"isSize", true},
-                                     {"sizeStruct", QVariantMap{{"isSame", true}, {"isSameData", true}}}});
-    waitFor([&] { return heard; });
-    engine->waitForSearchThread();
-    FoundItemList items;
-    const QVariant v = result.value(searchkeys::kResult);
-    if (v.metaType() == QMetaType::fromType<SearchResultList>())
-        if (SearchResultList nodes = v.value<SearchResultList>())
-            for (const auto& node : *nodes)
-                items.push_back(QBZTFoundItem::itemWithTreeNode(*node, quint32(items.size() + 1)));
-    return items;
-}
-
-void write(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(bytes);
+    Search search;
+    return foundItemsOf(runSearch(folder, search));
 }
 
 FoundItemPtr at(const FoundItemList& items, const QString& path)
@@ -128,10 +72,7 @@ QImage basketIcon()
 bool save(QWidget* w, const QString& path, QStringList& written)
 {
     QCoreApplication::processEvents();
-    if (!w->grab().save(path))
-        return false;
-    written << path;
-    return true;
+    return saveShot(w, path, written);
 }
 
 } // namespace
@@ -139,19 +80,13 @@ bool save(QWidget* w, const QString& path, QStringList& written)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const qsizetype i = args.indexOf(QStringLiteral("--shots"));
-    if (i < 0 || i + 1 >= args.size()) {
-        QTextStream(stderr) << "usage: bench_alias_gallery --shots DIR\n";
+    const std::optional<QString> shotsArg = requiredShotsFolder(app.arguments(), "bench_alias_gallery");
+    if (!shotsArg)
         return 2;
-    }
-    const QString shots = args.at(i + 1);
-    QDir().mkpath(shots);
+    const QString shots = *shotsArg;
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/config"));
-    QBFerrowAppPreferences prefsDelegate;
-    auto prefs = QBZTPreferences::initWithApplication({QStringLiteral("org.ferrow.gallery")}, &prefsDelegate);
-    SetGlobalPrefs(prefs.get());
+    ferrow::gallery::GalleryPreferences prefs(QStringLiteral("org.ferrow.gallery"));
     BuildSystemLabelTable();
     BuildLocationLabelImages();
 

@@ -3,6 +3,8 @@
 // column, a column of all six panes, and each pane alone.
 //   bench_app_gallery --shots DIR   (use QT_QPA_PLATFORM=offscreen)
 // Runs in a temporary home, so the user's preferences are not touched.
+#include "GalleryApp.h"
+#include "GalleryShots.h"
 #include "app/QBFerrowApp.h"
 #include "app/QBZTController.h"
 #include "app/QBZTSearchPanel.h"
@@ -25,6 +27,7 @@
 #include <QTextStream>
 
 using namespace ferrow;
+using ferrow::gallery::shot;
 
 namespace {
 void settle()
@@ -45,13 +48,6 @@ void loadPanes(QBZTSearchPanel* p)
     settle();
 }
 
-QString shot(QWidget* w, const QString& dir, const QString& name)
-{
-    if (!w)
-        return QString();
-    const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
-    return w->grab().save(path) ? path : QString();
-}
 
 void wait(int ms)
 {
@@ -110,22 +106,14 @@ void basicModeShots(QBZTSearchPanel* panel, const QString& dir, QStringList& wri
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+    ferrow::gallery::GalleryHome home;
     QApplication qapp(argc, argv);
-    const QStringList args = qapp.arguments();
-    const qsizetype i = args.indexOf(QStringLiteral("--shots"));
-    if (i < 0 || i + 1 >= args.size()) {
-        QTextStream(stderr) << "usage: bench_app_gallery --shots DIR\n";
+    const std::optional<QString> shotsArg = ferrow::gallery::requiredShotsFolder(qapp.arguments(), "bench_app_gallery");
+    if (!shotsArg)
         return 2;
-    }
-    const QString dir = args.at(i + 1);
-    QDir().mkpath(dir);
+    const QString dir = *shotsArg;
     QBFerrowApp app;
-    InstallApplicationViews(app);
-    app.awakeFromNib();
-    if (!app.finishLaunching())
+    if (!ferrow::gallery::launchWithViews(app))
         return 1;
     QStringList written;
 

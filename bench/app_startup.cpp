@@ -4,6 +4,7 @@
 // answering "jobWillStartup" at once).
 //   QT_QPA_PLATFORM=offscreen bench_app_startup [RUNS]
 // Each run is a separate launch in a fresh temporary home.
+#include "GalleryApp.h"
 #include "app/QBFerrowApp.h"
 #include "app/QBZTController.h"
 #include "app/QBZTSearchPanel.h"
@@ -26,9 +27,7 @@ int runOnce(int argc, char** argv)
     clock.start();
     QApplication qapp(argc, argv);
     QBFerrowApp app;
-    InstallApplicationViews(app);
-    app.awakeFromNib();
-    if (!app.finishLaunching())
+    if (!ferrow::gallery::launchWithViews(app))
         return 1;
     // The stand-in locations list: every window's list is built at once.
     QObject list;

@@ -4,6 +4,8 @@
 //   bench_applibs_gallery --shots DIR   (use QT_QPA_PLATFORM=offscreen)
 // Runs in a temporary home with made-up applications and libraries, so the
 // user's preferences are not touched.
+#include "GalleryApp.h"
+#include "GalleryShots.h"
 #include "app/QBFerrowApp.h"
 #include "app/QBZTASLocation.h"
 #include "app/QBZTASLocationCntrl.h"
@@ -29,22 +31,14 @@
 #include <QToolButton>
 
 using namespace ferrow;
+using ferrow::gallery::shot;
 
 namespace {
 void settle(int ms = 0)
 {
-    QElapsedTimer t;
-    t.start();
-    do {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    } while (t.elapsed() < ms);
+    gallery::settleFor(ms);
 }
 
-QString shot(QWidget* w, const QString& dir, const QString& name)
-{
-    const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
-    return w->grab().save(path) ? path : QString();
-}
 
 void write(const QString& path, const QByteArray& bytes)
 {
@@ -96,27 +90,19 @@ void makeApplicationsAndLibraries(const QString& home)
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+    ferrow::gallery::GalleryHome home;
     qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
     qputenv("XDG_DATA_DIRS", (home.path() + QStringLiteral("/none")).toUtf8());
     QApplication qapp(argc, argv);
-    const QStringList args = qapp.arguments();
-    const qsizetype i = args.indexOf(QStringLiteral("--shots"));
-    if (i < 0 || i + 1 >= args.size()) {
-        QTextStream(stderr) << "usage: bench_applibs_gallery --shots DIR\n";
+    const std::optional<QString> shotsArg = ferrow::gallery::requiredShotsFolder(qapp.arguments(), "bench_applibs_gallery");
+    if (!shotsArg)
         return 2;
-    }
-    const QString dir = args.at(i + 1);
-    QDir().mkpath(dir);
+    const QString dir = *shotsArg;
     QTextStream out(stdout);
     makeApplicationsAndLibraries(home.path());
 
     QBFerrowApp app;
-    InstallApplicationViews(app);
-    app.awakeFromNib();
-    app.finishLaunching();
+    ferrow::gallery::launchWithViews(app);
     RowAnimation::setTimeScale(0.05);
     QDir().mkpath(home.path() + QStringLiteral("/Documents"));
     const QList<MountEntry> table = parseMountInfo("1 0 8:1 / / rw - ext4 /dev/sda1 rw\n");

@@ -3,15 +3,15 @@
 //   bench_baskets_gallery              opens the window
 //   bench_baskets_gallery --shots DIR  writes the column's screenshots into
 //                                      DIR (use QT_QPA_PLATFORM=offscreen)
+#include "GalleryPreferences.h"
 #include "GalleryShots.h"
 #include "baskets/ui/QBZTBasketColumnView.h"
 #include "engine/LocationEntry.h"
-#include "GallerySearch.h"
+#include "GalleryResultWindow.h"
 #include "engine/QBZTSearchController.h"
 #include "engine/QBZTSearchProgressDelegate.h"
 #include "engine/SearchKeys.h"
 #include "foundation/GlobalState.h"
-#include "foundation/QBFerrowAppPreferences.h"
 #include "foundation/QBZTPreferences.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ObjectRegistry.h"
@@ -50,10 +50,7 @@ int main(int argc, char** argv)
         return 2;
     const QString shots = *shotsArg;
 
-    QBFerrowAppPreferences prefsDelegate;
-    std::unique_ptr<QBZTPreferences> prefs =
-        QBZTPreferences::initWithApplication({QStringLiteral("org.ferrow.basketsgallery")}, &prefsDelegate);
-    SetGlobalPrefs(prefs.get());
+    ferrow::gallery::GalleryPreferences prefs(QStringLiteral("org.ferrow.basketsgallery"));
     SetIsQuickLookAvailable(true);
     InstallSmartBasketPanel();
     QBZTBasketColumnView::installInResultWindows();
@@ -61,39 +58,17 @@ int main(int argc, char** argv)
     Search search;
     const QVariantMap result = runSearch(makeTwoFolderSample(dir.path()), search);
 
-    auto* window = new QBZTResultWindow;
-    window->resize(1040, 460);
-    window->show();
-    QApplication::setActiveWindow(window);
-    waitFor([&] { return window->panel().windowIsActive(); }, 2000);
-    window->panel().showResult(result);
+    QBZTResultWindow* window = openResultWindow(result, {1040, 460});
     auto* column = qobject_cast<QBZTBasketColumnView*>(window->basketColumn());
-    if (shots.isEmpty() || !column) {
-        const int code = app.exec();
-        delete window;
-        SetGlobalPrefs(nullptr);
-        return code;
-    }
+    if (shots.isEmpty() || !column)
+        return showUntilQuit(app, window);
     window->splitter()->setSizes({290, 750});
 
     QStringList written;
-    const auto save = [&](const QString& name) {
-        settle();
-        waitFor([&] { return !window->panel().progressTimerActive(); }, 3000);
-        settle();
-        const QString path = shots + QLatin1Char('/') + name;
-        if (window->grab().save(path))
-            written << path;
-    };
+    const auto save = [&](const QString& name) { saveWhenStill(window, shots, name, written); };
     // Loaded: the all-items basket selected, the label baskets and the
     // default pair filled.
-    QBZTFoundItemsController* items = nullptr;
-    waitFor([&] {
-        items = window->panel().foundItemsController();
-        return items && items->loadingIsComplete();
-    });
-    window->panel().setShowWindowTerminated(true);
-    waitFor([&] { return !window->panel().progressTimerActive(); });
+    waitUntilLoaded(window);
     window->listView()->resizeColumnToContents(int(window->model()->columnIdentifiers().indexOf("Name")));
     save(QStringLiteral("baskets-large-all-selected.png"));
 

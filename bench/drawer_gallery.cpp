@@ -8,8 +8,8 @@
 //                                     quicklook-facts.png, openwith-menu-alt.png and
 //                                     openwith-menu.png into DIR
 //                                     (use QT_QPA_PLATFORM=offscreen)
+#include "GalleryPreferences.h"
 #include "foundation/GlobalState.h"
-#include "foundation/QBFerrowAppPreferences.h"
 #include "foundation/QBZTPreferences.h"
 #include "results/QBZTFoundItem.h"
 #include "results/QBZTOpenWithMenu.h"
@@ -84,9 +84,7 @@ int main(int argc, char** argv)
     QTemporaryDir tmp;
     const QString root = tmp.path();
     qputenv("XDG_CONFIG_HOME", (root + QStringLiteral("/config")).toUtf8());
-    QBFerrowAppPreferences prefsDelegate;
-    auto prefs = QBZTPreferences::initWithApplication({QStringLiteral("org.ferrow.drawergallery")}, &prefsDelegate);
-    SetGlobalPrefs(prefs.get());
+    ferrow::gallery::GalleryPreferences prefs(QStringLiteral("org.ferrow.drawergallery"));
 
     // A desktop of our own for the Open With menu.
     qputenv("XDG_DATA_HOME", (root + QStringLiteral("/data")).toUtf8());

@@ -3,6 +3,8 @@
 // search window with the list of this machine's volumes.
 //   bench_locations_gallery --shots DIR   (use QT_QPA_PLATFORM=offscreen)
 // Runs in a temporary home, so the user's preferences are not touched.
+#include "GalleryApp.h"
+#include "GalleryShots.h"
 #include "app/LocationRowController.h"
 #include "app/QBFerrowApp.h"
 #include "app/QBZTController.h"
@@ -32,44 +34,28 @@
 #include <QTextStream>
 
 using namespace ferrow;
+using ferrow::gallery::shot;
 
 namespace {
 void settle(int ms = 0)
 {
-    QElapsedTimer t;
-    t.start();
-    do {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    } while (t.elapsed() < ms);
+    gallery::settleFor(ms);
 }
 
-QString shot(QWidget* w, const QString& dir, const QString& name)
-{
-    const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
-    return w->grab().save(path) ? path : QString();
-}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+    ferrow::gallery::GalleryHome home;
     QApplication qapp(argc, argv);
-    const QStringList args = qapp.arguments();
-    const qsizetype i = args.indexOf(QStringLiteral("--shots"));
-    if (i < 0 || i + 1 >= args.size()) {
-        QTextStream(stderr) << "usage: bench_locations_gallery --shots DIR\n";
+    const std::optional<QString> shotsArg = ferrow::gallery::requiredShotsFolder(qapp.arguments(), "bench_locations_gallery");
+    if (!shotsArg)
         return 2;
-    }
-    const QString dir = args.at(i + 1);
-    QDir().mkpath(dir);
+    const QString dir = *shotsArg;
     QTextStream out(stdout);
 
     QBFerrowApp app;
-    InstallApplicationViews(app);
-    app.awakeFromNib();
-    app.finishLaunching();
+    ferrow::gallery::launchWithViews(app);
     RowAnimation::setTimeScale(0.05);
 
     // A second volume and two folders of the user.

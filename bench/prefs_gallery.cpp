@@ -2,6 +2,7 @@
 // check runs), the About panel with its credits, and both quick-help panels.
 //   bench_prefs_gallery --shots DIR   (use QT_QPA_PLATFORM=offscreen)
 // Runs in a temporary home, so the user's preferences are not touched.
+#include "GalleryApp.h"
 #include "app/QBAbout.h"
 #include "app/QBZTPreferencesPanel.h"
 #include "app/ui/QBAboutPanel.h"
@@ -33,16 +34,13 @@ void wait(int ms)
 QString shot(QWidget* w, const QString& dir, const QString& name)
 {
     wait(50);
-    const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
-    return w && w->grab().save(path) ? path : QString();
+    return gallery::shot(w, dir, name);
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+    ferrow::gallery::GalleryHome home;
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int at = args.indexOf(QStringLiteral("--shots"));

@@ -3,6 +3,7 @@
 // stand-in result window; the restore window listing the records of two real
 // trash jobs; and the progress sheet while a large record is restored.
 //   bench_restore_gallery --shots DIR   (use QT_QPA_PLATFORM=offscreen)
+#include "GalleryShots.h"
 #include "actions/QBZTMoveActions.h"
 #include "actions/QBZTMovePanel.h"
 #include "ActionsBenchSupport.h"
@@ -67,14 +68,10 @@ void settle()
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const qsizetype i = args.indexOf(QStringLiteral("--shots"));
-    if (i < 0 || i + 1 >= args.size()) {
-        QTextStream(stderr) << "usage: bench_restore_gallery --shots DIR\n";
+    const std::optional<QString> shotsArg = ferrow::gallery::requiredShotsFolder(app.arguments(), "bench_restore_gallery");
+    if (!shotsArg)
         return 2;
-    }
-    const QString shots = args.at(i + 1);
-    QDir().mkpath(shots);
+    const QString shots = *shotsArg;
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + "/data"));
     qputenv("XDG_STATE_HOME", QFile::encodeName(home.path() + "/state"));

@@ -5,6 +5,7 @@
 //   bench_result_actions_gallery              opens the window
 //   bench_result_actions_gallery --shots DIR  writes the screenshots into DIR
 //                                             (use QT_QPA_PLATFORM=offscreen)
+#include "GalleryPreferences.h"
 #include "GalleryShots.h"
 #include "actions/QBAliasWindow.h"
 #include "actions/QBZTMovePanel.h"
@@ -19,12 +20,11 @@
 #include <QDateTime>
 #include "baskets/ui/QBZTBasketColumnView.h"
 #include "engine/LocationEntry.h"
-#include "GallerySearch.h"
+#include "GalleryResultWindow.h"
 #include "engine/QBZTSearchController.h"
 #include "engine/QBZTSearchProgressDelegate.h"
 #include "engine/SearchKeys.h"
 #include "foundation/GlobalState.h"
-#include "foundation/QBFerrowAppPreferences.h"
 #include "foundation/QBZTPreferences.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ObjectRegistry.h"
@@ -64,10 +64,7 @@ int main(int argc, char** argv)
         return 2;
     const QString shots = *shotsArg;
 
-    QBFerrowAppPreferences prefsDelegate;
-    std::unique_ptr<QBZTPreferences> prefs =
-        QBZTPreferences::initWithApplication({QStringLiteral("org.ferrow.actionsgallery")}, &prefsDelegate);
-    SetGlobalPrefs(prefs.get());
+    ferrow::gallery::GalleryPreferences prefs(QStringLiteral("org.ferrow.actionsgallery"));
     InstallSmartBasketPanel();
     QBZTBasketColumnView::installInResultWindows();
     InstallResultListActionsUI();
@@ -75,37 +72,20 @@ int main(int argc, char** argv)
     Search search;
     const QVariantMap result = runSearch(makeHomeSample(dir.path() + QStringLiteral("/home")), search);
 
-    auto* window = new QBZTResultWindow;
-    window->resize(1040, 460);
-    window->show();
-    QApplication::setActiveWindow(window);
-    waitFor([&] { return window->panel().windowIsActive(); }, 2000);
-    window->panel().showResult(result);
+    QBZTResultWindow* window = openResultWindow(result, {1040, 460});
     auto* column = qobject_cast<QBZTBasketColumnView*>(window->basketColumn());
-    if (shots.isEmpty() || !column) {
-        const int code = app.exec();
-        delete window;
-        SetGlobalPrefs(nullptr);
-        return code;
-    }
+    if (shots.isEmpty() || !column)
+        return showUntilQuit(app, window);
     window->splitter()->setSizes({290, 750});
     QBZTResultList* list = window->panel().resultList();
-    QBZTFoundItemsController* items = nullptr;
-    waitFor([&] {
-        items = window->panel().foundItemsController();
-        return items && items->loadingIsComplete() && list->jobDidTerminate();
-    });
-    window->panel().setShowWindowTerminated(true);
-    waitFor([&] { return !window->panel().progressTimerActive(); });
+    waitUntilLoaded(window);
     window->listView()->resizeColumnToContents(int(window->model()->columnIdentifiers().indexOf("Name")));
 
     QStringList written;
     int expected = 4;
     const auto grab = [&](const QString& name) {
         settle();
-        const QString path = shots + QLatin1Char('/') + name;
-        if (window->grab().save(path))
-            written << path;
+        saveShot(window, shots + QLatin1Char('/') + name, written);
     };
     // The basket "All but one item of each duplicate group".
     QBZTBasketCntrl& c = column->column();
@@ -155,9 +135,7 @@ int main(int argc, char** argv)
     }, 5000);
     if (sheet) {
         settle();
-        const QString path = shots + QStringLiteral("/actions-trash-options-sheet.png");
-        if (sheet->grab().save(path))
-            written << path;
+        saveShot(sheet, shots + QStringLiteral("/actions-trash-options-sheet.png"), written);
         ++expected;
         if (auto* owner = dynamic_cast<QObject*>(list->actions()))
             if (auto* panel = owner->findChild<QBZTMovePanel*>()) {

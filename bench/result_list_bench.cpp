@@ -8,10 +8,10 @@
 // its first two rows.
 //   bench_result_list_bench [N] [COLUMN,...]   (default 200000 items, every
 //                                               column; QT_QPA_PLATFORM=offscreen)
+#include "GalleryPreferences.h"
 #include "engine/SearchKeys.h"
 #include "engine/SearchRecords.h"
 #include "foundation/GlobalState.h"
-#include "foundation/QBFerrowAppPreferences.h"
 #include "foundation/QBZTPreferences.h"
 #include "results/QBZTFoundItemsModel.h"
 #include "results/QBZTResultList.h"
@@ -169,10 +169,7 @@ int main(int argc, char** argv)
 
     // Preferences of the bench's own (never saved): the list, not the image
     // browser, is what is measured.
-    QBFerrowAppPreferences prefsDelegate;
-    std::unique_ptr<QBZTPreferences> prefs =
-        QBZTPreferences::initWithApplication({QStringLiteral("org.ferrow.resultlistbench")}, &prefsDelegate);
-    SetGlobalPrefs(prefs.get());
+    ferrow::gallery::GalleryPreferences prefs(QStringLiteral("org.ferrow.resultlistbench"));
     prefs->setObject(false, QStringLiteral("Show Result by QuickLook View"));
     auto* window = new QBZTResultWindow;
     window->resize(1200, 700);

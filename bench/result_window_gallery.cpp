@@ -4,7 +4,9 @@
 //   bench_result_window_gallery              opens the window
 //   bench_result_window_gallery --shots DIR  writes the screenshots into DIR
 //                                            (use QT_QPA_PLATFORM=offscreen)
-#include "GallerySearch.h"
+#include "GalleryApp.h"
+#include "GalleryResultWindow.h"
+#include "GalleryShots.h"
 
 #include "actions/QBBurn.h"
 #include "actions/QBZTMovePanel.h"
@@ -88,9 +90,7 @@ int main(int argc, char** argv)
     }
 
     QBFerrowApp app;
-    InstallApplicationViews(app);
-    app.awakeFromNib();
-    if (!app.finishLaunching())
+    if (!ferrow::gallery::launchWithViews(app))
         return 1;
     InstallSmartBasketPanel();
     InstallSmartBasketSearch();
@@ -102,12 +102,7 @@ int main(int argc, char** argv)
 
     Search search;
     const QVariantMap result = runSearch(makeHomeSample(dir.path() + QStringLiteral("/home")), search);
-    auto* window = new QBZTResultWindow;
-    window->resize(1040, 460);
-    window->show();
-    QApplication::setActiveWindow(window);
-    waitFor([&] { return window->panel().windowIsActive(); }, 2000);
-    window->panel().showResult(result);
+    QBZTResultWindow* window = openResultWindow(result, {1040, 460});
     auto* column = qobject_cast<QBZTBasketColumnView*>(window->basketColumn());
     if (shots.isEmpty() || !column) {
         const int code = qapp.exec();
@@ -116,21 +111,14 @@ int main(int argc, char** argv)
     }
     window->splitter()->setSizes({290, 750});
     QBZTResultList* list = window->panel().resultList();
-    waitFor([&] {
-        QBZTFoundItemsController* items = window->panel().foundItemsController();
-        return items && items->loadingIsComplete() && list->jobDidTerminate();
-    });
-    window->panel().setShowWindowTerminated(true);
-    waitFor([&] { return !window->panel().progressTimerActive(); });
+    waitUntilLoaded(window);
 
     QStringList written;
     int expected = 0;
     const auto save = [&](QWidget* w, const QString& name) {
         ++expected;
         settle();
-        const QString path = shots + QLatin1Char('/') + name;
-        if (w && w->grab().save(path))
-            written << path;
+        saveShot(w, shots + QLatin1Char('/') + name, written);
     };
 
     // "All but one item of each duplicate group" moved to a folder: the

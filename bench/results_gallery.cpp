@@ -10,7 +10,7 @@
 //                                      (use QT_QPA_PLATFORM=offscreen)
 #include "GalleryShots.h"
 #include "engine/LocationEntry.h"
-#include "GallerySearch.h"
+#include "GalleryResultWindow.h"
 #include "engine/QBZTSearchController.h"
 #include "engine/QBZTSearchProgressDelegate.h"
 #include "engine/SearchKeys.h"
@@ -39,14 +39,6 @@ namespace {
 
 using namespace gallery;
 
-bool save(QWidget& w, const QString& path, QStringList& written)
-{
-    if (!w.grab().save(path))
-        return false;
-    written << path;
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -63,13 +55,7 @@ int main(int argc, char** argv)
     Search search;
     const QVariantMap result = runSearch(makeHomeSample(dir.path()), search);
 
-    auto* window = new QBZTResultWindow;
-    window->resize(1000, 420);
-    // The window is the active one, as when it opens in front.
-    window->show();
-    QApplication::setActiveWindow(window);
-    waitFor([&] { return window->panel().windowIsActive(); }, 2000);
-    window->panel().showResult(result);
+    QBZTResultWindow* window = openResultWindow(result, {1000, 420});
     if (shots.isEmpty()) {
         QObject::connect(&app, &QApplication::lastWindowClosed, [&] { window->panel().setShowWindowTerminated(true); });
         const int code = app.exec();
@@ -79,18 +65,16 @@ int main(int argc, char** argv)
 
     QStringList written;
     // Loading: shown at once, before the list is in.
-    save(*window, shots + QStringLiteral("/result-loading.png"), written);
+    saveShot(window, shots + QStringLiteral("/result-loading.png"), written);
     // Loaded: every item listed, the status line clear again.
-    waitFor([&] { return window->model()->rowCount() > 0 && window->panel().resultList()->jobDidTerminate(); });
-    window->panel().setShowWindowTerminated(true);
-    waitFor([&] { return !window->panel().progressTimerActive(); });
+    waitUntilListed(window);
     window->listView()->resizeColumnToContents(int(window->model()->columnIdentifiers().indexOf("Name")));
-    save(*window, shots + QStringLiteral("/result-loaded.png"), written);
+    saveShot(window, shots + QStringLiteral("/result-loaded.png"), written);
     // A status message: the search field finds nothing.
     window->searchField()->setText(QStringLiteral("invoice"));
     emit window->searchField()->returnPressed();
     QCoreApplication::processEvents();
-    save(*window, shots + QStringLiteral("/result-status.png"), written);
+    saveShot(window, shots + QStringLiteral("/result-status.png"), written);
 
     // The list: group stripes and lines, the bullets of the selected group,
     // real kinds and dates; active, then inactive.
@@ -107,10 +91,10 @@ int main(int argc, char** argv)
     window->listView()->viewport()->repaint();
     window->model()->waitForDiskValues();
     QCoreApplication::processEvents();
-    save(*window, shots + QStringLiteral("/result-list-active.png"), written);
+    saveShot(window, shots + QStringLiteral("/result-list-active.png"), written);
     window->panel().windowDidResignKey();
     window->listView()->viewport()->repaint();
-    save(*window, shots + QStringLiteral("/result-list-inactive.png"), written);
+    saveShot(window, shots + QStringLiteral("/result-list-inactive.png"), written);
     window->panel().windowDidBecomeKey();
     // A flag column: some items flagged, the context menu reads Flag/Unflag;
     // without it, Check/Uncheck.
@@ -123,14 +107,14 @@ int main(int argc, char** argv)
     window->listView()->viewport()->repaint();
     window->model()->waitForDiskValues();
     QCoreApplication::processEvents();
-    save(*window, shots + QStringLiteral("/result-list-flags.png"), written);
+    saveShot(window, shots + QStringLiteral("/result-list-flags.png"), written);
     list->setListColumnsWithArray({col("DuplicateGroup", 0, 60), col("Check", 1, 22), col("Name", 2, 230),
                                    col("Size", 3, 80), col("Path", 4, 300)});
     window->listView()->deselectAll();
     window->listView()->selectRows({2});
     window->prepareContextMenu();
     window->contextMenu()->adjustSize();
-    save(*window->contextMenu(), shots + QStringLiteral("/result-context-menu.png"), written);
+    saveShot(window->contextMenu(), shots + QStringLiteral("/result-context-menu.png"), written);
 
     QTextStream out(stdout);
     for (const QString& f : written)

@@ -2,10 +2,10 @@
 // folders, so two location labels) with the four panes the program
 // installs.
 //   bench_sb_panes_sheet_gallery --shots DIR   writes sb_panes_sheet.png
-#include "GallerySearch.h"
+#include "GalleryPreferences.h"
+#include "GalleryResultWindow.h"
 #include "baskets/ui/QBZTBasketColumnView.h"
 #include "foundation/GlobalState.h"
-#include "foundation/QBFerrowAppPreferences.h"
 #include "foundation/QBZTPreferences.h"
 #include "results/QBZTFoundItemsController.h"
 #include "results/ui/QBZTResultWindow.h"
@@ -30,10 +30,7 @@ int main(int argc, char** argv)
     const qsizetype i = args.indexOf(QStringLiteral("--shots"));
     const QString shots = i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QString();
 
-    QBFerrowAppPreferences prefsDelegate;
-    std::unique_ptr<QBZTPreferences> prefs =
-        QBZTPreferences::initWithApplication({QStringLiteral("org.ferrow.sbpanessheet")}, &prefsDelegate);
-    SetGlobalPrefs(prefs.get());
+    ferrow::gallery::GalleryPreferences prefs(QStringLiteral("org.ferrow.sbpanessheet"));
     InstallSmartBasketPanel();
     InstallSmartBasketPanelSheet();
     InstallSmartBasketPaneViews();
@@ -41,16 +38,9 @@ int main(int argc, char** argv)
 
     Search search;
     const QVariantMap result = runSearch(makeTwoFolderSample(dir.path()), search);
-    auto* window = new QBZTResultWindow;
-    window->resize(1040, 560);
-    window->show();
-    QApplication::setActiveWindow(window);
-    window->panel().showResult(result);
+    QBZTResultWindow* window = openResultWindow(result, {1040, 560});
     auto* column = qobject_cast<QBZTBasketColumnView*>(window->basketColumn());
-    waitFor([&] {
-        QBZTFoundItemsController* items = window->panel().foundItemsController();
-        return items && items->loadingIsComplete();
-    });
+    waitForItems(window);
     window->panel().setShowWindowTerminated(true);
     settle();
     if (!column)

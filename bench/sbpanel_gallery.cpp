@@ -6,13 +6,13 @@
 //   bench_sbpanel_gallery              opens the window
 //   bench_sbpanel_gallery --shots DIR  writes sbpanel-create.png,
 //                                      sbpanel-modify.png (QT_QPA_PLATFORM=offscreen)
+#include "GalleryPreferences.h"
 #include "GalleryShots.h"
-#include "GallerySearch.h"
+#include "GalleryResultWindow.h"
 #include "baskets/QBZTBasketControllers.h"
 #include "baskets/ui/QBZTBasketColumnView.h"
 #include "criteria/ui/CriteriaWidgetControls.h"
 #include "foundation/GlobalState.h"
-#include "foundation/QBFerrowAppPreferences.h"
 #include "foundation/QBZTPreferences.h"
 #include "results/QBZTFoundItemsController.h"
 #include "results/ResultPreferences.h"
@@ -276,10 +276,7 @@ int main(int argc, char** argv)
         return 2;
     const QString shots = *shotsArg;
 
-    QBFerrowAppPreferences prefsDelegate;
-    std::unique_ptr<QBZTPreferences> prefs =
-        QBZTPreferences::initWithApplication({QStringLiteral("org.ferrow.sbpanelgallery")}, &prefsDelegate);
-    SetGlobalPrefs(prefs.get());
+    ferrow::gallery::GalleryPreferences prefs(QStringLiteral("org.ferrow.sbpanelgallery"));
     registerPanes();
     InstallSmartBasketPanel();
     InstallSmartBasketPanelSheet();
@@ -287,16 +284,9 @@ int main(int argc, char** argv)
 
     Search search;
     const QVariantMap result = runSearch(makeTwoFolderSample(dir.path()), search);
-    auto* window = new QBZTResultWindow;
-    window->resize(1040, 560);
-    window->show();
-    QApplication::setActiveWindow(window);
-    window->panel().showResult(result);
+    QBZTResultWindow* window = openResultWindow(result, {1040, 560});
     auto* column = qobject_cast<QBZTBasketColumnView*>(window->basketColumn());
-    waitFor([&] {
-        QBZTFoundItemsController* items = window->panel().foundItemsController();
-        return items && items->loadingIsComplete();
-    });
+    waitForItems(window);
     window->panel().setShowWindowTerminated(true);
     settle();
     if (!column)
@@ -307,18 +297,12 @@ int main(int argc, char** argv)
     c.basketAction(-2);
     settle();
     QBZTSBPanelSheet* sheet = openSheet();
-    if (shots.isEmpty()) {
-        const int code = app.exec();
-        delete window;
-        SetGlobalPrefs(nullptr);
-        return code;
-    }
+    if (shots.isEmpty())
+        return showUntilQuit(app, window);
     QStringList written;
     const auto save = [&](QWidget* w, const QString& name) {
         settle();
-        const QString path = shots + QLatin1Char('/') + name;
-        if (w && w->grab().save(path))
-            written << path;
+        saveShot(w, shots + QLatin1Char('/') + name, written);
     };
     if (!sheet)
         return 1;

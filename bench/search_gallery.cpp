@@ -3,6 +3,8 @@
 // the result window that a real search over a small temporary tree opens.
 //   bench_search_gallery --shots DIR   (use QT_QPA_PLATFORM=offscreen)
 // Runs in a temporary home, so the user's preferences are not touched.
+#include "GalleryApp.h"
+#include "GalleryShots.h"
 #include "app/QBFerrowApp.h"
 #include "app/QBZTController.h"
 #include "app/QBZTSearchDrawer.h"
@@ -25,6 +27,7 @@
 #include <QWidget>
 
 using namespace ferrow;
+using ferrow::gallery::shot;
 using namespace ferrow::searchkeys;
 
 namespace {
@@ -36,11 +39,6 @@ void settle(int ms = 50)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-QString shot(QWidget* w, const QString& dir, const QString& name)
-{
-    const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
-    return w && w->grab().save(path) ? path : QString();
-}
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -53,22 +51,14 @@ void writeFile(const QString& path, const QByteArray& bytes)
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+    ferrow::gallery::GalleryHome home;
     QApplication qapp(argc, argv);
-    const QStringList args = qapp.arguments();
-    const qsizetype i = args.indexOf(QStringLiteral("--shots"));
-    if (i < 0 || i + 1 >= args.size()) {
-        QTextStream(stderr) << "usage: bench_search_gallery --shots DIR\n";
+    const std::optional<QString> shotsArg = ferrow::gallery::requiredShotsFolder(qapp.arguments(), "bench_search_gallery");
+    if (!shotsArg)
         return 2;
-    }
-    const QString dir = args.at(i + 1);
-    QDir().mkpath(dir);
+    const QString dir = *shotsArg;
     QBFerrowApp app;
-    InstallApplicationViews(app);
-    app.awakeFromNib();
-    if (!app.finishLaunching())
+    if (!ferrow::gallery::launchWithViews(app))
         return 1;
     app.preferences()->setObject(false, QStringLiteral("Is basic search"));
     QStringList written;

@@ -5,6 +5,8 @@
 // on its last step.
 //   bench_search_menu_gallery --shots DIR   (use QT_QPA_PLATFORM=offscreen)
 // Runs in a temporary home, so the user's preferences are not touched.
+#include "GalleryApp.h"
+#include "GalleryShots.h"
 #include "app/MenuModel.h"
 #include "app/QBFerrowApp.h"
 #include "app/QBZTController.h"
@@ -38,6 +40,7 @@
 #include <QVBoxLayout>
 
 using namespace ferrow;
+using ferrow::gallery::shot;
 
 namespace {
 void settle(int ms = 100)
@@ -48,13 +51,6 @@ void settle(int ms = 100)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-QString shot(QWidget* w, const QString& dir, const QString& name)
-{
-    if (!w)
-        return QString();
-    const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
-    return w->grab().save(path) ? path : QString();
-}
 
 QVariantMap folder(const QString& path, const QStringList& excluded = {})
 {
@@ -75,22 +71,14 @@ T* topLevel()
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+    ferrow::gallery::GalleryHome home;
     QApplication qapp(argc, argv);
-    const QStringList args = qapp.arguments();
-    const qsizetype i = args.indexOf(QStringLiteral("--shots"));
-    if (i < 0 || i + 1 >= args.size()) {
-        QTextStream(stderr) << "usage: bench_search_menu_gallery --shots DIR\n";
+    const std::optional<QString> shotsArg = ferrow::gallery::requiredShotsFolder(qapp.arguments(), "bench_search_menu_gallery");
+    if (!shotsArg)
         return 2;
-    }
-    const QString dir = args.at(i + 1);
-    QDir().mkpath(dir);
+    const QString dir = *shotsArg;
     QBFerrowApp app;
-    InstallApplicationViews(app);
-    app.awakeFromNib();
-    if (!app.finishLaunching())
+    if (!ferrow::gallery::launchWithViews(app))
         return 1;
 
     const QString h = home.path();

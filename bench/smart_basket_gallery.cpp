@@ -4,17 +4,17 @@
 //   bench_smart_basket_gallery              opens the window
 //   bench_smart_basket_gallery --shots DIR  writes the screenshots into DIR
 //                                           (use QT_QPA_PLATFORM=offscreen)
+#include "GalleryPreferences.h"
 #include "GalleryShots.h"
 #include "baskets/QBZTSmartBasketSelection.h"
 #include "baskets/ui/QBZTBasketColumnView.h"
 #include "engine/LocationEntry.h"
-#include "GallerySearch.h"
+#include "GalleryResultWindow.h"
 #include "engine/QBZTSearchController.h"
 #include "engine/QBZTSearchProgressDelegate.h"
 #include "engine/SearchKeys.h"
 #include "foundation/GlobalState.h"
 #include "foundation/QBFerrowAppColumnSessions.h"
-#include "foundation/QBFerrowAppPreferences.h"
 #include "foundation/QBZTPreferences.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ObjectRegistry.h"
@@ -61,10 +61,7 @@ int main(int argc, char** argv)
         return 2;
     const QString shots = *shotsArg;
 
-    QBFerrowAppPreferences prefsDelegate;
-    std::unique_ptr<QBZTPreferences> prefs =
-        QBZTPreferences::initWithApplication({QStringLiteral("org.ferrow.smartbasketgallery")}, &prefsDelegate);
-    SetGlobalPrefs(prefs.get());
+    ferrow::gallery::GalleryPreferences prefs(QStringLiteral("org.ferrow.smartbasketgallery"));
     SetIsQuickLookAvailable(true);
     InstallSmartBasketPanel();
     InstallSmartBasketSearch();
@@ -93,37 +90,15 @@ int main(int argc, char** argv)
     }
     const QVariantMap result = runSearch(folders, search);
 
-    auto* window = new QBZTResultWindow;
-    window->resize(1040, 480);
-    window->show();
-    QApplication::setActiveWindow(window);
-    waitFor([&] { return window->panel().windowIsActive(); }, 2000);
-    window->panel().showResult(result);
+    QBZTResultWindow* window = openResultWindow(result, {1040, 480});
     auto* column = qobject_cast<QBZTBasketColumnView*>(window->basketColumn());
-    if (shots.isEmpty() || !column) {
-        const int code = app.exec();
-        delete window;
-        SetGlobalPrefs(nullptr);
-        return code;
-    }
+    if (shots.isEmpty() || !column)
+        return showUntilQuit(app, window);
     window->splitter()->setSizes({300, 740});
 
     QStringList written;
-    const auto save = [&](const QString& name) {
-        settle();
-        waitFor([&] { return !window->panel().progressTimerActive(); }, 3000);
-        settle();
-        const QString path = shots + QLatin1Char('/') + name;
-        if (window->grab().save(path))
-            written << path;
-    };
-    QBZTFoundItemsController* items = nullptr;
-    waitFor([&] {
-        items = window->panel().foundItemsController();
-        return items && items->loadingIsComplete();
-    });
-    window->panel().setShowWindowTerminated(true);
-    waitFor([&] { return !window->panel().progressTimerActive(); });
+    const auto save = [&](const QString& name) { saveWhenStill(window, shots, name, written); };
+    waitUntilLoaded(window);
     QBZTBasketCntrl& c = column->column();
     const auto indexOfId = [&](int id) {
         for (int k = 0; k < c.basketsCount(); ++k)

@@ -3,6 +3,7 @@
 // iTunes library with its iPod, and the groups step with the bit-rate box.
 //   bench_strategy_gallery --shots DIR   (use QT_QPA_PLATFORM=offscreen)
 // Runs in a temporary home, so the user's preferences are not touched.
+#include "GalleryApp.h"
 #include "guided/QBZTStrategyCntrl.h"
 #include "guided/QBZTStrategyLocationsList.h"
 #include "guided/ui/QBZTStrategyView.h"
@@ -50,27 +51,20 @@ QVariantMap folder(const QString& path)
 
 void settle(int ms = 50)
 {
-    QElapsedTimer t;
-    t.start();
-    do {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    } while (t.elapsed() < ms);
+    gallery::settleFor(ms);
 }
 
 QString shot(QWidget* w, const QString& dir, const QString& name)
 {
     settle();
-    const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
-    return w->grab().save(path) ? path : QString();
+    return gallery::shot(w, dir, name);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+    ferrow::gallery::GalleryHome home;
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const qsizetype i = args.indexOf(QStringLiteral("--shots"));

@@ -4,21 +4,16 @@
 //   bench_user_baskets_gallery              opens the window
 //   bench_user_baskets_gallery --shots DIR  writes the screenshots into DIR
 //                                           (use QT_QPA_PLATFORM=offscreen)
+#include "GalleryPreferences.h"
+#include "GalleryResultWindow.h"
 #include "GalleryShots.h"
 #include "baskets/ui/QBZTBasketColumnView.h"
 #include "results/QBZTResultList.h"
 #include <QPainter>
 #include <QLineEdit>
 #include <QToolButton>
-#include "engine/LocationEntry.h"
-#include "engine/QBZTSearchController.h"
-#include "engine/QBZTSearchProgressDelegate.h"
-#include "engine/SearchKeys.h"
 #include "foundation/GlobalState.h"
-#include "foundation/QBFerrowAppPreferences.h"
 #include "foundation/QBZTPreferences.h"
-#include "platform/NotificationCenter.h"
-#include "platform/ObjectRegistry.h"
 #include "results/QBZTFoundItemsController.h"
 #include "results/QBZTFoundItemsModel.h"
 #include "results/ui/QBZTFoundListOutlineView.h"
@@ -39,101 +34,7 @@ using namespace ferrow;
 
 namespace {
 
-class QuietProgress : public QObject, public QBZTSearchProgressDelegate {
-public:
-    void prepareToSearch() override {}
-    bool wasStopped() override { return false; }
-    void setFoundCount(quint32) override {}
-    void setCheckedCount(quint32) override {}
-    void setItemsToCheckCount(quint32) override {}
-    void setLocationName(const QVariantMap&) override {}
-    void setMainInfoName(const QString&) override {}
-    void setIsSearching(bool) override {}
-    void stopAction() override {}
-};
-
-void write(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(bytes);
-}
-
-// Two places with copies within and across them.
-QStringList makeSampleTree(const QString& root)
-{
-    const QString docs = root + QStringLiteral("/Documents");
-    const QString archive = root + QStringLiteral("/Archive 2023");
-    const QByteArray report = QByteArray("Quarterly report, third quarter.\n").repeated(900);
-    const QByteArray photo = QByteArray("\xFF\xD8\xFF\xE0 sample photo bytes ").repeated(5200);
-    const QByteArray song = QByteArray("ID3 sample song frames ").repeated(16000);
-    const QByteArray sheet = QByteArray("name,amount\nrent,950\n").repeated(300);
-    write(docs + "/Work/Quarterly Report Q3.pdf", report);
-    write(docs + "/Downloads/Quarterly Report Q3.pdf", report);
-    write(archive + "/Reports/Quarterly Report Q3 (copy).pdf", report);
-    write(docs + "/Pictures/Holiday/IMG_0412.jpg", photo);
-    write(archive + "/Photos/IMG_0412.jpg", photo);
-    write(docs + "/Music/01 Morning Light.mp3", song);
-    write(archive + "/Music/01 Morning Light.mp3", song);
-    write(archive + "/Music/Backup/Morning Light.mp3", song);
-    write(docs + "/Budget/household-budget.csv", sheet);
-    write(docs + "/Desktop/household-budget (2).csv", sheet);
-    write(docs + "/Work/notes.txt", "only one of these\n");
-    return {docs, archive};
-}
-
-struct Search {
-    QObject window;
-    QuietProgress progress;
-    std::unique_ptr<QBZTSearchController> engine;
-};
-
-QVariantMap runSearch(const QStringList& folders, Search& search)
-{
-    QVariantMap result;
-    bool heard = false;
-    NotificationCenter::distributed().addObserver(&search.window, searchkeys::kSearchDidTerminate,
-                                                  ObjectRegistry::idString(&search.window),
-                                                  [&](const Notification& n) {
-                                                      result = n.userInfo;
-                                                      heard = true;
-                                                  });
-    search.engine = QBZTSearchController::initWithObject(&search.window, &search.progress);
-    QVariantList list;
-    for (const QString& folder : folders) {
-        LocationEntry entry;
-        entry.path = folder;
-        entry.name = QFileInfo(folder).fileName();
-        list << entry.toMap();
-    }
-    const QVariantMap dict{{searchkeys::kListToScan, list},
-                           {"isContent", true},
-                           {"contentStruct", QVariantMap{{"isData", true}}},
-                           {"isSize", true},
-                           {"sizeStruct", QVariantMap{{"isSame", true}, {"isSameData", true}}}};
-    search.engine->prepareToSearchWithDict(dict);
-    QElapsedTimer t;
-    t.start();
-    while (!heard && t.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    search.engine->waitForSearchThread();
-    return result;
-}
-
-void waitFor(const std::function<bool()>& done, int ms = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-void settle()
-{
-    for (int i = 0; i < 10; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+using namespace gallery;
 
 } // namespace
 
@@ -148,48 +49,23 @@ int main(int argc, char** argv)
         return 2;
     const QString shots = *shotsArg;
 
-    QBFerrowAppPreferences prefsDelegate;
-    std::unique_ptr<QBZTPreferences> prefs =
-        QBZTPreferences::initWithApplication({QStringLiteral("org.ferrow.userbasketsgallery")}, &prefsDelegate);
-    SetGlobalPrefs(prefs.get());
+    ferrow::gallery::GalleryPreferences prefs(QStringLiteral("org.ferrow.userbasketsgallery"));
     SetIsQuickLookAvailable(true);
     InstallSmartBasketPanel();
     QBZTBasketColumnView::installInResultWindows();
 
     Search search;
-    const QVariantMap result = runSearch(makeSampleTree(dir.path()), search);
+    const QVariantMap result = runSearch(makeTwoFolderSample(dir.path()), search);
 
-    auto* window = new QBZTResultWindow;
-    window->resize(1040, 600);
-    window->show();
-    QApplication::setActiveWindow(window);
-    waitFor([&] { return window->panel().windowIsActive(); }, 2000);
-    window->panel().showResult(result);
+    QBZTResultWindow* window = openResultWindow(result, {1040, 600});
     auto* column = qobject_cast<QBZTBasketColumnView*>(window->basketColumn());
-    if (shots.isEmpty() || !column) {
-        const int code = app.exec();
-        delete window;
-        SetGlobalPrefs(nullptr);
-        return code;
-    }
+    if (shots.isEmpty() || !column)
+        return showUntilQuit(app, window);
     window->splitter()->setSizes({290, 750});
 
     QStringList written;
-    const auto save = [&](const QString& name) {
-        settle();
-        waitFor([&] { return !window->panel().progressTimerActive(); }, 3000);
-        settle();
-        const QString path = shots + QLatin1Char('/') + name;
-        if (window->grab().save(path))
-            written << path;
-    };
-    QBZTFoundItemsController* items = nullptr;
-    waitFor([&] {
-        items = window->panel().foundItemsController();
-        return items && items->loadingIsComplete();
-    });
-    window->panel().setShowWindowTerminated(true);
-    waitFor([&] { return !window->panel().progressTimerActive(); });
+    const auto save = [&](const QString& name) { saveWhenStill(window, shots, name, written); };
+    QBZTFoundItemsController* items = waitUntilLoaded(window);
     window->listView()->resizeColumnToContents(int(window->model()->columnIdentifiers().indexOf("Name")));
     QBZTBasketCntrl& c = column->column();
 

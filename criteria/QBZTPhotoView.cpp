@@ -42,15 +42,6 @@ QList<CriteriaControl::Item> textOperators()
             {4, T("MediaPanes.op.is")},       {5, T("MediaPanes.op.isNot")},      {6, T("MediaPanes.op.doesNotContain")}};
 }
 
-int cellOf(const QVariantMap& sub)
-{
-    if (sub.value(S("isSame")).toBool())
-        return 0;
-    if (sub.value(S("isUnique")).toBool())
-        return 1;
-    return 2;
-}
-
 
 const QStringList kRowPrefixes{S("dateTaken"), S("location"), S("pixelSize"), S("cameraModel"), S("options")};
 const QStringList kFlags{S("isDateTaken"), S("isLocationTaken"), S("isPixelsSize"), S("isCameraModel")};
@@ -63,6 +54,7 @@ QBZTPhotoView::QBZTPhotoView(int width)
     setPaneTag(kPaneNumber);
     setName(StringTable::localized(QStringLiteral("Photo"), QStringLiteral("SearchWindow")));
     setFrame(QRect(0, 0, width, 30 + kRowCount * 24));
+    criterionPrefixes_ = kRowPrefixes.mid(0, 4);
     buildControls();
     names_ = namesFromStringTable(QStringLiteral("Photo"), kRowCount);
     keepAllDicts();
@@ -103,20 +95,8 @@ QString QBZTPhotoView::numberFieldName(int tag)
 void QBZTPhotoView::buildControls()
 {
     PaneOutlets& o = outlets_;
-    for (int row = 0; row < kRowCount; ++row) {
-        const QString p = kRowPrefixes[row];
-        const QString k = QStringLiteral("Photo.%1.").arg(row);
-        if (row < 4)
-            o.add(p + "Check", Kind::CheckBox, row)->withTitle(T(k + "title"));
-        else
-            o.add(S("optionsMainTxt"), Kind::Label, row)->withText(T(k + "title"));
-        o.add(p + "Triangle", Kind::Disclosure, row);
-        o.add(p + "Box", Kind::Box, row)->setHidden(true);
-        if (row < 4)
-            o.add(p + "Mtx", Kind::Matrix, row)
-                ->withItems({{0, T(k + "cell0")}, {1, T(k + "cell1")}, {2, T(k + "cell2")}}, 0);
-        addRow(row < 4 ? p + "Check" : S("optionsMainTxt"), p + "Triangle", p + "Box");
-    }
+    for (int row = 0; row < kRowCount; ++row)
+        addStandardRow(row, kRowPrefixes[row], S("Photo"), row < 4);
     // Date taken.
     o.add(S("dateTakenPopup"), Kind::PopUp, 1)->withItems(dateOperators(), 1);
     o.add(S("dateTakenFld1"), Kind::TextField, 20);
@@ -282,48 +262,6 @@ ControlsDict QBZTPhotoView::controlsDictForRow(int row)
     }
 }
 
-PaneDict QBZTPhotoView::freshAllDicts()
-{
-    PaneDict pane;
-    for (int row = 0; row < kRowCount; ++row)
-        pane.allControlsDicts.append(controlsDictForRow(row));
-    pane.allMainDictsViews = mainViews();
-    pane.allNamesDicts = names_;
-    pane.name = name();
-    pane.senderViewTag = kPaneNumber;
-    return pane;
-}
-
-PaneDict QBZTPhotoView::allDicts()
-{
-    PaneDict pane = kept_;
-    if (pane.allControlsDicts.size() == kRowCount)
-        pane.allControlsDicts[4] = optionControlsDict();
-    return pane;
-}
-
-SameUniqueCommand QBZTPhotoView::sameMatrixDict(bool matrixIsSame)
-{
-    SameUniqueCommand command;
-    for (int row = 0; row < 4; ++row)
-        command.controlsArray.append(ctl(kRowPrefixes[row] + "Mtx"));
-    command.controlsTag = kPaneNumber;
-    command.matrixIsSame = matrixIsSame;
-    command.allDictionaryControls = allDicts();
-    return command;
-}
-
-EnableCommand QBZTPhotoView::isFolderControlsDict(bool enable)
-{
-    EnableCommand command;
-    for (int row = 0; row < 4; ++row)
-        command.controlsArray.append(ctl(kRowPrefixes[row] + "Check"));
-    command.controlsTag = kPaneNumber;
-    command.enable = enable;
-    command.allDictionaryControls = freshAllDicts();
-    return command;
-}
-
 QStringList QBZTPhotoView::maskedControls()
 {
     return {S("dateTakenCheck"),   S("cameraModelCheck"), S("iPhotoDeadRecsCheck"),
@@ -353,51 +291,7 @@ void QBZTPhotoView::optionsUpdate()
     }
 }
 
-void QBZTPhotoView::enableControls()
-{
-    for (int row = 0; row < 4; ++row)
-        updateCriteriaControl(ctl(kRowPrefixes[row] + "Check"), controlsDictForRow(row));
-    optionsUpdate();
-}
-
-void QBZTPhotoView::updateAllCheckButtons()
-{
-    for (int row = 0; row < kRowCount; ++row)
-        updateCheckBtnName(row);
-}
-
-void QBZTPhotoView::updateCheckBtnName(int row)
-{
-    if (row < 0 || row >= kRowCount)
-        return;
-    QBZTCriteriaSuperview::updateCheckBtnName(ctl(rowNames()[row].triangle), names_, mainViews(),
-                                              controlsDictForRow(row));
-}
-
 // ---- Actions ----------------------------------------------------------------------------
-
-void QBZTPhotoView::checksAction(int row)
-{
-    if (row < 0 || row >= 4)
-        return;
-    updateCriteriaControl(ctl(kRowPrefixes[row] + "Check"), controlsDictForRow(row));
-    sendNotForImagesSongsWasTouchedNotification();
-    optionsUpdate();
-    refreshSummary();
-}
-
-void QBZTPhotoView::sendNotForImagesSongsWasTouchedNotification()
-{
-    isSentFromHere_ = isPhoto() != nullptr;
-    postNotForImagesSongsWasTouched(!isSentFromHere_);
-}
-
-void QBZTPhotoView::radiosAction(int row)
-{
-    if (row < 0 || row >= 4)
-        return;
-    QBZTCriteriaSuperview::radiosAction(ctl(kRowPrefixes[row] + "Mtx"));
-}
 
 void QBZTPhotoView::popupsAction(int popupTag)
 {
@@ -586,40 +480,7 @@ void QBZTPhotoView::appsSupportWasTouched(const QVariantMap& info)
         refreshSummary();
 }
 
-void QBZTPhotoView::emptyFileWasTouched(bool enable)
-{
-    emptyFileIsChecked_ = !enable;
-    if (!isMusic_ && !isMail_)
-        enableForSpecialCriteria(isFolderControlsDict(enable));
-}
-
-void QBZTPhotoView::specialCriterionWasTouched(bool enable)
-{
-    if (emptyFileIsChecked_ || isMusic_ || isMail_)
-        return;
-    enableForSpecialCriteria(isFolderControlsDict(enable));
-}
-
-void QBZTPhotoView::notForImagesSongsWasTouched(const QVariantMap& info)
-{
-    if (isSentFromHere_ || isMusic_ || isMail_) {
-        isSentFromHere_ = false;
-        return;
-    }
-    bool enable = info.value(S("enable")).toBool();
-    if (!info.value(S("isFromKind")).toBool())
-        wasEnabled_ = enable;
-    else if (enable && !wasEnabled_)
-        enable = false;
-    enableForSpecialCriteria(isFolderControlsDict(enable));
-}
-
 // ---- Collect and restore ----------------------------------------------------------------
-
-QVariantMap QBZTPhotoView::criteriaValue(QVariantMap* into, bool updateViews)
-{
-    return collectCriteria(freshAllDicts(), into, updateViews);
-}
 
 void QBZTPhotoView::selectByTitle(CriteriaControl* popup, const QString& title)
 {
@@ -669,7 +530,7 @@ void QBZTPhotoView::setButtonsValues(const QVariantMap& criteria)
         if (!on || !criteria.contains(kStructs[row]))
             continue;
         const QVariantMap sub = criteria.value(kStructs[row]).toMap();
-        const int cell = cellOf(sub);
+        const int cell = sameUniqueCell(sub);
         switch (row) {
         case 0:
             ctl(S("dateTakenMtx"))->selectTag(cell);

@@ -28,8 +28,8 @@ public:
     ControlsDict locationControlsDict();
     ControlsDict pixelsControlsDict();
     ControlsDict cameraControlsDict();
-    ControlsDict optionControlsDict();
-    ControlsDict controlsDictForRow(int row);
+    ControlsDict optionControlsDict() override;
+    ControlsDict controlsDictForRow(int row) override;
 
     // The photo sender: the first photo check box that is on; else the
     // iPhoto library while it is ticked; else null.
@@ -40,8 +40,6 @@ public:
     static QString numberFieldName(int tag);
 
     // Control actions.
-    void checksAction(int row);
-    void radiosAction(int row);
     // Operator pop-ups: 1 date, 2 pixels, 3 latitude, 4 longitude.
     void popupsAction(int popupTag);
     void stepperAction(int tag);
@@ -53,14 +51,11 @@ public:
     void setCameraModelMtxTitle();
     // A number field's text changed (by its tag).
     void controlTextDidChange(int tag);
-    void updateCheckBtnName(int row);
 
-    QVariantMap criteriaValue(QVariantMap* into, bool updateViews) override;
     void setButtonsValues(const QVariantMap& criteria) override;
     void appsSupportWasTouched(const QVariantMap& info) override;
 
-    void enableControls();
-    void optionsUpdate();
+    void optionsUpdate() override;
 
     // The width given to the camera matrix's cells by the last titling.
     double cameraCellWidth() const { return cameraCellWidth_; }
@@ -70,21 +65,11 @@ signals:
     void cameraTitlesChanged(const QStringList& titles, double cellWidth);
 
 protected:
-    PaneDict freshAllDicts() override;
-    PaneDict allDicts() override;
-    SameUniqueCommand sameMatrixDict(bool matrixIsSame) override;
-    EnableCommand isFolderControlsDict(bool enable);
-    void enableControlsOfAllCriteria() override { enableControls(); }
-    void updateAllCheckButtons() override;
-    void uncheckedAction(int row) override { checksAction(row); }
-
-    void emptyFileWasTouched(bool enable) override;
-    void specialCriterionWasTouched(bool enable) override;
-    void notForImagesSongsWasTouched(const QVariantMap& info) override;
+    CriteriaControl* mediaSender() const override { return isPhoto(); }
+    bool maskedByLibrary() const override { return isMusic_ || isMail_; }
 
 private:
     void buildControls();
-    void sendNotForImagesSongsWasTouchedNotification();
     void selectByTitle(CriteriaControl* popup, const QString& title);
     void restoreCoordinate(const QVariantMap& sub, const QString& axis, const QString& prefix);
     static QStringList maskedControls();

@@ -25,15 +25,6 @@ const QList<CriteriaControl::Item>& numberOperators()
     return items;
 }
 
-int cellOf(const QVariantMap& sub)
-{
-    if (sub.value(QStringLiteral("isSame")).toBool())
-        return 0;
-    if (sub.value(QStringLiteral("isUnique")).toBool())
-        return 1;
-    return 2;
-}
-
 const QStringList kFlags{QStringLiteral("isSongName"), QStringLiteral("isArtist"), QStringLiteral("isAlbum"),
                          QStringLiteral("isGenre"),    QStringLiteral("isYear"),   QStringLiteral("isDuration")};
 const QStringList kStructs{QStringLiteral("songNameStruct"), QStringLiteral("artistStruct"),
@@ -54,6 +45,7 @@ QBZTSongView::QBZTSongView(int width)
     setPaneTag(kPaneNumber);
     setName(StringTable::localized(QStringLiteral("Music"), QStringLiteral("SearchWindow")));
     setFrame(QRect(0, 0, width, 30 + kRowCount * 24));
+    criterionPrefixes_ = rowPrefixes().mid(0, 6);
     buildControls();
     // Loading: names, views, enabling, the kept dictionary.
     names_ = namesFromStringTable(QStringLiteral("Music"), kRowCount);
@@ -72,20 +64,11 @@ void QBZTSongView::buildControls()
     const QStringList& p = rowPrefixes();
     for (int row = 0; row < kRowCount; ++row) {
         const QString prefix = p[row];
-        const QString k = QStringLiteral("Music.%1.").arg(row);
-        if (row < 6)
-            o.add(prefix + "Check", Kind::CheckBox, row)->withTitle(T(k + "title"));
-        else
-            o.add(QStringLiteral("optionsMainTxt"), Kind::Label, row)->withText(T(k + "title"));
-        o.add(prefix + "Triangle", Kind::Disclosure, row);
-        o.add(prefix + "Box", Kind::Box, row)->setHidden(true);
-        o.add(prefix + "Mtx", Kind::Matrix, row)
-            ->withItems({{0, T(k + "cell0")}, {1, T(k + "cell1")}, {2, T(k + "cell2")}}, 0);
+        addStandardRow(row, prefix, QStringLiteral("Music"), true);
         if (row < 4)
             o.add(prefix + "Popup", Kind::PopUp, 1)->withItems(textOperators(), 1);
         else if (row < 6)
             o.add(prefix + "Popup", Kind::PopUp, 1)->withItems(numberOperators(), 1);
-        addRow(row < 6 ? prefix + "Check" : QStringLiteral("optionsMainTxt"), prefix + "Triangle", prefix + "Box");
     }
     for (const QString& prefix : {QStringLiteral("sName"), QStringLiteral("artist"), QStringLiteral("album"),
                                   QStringLiteral("genre"), QStringLiteral("year")})
@@ -142,49 +125,6 @@ ControlsDict QBZTSongView::optionControlsDict()
     return d;
 }
 
-PaneDict QBZTSongView::freshAllDicts()
-{
-    PaneDict pane;
-    for (int row = 0; row < kRowCount; ++row)
-        pane.allControlsDicts.append(controlsDictForRow(row));
-    pane.allMainDictsViews = mainViews();
-    pane.allNamesDicts = names_;
-    pane.name = name();
-    pane.senderViewTag = kPaneNumber;
-    return pane;
-}
-
-PaneDict QBZTSongView::allDicts()
-{
-    PaneDict pane = kept_;
-    if (pane.allControlsDicts.size() == kRowCount)
-        pane.allControlsDicts[6] = optionControlsDict();
-    return pane;
-}
-
-SameUniqueCommand QBZTSongView::sameMatrixDict(bool matrixIsSame)
-{
-    SameUniqueCommand command;
-    for (int row = 0; row < 6; ++row)
-        command.controlsArray.append(ctl(rowPrefixes()[row] + "Mtx"));
-    command.controlsTag = kPaneNumber;
-    command.matrixIsSame = matrixIsSame;
-    command.allDictionaryControls = allDicts();
-    return command;
-}
-
-EnableCommand QBZTSongView::isFolderControlsDict(bool enable)
-{
-    EnableCommand command;
-    for (const char* name : {"sNameCheck", "artistCheck", "albumCheck", "genreCheck", "yearCheck", "durationCheck"})
-        command.controlsArray.append(ctl(QString::fromLatin1(name)));
-    command.controlsTag = kPaneNumber;
-    command.enable = enable;
-    command.allDictionaryControls = freshAllDicts();
-    iCanEnable_ = enable;
-    return command;
-}
-
 QStringList QBZTSongView::songChecks() const
 {
     return {QStringLiteral("albumCheck"), QStringLiteral("artistCheck"), QStringLiteral("durationCheck"),
@@ -221,60 +161,21 @@ bool QBZTSongView::isOnlyAppSupport() const
 
 // ---- Enabling ---------------------------------------------------------------------------
 
-void QBZTSongView::optionsEnabling()
+void QBZTSongView::optionsUpdate()
 {
     CriteriaControl* sender = isSong();
     updateCriteriaControl(sender ? sender : ctl(QStringLiteral("sNameCheck")), optionControlsDict());
 }
 
-void QBZTSongView::enableControls()
-{
-    for (int row = 0; row < 6; ++row)
-        updateCriteriaControl(ctl(rowPrefixes()[row] + "Check"), controlsDictForRow(row));
-    optionsEnabling();
-}
-
-void QBZTSongView::updateAllCheckButtons()
-{
-    for (int row = 0; row < kRowCount; ++row)
-        updateCheckBtnName(row);
-}
-
 void QBZTSongView::updateCheckBtnName(int row)
 {
-    if (row < 0 || row >= kRowCount)
-        return;
-    if (row == 6)
-        isForCriteriaValue_ = true;
-    const ControlsDict controls = controlsDictForRow(row);
-    QBZTCriteriaSuperview::updateCheckBtnName(ctl(rowNames()[row].triangle), names_, mainViews(), controls);
+    // The options row is titled as the criteria are read.
+    isForCriteriaValue_ = row == 6;
+    QBZTMediaPane::updateCheckBtnName(row);
     isForCriteriaValue_ = false;
 }
 
 // ---- Actions ----------------------------------------------------------------------------
-
-void QBZTSongView::checksAction(int row)
-{
-    if (row < 0 || row >= 6)
-        return;
-    updateCriteriaControl(ctl(rowPrefixes()[row] + "Check"), controlsDictForRow(row));
-    sendNotForImagesSongsWasTouched();
-    optionsEnabling();
-    refreshSummary();
-}
-
-void QBZTSongView::sendNotForImagesSongsWasTouched()
-{
-    isSentFromHere_ = isSong() != nullptr;
-    postNotForImagesSongsWasTouched(!isSentFromHere_);
-}
-
-void QBZTSongView::radiosAction(int row)
-{
-    if (row < 0 || row >= 6)
-        return;
-    QBZTCriteriaSuperview::radiosAction(ctl(rowPrefixes()[row] + "Mtx"));
-}
 
 void QBZTSongView::playlistCheckAction()
 {
@@ -336,45 +237,12 @@ void QBZTSongView::appsSupportWasTouched(const QVariantMap& info)
     }
     // g.
     enableControls();
-    optionsEnabling();
+    optionsUpdate();
     if (info.value(QStringLiteral("needsUpdate")).toBool())
         refreshSummary();
 }
 
-void QBZTSongView::emptyFileWasTouched(bool enable)
-{
-    emptyFileIsChecked_ = !enable;
-    if (!isImage_ && !isMail_)
-        enableForSpecialCriteria(isFolderControlsDict(enable));
-}
-
-void QBZTSongView::specialCriterionWasTouched(bool enable)
-{
-    if (emptyFileIsChecked_ || isImage_ || isMail_)
-        return;
-    enableForSpecialCriteria(isFolderControlsDict(enable));
-}
-
-void QBZTSongView::notForImagesSongsWasTouched(const QVariantMap& info)
-{
-    if (isSentFromHere_ || isImage_ || isMail_) {
-        isSentFromHere_ = false;
-        return;
-    }
-    bool enable = info.value(QStringLiteral("enable")).toBool();
-    if (!info.value(QStringLiteral("isFromKind")).toBool())
-        wasEnabled_ = enable;
-    else if (enable && !wasEnabled_)
-        enable = false;
-    enableForSpecialCriteria(isFolderControlsDict(enable));
-}
-
 // ---- Collect and restore ----------------------------------------------------------------
-
-QVariantMap QBZTSongView::criteriaValue(QVariantMap* into, bool updateViews)
-{
-    return collectCriteria(freshAllDicts(), into, updateViews);
-}
 
 void QBZTSongView::setButtonsValues(const QVariantMap& criteria)
 {
@@ -385,7 +253,7 @@ void QBZTSongView::setButtonsValues(const QVariantMap& criteria)
         if (!criteria.contains(kStructs[row]))
             continue;
         const QVariantMap sub = criteria.value(kStructs[row]).toMap();
-        const int cell = cellOf(sub);
+        const int cell = sameUniqueCell(sub);
         ctl(p + "Mtx")->selectTag(cell);
         if (cell != 2)
             continue;

@@ -28,8 +28,8 @@ public:
     static const QStringList& rowPrefixes();
 
     // The controls dictionaries, built afresh.
-    ControlsDict controlsDictForRow(int row);
-    ControlsDict optionControlsDict();
+    ControlsDict controlsDictForRow(int row) override;
+    ControlsDict optionControlsDict() override;
 
     // The song sender: the first song check box that is on; else the iTunes
     // library while it is ticked, else the iPod library; else null.
@@ -40,47 +40,29 @@ public:
     bool isiPod() const { return isiPod_; }
 
     // Control actions.
-    void checksAction(int row);
-    void radiosAction(int row);
     void playlistCheckAction();
     void sliderAction();
-    void updateCheckBtnName(int row);
+    void updateCheckBtnName(int row) override;
 
     // Pane protocol.
-    QVariantMap criteriaValue(QVariantMap* into, bool updateViews) override;
     void setButtonsValues(const QVariantMap& criteria) override;
 
     void appsSupportWasTouched(const QVariantMap& info) override;
 
-    // The enabling of every row, then the options row.
-    void enableControls();
-    void optionsEnabling();
+    void optionsUpdate() override;
 
 protected:
-    PaneDict freshAllDicts() override;
-    // The kept dictionary with the options row of now (it follows the song
-    // rows and the libraries).
-    PaneDict allDicts() override;
-    SameUniqueCommand sameMatrixDict(bool matrixIsSame) override;
-    EnableCommand isFolderControlsDict(bool enable);
-    void enableControlsOfAllCriteria() override { enableControls(); }
-    void updateAllCheckButtons() override;
-    void uncheckedAction(int row) override { checksAction(row); }
-
-    void emptyFileWasTouched(bool enable) override;
-    void specialCriterionWasTouched(bool enable) override;
-    void notForImagesSongsWasTouched(const QVariantMap& info) override;
+    CriteriaControl* mediaSender() const override { return isSong(); }
+    bool maskedByLibrary() const override { return isImage_ || isMail_; }
 
 private:
     void buildControls();
-    void sendNotForImagesSongsWasTouched();
     static QStringList maskedControls();
     QStringList songChecks() const;
 
     bool isiTunes_ = false;
     bool isiPod_ = false;
     bool isForCriteriaValue_ = false;
-    bool iCanEnable_ = true;
     // The library check boxes of the locations list, as last reported.
     PlainControl iTunesCheckBtn_{CriteriaControl::Kind::CheckBox};
     PlainControl iPodCheckBtn_{CriteriaControl::Kind::CheckBox};

@@ -341,3 +341,20 @@ QVariantMap SubtitleInfo();
 
 Q_DECLARE_METATYPE(ferrow::FoundItemPtr)
 Q_DECLARE_METATYPE(ferrow::FoundItemList)
+
+namespace ferrow {
+
+// The items a QVariant carries: a FoundItemList, or a list of single items
+// (null ones left out).
+inline FoundItemList FoundItemsOfVariant(const QVariant& v)
+{
+    if (v.metaType() == QMetaType::fromType<FoundItemList>())
+        return v.value<FoundItemList>();
+    FoundItemList out;
+    for (const QVariant& e : v.toList())
+        if (const FoundItemPtr p = e.value<FoundItemPtr>())
+            out.push_back(p);
+    return out;
+}
+
+} // namespace ferrow

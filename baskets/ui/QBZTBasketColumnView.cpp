@@ -300,12 +300,10 @@ void QBZTBasketRow::drawBand(QPainter& p)
     const int right = width() - 6;
     const QColor text = s->isKey() ? (active ? QColor::fromRgbF(0.95f, 0.95f, 0.95f) : QColor(30, 30, 30))
                                    : QColor(20, 20, 20);
-    if (small) {
-        const QFontMetrics vm(vf);
-        const int vw = qMin(vm.horizontalAdvance(values) + 4, qMax(0, (right - x) * 3 / 5));
-        const QRect tr(x, band.top(), qMax(0, right - x - vw - 6), band.height());
-        const QFontMetrics tm(f);
-        const QString cut = tm.elidedText(title, Qt::ElideRight, tr.width());
+    // The title in its rectangle (shadowed on the selected row of the
+    // active window); the pen and font are then the values'.
+    const auto drawTitleIn = [&](const QRect& tr) {
+        const QString cut = QFontMetrics(f).elidedText(title, Qt::ElideRight, tr.width());
         if (s->isKey() && active) {
             p.setPen(QColor::fromRgbF(0.35f, 0.35f, 0.35f));
             p.drawText(tr.translated(1, 1), Qt::AlignVCenter | Qt::AlignLeft, cut);
@@ -314,21 +312,16 @@ void QBZTBasketRow::drawBand(QPainter& p)
         p.drawText(tr, Qt::AlignVCenter | Qt::AlignLeft, cut);
         p.setFont(vf);
         p.setPen(s->isKey() && active ? text : QColor(80, 80, 80));
+    };
+    if (small) {
+        const QFontMetrics vm(vf);
+        const int vw = qMin(vm.horizontalAdvance(values) + 4, qMax(0, (right - x) * 3 / 5));
+        drawTitleIn(QRect(x, band.top(), qMax(0, right - x - vw - 6), band.height()));
         p.drawText(QRect(right - vw, band.top(), vw, band.height()), Qt::AlignVCenter | Qt::AlignRight,
                    vm.elidedText(values, Qt::ElideLeft, vw));
         return;
     }
-    const QRect tr(x, band.top() + 5, qMax(0, right - x), band.height() / 2 - 3);
-    const QFontMetrics tm(f);
-    const QString cut = tm.elidedText(title, Qt::ElideRight, tr.width());
-    if (s->isKey() && active) {
-        p.setPen(QColor::fromRgbF(0.35f, 0.35f, 0.35f));
-        p.drawText(tr.translated(1, 1), Qt::AlignVCenter | Qt::AlignLeft, cut);
-    }
-    p.setPen(text);
-    p.drawText(tr, Qt::AlignVCenter | Qt::AlignLeft, cut);
-    p.setFont(vf);
-    p.setPen(s->isKey() && active ? text : QColor(80, 80, 80));
+    drawTitleIn(QRect(x, band.top() + 5, qMax(0, right - x), band.height() / 2 - 3));
     const QRect vr(x, band.center().y() + 1, qMax(0, right - x), band.height() / 2 - 6);
     p.drawText(vr, Qt::AlignVCenter | Qt::AlignLeft, QFontMetrics(vf).elidedText(values, Qt::ElideRight, vr.width()));
 }

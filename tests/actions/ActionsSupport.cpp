@@ -7,6 +7,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/ObjectRegistry.h"
 #include "platform/StandardPaths.h"
+#include "platform/StringTable.h"
 #include "platform/TrashLocation.h"
 
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -61,30 +63,11 @@ int RecordingPresenter::countContaining(const QString& text) const
 
 SearchRun::SearchRun(const QStringList& folders, const QVariantMap& criteria)
 {
-    QVariantMap dict = criteria;
-    QVariantList list;
-    for (const QString& f : folders) {
-        LocationEntry e;
-        e.path = f;
-        e.name = QFileInfo(f).fileName();
-        list << e.toMap();
-    }
-    dict.insert(kListToScan, list);
-    QVariantMap result;
-    bool heard = false;
-    NotificationCenter::distributed().addObserver(this, kSearchDidTerminate, ObjectRegistry::idString(this),
-                                                  [&](const Notification& n) {
-                                                      result = n.userInfo;
-                                                      heard = true;
-                                                  });
     engine_ = QBZTSearchController::initWithObject(this, this);
     engine_->setFolderSearcher({});
-    engine_->prepareToSearchWithDict(dict);
-    waitUntil([&] { return heard; }, 60000);
-    engine_->waitForSearchThread();
+    result_ = searchToTheEnd(*engine_, this, folders, criteria);
     NotificationCenter::distributed().removeObservers(this);
-    result_ = result;
-    const QVariant v = result.value(kResult);
+    const QVariant v = result_.value(kResult);
     if (v.metaType() == QMetaType::fromType<SearchResultList>()) {
         SearchResultList nodes = v.value<SearchResultList>();
         quint32 serial = 0;
@@ -98,22 +81,6 @@ SearchRun::SearchRun(const QStringList& folders, const QVariantMap& criteria)
 SearchRun::~SearchRun()
 {
     engine_.reset();
-}
-
-QVariantMap sameContentCriteria()
-{
-    return {{"isContent", true},
-            {"contentStruct", QVariantMap{{"isData", true}}},
-            {"isSize", true},
-            {"sizeStruct", QVariantMap{{"isSame", true}, {"isSameData", true}}}};
-}
-
-QVariantMap uniqueNameCriteria()
-{
-    return {{"isName", true},
-            {"nameStruct", QVariantMap{{"isUnique", true}}},
-            {"isKind", true},
-            {"kindStruct", QVariantMap{{"whichItem", 2}, {"whichItem2", 3}}}};
 }
 
 FoundItemList itemsOfFiles(const QStringList& folders)
@@ -308,6 +275,26 @@ QStringList entriesOf(const QString& folder)
     QStringList out = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     out.sort();
     return out;
+}
+
+bool exists(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+QStringList restoreFilesIn(const QString& trash)
+{
+    QStringList out;
+    for (const QString& n : entriesOf(trash))
+        if (n.startsWith(QStringLiteral(".Ferrow_")))
+            out << trash + QLatin1Char('/') + n;
+    return out;
+}
+
+QString errorsText(const char* key)
+{
+    return StringTable::localized(QString::fromLatin1(key), QStringLiteral("Errors"));
 }
 
 QString successLog()

@@ -3,12 +3,15 @@
 // TempTree, an alert presenter that records, a stand-in result list that
 // hears the engine's notifications, mounts that are always undone, and a job
 // runner.
+#include "SearchFixtures.h"
 #include "TestSupport.h"
 
 #include "actions/QBZTMoveToTrash.h"
 #include "engine/QBZTSearchController.h"
 #include "engine/QBZTSearchProgressDelegate.h"
 #include "foundation/QBZTErrorDelegate.h"
+
+#include <gtest/gtest.h>
 
 #include <QObject>
 #include <QStringList>
@@ -31,7 +34,7 @@ public:
 };
 
 // A real search over folders; its result list becomes found items.
-class SearchRun : public QObject, public QBZTSearchProgressDelegate {
+class SearchRun : public QObject, public SilentSearchProgress {
     Q_OBJECT
 public:
     SearchRun(const QStringList& folders, const QVariantMap& criteria);
@@ -40,24 +43,12 @@ public:
     // The result dictionary as the search posted it (for a result window).
     const QVariantMap& result() const { return result_; }
 
-    void prepareToSearch() override {}
-    bool wasStopped() override { return false; }
-    void setFoundCount(quint32) override {}
-    void setCheckedCount(quint32) override {}
-    void setItemsToCheckCount(quint32) override {}
-    void setLocationName(const QVariantMap&) override {}
-    void setMainInfoName(const QString&) override {}
-    void setIsSearching(bool) override {}
-    void stopAction() override {}
-
 private:
     std::unique_ptr<QBZTSearchController> engine_;
     FoundItemList items_;
     QVariantMap result_;
 };
 
-QVariantMap sameContentCriteria();
-QVariantMap uniqueNameCriteria();
 // Found items of every file under the folders (a unique-name search).
 FoundItemList itemsOfFiles(const QStringList& folders);
 // Found items of every folder under the folders.
@@ -138,5 +129,22 @@ QStringList entriesOf(const QString& folder);
 // The text of the action logs.
 QString successLog();
 QString errorsLog();
+// Whether anything (a link too) stands at the path.
+bool exists(const QString& path);
+// The engine's restore records in a Trash folder.
+QStringList restoreFilesIn(const QString& trash);
+// A text of the "Errors" string table.
+QString errorsText(const char* key);
+
+// The move engine over an empty home Trash, with an alert presenter that
+// records.
+class HomeTrashTest : public ::testing::Test {
+protected:
+    void SetUp() override { emptyHomeTrash(); }
+    QString files() const { return homeTrash() + QStringLiteral("/files/"); }
+    QString info() const { return homeTrash() + QStringLiteral("/info/"); }
+    RecordingPresenter alerts;
+    QBZTMoveToTrash engine;
+};
 
 } // namespace ferrow::test::actions

@@ -1,6 +1,7 @@
 // The replace-by-alias window: refusals before opening, the two gathered
 // lists, the choice of masters by basket and by hand, the master cell's
 // geometry and mouse, and the answer carried through the engine.
+#include "PreferenceFixtures.h"
 #include "ActionsSupport.h"
 
 #include "actions/QBAliasMasterCell.h"
@@ -30,21 +31,13 @@ using namespace ferrow::test::actions;
 
 namespace {
 
-QString errorsText(const char* key) { return StringTable::localized(QString::fromLatin1(key), "Errors"); }
-
 // The application's preferences with their defaults, published while alive.
-class Prefs {
+class Prefs : public TestPreferences {
 public:
-    Prefs() : prefs_(QBZTPreferences::initWithApplication({QStringLiteral("org.ferrow.aliastest")}, &delegate_))
+    Prefs()
+        : TestPreferences(QStringLiteral("org.ferrow.aliastest"), File::Kept)
     {
-        SetGlobalPrefs(prefs_.get());
     }
-    ~Prefs() { SetGlobalPrefs(nullptr); }
-    QBZTPreferences& prefs() { return *prefs_; }
-
-private:
-    QBFerrowAppPreferences delegate_;
-    std::unique_ptr<QBZTPreferences> prefs_;
 };
 
 class StubSources : public QBAliasSources {

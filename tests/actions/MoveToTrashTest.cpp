@@ -32,42 +32,15 @@ using namespace ferrow::test::actions;
 
 namespace {
 
-QString errorsText(const char* key)
-{
-    return StringTable::localized(QString::fromLatin1(key), QStringLiteral("Errors"));
-}
-
-bool exists(const QString& path)
-{
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-}
-
-QStringList restoreFiles(const QString& trash)
-{
-    QStringList out;
-    for (const QString& n : entriesOf(trash))
-        if (n.startsWith(QStringLiteral(".Ferrow_")))
-            out << trash + QLatin1Char('/') + n;
-    return out;
-}
-
 QVariantList restoreEntries(const QString& trash)
 {
     QVariantList all;
-    for (const QString& f : restoreFiles(trash))
+    for (const QString& f : restoreFilesIn(trash))
         all << plist::readFile(f).toList();
     return all;
 }
 
-class MoveToTrash : public ::testing::Test {
-protected:
-    void SetUp() override { emptyHomeTrash(); }
-    QString files() const { return homeTrash() + QStringLiteral("/files/"); }
-    QString info() const { return homeTrash() + QStringLiteral("/info/"); }
-    RecordingPresenter alerts;
-    QBZTMoveToTrash engine;
-};
+class MoveToTrash : public HomeTrashTest {};
 
 } // namespace
 
@@ -100,7 +73,7 @@ TEST_F(MoveToTrash, TrashNumbersTheNameWritesTrashInfoFirstAndRecordsTheRestore)
     EXPECT_TRUE(list.removed[0].value("isTrashed").toBool());
     EXPECT_TRUE(list.removed[0].value("notShowStop").toBool());
 
-    const QStringList restore = restoreFiles(homeTrash());
+    const QStringList restore = restoreFilesIn(homeTrash());
     ASSERT_EQ(restore.size(), 1);
     EXPECT_TRUE(QFileInfo(restore[0]).fileName().contains(QRegularExpression(QStringLiteral("^\\.Ferrow_[0-9]+(\\.[0-9]+)?$"))));
     const QVariantList entries = plist::readFile(restore[0]).toList();
@@ -347,7 +320,7 @@ TEST_F(MoveToTrash, RefusedItemsStayUnchangedAndAreReportedByCategory)
         EXPECT_TRUE(entriesOf(files()).isEmpty());
         EXPECT_TRUE(entriesOf(info()).isEmpty());
         EXPECT_FALSE(successLog().mid(before.size()).contains(item));
-        EXPECT_TRUE(restoreFiles(homeTrash()).isEmpty());
+        EXPECT_TRUE(restoreFilesIn(homeTrash()).isEmpty());
         for (const QString& p : {homeTrash(), files(), info()})
             [[maybe_unused]] int rc = ::chown(QFile::encodeName(p).constData(), 0, 0);
     }
@@ -447,7 +420,7 @@ TEST_F(MoveToTrash, AReplacementThatCannotBeMadePutsTheItemBack)
     EXPECT_EQ(alerts.countContaining(errorsText("Execution_stopped").section("%@", 0, 0)), 1)
         << alerts.messages().join('\n').toStdString();
     EXPECT_TRUE(list.removed.isEmpty());
-    EXPECT_TRUE(restoreFiles(trash).isEmpty());
+    EXPECT_TRUE(restoreFilesIn(trash).isEmpty());
 }
 
 TEST_F(MoveToTrash, AllButOneOfEachDuplicateGroupGoToTheTrashWithTheirRecords)
@@ -682,7 +655,7 @@ TEST_F(MoveToTrash, AnItemOnAnotherFileSystemGoesToThatVolumesTrashWithARelative
     const QVariantList entries = restoreEntries(trash);
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].toMap().value("newPath").toString(), trash + "/files/b.txt");
-    EXPECT_TRUE(restoreFiles(homeTrash()).isEmpty());
+    EXPECT_TRUE(restoreFilesIn(homeTrash()).isEmpty());
 }
 
 TEST_F(MoveToTrash, OnASharedVolumeTheLinkIsMadeBeforeTheItemIsDeleted)

@@ -1,6 +1,7 @@
 // The result list's actions over a real search: the options sheet's request
 // and answer, the move request, masters by group, labels, the burn
 // preparation, and the whole trash journey to "itemsDidRemove".
+#include "PreferenceFixtures.h"
 #include "ActionsSupport.h"
 
 #include "actions/QBZTResultListActions.h"
@@ -44,42 +45,14 @@ namespace {
 
 // Real searches: each engine stays until the fixture goes, since the window
 // hands its nodes back to it.
-class Searches : public QObject, public QBZTSearchProgressDelegate {
+class Searches : public QObject, public SilentSearchProgress {
 public:
-    void prepareToSearch() override {}
-    bool wasStopped() override { return false; }
-    void setFoundCount(quint32) override {}
-    void setCheckedCount(quint32) override {}
-    void setItemsToCheckCount(quint32) override {}
-    void setLocationName(const QVariantMap&) override {}
-    void setMainInfoName(const QString&) override {}
-    void setIsSearching(bool) override {}
-    void stopAction() override {}
-
     // The result dictionary of a search, as the search posts it.
     QVariantMap run(const QStringList& folders, const QVariantMap& criteria)
     {
-        QVariantMap dict = criteria;
-        QVariantList list;
-        for (const QString& f : folders) {
-            LocationEntry e;
-            e.path = f;
-            e.name = QFileInfo(f).fileName();
-            list << e.toMap();
-        }
-        dict.insert(kListToScan, list);
-        QVariantMap result;
-        bool heard = false;
-        NotificationCenter::distributed().addObserver(this, kSearchDidTerminate, ObjectRegistry::idString(this),
-                                                      [&](const Notification& n) {
-                                                          result = n.userInfo;
-                                                          heard = true;
-                                                      });
         engines.push_back(QBZTSearchController::initWithObject(this, this));
         engines.back()->setFolderSearcher({});
-        engines.back()->prepareToSearchWithDict(dict);
-        waitUntil([&] { return heard; }, 60000);
-        engines.back()->waitForSearchThread();
+        const QVariantMap result = searchToTheEnd(*engines.back(), this, folders, criteria);
         NotificationCenter::distributed().removeObservers(this);
         return result;
     }
@@ -127,22 +100,12 @@ public:
 };
 
 // Preferences the result windows read, published for one test.
-class Preferences {
+class Preferences : public TestPreferences {
 public:
     Preferences()
-        : prefs_(QBZTPreferences::initWithApplication({QStringLiteral("org.ferrow.actionstest")}, &delegate_))
+        : TestPreferences(QStringLiteral("org.ferrow.actionstest"))
     {
-        SetGlobalPrefs(prefs_.get());
     }
-    ~Preferences()
-    {
-        SetGlobalPrefs(nullptr);
-        QFile::remove(prefs_->cfPreferences().filePath());
-    }
-
-private:
-    QBFerrowAppPreferences delegate_;
-    std::unique_ptr<QBZTPreferences> prefs_;
 };
 
 // Records the sheets' requests instead of opening them.

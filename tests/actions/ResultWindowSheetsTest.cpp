@@ -2,6 +2,7 @@
 // and its replace-by-alias window, the burn sheet, the export and save flows.
 // Each test runs a search, opens the window as the program does, and goes
 // through the window's own requests.
+#include "PreferenceFixtures.h"
 #include "ActionsSupport.h"
 
 #include "actions/DiscRecorder.h"
@@ -72,22 +73,12 @@ using namespace ferrow::test::actions;
 
 namespace {
 
-class Preferences {
+class Preferences : public TestPreferences {
 public:
     Preferences()
-        : prefs_(QBZTPreferences::initWithApplication({QStringLiteral("org.ferrow.sheetstest")}, &delegate_))
+        : TestPreferences(QStringLiteral("org.ferrow.sheetstest"))
     {
-        SetGlobalPrefs(prefs_.get());
     }
-    ~Preferences()
-    {
-        SetGlobalPrefs(nullptr);
-        QFile::remove(prefs_->cfPreferences().filePath());
-    }
-
-private:
-    QBFerrowAppPreferences delegate_;
-    std::unique_ptr<QBZTPreferences> prefs_;
 };
 
 // A duplicate search over three groups (3, 2 and 2 members) shown in a result

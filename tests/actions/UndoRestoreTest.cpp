@@ -32,32 +32,12 @@ namespace {
 // tests running at the same time) stay out of these lists.
 const QList<MountEntry> kHomeOnly;
 
-QString errorsText(const char* key)
-{
-    return StringTable::localized(QString::fromLatin1(key), QStringLiteral("Errors"));
-}
-
-bool exists(const QString& path)
-{
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-}
-
 void write(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
-}
-
-QStringList restoreFilesIn(const QString& trash)
-{
-    QStringList out;
-    for (const QString& n : entriesOf(trash))
-        if (n.startsWith(QStringLiteral(".Ferrow_")))
-            out << trash + QLatin1Char('/') + n;
-    return out;
 }
 
 bool runUndo(QBZTMoveToTrash& engine, int timeoutMs = 30000)
@@ -70,14 +50,7 @@ bool runUndo(QBZTMoveToTrash& engine, int timeoutMs = 30000)
     return ok;
 }
 
-class UndoRestore : public ::testing::Test {
-protected:
-    void SetUp() override { emptyHomeTrash(); }
-    QString files() const { return homeTrash() + QStringLiteral("/files/"); }
-    QString info() const { return homeTrash() + QStringLiteral("/info/"); }
-    RecordingPresenter alerts;
-    QBZTMoveToTrash engine;
-};
+class UndoRestore : public HomeTrashTest {};
 
 } // namespace
 

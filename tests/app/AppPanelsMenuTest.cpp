@@ -1,6 +1,7 @@
 // The preferences window, the update check and the About panel as the
 // program's menus reach them, and the getting-started panel over the first
 // window.
+#include "AppTestSupport.h"
 #include "app/QBFerrowApp.h"
 #include "app/QBZTController.h"
 #include "app/QBZTSearchPanel.h"
@@ -21,6 +22,7 @@
 #include <QWidget>
 
 using namespace ferrow;
+using ferrow::test::launchFreshApp;
 using ferrow::test::waitUntil;
 
 namespace {
@@ -28,12 +30,7 @@ class AppPanelsMenuTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QDir(paths::preferencesDir()).removeRecursively();
-        ResetGlobalStateForTests();
-        app_ = std::make_unique<QBFerrowApp>();
-        InstallApplicationViews(*app_);
-        app_->awakeFromNib();
-        ASSERT_TRUE(app_->finishLaunching());
+        ASSERT_TRUE(launchFreshApp(app_, true));
     }
     void TearDown() override
     {

@@ -1,3 +1,4 @@
+#include "AppTestSupport.h"
 #include "actions/AESendEvent.h"
 #include "app/QBFerrowApp.h"
 #include "app/QBZTLocationController.h"
@@ -29,16 +30,12 @@
 #include <QToolButton>
 
 using namespace ferrow;
+using ferrow::test::launchFreshApp;
+using ferrow::test::drain;
 using ferrow::test::TempTree;
 using ferrow::test::waitUntil;
 
 namespace {
-
-void drain()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
 
 // A folder row with its widget, the box open on a fixture folder.
 struct OpenRow {
@@ -215,11 +212,7 @@ class DropOnList : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QDir(paths::preferencesDir()).removeRecursively();
-        ResetGlobalStateForTests();
-        app_ = std::make_unique<QBFerrowApp>();
-        app_->awakeFromNib();
-        ASSERT_TRUE(app_->finishLaunching());
+        ASSERT_TRUE(launchFreshApp(app_));
         RowAnimation::setTimeScale(0.02);
     }
     void TearDown() override

@@ -1,6 +1,7 @@
 // The application starts whatever stands in place of its preferences file:
 // defaults are used, and the bad entry is kept under a ".corrupt-" name when
 // the first save replaces it.
+#include "AppTestSupport.h"
 #include "app/QBFerrowApp.h"
 #include "foundation/GlobalState.h"
 #include "foundation/QBZTPreferences.h"
@@ -19,25 +20,6 @@
 using namespace ferrow;
 
 namespace {
-
-class KeepsBaskets : public QBZTPreferencesDelegate {
-public:
-    bool defaultValues(QVariantMap& d) override
-    {
-        d.insert("Baskets", QVariantMap{});
-        return true;
-    }
-    bool loadPreferencesFromDefaults(QVariantMap& v, QBZTPreferences& p) override
-    {
-        v.insert("Baskets", p.cfPreferences().dictionaryForKey("Baskets"));
-        return true;
-    }
-    bool savePreferencesToDefaults(const QVariantMap& v, QBZTPreferences& p) override
-    {
-        p.cfPreferences().setObject(v.value("Baskets"), "Baskets");
-        return true;
-    }
-};
 
 QStringList corruptEntries()
 {
@@ -75,7 +57,7 @@ TEST(LaunchWithBadPreferences, StartsWithDefaultsAndKeepsTheBadFile)
         const QByteArray file = QFile::encodeName(paths::preferencesFile(ids::kApplication));
         c.make(file);
         ResetGlobalStateForTests();
-        KeepsBaskets delegate;
+        test::KeepsBaskets delegate;
         {
             QBFerrowApp app;
             ASSERT_TRUE(app.finishLaunching(&delegate));

@@ -1,3 +1,4 @@
+#include "AppTestSupport.h"
 #include "app/AppBeep.h"
 #include "app/LocationRowController.h"
 #include "app/QBFerrowApp.h"
@@ -30,6 +31,8 @@
 #include <sys/stat.h>
 
 using namespace ferrow;
+using ferrow::test::launchFreshApp;
+using ferrow::test::drain;
 using ferrow::test::TempTree;
 using ferrow::test::waitUntil;
 
@@ -48,12 +51,6 @@ public:
 QString msg(const char* key, const QStringList& names = {})
 {
     return QBZTErrorDelegate::messageText(QString::fromLatin1(key), names, true);
-}
-
-void drain()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
 }
 
 // A row of another kind: an application library entry.
@@ -77,11 +74,7 @@ class LocationsList : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QDir(paths::preferencesDir()).removeRecursively();
-        ResetGlobalStateForTests();
-        app_ = std::make_unique<QBFerrowApp>();
-        app_->awakeFromNib();
-        ASSERT_TRUE(app_->finishLaunching());
+        ASSERT_TRUE(launchFreshApp(app_));
         // These lists show no application-library row (its own tests do).
         prefs().setObject(false, QStringLiteral("Show Applications Support"));
         QBZTErrorDelegate::sharedControl().setPresenter(&alerts);

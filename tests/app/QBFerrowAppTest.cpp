@@ -1,3 +1,4 @@
+#include "AppTestSupport.h"
 #include "app/QBFerrowApp.h"
 #include "foundation/GlobalState.h"
 #include "platform/Identifiers.h"
@@ -10,34 +11,11 @@
 
 using namespace ferrow;
 
-namespace {
-
-class StoreAll : public QBZTPreferencesDelegate {
-public:
-    bool defaultValues(QVariantMap& d) override
-    {
-        d.insert("Baskets", QVariantMap{});
-        return true;
-    }
-    bool loadPreferencesFromDefaults(QVariantMap& v, QBZTPreferences& p) override
-    {
-        v.insert("Baskets", p.cfPreferences().dictionaryForKey("Baskets"));
-        return true;
-    }
-    bool savePreferencesToDefaults(const QVariantMap& v, QBZTPreferences& p) override
-    {
-        p.cfPreferences().setObject(v.value("Baskets"), "Baskets");
-        return true;
-    }
-};
-
-} // namespace
-
 TEST(QBFerrowApp, LaunchPublishesPreferencesAndQuitDropsLocationBaskets)
 {
     QDir(paths::preferencesDir()).removeRecursively();
     ResetGlobalStateForTests();
-    StoreAll delegate;
+    test::KeepsBaskets delegate;
     {
         QBFerrowApp app;
         ASSERT_TRUE(app.finishLaunching(&delegate));

@@ -1,6 +1,7 @@
 // The shared save and remove sheets: names, collisions, the keep box and the
 // excluded libraries that go with a saved list, descriptions, removal, and
 // their dialogs.
+#include "AppTestSupport.h"
 #include "app/AppBeep.h"
 #include "app/QBFerrowApp.h"
 #include "app/QBZTCustomSave.h"
@@ -28,6 +29,7 @@
 #include <QTextBrowser>
 
 using namespace ferrow;
+using ferrow::test::launchFreshApp;
 
 namespace {
 
@@ -57,11 +59,7 @@ class SavedEntriesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QDir(paths::preferencesDir()).removeRecursively();
-        ResetGlobalStateForTests();
-        app_ = std::make_unique<QBFerrowApp>();
-        app_->awakeFromNib();
-        ASSERT_TRUE(app_->finishLaunching());
+        ASSERT_TRUE(launchFreshApp(app_));
         QBZTErrorDelegate::sharedControl().setPresenter(&alerts_);
         NotificationCenter::distributed().addObserver(&ctx_, "listsChanged", ids::kApplication,
                                                       [this](const Notification& n) { posted_.append(n.userInfo); });

@@ -1,5 +1,6 @@
 // The search window's toolbar, Search menu, list-to-scan menu (order, tool
 // tips, commands) and the validation of the items aimed at it.
+#include "AppTestSupport.h"
 #include "app/AppBeep.h"
 #include "app/MenuModel.h"
 #include "app/QBFerrowApp.h"
@@ -23,16 +24,12 @@
 #include <QDir>
 
 using namespace ferrow;
+using ferrow::test::launchFreshApp;
+using ferrow::test::drain;
 using ferrow::test::TempTree;
 using ferrow::test::waitUntil;
 
 namespace {
-
-void drain()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
 
 QString main(const char* key) { return StringTable::localized(QString::fromLatin1(key)); }
 
@@ -55,11 +52,7 @@ class SearchMenuTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QDir(paths::preferencesDir()).removeRecursively();
-        ResetGlobalStateForTests();
-        app_ = std::make_unique<QBFerrowApp>();
-        app_->awakeFromNib();
-        ASSERT_TRUE(app_->finishLaunching());
+        ASSERT_TRUE(launchFreshApp(app_));
         QBZTErrorDelegate::sharedControl().setPresenter(nullptr);
     }
     void TearDown() override

@@ -1,5 +1,6 @@
 // The list-to-scan pop-up, the Search menu's submenus and the strategy strip
 // in the window as the program builds it.
+#include "AppTestSupport.h"
 #include "app/AppBeep.h"
 #include "app/QBFerrowApp.h"
 #include "app/QBZTController.h"
@@ -29,6 +30,7 @@
 #include <QToolButton>
 
 using namespace ferrow;
+using ferrow::test::launchFreshApp;
 using ferrow::test::StandInWizard;
 using ferrow::test::waitUntil;
 
@@ -38,12 +40,7 @@ class SearchMenuWidgetTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QDir(paths::preferencesDir()).removeRecursively();
-        ResetGlobalStateForTests();
-        app_ = std::make_unique<QBFerrowApp>();
-        InstallApplicationViews(*app_);
-        app_->awakeFromNib();
-        ASSERT_TRUE(app_->finishLaunching());
+        ASSERT_TRUE(launchFreshApp(app_, true));
         app_->preferences()->setObject(false, "Is basic search");
         SetStrategyWizardFactory([this](const QString& id, const QRect&, const QVariantMap& empty) {
             auto w = std::make_unique<StandInWizard>(id, empty);

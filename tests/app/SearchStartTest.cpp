@@ -1,3 +1,4 @@
+#include "AppTestSupport.h"
 #include "app/AppBeep.h"
 #include "app/QBFerrowApp.h"
 #include "app/QBZTController.h"
@@ -26,17 +27,13 @@
 #include <QDir>
 
 using namespace ferrow;
+using ferrow::test::launchFreshApp;
+using ferrow::test::drain;
 using namespace ferrow::searchkeys;
 using ferrow::test::TempTree;
 using ferrow::test::waitUntil;
 
 namespace {
-
-void drain()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
 
 class Alerts : public QBZTAlertPresenter {
 public:
@@ -80,11 +77,7 @@ class SearchStartTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QDir(paths::preferencesDir()).removeRecursively();
-        ResetGlobalStateForTests();
-        app_ = std::make_unique<QBFerrowApp>();
-        app_->awakeFromNib();
-        ASSERT_TRUE(app_->finishLaunching());
+        ASSERT_TRUE(launchFreshApp(app_));
         QBZTErrorDelegate::sharedControl().setPresenter(&alerts_);
     }
     void TearDown() override

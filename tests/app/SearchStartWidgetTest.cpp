@@ -1,6 +1,7 @@
 // A search pressed on the search window's own Search button, on the offscreen
 // display: the real engine over a small tree, the progress sheet, the result
 // window with its list, the drawer's text.
+#include "AppTestSupport.h"
 #include "app/QBFerrowApp.h"
 #include "app/QBZTController.h"
 #include "app/QBZTLocationController.h"
@@ -33,6 +34,7 @@
 #include <QTreeView>
 
 using namespace ferrow;
+using ferrow::test::launchFreshApp;
 using namespace ferrow::searchkeys;
 using ferrow::test::TempTree;
 using ferrow::test::waitUntil;
@@ -42,12 +44,7 @@ class SearchStartWidgetTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QDir(paths::preferencesDir()).removeRecursively();
-        ResetGlobalStateForTests();
-        app_ = std::make_unique<QBFerrowApp>();
-        InstallApplicationViews(*app_);
-        app_->awakeFromNib();
-        ASSERT_TRUE(app_->finishLaunching());
+        ASSERT_TRUE(launchFreshApp(app_, true));
         app_->preferences()->setObject(false, QStringLiteral("Is basic search"));
     }
     void TearDown() override

@@ -1,3 +1,4 @@
+#include "AppTestSupport.h"
 #include "app/AppBeep.h"
 #include "app/QBFerrowApp.h"
 #include "app/QBZTController.h"
@@ -24,27 +25,19 @@
 #include <QDir>
 
 using namespace ferrow;
+using ferrow::test::launchFreshApp;
+using ferrow::test::drain;
 using ferrow::test::TempTree;
 using ferrow::test::waitUntil;
 
 namespace {
-
-void drain()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
 
 // A launched application in an empty preferences folder.
 class SearchWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QDir(paths::preferencesDir()).removeRecursively();
-        ResetGlobalStateForTests();
-        app_ = std::make_unique<QBFerrowApp>();
-        app_->awakeFromNib();
-        ASSERT_TRUE(app_->finishLaunching());
+        ASSERT_TRUE(launchFreshApp(app_));
     }
     void TearDown() override
     {

@@ -1,4 +1,5 @@
 // The search window on the offscreen display, built as the program builds it.
+#include "AppTestSupport.h"
 #include "app/AppBeep.h"
 #include "app/QBFerrowApp.h"
 #include "app/QBZTController.h"
@@ -25,6 +26,7 @@
 #include <QScrollArea>
 
 using namespace ferrow;
+using ferrow::test::launchFreshApp;
 using ferrow::test::waitUntil;
 
 namespace {
@@ -32,12 +34,7 @@ class SearchWindowWidgetTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QDir(paths::preferencesDir()).removeRecursively();
-        ResetGlobalStateForTests();
-        app_ = std::make_unique<QBFerrowApp>();
-        InstallApplicationViews(*app_);
-        app_->awakeFromNib();
-        ASSERT_TRUE(app_->finishLaunching());
+        ASSERT_TRUE(launchFreshApp(app_, true));
     }
     void TearDown() override
     {

@@ -1,6 +1,7 @@
 // The strategy wizard in a search window: opening from the Help menu, the
 // navigation strip, the last step with and without a search, the stored
 // records, and the Strategy menu's replay, resume and remove.
+#include "AppTestSupport.h"
 #include "app/AppBeep.h"
 #include "app/MenuModel.h"
 #include "app/QBFerrowApp.h"
@@ -27,17 +28,13 @@
 #include <QDir>
 
 using namespace ferrow;
+using ferrow::test::launchFreshApp;
+using ferrow::test::drain;
 using ferrow::test::StandInWizard;
 using ferrow::test::TempTree;
 using ferrow::test::waitUntil;
 
 namespace {
-
-void drain()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
 
 QVariantMap folder(const QString& path)
 {
@@ -53,11 +50,7 @@ class StrategyHostingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QDir(paths::preferencesDir()).removeRecursively();
-        ResetGlobalStateForTests();
-        app_ = std::make_unique<QBFerrowApp>();
-        app_->awakeFromNib();
-        ASSERT_TRUE(app_->finishLaunching());
+        ASSERT_TRUE(launchFreshApp(app_));
         QBZTErrorDelegate::sharedControl().setPresenter(nullptr);
         SetStrategyWizardFactory([this](const QString& id, const QRect& frame, const QVariantMap& empty) {
             auto w = std::make_unique<StandInWizard>(id, empty);

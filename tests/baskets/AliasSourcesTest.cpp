@@ -13,12 +13,9 @@ using namespace ferrow::test::baskets;
 
 TEST(AliasSources, TheSelectedBasketIsNeverOfferedAndTheOtherLocationGivesTheMasters)
 {
-    Preferences prefs;
     Presenter alerts;
-    TempTree tree;
-    Search search(twoFolders(tree));
-    ASSERT_TRUE(search.heard);
-    Window w(search.result);
+    TwoFolderWindow w;
+    ASSERT_TRUE(w.search.heard);
     ASSERT_TRUE(w.loaded());
     QBZTBasketCntrl& c = w.baskets();
     QBZTFoundItemsController* found = w.window->panel().foundItemsController();
@@ -29,7 +26,7 @@ TEST(AliasSources, TheSelectedBasketIsNeverOfferedAndTheOtherLocationGivesTheMas
 
     FoundItemList inA;
     for (const FoundItemPtr& f : found->allItems())
-        if (f->path().startsWith(tree.at("A") + "/") && f->itemsInGroup() > 1)
+        if (f->path().startsWith(w.tree.at("A") + "/") && f->itemsInGroup() > 1)
             inA.push_back(f);
     ASSERT_EQ(inA.size(), 3u);  // one.txt, two.txt, sub/two.txt
     const QVariantMap request{{"isTrash", true},
@@ -62,5 +59,5 @@ TEST(AliasSources, TheSelectedBasketIsNeverOfferedAndTheOtherLocationGivesTheMas
     // B holds one kept member of each of the two groups that lose items.
     ASSERT_EQ(b->masters.size(), 2u);
     for (const FoundItemPtr& m : b->masters)
-        EXPECT_TRUE(m->path().startsWith(tree.at("B") + "/")) << m->path().toStdString();
+        EXPECT_TRUE(m->path().startsWith(w.tree.at("B") + "/")) << m->path().toStdString();
 }

@@ -65,11 +65,8 @@ QList<int> tags(const BasketMenuList& menu)
 // records are stored.
 TEST(BasketColumn, DuplicateSearchOverTwoFoldersFillsTheColumn)
 {
-    Preferences prefs;
-    TempTree tree;
-    Search search(twoFolders(tree));
-    ASSERT_TRUE(search.heard);
-    Window w(search.result);
+    TwoFolderWindow w;
+    ASSERT_TRUE(w.search.heard);
     ASSERT_TRUE(w.column);
     ASSERT_TRUE(w.loaded());
     QBZTBasketCntrl& c = w.baskets();
@@ -112,7 +109,7 @@ TEST(BasketColumn, DuplicateSearchOverTwoFoldersFillsTheColumn)
     EXPECT_EQ(c.documentHeight(), y);
     EXPECT_EQ(w.column->rows().size(), 5);
 
-    const QVariantMap baskets = bask(prefs.prefs());
+    const QVariantMap baskets = bask(w.prefs.prefs());
     EXPECT_EQ(baskets.value("Last Basket id").toInt(), 2);
     EXPECT_EQ(baskets.value("An item of each duplicate group").toMap().value("Basket id").toInt(), 1);
     EXPECT_EQ(baskets.value("All but one item of each duplicate group").toMap().value("Basket id").toInt(), 2);
@@ -633,10 +630,7 @@ TEST(BasketColumn, LibraryLabelsAddUpToAllItems)
 // every row to 26 points and back.
 TEST(BasketColumnView, ClickSelectsAndTheRowsResize)
 {
-    Preferences prefs;
-    TempTree tree;
-    Search search(twoFolders(tree));
-    Window w(search.result);
+    TwoFolderWindow w;
     ASSERT_TRUE(w.loaded());
     w.window->resize(900, 500);
     w.window->show();

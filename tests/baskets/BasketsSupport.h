@@ -2,6 +2,8 @@
 // Fixtures of the basket-column tests: published preferences, a scripted
 // alert presenter, a real duplicates search over folders, and a result window
 // with its basket column.
+#include "PreferenceFixtures.h"
+#include "SearchFixtures.h"
 #include "TestSupport.h"
 
 #include "baskets/QBZTBasketCntrl.h"
@@ -29,25 +31,13 @@
 
 namespace ferrow::test::baskets {
 
-class Preferences {
+// The basket tests' preferences, those of a fresh user.
+class Preferences : public TestPreferences {
 public:
     Preferences()
-        : prefs_(QBZTPreferences::initWithApplication({QStringLiteral("org.ferrow.basketstest")}, &delegate_))
+        : TestPreferences(QStringLiteral("org.ferrow.basketstest"), File::Fresh)
     {
-        QFile::remove(prefs_->cfPreferences().filePath());
-        prefs_->reloadDefaults();
-        SetGlobalPrefs(prefs_.get());
     }
-    ~Preferences()
-    {
-        SetGlobalPrefs(nullptr);
-        QFile::remove(prefs_->cfPreferences().filePath());
-    }
-    QBZTPreferences& prefs() { return *prefs_; }
-
-private:
-    QBFerrowAppPreferences delegate_;
-    std::unique_ptr<QBZTPreferences> prefs_;
 };
 
 class Presenter : public QBZTAlertPresenter {
@@ -63,40 +53,14 @@ public:
     int answer = kAlertDefaultReturn;
 };
 
-class Search : public QObject, public QBZTSearchProgressDelegate {
+// A same-content search of the folders, run to its end.
+class Search : public QObject, public SilentSearchProgress {
 public:
     explicit Search(const QStringList& folders)
     {
-        NotificationCenter::distributed().addObserver(this, searchkeys::kSearchDidTerminate,
-                                                      ObjectRegistry::idString(this), [this](const Notification& n) {
-                                                          result = n.userInfo;
-                                                          heard = true;
-                                                      });
         engine = QBZTSearchController::initWithObject(this, this);
-        QVariantList list;
-        for (const QString& f : folders) {
-            LocationEntry e;
-            e.path = f;
-            e.name = QFileInfo(f).fileName();
-            list << e.toMap();
-        }
-        engine->prepareToSearchWithDict({{searchkeys::kListToScan, list},
-                                         {"isContent", true},
-                                         {"contentStruct", QVariantMap{{"isData", true}}},
-                                         {"isSize", true},
-                                         {"sizeStruct", QVariantMap{{"isSame", true}, {"isSameData", true}}}});
-        waitUntil([this] { return heard; }, 60000);
-        engine->waitForSearchThread();
+        result = searchToTheEnd(*engine, this, folders, sameContentCriteria(), &heard);
     }
-    void prepareToSearch() override {}
-    bool wasStopped() override { return false; }
-    void setFoundCount(quint32) override {}
-    void setCheckedCount(quint32) override {}
-    void setItemsToCheckCount(quint32) override {}
-    void setLocationName(const QVariantMap&) override {}
-    void setMainInfoName(const QString&) override {}
-    void setIsSearching(bool) override {}
-    void stopAction() override {}
 
     std::unique_ptr<QBZTSearchController> engine;
     QVariantMap result;
@@ -147,6 +111,23 @@ public:
     }
     std::unique_ptr<QBZTResultWindow> window;
     QBZTBasketColumnView* column = nullptr;
+};
+
+// What most window tests start from: the published preferences and the two
+// folders searched.
+struct TwoFoldersSearched {
+    Preferences prefs;
+    TempTree tree;
+    Search search{twoFolders(tree)};
+};
+
+// A result window with its basket column over the two folders searched
+// (loaded() waits for its items).
+struct TwoFolderWindow : TwoFoldersSearched, Window {
+    TwoFolderWindow()
+        : Window(search.result)
+    {
+    }
 };
 
 } // namespace ferrow::test::baskets

@@ -49,6 +49,16 @@ QBZTManualBasketController* newManual(QBZTBasketCntrl& c)
     return qobject_cast<QBZTManualBasketController*>(c.controllerAtIndex(c.lastBasketPosition()));
 }
 
+// A new manual basket with its name typed.
+QBZTManualBasketController* newManual(QBZTBasketCntrl& c, const QString& title)
+{
+    QBZTManualBasketController* m = newManual(c);
+    EXPECT_TRUE(m);
+    if (m)
+        m->titleAction(title);
+    return m;
+}
+
 QStringList pathsOf(const FoundItemList& items)
 {
     QStringList out;
@@ -76,10 +86,7 @@ std::unique_ptr<QMimeData> payload(qint64 pid, qint32 window, const FoundItemLis
 // made unique with " #n"; an open name field does not hold the working flag.
 TEST(UserBaskets, NamesAndIdsFollowTheCreationNumber)
 {
-    Preferences prefs;
-    TempTree tree;
-    Search search(twoFolders(tree));
-    Window w(search.result);
+    TwoFolderWindow w;
     ASSERT_TRUE(w.loaded());
     QBZTBasketCntrl& c = w.baskets();
     const FoundItemList all = allItems(w);
@@ -145,10 +152,7 @@ TEST(UserBaskets, NamesAndIdsFollowTheCreationNumber)
 // nothing; serials that are not this window's items are skipped.
 TEST(UserBaskets, DropsAddOnlyThisWindowsItemsOnce)
 {
-    Preferences prefs;
-    TempTree tree;
-    Search search(twoFolders(tree));
-    Window w(search.result);
+    TwoFolderWindow w;
     ASSERT_TRUE(w.loaded());
     QBZTBasketCntrl& c = w.baskets();
     QBZTManualBasketController* m = newManual(c);
@@ -212,8 +216,7 @@ TEST(UserBaskets, DropsAddOnlyThisWindowsItemsOnce)
 
     // The row widget: a real drop event through Qt, with what the result
     // list writes for a drag.
-    QBZTManualBasketController* m2 = newManual(c);
-    m2->titleAction("Widget");
+    QBZTManualBasketController* m2 = newManual(c, "Widget");
     QBZTBasketRow* row = w.column->rowAt(c.indexOfBasket(m2));
     ASSERT_TRUE(row);
     auto data = FoundItemsMimeData(third, serial);
@@ -229,14 +232,10 @@ TEST(UserBaskets, DropsAddOnlyThisWindowsItemsOnce)
 // lower the size by the size mode and are pruned on the next read.
 TEST(UserBaskets, RemoveButtonAndLeavingItems)
 {
-    Preferences prefs;
-    TempTree tree;
-    Search search(twoFolders(tree));
-    Window w(search.result);
+    TwoFolderWindow w;
     ASSERT_TRUE(w.loaded());
     QBZTBasketCntrl& c = w.baskets();
-    QBZTManualBasketController* m = newManual(c);
-    m->titleAction("Out");
+    QBZTManualBasketController* m = newManual(c, "Out");
     const FoundItemList all = allItems(w);
     m->additems({all[0], all[1], all[2]});
     EXPECT_EQ(m->numberOfItems(), 3);
@@ -307,15 +306,11 @@ TEST(UserBaskets, LeavingItemsFollowTheSizeMode)
 // the focus; the context menu's item always asks.
 TEST(UserBaskets, DeleteKeyOnlyWhenSelectedAndFocused)
 {
-    Preferences prefs;
     Presenter presenter;
-    TempTree tree;
-    Search search(twoFolders(tree));
-    Window w(search.result);
+    TwoFolderWindow w;
     ASSERT_TRUE(w.loaded());
     QBZTBasketCntrl& c = w.baskets();
-    QBZTManualBasketController* m = newManual(c);
-    m->titleAction("Del");
+    QBZTManualBasketController* m = newManual(c, "Del");
     const int before = c.basketsCount();
     EXPECT_FALSE(m->performKeyEquivalent(Qt::Key_Delete, true)) << "not selected";
     m->basketView()->clickInHighlight();
@@ -353,10 +348,8 @@ TEST(UserBaskets, RestoreMatchesByNameThenByFile)
         Window w(search.result);
         ASSERT_TRUE(w.loaded());
         QBZTBasketCntrl& c = w.baskets();
-        QBZTManualBasketController* a = newManual(c);
-        a->titleAction("First");
-        QBZTManualBasketController* b = newManual(c);
-        b->titleAction("Second");
+        QBZTManualBasketController* a = newManual(c, "First");
+        QBZTManualBasketController* b = newManual(c, "Second");
         const FoundItemPtr aTwo = itemNamed(w, "/A/two.txt");
         const FoundItemPtr subTwo = itemNamed(w, "/A/sub/two.txt");
         const FoundItemPtr bTwo = itemNamed(w, "/B/two.txt");
@@ -502,13 +495,10 @@ TEST(UserBaskets, LabelBasketsIdsTooltipsRevealAndIcon)
 // table.
 TEST(UserBaskets, LabelPastSevenDrawsNoImage)
 {
-    Preferences prefs;
-    TempTree tree;
-    Search search(twoFolders(tree));
-    Window w(search.result);
+    TwoFolderWindow w;
     ASSERT_TRUE(w.loaded());
     QBZTBasketCntrl& c = w.baskets();
-    auto* l = new QBZTLabelBasketController({{"path", tree.at("A")}, {"name", "Nine"}}, 9);
+    auto* l = new QBZTLabelBasketController({{"path", w.tree.at("A")}, {"name", "Nine"}}, 9);
     l->initializeBasket();
     EXPECT_EQ(l->basketId(), 2000009);
     c.addBasketView(l);
@@ -583,14 +573,10 @@ TEST(UserBaskets, RestoreFeedsTheReaderAndStops)
 // what is left.
 TEST(UserBaskets, RemoveButtonInAWindow)
 {
-    Preferences prefs;
-    TempTree tree;
-    Search search(twoFolders(tree));
-    Window w(search.result);
+    TwoFolderWindow w;
     ASSERT_TRUE(w.loaded());
     QBZTBasketCntrl& c = w.baskets();
-    QBZTManualBasketController* m = newManual(c);
-    m->titleAction("Pick");
+    QBZTManualBasketController* m = newManual(c, "Pick");
     const FoundItemList all = allItems(w);
     m->additems({all[0], all[1], all[2]});
     c.triangleAction(m, true);

@@ -1,6 +1,6 @@
 #pragma once
-// Media files nested beyond reason, made byte by byte for the tests and the
-// fuzz drivers in bench/. Header-only.
+// Media files made byte by byte for the tests and the fuzz drivers in bench/:
+// songs, and files nested beyond reason. Header-only.
 #include <QByteArray>
 
 namespace ferrow::test {
@@ -52,5 +52,60 @@ inline QByteArray nestedId3Chapters(int levels, int version = 4, const char* kin
     frames += inner;
     return "ID3" + QByteArray(1, char(version)) + QByteArray(2, '\0') + syncSafe32(quint32(frames.size())) + frames;
 }
+
+// Songs made byte by byte: numbers as they are written in the files, ID3v2
+// tags and silent MPEG audio.
+namespace songbytes {
+
+// v as n big-endian bytes.
+inline QByteArray be(quint64 v, int n)
+{
+    QByteArray out;
+    for (int i = n - 1; i >= 0; --i)
+        out.append(char((v >> (8 * i)) & 0xFF));
+    return out;
+}
+
+// v as the four 7-bit bytes of an ID3v2 size.
+inline QByteArray syncsafe(quint32 v)
+{
+    QByteArray out;
+    for (int i = 3; i >= 0; --i)
+        out.append(char((v >> (7 * i)) & 0x7F));
+    return out;
+}
+
+// One ID3v2 frame of the given major version with its size written plainly
+// for the version.
+inline QByteArray frame(int major, const QByteArray& id, const QByteArray& content)
+{
+    if (major == 2)
+        return id + be(quint32(content.size()), 3) + content;
+    const QByteArray size = major == 4 ? syncsafe(quint32(content.size())) : be(quint32(content.size()), 4);
+    return id + size + QByteArray(2, '\0') + content;
+}
+
+// A text frame with its encoding byte.
+inline QByteArray textFrame(int major, const QByteArray& id, const QByteArray& text, char encoding = 0)
+{
+    return frame(major, id, QByteArray(1, encoding) + text);
+}
+
+// An ID3v2 tag of the given major version around the frames.
+inline QByteArray id3v2(int major, const QByteArray& frames, int padding = 16)
+{
+    const QByteArray body = frames + QByteArray(padding, '\0');
+    return QByteArray("ID3") + char(major) + char(0) + char(0) + syncsafe(quint32(body.size())) + body;
+}
+
+// Silent MPEG-1 layer III frames, 128 kbit/s at 44.1 kHz, 417 bytes each.
+inline QByteArray silentMpeg(int frames)
+{
+    QByteArray one("\xFF\xFB\x90\x00", 4);
+    one.append(QByteArray(417 - 4, '\0'));
+    return one.repeated(frames);
+}
+
+} // namespace songbytes
 
 } // namespace ferrow::test

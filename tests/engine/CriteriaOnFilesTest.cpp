@@ -2,6 +2,7 @@
 // type list or creator, a saved date) tried by whole searches over real
 // files.
 #include "SearchStandIns.h"
+#include "WholeSearch.h"
 #include "TestSupport.h"
 
 #include "engine/CriteriaReading.h"
@@ -62,44 +63,18 @@ protected:
     // paths found, relative to "loc", sorted.
     QStringList found(const QVariantMap& criteria)
     {
-        QVariantMap dict = criteria;
-        dict.insert(kListToScan, QVariantList{folderEntry(tree.at("loc"))});
-        QObject window;
-        ProgressStandIn progress;
-        ResultWindowStandIn receiver(ObjectRegistry::idString(&window));
-        auto c = QBZTSearchController::initWithObject(&window, &progress);
-        c->setFolderSearcher({});
-        EXPECT_TRUE(c->prepareToSearchWithDict(dict));
-        EXPECT_TRUE(test::waitUntil([&] { return receiver.done(); }, 60000));
-        c->waitForSearchThread();
-        QStringList out;
-        for (const FoundItemStandIn& f : receiver.items())
-            out << QDir(tree.at("loc")).relativeFilePath(f.path);
-        out.sort();
-        return out;
+        const test::whole::Outcome o = test::whole::runSearch({tree.at("loc")}, criteria, tree.at("loc"));
+        EXPECT_TRUE(o.finished);
+        return o.found;
     }
 
     // Group number -> members, for a duplicate search.
     QList<QStringList> groups(const QVariantMap& criteria)
     {
-        QVariantMap dict = criteria;
-        dict.insert(kListToScan, QVariantList{folderEntry(tree.at("loc"))});
-        QObject window;
-        ProgressStandIn progress;
-        ResultWindowStandIn receiver(ObjectRegistry::idString(&window));
-        auto c = QBZTSearchController::initWithObject(&window, &progress);
-        c->setFolderSearcher({});
-        EXPECT_TRUE(c->prepareToSearchWithDict(dict));
-        EXPECT_TRUE(test::waitUntil([&] { return receiver.done(); }, 60000));
-        c->waitForSearchThread();
-        QMap<quint32, QStringList> byGroup;
-        for (const FoundItemStandIn& f : receiver.items())
-            byGroup[f.groupNumber] << QDir(tree.at("loc")).relativeFilePath(f.path);
-        QList<QStringList> out = byGroup.values();
-        for (QStringList& g : out)
-            g.sort();
-        std::sort(out.begin(), out.end());
-        return out;
+        const test::whole::Outcome o = test::whole::runSearch({tree.at("loc")}, criteria, tree.at("loc"));
+        EXPECT_TRUE(o.finished);
+        const QDir loc(tree.at("loc"));
+        return test::whole::allGroups(o.items, [&](const FoundItemStandIn& f) { return loc.relativeFilePath(f.path); });
     }
 
     test::TempTree tree;

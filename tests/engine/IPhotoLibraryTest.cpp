@@ -223,19 +223,7 @@ TEST_F(IPhotoGathering, ExcludedLibraryFillsTheTreeOfLibraryFiles)
     EXPECT_EQ(c->itemsToCheck, 0u);
     EXPECT_TRUE(c->deadItems.isEmpty());
     EXPECT_TRUE(alerts.requests.isEmpty());
-    QStringList names;
-    std::vector<const FSRefTree*> pending{c->appRefsTree.get()};
-    while (!pending.empty()) {
-        const FSRefTree* n = pending.back();
-        pending.pop_back();
-        if (!n)
-            continue;
-        names << n->object.toString();
-        pending.push_back(n->left.get());
-        pending.push_back(n->right.get());
-    }
-    names.sort();
-    EXPECT_EQ(names, (QStringList{"a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
+    EXPECT_EQ(treeNames(c->appRefsTree.get()), (QStringList{"a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
 }
 
 TEST_F(IPhotoGathering, MalformedAlbumDataGivesAClearErrorAndNothingGathered)

@@ -190,19 +190,7 @@ TEST_F(ITunesGathering, ExcludedLibraryFillsTheTreeOfLibraryFilesOnly)
     EXPECT_TRUE(queue.empty());
     EXPECT_TRUE(c->deadItems.isEmpty());
     EXPECT_TRUE(alerts.requests.isEmpty());
-    QStringList names;
-    std::vector<const FSRefTree*> pending{c->appRefsTree.get()};
-    while (!pending.empty()) {
-        const FSRefTree* n = pending.back();
-        pending.pop_back();
-        if (!n)
-            continue;
-        names << n->object.toString();
-        pending.push_back(n->left.get());
-        pending.push_back(n->right.get());
-    }
-    names.sort();
-    EXPECT_EQ(names, (QStringList{"a b.mp3", "\u00e9t\u00e9.mp3"}));
+    EXPECT_EQ(treeNames(c->appRefsTree.get()), (QStringList{"a b.mp3", "\u00e9t\u00e9.mp3"}));
 }
 
 TEST_F(ITunesGathering, MalformedLibraryGivesAClearErrorAndNothingGathered)

@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace ferrow::test::library {
 
@@ -127,5 +128,23 @@ public:
 private:
     QString path_;
 };
+
+// The names held by a tree of library files, sorted.
+inline QStringList treeNames(const FSRefTree* root)
+{
+    QStringList names;
+    std::vector<const FSRefTree*> pending{root};
+    while (!pending.empty()) {
+        const FSRefTree* n = pending.back();
+        pending.pop_back();
+        if (!n)
+            continue;
+        names << n->object.toString();
+        pending.push_back(n->left.get());
+        pending.push_back(n->right.get());
+    }
+    names.sort();
+    return names;
+}
 
 } // namespace ferrow::test::library

@@ -1,4 +1,5 @@
 // The song tag reader over hand-built MP3 and MPEG-4 files.
+#include "MediaFixtures.h"
 #include "engine/QBZTSongTagController.h"
 
 #include "TestSupport.h"
@@ -15,45 +16,9 @@
 
 using namespace ferrow;
 using ferrow::test::TempTree;
+using namespace ferrow::test::songbytes;
 
 namespace {
-
-QByteArray be(quint64 v, int n)
-{
-    QByteArray out;
-    for (int i = n - 1; i >= 0; --i)
-        out.append(char((v >> (8 * i)) & 0xFF));
-    return out;
-}
-
-QByteArray syncsafe(quint32 v)
-{
-    QByteArray out;
-    for (int i = 3; i >= 0; --i)
-        out.append(char((v >> (7 * i)) & 0x7F));
-    return out;
-}
-
-// One ID3v2 frame of the given major version with its size written plainly
-// for the version.
-QByteArray frame(int major, const QByteArray& id, const QByteArray& content)
-{
-    if (major == 2)
-        return id + be(quint32(content.size()), 3) + content;
-    const QByteArray size = major == 4 ? syncsafe(quint32(content.size())) : be(quint32(content.size()), 4);
-    return id + size + QByteArray(2, '\0') + content;
-}
-
-QByteArray textFrame(int major, const QByteArray& id, const QByteArray& text, char encoding = 0)
-{
-    return frame(major, id, QByteArray(1, encoding) + text);
-}
-
-QByteArray id3v2(int major, const QByteArray& frames, int padding = 16)
-{
-    const QByteArray body = frames + QByteArray(padding, '\0');
-    return QByteArray("ID3") + char(major) + char(0) + char(0) + syncsafe(quint32(body.size())) + body;
-}
 
 QByteArray fixed(const QByteArray& text, int n)
 {
@@ -67,14 +32,6 @@ QByteArray id3v1(const QByteArray& title, const QByteArray& artist, const QByteA
 {
     return QByteArray("TAG") + fixed(title, 30) + fixed(artist, 30) + fixed(album, 30) + fixed(year, 4)
         + fixed("comment", 30) + char(genre);
-}
-
-// Silent MPEG-1 layer III frames, 128 kbit/s at 44.1 kHz, 417 bytes each.
-QByteArray silentMpeg(int frames)
-{
-    QByteArray one("\xFF\xFB\x90\x00", 4);
-    one.append(QByteArray(417 - 4, '\0'));
-    return one.repeated(frames);
 }
 
 QByteArray atom(const QByteArray& type, const QByteArray& body)

@@ -1,6 +1,7 @@
 // Whole searches through every stage: criteria, walk, first-pass filter,
 // comparison trees, content comparison, result dictionary.
 #include "SearchStandIns.h"
+#include "WholeSearch.h"
 #include "TestSupport.h"
 
 #include "engine/LocationEntry.h"
@@ -41,18 +42,10 @@ protected:
     // Runs the search with the real walk; answers the result dictionary.
     QVariantMap run(const QVariantMap& criteria)
     {
-        QVariantMap dict = criteria;
-        dict.insert(kListToScan, QVariantList{folderEntry(tree.at("loc"))});
-        QObject window;
-        ProgressStandIn progress;
-        ResultWindowStandIn receiver(ObjectRegistry::idString(&window));
-        auto c = QBZTSearchController::initWithObject(&window, &progress);
-        c->setFolderSearcher({});
-        EXPECT_TRUE(c->prepareToSearchWithDict(dict));
-        EXPECT_TRUE(test::waitUntil([&] { return receiver.done(); }, 60000));
-        c->waitForSearchThread();
-        items = receiver.items();
-        return receiver.result();
+        const test::whole::Outcome o = test::whole::runSearch({tree.at("loc")}, criteria, tree.path());
+        EXPECT_TRUE(o.finished);
+        items = o.items;
+        return o.result;
     }
 
     // Relative paths of the found items, by group number.
@@ -70,11 +63,7 @@ protected:
     std::vector<FoundItemStandIn> items;
 };
 
-QVariantMap sameContent()
-{
-    return {{"isContent", true}, {"contentStruct", QVariantMap{{"isData", true}}},
-            {"isSize", true}, {"sizeStruct", QVariantMap{{"isSame", true}, {"isSameData", true}}}};
-}
+using test::whole::sameContent;
 
 } // namespace
 

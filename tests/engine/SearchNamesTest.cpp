@@ -2,6 +2,7 @@
 // than the system takes in one call, folders the user may not enter.
 #include "FileNameFixtures.h"
 #include "SearchStandIns.h"
+#include "WholeSearch.h"
 #include "TestSupport.h"
 
 #include "engine/QBZTSearchController.h"
@@ -30,23 +31,12 @@ protected:
     // sorted lists of raw paths relative to the tree.
     QList<QList<QByteArray>> sameContentGroups()
     {
-        const QVariantMap dict{{"isContent", true},
-                               {"contentStruct", QVariantMap{{"isData", true}}},
-                               {"isSize", true},
-                               {"sizeStruct", QVariantMap{{"isSame", true}, {"isSameData", true}}},
-                               {kListToScan, QVariantList{folderEntry(tree.at("loc"))}}};
-        QObject window;
-        ProgressStandIn progress;
-        ResultWindowStandIn receiver(ObjectRegistry::idString(&window));
-        auto c = QBZTSearchController::initWithObject(&window, &progress);
-        c->setFolderSearcher({});
-        EXPECT_TRUE(c->prepareToSearchWithDict(dict));
-        EXPECT_TRUE(test::waitUntil([&] { return receiver.done(); }, 60000));
-        c->waitForSearchThread();
-        unwalked = c->unwalkedItems();
+        const test::whole::Outcome o = test::whole::runSearch({tree.at("loc")}, test::whole::sameContent(), tree.path());
+        EXPECT_TRUE(o.finished);
+        unwalked = o.unwalked;
         const QByteArray root = QFile::encodeName(tree.path()) + '/';
         QMap<quint32, QList<QByteArray>> byGroup;
-        for (const FoundItemStandIn& f : receiver.items()) {
+        for (const FoundItemStandIn& f : o.items) {
             QByteArray p = encodePath(f.path);
             if (p.startsWith(root))
                 p = p.mid(root.size());

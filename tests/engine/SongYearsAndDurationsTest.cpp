@@ -1,6 +1,8 @@
 // The year frames of every ID3v2 version, and songs whose duration cannot be
 // read, from the tag reader to a whole duration search.
+#include "MediaFixtures.h"
 #include "SearchStandIns.h"
+#include "WholeSearch.h"
 #include "TestSupport.h"
 
 #include "engine/QBZTSearchController.h"
@@ -16,50 +18,7 @@
 using namespace ferrow;
 using namespace ferrow::searchkeys;
 using namespace ferrow::test::records;
-
-namespace {
-
-QByteArray be(quint64 v, int n)
-{
-    QByteArray out;
-    for (int i = n - 1; i >= 0; --i)
-        out.append(char((v >> (8 * i)) & 0xFF));
-    return out;
-}
-
-QByteArray syncsafe(quint32 v)
-{
-    QByteArray out;
-    for (int i = 3; i >= 0; --i)
-        out.append(char((v >> (7 * i)) & 0x7F));
-    return out;
-}
-
-// A text frame (encoding byte 0) of the given major version.
-QByteArray textFrame(int major, const QByteArray& id, const QByteArray& text)
-{
-    const QByteArray content = QByteArray(1, '\0') + text;
-    if (major == 2)
-        return id + be(quint32(content.size()), 3) + content;
-    const QByteArray size = major == 4 ? syncsafe(quint32(content.size())) : be(quint32(content.size()), 4);
-    return id + size + QByteArray(2, '\0') + content;
-}
-
-QByteArray id3v2(int major, const QByteArray& frames)
-{
-    const QByteArray body = frames + QByteArray(16, '\0');
-    return QByteArray("ID3") + char(major) + char(0) + char(0) + syncsafe(quint32(body.size())) + body;
-}
-
-// Silent MPEG-1 layer III frames, 128 kbit/s at 44.1 kHz, 417 bytes each.
-QByteArray silentMpeg(int frames)
-{
-    QByteArray one("\xFF\xFB\x90\x00", 4);
-    one.append(QByteArray(417 - 4, '\0'));
-    return one.repeated(frames);
-}
-
-} // namespace
+using namespace ferrow::test::songbytes;
 
 TEST(SongYears, EachVersionKeepsItsYearInItsOwnFrame)
 {
@@ -113,24 +72,10 @@ protected:
     // Group number -> members (file names), sorted.
     QList<QStringList> run(const QVariantMap& durationStruct)
     {
-        QVariantMap dict{{"isDuration", true}, {"durationStruct", durationStruct}};
-        dict.insert(kListToScan, QVariantList{folderEntry(tree.at("songs"))});
-        QObject window;
-        ProgressStandIn progress;
-        ResultWindowStandIn receiver(ObjectRegistry::idString(&window));
-        auto c = QBZTSearchController::initWithObject(&window, &progress);
-        c->setFolderSearcher({});
-        EXPECT_TRUE(c->prepareToSearchWithDict(dict));
-        EXPECT_TRUE(test::waitUntil([&] { return receiver.done(); }, 60000));
-        c->waitForSearchThread();
-        QMap<quint32, QStringList> byGroup;
-        for (const FoundItemStandIn& f : receiver.items())
-            byGroup[f.groupNumber] << f.name;
-        QList<QStringList> out = byGroup.values();
-        for (QStringList& g : out)
-            g.sort();
-        std::sort(out.begin(), out.end());
-        return out;
+        const QVariantMap criteria{{"isDuration", true}, {"durationStruct", durationStruct}};
+        const test::whole::Outcome o = test::whole::runSearch({tree.at("songs")}, criteria, tree.at("songs"));
+        EXPECT_TRUE(o.finished);
+        return test::whole::allGroups(o.items, [](const FoundItemStandIn& f) { return f.name; });
     }
 
     test::TempTree tree;

@@ -24,6 +24,7 @@ struct Outcome {
     QVariantMap result;
     std::vector<records::FoundItemStandIn> items;
     QList<QBZTSearchController::SkippedItem> skipped;
+    QList<QBZTSearchController::UnwalkedItem> unwalked;
     // The groups found, each as its sorted relative paths, in sorted order.
     QList<QStringList> groups;
     // Every found item as its relative path, sorted.
@@ -50,6 +51,7 @@ inline Outcome runSearch(const QStringList& locations, const QVariantMap& criter
     out.items = receiver.items();
     out.result = receiver.result();
     out.skipped = c->skippedItems();
+    out.unwalked = c->unwalkedItems();
     const QDir base(relativeTo);
     QMap<quint32, QStringList> byGroup;
     for (const records::FoundItemStandIn& f : out.items) {
@@ -63,6 +65,21 @@ inline Outcome runSearch(const QStringList& locations, const QVariantMap& criter
         out.groups << g;
     }
     std::sort(out.groups.begin(), out.groups.end());
+    return out;
+}
+
+// Every found item as text(item), by group number (group 0 too): each group
+// sorted, the groups in sorted order.
+template <class Text>
+QList<QStringList> allGroups(const std::vector<records::FoundItemStandIn>& items, Text text)
+{
+    QMap<quint32, QStringList> byGroup;
+    for (const records::FoundItemStandIn& f : items)
+        byGroup[f.groupNumber] << text(f);
+    QList<QStringList> out = byGroup.values();
+    for (QStringList& g : out)
+        g.sort();
+    std::sort(out.begin(), out.end());
     return out;
 }
 

@@ -77,11 +77,7 @@ protected:
     // Builds the list of result with a recording column; waits for it.
     std::unique_ptr<QBZTFoundItemsController> build(const QVariantMap& result)
     {
-        auto c = std::make_unique<QBZTFoundItemsController>(nullptr, &column, &column);
-        c->setResultPanel(&panel);
-        c->createListWithResult(result);
-        EXPECT_TRUE(waitUntil([&] { return c->listIsBuilt(); }, 20000));
-        return c;
+        return builtController(result, column, panel);
     }
 
     PublishedPreferences prefs;

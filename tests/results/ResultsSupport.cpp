@@ -15,18 +15,6 @@ namespace ferrow::test::results {
 
 using namespace searchkeys;
 
-PublishedPreferences::PublishedPreferences()
-    : prefs_(QBZTPreferences::initWithApplication({QStringLiteral("org.ferrow.resultstest")}, &delegate_))
-{
-    SetGlobalPrefs(prefs_.get());
-}
-
-PublishedPreferences::~PublishedPreferences()
-{
-    SetGlobalPrefs(nullptr);
-    QFile::remove(prefs_->cfPreferences().filePath());
-}
-
 RecordingPresenter::RecordingPresenter()
 {
     QBZTErrorDelegate::sharedControl().setPresenter(this);
@@ -45,25 +33,9 @@ int RecordingPresenter::present(const QBAlertRequest& request, QBZTErrorDelegate
 
 SearchRun::SearchRun(const QStringList& folders, const QVariantMap& criteria)
 {
-    QVariantMap dict = criteria;
-    QVariantList list;
-    for (const QString& f : folders) {
-        LocationEntry e;
-        e.path = f;
-        e.name = QFileInfo(f).fileName();
-        list << e.toMap();
-    }
-    dict.insert(kListToScan, list);
-    NotificationCenter::distributed().addObserver(this, kSearchDidTerminate, ObjectRegistry::idString(this),
-                                                  [this](const Notification& n) {
-                                                      result_ = n.userInfo;
-                                                      heard_ = true;
-                                                  });
     engine_ = QBZTSearchController::initWithObject(this, this);
     engine_->setFolderSearcher({});
-    engine_->prepareToSearchWithDict(dict);
-    waitUntil([this] { return heard_; }, 60000);
-    engine_->waitForSearchThread();
+    result_ = searchToTheEnd(*engine_, this, folders, criteria);
 }
 
 SearchRun::~SearchRun()
@@ -71,22 +43,6 @@ SearchRun::~SearchRun()
     NotificationCenter::distributed().removeObservers(this);
     result_.clear();
     engine_.reset();
-}
-
-QVariantMap sameContentCriteria()
-{
-    return {{"isContent", true},
-            {"contentStruct", QVariantMap{{"isData", true}}},
-            {"isSize", true},
-            {"sizeStruct", QVariantMap{{"isSame", true}, {"isSameData", true}}}};
-}
-
-QVariantMap uniqueNameCriteria()
-{
-    return {{"isName", true},
-            {"nameStruct", QVariantMap{{"isUnique", true}}},
-            {"isKind", true},
-            {"kindStruct", QVariantMap{{"whichItem", 2}, {"whichItem2", 3}}}};
 }
 
 QString makeDuplicatesTree(TempTree& tree)

@@ -3,6 +3,8 @@
 // result dictionary is kept (not taken), preferences published for the test,
 // a basket column that records what it is asked, a window view and an alert
 // presenter that record what they are told.
+#include "PreferenceFixtures.h"
+#include "SearchFixtures.h"
 #include "TestSupport.h"
 
 #include "engine/QBZTSearchController.h"
@@ -11,7 +13,10 @@
 #include "foundation/QBZTErrorDelegate.h"
 #include "foundation/QBZTPreferences.h"
 #include "results/QBZTBasketColumn.h"
+#include "results/QBZTFoundItemsController.h"
 #include "results/QBZTResultPanel.h"
+
+#include <gtest/gtest.h>
 
 #include <QMutex>
 #include <QObject>
@@ -27,15 +32,12 @@ namespace ferrow::test::results {
 
 // Publishes a preferences controller with the application's defaults for the
 // life of the object.
-class PublishedPreferences {
+class PublishedPreferences : public TestPreferences {
 public:
-    PublishedPreferences();
-    ~PublishedPreferences();
-    QBZTPreferences& prefs() { return *prefs_; }
-
-private:
-    QBFerrowAppPreferences delegate_;
-    std::unique_ptr<QBZTPreferences> prefs_;
+    PublishedPreferences()
+        : TestPreferences(QStringLiteral("org.ferrow.resultstest"))
+    {
+    }
 };
 
 // An alert presenter that answers the default button and keeps the requests.
@@ -50,7 +52,7 @@ public:
 
 // A real search over folders of a tree. The result dictionary is kept as the
 // search posted it; the search controller stays alive until the object goes.
-class SearchRun : public QObject, public QBZTSearchProgressDelegate {
+class SearchRun : public QObject, public SilentSearchProgress {
     Q_OBJECT
 public:
     SearchRun(const QStringList& folders, const QVariantMap& criteria);
@@ -58,26 +60,11 @@ public:
     const QVariantMap& result() const { return result_; }
     QBZTSearchController& engine() { return *engine_; }
 
-    void prepareToSearch() override {}
-    bool wasStopped() override { return false; }
-    void setFoundCount(quint32) override {}
-    void setCheckedCount(quint32) override {}
-    void setItemsToCheckCount(quint32) override {}
-    void setLocationName(const QVariantMap&) override {}
-    void setMainInfoName(const QString&) override {}
-    void setIsSearching(bool) override {}
-    void stopAction() override {}
-
 private:
     std::unique_ptr<QBZTSearchController> engine_;
     QVariantMap result_;
-    bool heard_ = false;
 };
 
-// Criteria of a same-content search.
-QVariantMap sameContentCriteria();
-// Criteria that find every file once (unique names).
-QVariantMap uniqueNameCriteria();
 
 // Makes a tree of three duplicate groups (3, 2 and 2 copies) and two unique
 // files under "loc"; answers the path of "loc".
@@ -187,6 +174,19 @@ private:
     QBZTSortDescriptors sort_;
     QVariantList searchBaskets_;
 };
+
+// A found-items controller with the column as its basket column and
+// delegate, showing in the panel, with the list of the result built (waited
+// for up to 20 seconds).
+inline std::unique_ptr<QBZTFoundItemsController> builtController(const QVariantMap& result,
+                                                                 RecordingBasketColumn& column, QBZTResultPanel& panel)
+{
+    auto c = std::make_unique<QBZTFoundItemsController>(nullptr, &column, &column);
+    c->setResultPanel(&panel);
+    c->createListWithResult(result);
+    EXPECT_TRUE(waitUntil([&] { return c->listIsBuilt(); }, 20000));
+    return c;
+}
 
 // A window view that records what the panel tells it.
 class RecordingView : public QBZTResultWindowView {

@@ -35,11 +35,7 @@ class SavedResultTest : public ::testing::Test {
 protected:
     std::unique_ptr<QBZTFoundItemsController> build(const QVariantMap& result)
     {
-        auto c = std::make_unique<QBZTFoundItemsController>(nullptr, &column, &column);
-        c->setResultPanel(&panel);
-        c->createListWithResult(result);
-        EXPECT_TRUE(waitUntil([&] { return c->listIsBuilt(); }, 20000));
-        return c;
+        return builtController(result, column, panel);
     }
 
     savedresult::SaveRequest requestFor(QBZTFoundItemsController& c, const QString& title)

@@ -16,11 +16,8 @@ using namespace ferrow::test::baskets;
 TEST(SmartBasketWindow, TheDefaultPairOfARealResultIsChosenByTheSearch)
 {
     InstallSmartBasketSearch();
-    Preferences prefs;
-    TempTree tree;
-    Search search(twoFolders(tree));
-    ASSERT_TRUE(search.heard);
-    Window w(search.result);
+    TwoFolderWindow w;
+    ASSERT_TRUE(w.search.heard);
     ASSERT_TRUE(w.column);
     ASSERT_TRUE(w.loaded());
     QBZTBasketCntrl& c = w.baskets();
