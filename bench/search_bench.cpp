@@ -133,7 +133,7 @@ void plainSearch(QBZTSearchController& c, const QString& root, Figures& f)
             continue;
         ++f.walked;
         SearchItemInfo item;
-        item.originalName = it.fileName();
+        item.setOriginalName(it.fileName());
         item.ref.path = path;
         item.ref.device = quint64(st.st_dev);
         item.ref.inode = quint64(st.st_ino);
@@ -143,7 +143,7 @@ void plainSearch(QBZTSearchController& c, const QString& root, Figures& f)
         item.permissions.mode = quint16(st.st_mode & 07777);
         item.modDate = qint64(st.st_mtime) + 2082844800LL;
         item.createDate = item.modDate;
-        if (!c.checkForNoSameUniqueCriteria(&item) || !c.nameForSearch(item.originalName, &item)) {
+        if (!c.checkForNoSameUniqueCriteria(&item) || !c.nameForSearch(item.originalName(), &item)) {
             c.releaseUnusedMemoryItem(item);
             continue;
         }

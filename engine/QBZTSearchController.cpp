@@ -334,7 +334,7 @@ std::unique_ptr<TreeToCheck> QBZTSearchController::newTreeToCheck()
 
 void QBZTSearchController::initializeItemInfo(SearchItemInfo& item)
 {
-    item.originalName = QString();
+    item.setOriginalName(QString());
     item.extension = QString();
     item.songInfo.reset();
     item.appSuppInfo.reset();
@@ -344,7 +344,7 @@ void QBZTSearchController::initializeItemInfo(SearchItemInfo& item)
 
 void QBZTSearchController::releaseUnusedMemoryItem(SearchItemInfo& item)
 {
-    item.originalName = QString();
+    item.setOriginalName(QString());
     item.comparisonName = QVariant();
     item.extension = QString();
     item.songInfo.reset();

@@ -276,7 +276,7 @@ void QBZTSearchController::processApertureRefs()
         item.ref = entry.ref;
         if (!setGatheredItemVariables(item, info, qint16(entry.label)))
             continue;
-        item.originalName = name;
+        item.setOriginalName(name);
         setApertureImagesInfo(entry.object, item);
         processGatheredFileItem(std::move(item));
     }

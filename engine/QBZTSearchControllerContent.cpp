@@ -178,8 +178,8 @@ void QBZTSearchController::isImageContent(SearchItemInfo* item)
         return;
     QString ext = item->extension;
     if (ext.isNull()) {
-        const QString name = item->originalName.isNull() ? item->ref.path.section(QLatin1Char('/'), -1)
-                                                         : item->originalName;
+        const QString name = item->originalName().isNull() ? item->ref.path.section(QLatin1Char('/'), -1)
+                                                         : item->originalName();
         ext = extensionOfName(name);
     }
     if (isImageForContentCheck(item->fileInfo.fileType, ext))

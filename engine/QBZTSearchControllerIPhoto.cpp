@@ -131,7 +131,7 @@ void QBZTSearchController::firstPassForiPhotoWithArray(const QVariantMap& argume
                     SearchItemInfo info;
                     info.ref = ref;
                     if (setLibraryItemVariables(info, fLabel == -2 ? defaultLabel : fLabel)) {
-                        info.originalName = name;
+                        info.setOriginalName(name);
                         setiPhotoImagesInfo(image, info);
                         processFileItem(std::move(info));
                     }

@@ -104,7 +104,7 @@ void QBZTSearchController::processiTunesLocation(const QString& path, bool which
                         addNodeAppRefToTree(std::move(node), appRefsTree);
                     }
                 } else if (gathered.insert({ref.device, ref.inode}).second && setLibraryItemVariables(info, label)) {
-                    info.originalName = name;
+                    info.setOriginalName(name);
                     setiTunesSongInfo(track, whichDB, info);
                     processFileItem(std::move(info));
                 }

@@ -42,7 +42,7 @@ bool QBZTSearchController::setCurrVariables(SearchItemInfo* item, const SearchCa
     // 1.
     item->isMail = false;
     item->dataSize = item->rsrcSize = 0;
-    item->originalName = QString();
+    item->setOriginalName(QString());
     item->extension = QString();
     item->songInfo.reset();
     item->appSuppInfo.reset();
@@ -274,7 +274,7 @@ void QBZTSearchController::performTestOneForItem(SearchItemInfo item)
         return;
     }
     // 4.1 The comparison name.
-    if (!nameForSearch(item.originalName, &item)) {
+    if (!nameForSearch(item.originalName(), &item)) {
         releaseUnusedMemoryItem(item);
         return;
     }

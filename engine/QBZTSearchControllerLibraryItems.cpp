@@ -47,7 +47,7 @@ bool QBZTSearchController::setGatheredItemVariables(SearchItemInfo& item, const 
 {
     item.isMail = false;
     item.dataSize = item.rsrcSize = 0;
-    item.originalName.clear();
+    item.setOriginalName(QString());
     item.extension.clear();
     item.songInfo.reset();
     item.appSuppInfo.reset();

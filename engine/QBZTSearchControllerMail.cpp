@@ -190,7 +190,7 @@ void QBZTSearchController::processMailFilePath(const QString& path, const QVaria
     item.ref = ref;
     if (!setGatheredItemVariables(item, info, ferrowLabel))
         return;
-    item.originalName = name;
+    item.setOriginalName(name);
     setMailFileInfo(mailInfo, item);
     item.isMail = true;
     processGatheredFileItem(std::move(item));

@@ -58,7 +58,7 @@ bool QBZTSearchController::isMP3File(SearchItemInfo* item)
 {
     if (!item)
         return false;
-    nameForSearch(item->originalName, item);
+    nameForSearch(item->originalName(), item);
     const quint32 type = item->fileInfo.fileType;
     if (type == fourCC("MP3!") || type == fourCC("MPG3") || type == fourCC("Mp3 ") || type == fourCC("mp3!")
         || type == fourCC("mpg3"))
@@ -71,7 +71,7 @@ bool QBZTSearchController::isAACFile(SearchItemInfo* item)
 {
     if (!item)
         return false;
-    nameForSearch(item->originalName, item);
+    nameForSearch(item->originalName(), item);
     const quint32 type = item->fileInfo.fileType;
     if (type == fourCC("M4A ") || type == fourCC("M4B ") || type == fourCC("M4P "))
         return true;

@@ -75,7 +75,7 @@ void QBZTSearchController::secondTestProcessWithArray(ItemInfoArrayCStyle& queue
             QMutexLocker lock(&notificationLock);
             if (queue.empty())
                 break;
-            if (queue.front().originalName.isNull()) {
+            if (queue.front().originalName().isNull()) {
                 // A record without a name is never taken: it stays at the head.
                 engineBeep("a queued item has no name");
                 return;

@@ -2,6 +2,16 @@
 
 namespace ferrow {
 
+void SearchItemInfo::setOriginalName(const QString& name)
+{
+    const qsizetype slash = ref.path.lastIndexOf(QLatin1Char('/'));
+    nameInPath_ = !name.isEmpty() && slash >= 0 && QStringView(ref.path).sliced(slash + 1) == name;
+    if (nameInPath_)
+        ownName_.clear();
+    else
+        ownName_ = name;
+}
+
 int itemId(qint32 identifier, const IdsTree* root, qint16* label)
 {
     for (const IdsTree* n = root; n;) {

@@ -207,7 +207,6 @@ struct SearchItemInfo {
     std::unique_ptr<CRCCache> blockSums;
     qint64 modDate = 0;        // classic seconds
     qint64 createDate = 0;     // classic seconds
-    QString originalName;      // "" for an empty name; null when not set
     RareString extension;      // null when absent or not needed
     std::unique_ptr<SongInfo> songInfo;
     std::unique_ptr<AppSuppInfo> appSuppInfo;
@@ -224,11 +223,27 @@ struct SearchItemInfo {
     bool isPackage : 1 = false;
     bool isApplication : 1 = false;
     bool isImageContent : 1 = false;
+    bool nameInPath_ : 1 = false;  // the name is the last component of ref.path
     [[no_unique_address]] SearchFileInfo fileInfo;
     qint16 ferrowLabel = -1;   // label of the location/container; -1 single location
     SearchPermissionInfo permissions;
     // The number of items inside a measured folder or package.
     qint32 itemCount = 0;
+    RareString ownName_;       // the name, when it is not the end of ref.path
+
+    // The item's name: "" for an empty name, null when none was given. A
+    // name that is the last component of ref.path is not stored twice: it is
+    // read from the path (so it follows a later change of ref).
+    QString originalName() const { return nameInPath_ ? nameView().toString() : ownName_.value(); }
+    // The name without a copy, valid while the record and its ref are
+    // unchanged.
+    QStringView nameView() const
+    {
+        if (!nameInPath_)
+            return ownName_.value();
+        return QStringView(ref.path).sliced(ref.path.lastIndexOf(QLatin1Char('/')) + 1);
+    }
+    void setOriginalName(const QString& name);
 
     SearchItemInfo() = default;
     SearchItemInfo(SearchItemInfo&&) noexcept = default;

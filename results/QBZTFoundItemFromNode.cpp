@@ -21,7 +21,7 @@ void QBZTFoundItem::initializeWithNode(const TreeToCheck& node)
 
     // Reference and name.
     ref_ = info.ref;
-    name_ = info.originalName.isNull() ? QString(QLatin1String("")) : info.originalName;
+    name_ = info.originalName().isNull() ? QString(QLatin1String("")) : info.originalName();
 
     // Dates, codes and flags.
     dateModified_ = info.modDate;

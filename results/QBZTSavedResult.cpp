@@ -184,7 +184,7 @@ std::unique_ptr<TreeToCheck> nodeForPath(const QString& path)
     info.ref.path = path;
     info.ref.device = std::uint64_t(st.st_dev);
     info.ref.inode = std::uint64_t(st.st_ino);
-    info.originalName = fileName(path);
+    info.setOriginalName(fileName(path));
     info.modDate = QBDateUtilities::classicSecondsFromUnix(qint64(st.st_mtim.tv_sec));
     info.createDate = QBDateUtilities::classicSecondsFromUnix(qint64(st.st_ctim.tv_sec));
     info.permissions.userID = st.st_uid;
@@ -193,7 +193,7 @@ std::unique_ptr<TreeToCheck> nodeForPath(const QString& path)
     info.isFolder = S_ISDIR(st.st_mode);
     info.isLocked = false;
     if (info.isFolder) {
-        info.isPackage = QBFilesUtilities::hasPackageExtension(info.originalName);
+        info.isPackage = QBFilesUtilities::hasPackageExtension(info.originalName());
         quint64 found = 0;
         const ItemSizeInfo size = QBFolderSize::iterateFolderForSize(path, &found);
         info.dataSize = size.dataForkBytes;
@@ -215,9 +215,9 @@ std::unique_ptr<TreeToCheck> nodeForPath(const QString& path)
         if (!info.isFolder && resourceForkSize(path, rsrc, true) == kNoErr)
             info.rsrcSize = rsrc;
     }
-    const qsizetype dot = info.originalName.lastIndexOf(QLatin1Char('.'));
+    const qsizetype dot = info.originalName().lastIndexOf(QLatin1Char('.'));
     if (dot > 0)
-        info.extension = info.originalName.mid(dot + 1);
+        info.extension = info.originalName().mid(dot + 1);
     return node;
 }
 

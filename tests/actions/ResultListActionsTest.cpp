@@ -199,7 +199,7 @@ protected:
 FoundItemPtr withGroup(qint32 g, quint32 serial)
 {
     TreeToCheck node;
-    node.item.originalName = QStringLiteral("g%1").arg(g);
+    node.item.setOriginalName(QStringLiteral("g%1").arg(g));
     node.groupNumber = quint32(g);
     node.itemsInGroup = makeGroupCounter(2);
     return QBZTFoundItem::itemWithTreeNode(node, serial);
@@ -382,7 +382,7 @@ FoundItemPtr syncSong(const QString& path, quint32 serial)
 {
     TreeToCheck node;
     node.item.ref = FileRef::fromPath(path);
-    node.item.originalName = QFileInfo(path).fileName();
+    node.item.setOriginalName(QFileInfo(path).fileName());
     node.item.dataSize = 10;
     node.item.songInfo = std::make_unique<SongInfo>();
     node.item.songInfo->isSyncSong = 1;

@@ -72,7 +72,7 @@ protected:
     {
         auto n = QBZTSearchController::newTreeToCheck();
         n->item.ref = FileRef::fromPath(path);
-        n->item.originalName = QFileInfo(path).fileName();
+        n->item.setOriginalName(QFileInfo(path).fileName());
         n->item.dataSize = quint64(QFileInfo(path).size());
         return n;
     }
@@ -461,8 +461,8 @@ TEST_F(ContentComparison, ImageThreadDrainsItsQueueOnItsOwnStack)
         QMutexLocker lock(&c->notificationLock);
         for (int i = 0; i < 3; ++i) {
             SearchItemInfo item;
-            item.originalName = QStringLiteral("p%1.tif").arg(i);
-            item.ref = FileRef::fromPath(tree.file(item.originalName, "x"));
+            item.setOriginalName(QStringLiteral("p%1.tif").arg(i));
+            item.ref = FileRef::fromPath(tree.file(item.originalName(), "x"));
             item.isImageContent = true;
             c->itemInfoCStyleForImages.push_back(std::move(item));
         }

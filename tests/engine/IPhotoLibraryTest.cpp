@@ -116,7 +116,7 @@ TEST_F(IPhotoGathering, WorkerFactsLabelsAndSignedCoordinates)
     ASSERT_EQ(queue.size(), 4u);
     QMap<QString, const SearchItemInfo*> byName;
     for (const SearchItemInfo& i : queue)
-        byName.insert(i.originalName, &i);
+        byName.insert(i.originalName(), &i);
     ASSERT_EQ(byName.keys(), (QStringList{"a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
     EXPECT_EQ(byName["a.jpg"]->ferrowLabel, 3);
     EXPECT_EQ(byName["b.jpg"]->ferrowLabel, 3);

@@ -63,7 +63,7 @@ protected:
     {
         QMap<QString, qint16> m;
         for (const SearchItemInfo& i : queue)
-            m.insert(i.originalName, i.ferrowLabel);
+            m.insert(i.originalName(), i.ferrowLabel);
         return m;
     }
 

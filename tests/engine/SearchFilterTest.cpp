@@ -64,7 +64,7 @@ TEST_F(FilterTest, Visibility)
     for (const Case& tc : cases) {
         auto c = make(tc.criteria);
         auto copy = [](const SearchItemInfo& i) {
-            SearchItemInfo n = makeItem(i.originalName);
+            SearchItemInfo n = makeItem(i.originalName());
             n.fileInfo = i.fileInfo;
             return n;
         };

@@ -12,7 +12,7 @@ namespace {
 std::unique_ptr<TreeToCheck> node(const QString& name, bool inGroup)
 {
     auto n = QBZTSearchController::newTreeToCheck();
-    n->item.originalName = name;
+    n->item.setOriginalName(name);
     n->inGroup = inGroup;
     n->crcCache = std::make_unique<CRCCache>(CRCCache{1, 2, 3});
     return n;
@@ -38,7 +38,7 @@ QStringList resultNames(const QBZTSearchController& c)
     QStringList names;
     if (c.cStyleArray)
         for (const auto& n : *c.cStyleArray)
-            names << n->item.originalName;
+            names << n->item.originalName();
     return names;
 }
 
@@ -116,13 +116,13 @@ TEST(SearchRecords, ReleaseUnusedMemoryItem)
     QBZTSearchController c;
     SearchItemInfo empty;
     c.releaseUnusedMemoryItem(empty);  // nothing to free; still usable
-    empty.originalName = "still usable";
-    EXPECT_EQ(empty.originalName, "still usable");
+    empty.setOriginalName("still usable");
+    EXPECT_EQ(empty.originalName(), "still usable");
 
     // A Mail item: the receiver's share of the mail information outlives the node.
     const QVariantMap mailInfo{{"subject", "hello"}};
     auto n = QBZTSearchController::newTreeToCheck();
-    n->item.originalName = "1.emlx";
+    n->item.setOriginalName("1.emlx");
     n->item.extension = "emlx";
     n->item.comparisonName = "1";
     n->item.isMail = true;
@@ -133,7 +133,7 @@ TEST(SearchRecords, ReleaseUnusedMemoryItem)
     n->item.appSuppInfo->itemID = mailInfo;
     const QVariant kept = n->item.appSuppInfo->itemID;
     c.releaseUnusedMemoryItem(n->item);
-    EXPECT_TRUE(n->item.originalName.isNull());
+    EXPECT_TRUE(n->item.originalName().isNull());
     EXPECT_TRUE(n->item.extension.isNull());
     EXPECT_FALSE(n->item.comparisonName.isValid());
     EXPECT_FALSE(n->item.songInfo || n->item.exifInfo || n->item.appSuppInfo || n->item.imageDigest);

@@ -72,7 +72,7 @@ void ResultWindowStandIn::createList(const QVariantMap& result)
             std::unique_ptr<TreeToCheck> node = std::move(list->front());
             list->pop_front();
             FoundItemStandIn f;
-            f.name = node->item.originalName;
+            f.name = node->item.originalName();
             f.path = node->item.ref.path;
             f.label = node->item.ferrowLabel;
             f.groupNumber = node->groupNumber;

@@ -249,7 +249,7 @@ TEST_F(TreesTest, NestedEmptyFolderMetAgainBelowTheRootIsDropped)
         SearchItemInfo i = makeItem(path.section('/', -1));
         i.ref.path = path;
         i.isFolder = true;
-        i.comparisonName = i.originalName;
+        i.comparisonName = i.originalName();
         auto n = QBZTSearchController::newTreeToCheck();
         n->item = std::move(i);
         return n;
@@ -318,7 +318,7 @@ TEST_F(TreesTest, QueuedItemWithoutNameStaysAtTheHead)
 {
     auto c = make(kSameSize);
     SearchItemInfo nameless = makeItem("x", 5);
-    nameless.originalName = QString();
+    nameless.setOriginalName(QString());
     c->itemInfoCStyle.push_back(std::move(nameless));
     c->itemInfoCStyle.push_back(makeItem("y", 5));
     c->secondTestProcess();
@@ -624,10 +624,10 @@ TEST_F(TreesTest, TheWalkReadsSmallFilesOnlyWhenSizeAndContentAloneAreCompared)
         ASSERT_EQ(c->itemInfoCStyle.size(), files.size());
         for (const SearchItemInfo& i : c->itemInfoCStyle) {
             if (i.dataSize <= QBCrc32::kBlockSize) {
-                ASSERT_TRUE(i.blockSums) << qPrintable(i.originalName);
+                ASSERT_TRUE(i.blockSums) << qPrintable(i.originalName());
                 EXPECT_TRUE(QBCrc32::cacheIsComplete(i.blockSums.get()));
             } else {
-                EXPECT_FALSE(i.blockSums) << qPrintable(i.originalName);
+                EXPECT_FALSE(i.blockSums) << qPrintable(i.originalName());
             }
         }
     }
@@ -642,5 +642,5 @@ TEST_F(TreesTest, TheWalkReadsSmallFilesOnlyWhenSizeAndContentAloneAreCompared)
     walkInto(*named);
     QMutexLocker lock(&named->notificationLock);
     for (const SearchItemInfo& i : named->itemInfoCStyle)
-        EXPECT_FALSE(i.blockSums) << qPrintable(i.originalName);
+        EXPECT_FALSE(i.blockSums) << qPrintable(i.originalName());
 }

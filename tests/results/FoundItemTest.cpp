@@ -26,7 +26,7 @@ std::unique_ptr<TreeToCheck> node(const QString& path, quint64 size = 0, bool fo
     n->item.ref = FileRef::fromPath(path);
     if (n->item.ref.isNull())
         n->item.ref.path = path;
-    n->item.originalName = QFileInfo(path).fileName();
+    n->item.setOriginalName(QFileInfo(path).fileName());
     n->item.dataSize = size;
     n->item.isFolder = folder;
     n->item.ferrowLabel = 2;

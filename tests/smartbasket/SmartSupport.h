@@ -32,7 +32,7 @@ inline FoundItemList makeItems(TempTree& tree, const QList<ItemSpec>& specs)
     for (const ItemSpec& s : specs) {
         TreeToCheck n;
         n.item.ref = FileRef::fromPath(tree.file(s.name, s.content));
-        n.item.originalName = QFileInfo(s.name).fileName();
+        n.item.setOriginalName(QFileInfo(s.name).fileName());
         n.item.dataSize = quint64(s.content.size());
         n.item.ferrowLabel = s.label;
         n.item.modDate = n.item.createDate = QBDateUtilities::classicSecondsFromUnix(QDateTime::currentSecsSinceEpoch());

@@ -71,7 +71,7 @@ inline FoundItemPtr libraryItem(TempTree& tree, const QString& rel, const QVaria
 {
     TreeToCheck n;
     n.item.ref = FileRef::fromPath(tree.file(rel, "x"));
-    n.item.originalName = QFileInfo(rel).fileName();
+    n.item.setOriginalName(QFileInfo(rel).fileName());
     n.item.isMail = mail;
     if (mail) {
         n.item.appSuppInfo = std::make_unique<AppSuppInfo>();
