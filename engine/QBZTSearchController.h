@@ -349,7 +349,7 @@ public:
     bool isRightSong(SearchItemInfo* item);                // song criteria
     bool isMP3File(SearchItemInfo* item);
     bool isAACFile(SearchItemInfo* item);
-    bool checkForExif(const SearchItemInfo* item) const;    // photo criteria; item->exifInfo set
+    bool checkForExif(const SearchItemInfo* item) const;    // photo criteria; item->exifInfo() set
     static qint16 compareForSameString(const QString& a, const QString& b);
     static qint16 compareForSameNumber(quint64 a, quint64 b);
     qint16 compareSameLocationTaken(double a, double b) const;

@@ -448,7 +448,7 @@ void QBZTSearchController::setApertureImagesInfo(const QVariant& identifier, Sea
         supp->isAperture = true;
         supp->itemID = identifier;
     }
-    info.appSuppInfo = std::move(supp);
+    info.setAppSuppInfo(std::move(supp));
 }
 
 } // namespace ferrow

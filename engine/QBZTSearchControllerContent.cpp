@@ -191,14 +191,14 @@ bool QBZTSearchController::digestImageInWalk(SearchItemInfo* item)
     // Which items the walk computes (imageContentStep in a row, then one left
     // to the comparison) is counted by the item step that calls this; here
     // the digest of an item it chose is only computed.
-    if (!item || !item->isImageContent || item->imageDigest)
+    if (!item || !item->isImageContent || item->imageDigest())
         return true;
     std::unique_ptr<ImageDigest> digest = QBCrc32::CRCForImageWithFSRef(item->ref);
     if (!digest) {
         item->isImageContent = false;
         return false;
     }
-    item->imageDigest = std::move(digest);
+    item->setImageDigest(std::move(digest));
     return true;
 }
 
@@ -386,10 +386,10 @@ qint16 QBZTSearchController::compareForSameSize(TreeToCheck* inTree, TreeToCheck
         if (a->withdrawn || !ia.isImageContent)
             return -1;
         for (TreeToCheck* n : {b, a}) {
-            if (n->item.imageDigest) {
+            if (n->item.imageDigest()) {
                 if (!n->crcCache)
-                    n->crcCache = std::move(n->item.imageDigest);
-                n->item.imageDigest.reset();
+                    n->crcCache = n->item.takeImageDigest();
+                n->item.setImageDigest(nullptr);
             } else if (!n->crcCache) {
                 n->crcCache = QBCrc32::CRCForImageWithFSRef(n->item.ref);
                 if (!n->crcCache) {
@@ -417,10 +417,10 @@ qint16 QBZTSearchController::compareForSameSize(TreeToCheck* inTree, TreeToCheck
     quint32 mailSizeA = 0, mailSizeB = 0;
     qint16 skipA = 0, skipB = 0;
     if (mailPair) {
-        mailSizeA = ia.appSuppInfo ? ia.appSuppInfo->mailSize : 0;
-        mailSizeB = ib.appSuppInfo ? ib.appSuppInfo->mailSize : 0;
-        skipA = ia.appSuppInfo ? qint16(ia.appSuppInfo->mailCharCount) : 0;
-        skipB = ib.appSuppInfo ? qint16(ib.appSuppInfo->mailCharCount) : 0;
+        mailSizeA = ia.appSuppInfo() ? ia.appSuppInfo()->mailSize : 0;
+        mailSizeB = ib.appSuppInfo() ? ib.appSuppInfo()->mailSize : 0;
+        skipA = ia.appSuppInfo() ? qint16(ia.appSuppInfo()->mailCharCount) : 0;
+        skipB = ib.appSuppInfo() ? qint16(ib.appSuppInfo()->mailCharCount) : 0;
         sizeA = mailSizeA;
         sizeB = mailSizeB;
     }

@@ -324,9 +324,9 @@ bool QBZTSearchController::checkForNoSameUniqueCriteria(SearchItemInfo* item)
 
         // 21. Photo criteria: read the EXIF data once.
         if (c->isPhotoTag()) {
-            if (!item->exifInfo)
-                item->exifInfo = QBExifImage::sharedControl().exifInfoWithFSRef(item->ref, c->cameraTag());
-            if (!item->exifInfo)
+            if (!item->exifInfo())
+                item->setExifInfo(QBExifImage::sharedControl().exifInfoWithFSRef(item->ref, c->cameraTag()));
+            if (!item->exifInfo())
                 return false;
             if (!checkForExif(item))
                 return false;

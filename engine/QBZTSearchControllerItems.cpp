@@ -44,11 +44,11 @@ bool QBZTSearchController::setCurrVariables(SearchItemInfo* item, const SearchCa
     item->dataSize = item->rsrcSize = 0;
     item->setOriginalName(QString());
     item->extension = QString();
-    item->songInfo.reset();
-    item->appSuppInfo.reset();
-    item->exifInfo.reset();
+    item->setSongInfo(nullptr);
+    item->setAppSuppInfo(nullptr);
+    item->setExifInfo(nullptr);
     item->comparisonName = QVariant();
-    item->imageDigest.reset();
+    item->setImageDigest(nullptr);
     item->isImageContent = false;
     if (item->ref.isNull())
         item->ref = catInfo.ref;
@@ -301,7 +301,7 @@ void QBZTSearchController::performTestOneForItem(SearchItemInfo item)
         QMutexLocker lock(&progressLock);
         if (imageContentCount == imageContentStep) {
             imageContentCount = 0;
-            item.imageDigest.reset();
+            item.setImageDigest(nullptr);
         } else {
             lock.unlock();
             computeImageDigestOnWalk(item);
@@ -315,7 +315,7 @@ void QBZTSearchController::performTestOneForItem(SearchItemInfo item)
     if (isSameSearch && c && comparesSizeAndContentOnly() && c->isDataContent() && !c->isResourceContent()
         && !item.isFolder && !item.isMail && !item.isImageContent && item.dataSize > 0
         && item.dataSize <= QBCrc32::kBlockSize)
-        item.blockSums = QBCrc32::blockSumsOfSmallFile(item.ref, item.dataSize);
+        item.setBlockSums(QBCrc32::blockSumsOfSmallFile(item.ref, item.dataSize));
     // 4.4
     if (sameOrUnique)
         countToCheck();

@@ -49,9 +49,9 @@ bool QBZTSearchController::setGatheredItemVariables(SearchItemInfo& item, const 
     item.dataSize = item.rsrcSize = 0;
     item.setOriginalName(QString());
     item.extension.clear();
-    item.songInfo.reset();
-    item.appSuppInfo.reset();
-    item.exifInfo.reset();
+    item.setSongInfo(nullptr);
+    item.setAppSuppInfo(nullptr);
+    item.setExifInfo(nullptr);
     item.comparisonName.clear();
     item.fileInfo.fileType = info.finderInfo.fileType();
     item.fileInfo.fileCreator = info.finderInfo.fileCreator();
@@ -64,7 +64,7 @@ bool QBZTSearchController::setGatheredItemVariables(SearchItemInfo& item, const 
     item.isLocked = info.isLocked();
     item.ferrowLabel = ferrowLabel;
     item.itemCount = 0;
-    item.imageDigest.reset();
+    item.setImageDigest(nullptr);
     item.isApplication = false;
     item.isFolder = info.isFolder();
     item.walked = SearchWalkFacts();

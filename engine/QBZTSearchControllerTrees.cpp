@@ -132,8 +132,8 @@ void QBZTSearchController::secondTestForItem(SearchItemInfo item)
         return;
     }
     node->item = std::move(item);
-    if (node->item.blockSums && !node->crcCache)
-        node->crcCache = std::move(node->item.blockSums);
+    if (node->item.blockSums() && !node->crcCache)
+        node->crcCache = node->item.takeBlockSums();
 
     // 4. Duplicate or unique search.
     if (isSameSearch || isUniqueSearch) {
@@ -427,9 +427,9 @@ qint16 QBZTSearchController::compareForSameUnique(TreeToCheck* inTree, TreeToChe
         return r != 0;
     };
     auto songText = [&](QString SongInfo::*field) -> qint16 {
-        if (!a.songInfo || !b.songInfo)
+        if (!a.songInfo() || !b.songInfo())
             return -2;
-        return compareForSameString((*a.songInfo).*field, (*b.songInfo).*field);
+        return compareForSameString((*a.songInfo()).*field, (*b.songInfo()).*field);
     };
 
     // 1. Name.
@@ -466,10 +466,10 @@ qint16 QBZTSearchController::compareForSameUnique(TreeToCheck* inTree, TreeToChe
         return r;
     // 6. Year.
     if (step(c->isSameYear() || c->isUniqueYear(), [&]() -> qint16 {
-            if (!a.songInfo || !b.songInfo)
+            if (!a.songInfo() || !b.songInfo())
                 return -2;
-            return compareForSameNumber(number(songYearValue(a.songInfo->year)),
-                                        number(songYearValue(b.songInfo->year)));
+            return compareForSameNumber(number(songYearValue(a.songInfo()->year)),
+                                        number(songYearValue(b.songInfo()->year)));
         }))
         return r;
     // 7. Extension.
@@ -486,27 +486,27 @@ qint16 QBZTSearchController::compareForSameUnique(TreeToCheck* inTree, TreeToChe
         return r;
     // 12. Duration, with its tolerance, in the duration stage only.
     if (step(isOnlyDuration && (c->isSameDuration() || c->isUniqueDuration()), [&]() -> qint16 {
-            if (!a.songInfo || !b.songInfo)
+            if (!a.songInfo() || !b.songInfo())
                 return -2;
-            return compareSameTimeDuration(a.songInfo->duration, b.songInfo->duration);
+            return compareSameTimeDuration(a.songInfo()->duration, b.songInfo()->duration);
         }))
         return r;
     // 13. Date taken, then its sub-second part.
     if (step(c->isSameDateTaken() || c->isUniqueDateTaken(), [&]() -> qint16 {
-            if (!a.exifInfo || !b.exifInfo || b.exifInfo->dateTaken == 0)
+            if (!a.exifInfo() || !b.exifInfo() || b.exifInfo()->dateTaken == 0)
                 return -2;
-            const qint16 d = compareForSameNumber(number(a.exifInfo->dateTaken), number(b.exifInfo->dateTaken));
+            const qint16 d = compareForSameNumber(number(a.exifInfo()->dateTaken), number(b.exifInfo()->dateTaken));
             if (d != 0)
                 return d;
-            return compareForSameNumber(number(a.exifInfo->subSecond), number(b.exifInfo->subSecond));
+            return compareForSameNumber(number(a.exifInfo()->subSecond), number(b.exifInfo()->subSecond));
         }))
         return r;
     // 14. Location taken: the reference letters, then the coordinates.
     if (step(c->isSameLocationTaken() || c->isUniqueLocationTaken(), [&]() -> qint16 {
-            if (!a.exifInfo || !b.exifInfo)
+            if (!a.exifInfo() || !b.exifInfo())
                 return -2;
-            const ExifInfo& ea = *a.exifInfo;
-            const ExifInfo& eb = *b.exifInfo;
+            const ExifInfo& ea = *a.exifInfo();
+            const ExifInfo& eb = *b.exifInfo();
             if (ea.latitudeRef.isEmpty() || eb.latitudeRef.isEmpty() || ea.longitudeRef.isEmpty()
                 || eb.longitudeRef.isEmpty())
                 return -2;
@@ -528,15 +528,15 @@ qint16 QBZTSearchController::compareForSameUnique(TreeToCheck* inTree, TreeToChe
             if (!anyOn)
                 return -2;
         } else if (step(true, [&]() -> qint16 {
-                       if (!a.exifInfo || !b.exifInfo)
+                       if (!a.exifInfo() || !b.exifInfo())
                            return -2;
                        if (c->isSameWidthPixelsSize()) {
-                           const qint16 w = compareForSameNumber(number(a.exifInfo->width), number(b.exifInfo->width));
+                           const qint16 w = compareForSameNumber(number(a.exifInfo()->width), number(b.exifInfo()->width));
                            if (w != 0)
                                return w;
                        }
                        if (c->isSameHeightPixelsSize())
-                           return compareForSameNumber(number(a.exifInfo->height), number(b.exifInfo->height));
+                           return compareForSameNumber(number(a.exifInfo()->height), number(b.exifInfo()->height));
                        return 0;
                    })) {
             return r;
@@ -544,9 +544,9 @@ qint16 QBZTSearchController::compareForSameUnique(TreeToCheck* inTree, TreeToChe
     }
     // 16. Camera model.
     if (step(c->isSameCameraModel() || c->isUniqueCameraModel(), [&]() -> qint16 {
-            if (!a.exifInfo || !b.exifInfo)
+            if (!a.exifInfo() || !b.exifInfo())
                 return -2;
-            return compareForSameString(a.exifInfo->camera, b.exifInfo->camera);
+            return compareForSameString(a.exifInfo()->camera, b.exifInfo()->camera);
         }))
         return r;
 

@@ -192,6 +192,21 @@ public:
     int toInt(bool* ok = nullptr) const { return value().toInt(ok); }
 };
 
+// The records attached to an item by the searches that need them, kept out
+// of line together: most items carry none of them.
+struct SearchItemExtras {
+    // The image digest record of an item compared by pixels.
+    std::unique_ptr<ImageDigest> imageDigest;
+    // The block sums of a small file, read by the walk in a search by
+    // content alone; they become its node's cache.
+    std::unique_ptr<CRCCache> blockSums;
+    std::unique_ptr<SongInfo> songInfo;
+    std::unique_ptr<AppSuppInfo> appSuppInfo;
+    std::unique_ptr<ExifInfo> exifInfo;
+
+    bool empty() const { return !imageDigest && !blockSums && !songInfo && !appSuppInfo && !exifInfo; }
+};
+
 // One candidate file, folder, package or library record. (Every item of a
 // search holds one inside its tree node: the fields are ordered so that no
 // padding is left, and values most items lack are held by pointer.)
@@ -199,18 +214,11 @@ struct SearchItemInfo {
     quint64 dataSize = 0;      // data fork; for a measured folder the total of its contents
     quint64 rsrcSize = 0;      // resource fork; likewise
     FileRef ref;
-    // The image digest record of an item compared by pixels (null while none
-    // is computed).
-    std::unique_ptr<ImageDigest> imageDigest;
-    // The block sums of a small file, read by the walk in a search by
-    // content alone (null otherwise); they become its node's cache.
-    std::unique_ptr<CRCCache> blockSums;
     qint64 modDate = 0;        // classic seconds
     qint64 createDate = 0;     // classic seconds
     RareString extension;      // null when absent or not needed
-    std::unique_ptr<SongInfo> songInfo;
-    std::unique_ptr<AppSuppInfo> appSuppInfo;
-    std::unique_ptr<ExifInfo> exifInfo;
+    // The records only some searches attach (null while none is).
+    std::unique_ptr<SearchItemExtras> extras_;
     // The name used by name criteria; in records rebuilt from a saved result a
     // number holding the user flag.
     RareVariant comparisonName;
@@ -245,11 +253,57 @@ struct SearchItemInfo {
     }
     void setOriginalName(const QString& name);
 
+    // The attached records: each reads null while none is attached; set
+    // takes one over (null detaches it), take hands it out.
+    ImageDigest* imageDigest() const { return extra(&SearchItemExtras::imageDigest); }
+    CRCCache* blockSums() const { return extra(&SearchItemExtras::blockSums); }
+    SongInfo* songInfo() const { return extra(&SearchItemExtras::songInfo); }
+    AppSuppInfo* appSuppInfo() const { return extra(&SearchItemExtras::appSuppInfo); }
+    ExifInfo* exifInfo() const { return extra(&SearchItemExtras::exifInfo); }
+    void setImageDigest(std::unique_ptr<ImageDigest> v) { setExtra(&SearchItemExtras::imageDigest, std::move(v)); }
+    void setBlockSums(std::unique_ptr<CRCCache> v) { setExtra(&SearchItemExtras::blockSums, std::move(v)); }
+    void setSongInfo(std::unique_ptr<SongInfo> v) { setExtra(&SearchItemExtras::songInfo, std::move(v)); }
+    void setAppSuppInfo(std::unique_ptr<AppSuppInfo> v) { setExtra(&SearchItemExtras::appSuppInfo, std::move(v)); }
+    void setExifInfo(std::unique_ptr<ExifInfo> v) { setExtra(&SearchItemExtras::exifInfo, std::move(v)); }
+    std::unique_ptr<ImageDigest> takeImageDigest() { return takeExtra(&SearchItemExtras::imageDigest); }
+    std::unique_ptr<CRCCache> takeBlockSums() { return takeExtra(&SearchItemExtras::blockSums); }
+    std::unique_ptr<SongInfo> takeSongInfo() { return takeExtra(&SearchItemExtras::songInfo); }
+    std::unique_ptr<AppSuppInfo> takeAppSuppInfo() { return takeExtra(&SearchItemExtras::appSuppInfo); }
+    std::unique_ptr<ExifInfo> takeExifInfo() { return takeExtra(&SearchItemExtras::exifInfo); }
+
     SearchItemInfo() = default;
     SearchItemInfo(SearchItemInfo&&) noexcept = default;
     SearchItemInfo& operator=(SearchItemInfo&&) noexcept = default;
     SearchItemInfo(const SearchItemInfo&) = delete;
     SearchItemInfo& operator=(const SearchItemInfo&) = delete;
+
+private:
+    template <typename T>
+    T* extra(std::unique_ptr<T> SearchItemExtras::*slot) const
+    {
+        return extras_ ? (extras_.get()->*slot).get() : nullptr;
+    }
+    template <typename T>
+    void setExtra(std::unique_ptr<T> SearchItemExtras::*slot, std::unique_ptr<T> v)
+    {
+        if (!v) {
+            takeExtra(slot);
+            return;
+        }
+        if (!extras_)
+            extras_ = std::make_unique<SearchItemExtras>();
+        extras_.get()->*slot = std::move(v);
+    }
+    template <typename T>
+    std::unique_ptr<T> takeExtra(std::unique_ptr<T> SearchItemExtras::*slot)
+    {
+        if (!extras_)
+            return nullptr;
+        std::unique_ptr<T> v = std::move(extras_.get()->*slot);
+        if (extras_->empty())
+            extras_.reset();
+        return v;
+    }
 };
 
 // Tears a binary tree down without recursion, so that a degenerate tree of

@@ -45,26 +45,26 @@ void QBZTFoundItem::initializeWithNode(const TreeToCheck& node)
     groupCount_ = qint32(node.groupNumber);
     itemsInGroup_ = node.itemsInGroup;
 
-    if (info.songInfo) {
-        setSongVariables(*info.songInfo);
+    if (info.songInfo()) {
+        setSongVariables(*info.songInfo());
         songFields().isSong = true;
     }
 
     isMailItem_ = info.isMail;
-    if (info.appSuppInfo) {
+    if (info.appSuppInfo()) {
         // For a Mail item the identifier is the message's dictionary itself.
-        trackID_ = info.appSuppInfo->itemID;
+        trackID_ = info.appSuppInfo()->itemID;
         if (!isMailItem_) {
-            if (info.appSuppInfo->isAperture)
+            if (info.appSuppInfo()->isAperture)
                 isApertureItem_ = true;
             else
                 isPhotoItem_ = true;
         }
     }
 
-    if (info.exifInfo) {
+    if (info.exifInfo()) {
         PhotoFields& p = photoFields();
-        const ExifInfo& e = *info.exifInfo;
+        const ExifInfo& e = *info.exifInfo();
         p.dateTaken = e.dateTaken;
         p.latitude = e.latitude;
         p.longitude = e.longitude;

@@ -391,7 +391,7 @@ void attachLibraryRecords(SearchItemInfo& info, const QVariantMap& entry)
         auto rec = std::make_unique<AppSuppInfo>();
         rec->isAperture = isAperture && !isMail;
         rec->itemID = checkedTrackID(entry, isMail);
-        info.appSuppInfo = std::move(rec);
+        info.setAppSuppInfo(std::move(rec));
         return;
     }
     if (boolValue(entry, kIsSyncSong)) {
@@ -404,7 +404,7 @@ void attachLibraryRecords(SearchItemInfo& info, const QVariantMap& entry)
         song->isSyncSong = 1;
         const QVariant id = checkedTrackID(entry, false);
         song->trackID = id.isValid() ? id.toString() : QString();
-        info.songInfo = std::move(song);
+        info.setSongInfo(std::move(song));
     }
 }
 

@@ -384,9 +384,9 @@ FoundItemPtr syncSong(const QString& path, quint32 serial)
     node.item.ref = FileRef::fromPath(path);
     node.item.setOriginalName(QFileInfo(path).fileName());
     node.item.dataSize = 10;
-    node.item.songInfo = std::make_unique<SongInfo>();
-    node.item.songInfo->isSyncSong = 1;
-    node.item.songInfo->trackID = "1";
+    node.item.setSongInfo(std::make_unique<SongInfo>());
+    node.item.songInfo()->isSyncSong = 1;
+    node.item.songInfo()->trackID = "1";
     return QBZTFoundItem::itemWithTreeNode(node, serial);
 }
 

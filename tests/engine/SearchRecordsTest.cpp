@@ -126,17 +126,17 @@ TEST(SearchRecords, ReleaseUnusedMemoryItem)
     n->item.extension = "emlx";
     n->item.comparisonName = "1";
     n->item.isMail = true;
-    n->item.songInfo = std::make_unique<SongInfo>();
-    n->item.exifInfo = std::make_unique<ExifInfo>();
-    n->item.imageDigest = std::make_unique<ImageDigest>(ImageDigest{10, 20});
-    n->item.appSuppInfo = std::make_unique<AppSuppInfo>();
-    n->item.appSuppInfo->itemID = mailInfo;
-    const QVariant kept = n->item.appSuppInfo->itemID;
+    n->item.setSongInfo(std::make_unique<SongInfo>());
+    n->item.setExifInfo(std::make_unique<ExifInfo>());
+    n->item.setImageDigest(std::make_unique<ImageDigest>(ImageDigest{10, 20}));
+    n->item.setAppSuppInfo(std::make_unique<AppSuppInfo>());
+    n->item.appSuppInfo()->itemID = mailInfo;
+    const QVariant kept = n->item.appSuppInfo()->itemID;
     c.releaseUnusedMemoryItem(n->item);
     EXPECT_TRUE(n->item.originalName().isNull());
     EXPECT_TRUE(n->item.extension.isNull());
     EXPECT_FALSE(n->item.comparisonName.isValid());
-    EXPECT_FALSE(n->item.songInfo || n->item.exifInfo || n->item.appSuppInfo || n->item.imageDigest);
+    EXPECT_FALSE(n->item.songInfo() || n->item.exifInfo() || n->item.appSuppInfo() || n->item.imageDigest());
     c.releaseSingleNode(std::move(n));
     EXPECT_EQ(kept.toMap().value("subject").toString(), "hello");
 }
@@ -162,13 +162,13 @@ TEST(SearchRecords, GroupCounterIsOwnedByItsMembers)
 TEST(SearchRecords, MovingAnItemMovesWhatItOwns)
 {
     SearchItemInfo a;
-    a.songInfo = std::make_unique<SongInfo>();
-    a.songInfo->title = "Song";
-    SongInfo* held = a.songInfo.get();
+    a.setSongInfo(std::make_unique<SongInfo>());
+    a.songInfo()->title = "Song";
+    SongInfo* held = a.songInfo();
     ItemInfoArrayCStyle queue;
     queue.push_back(std::move(a));
-    EXPECT_FALSE(a.songInfo);
-    EXPECT_EQ(queue.front().songInfo.get(), held);
+    EXPECT_FALSE(a.songInfo());
+    EXPECT_EQ(queue.front().songInfo(), held);
 
     QBZTSearchController c;
     c.itemInfoCStyle = std::move(queue);

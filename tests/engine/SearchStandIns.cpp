@@ -77,8 +77,8 @@ void ResultWindowStandIn::createList(const QVariantMap& result)
             f.label = node->item.ferrowLabel;
             f.groupNumber = node->groupNumber;
             f.counter = node->itemsInGroup;
-            if (node->item.isMail && node->item.appSuppInfo)
-                f.mailInfo = node->item.appSuppInfo->itemID;
+            if (node->item.isMail && node->item.appSuppInfo())
+                f.mailInfo = node->item.appSuppInfo()->itemID;
             made.push_back(std::move(f));
             controller->releaseSingleNode(std::move(node));
         }

@@ -53,10 +53,10 @@ FoundItemPtr makeSong(const QString& path, const QString& id, bool iTunes, quint
     TreeToCheck node;
     node.item.ref = FileRef::fromPath(path);
     node.item.setOriginalName(QFileInfo(path).fileName());
-    node.item.songInfo = std::make_unique<SongInfo>();
-    node.item.songInfo->trackID = id;
-    node.item.songInfo->isSyncSong = 1;
-    node.item.songInfo->isiTunesTrackID = iTunes ? 1 : 0;
+    node.item.setSongInfo(std::make_unique<SongInfo>());
+    node.item.songInfo()->trackID = id;
+    node.item.songInfo()->isSyncSong = 1;
+    node.item.songInfo()->isiTunesTrackID = iTunes ? 1 : 0;
     node.groupNumber = 1;
     node.itemsInGroup = makeGroupCounter(3);
     FoundItemPtr item = QBZTFoundItem::itemWithTreeNode(node, serial);
@@ -209,8 +209,8 @@ TEST_F(ControllerActionsTest, AniPhotoNoticeAnswersTheScriptsResult)
         TreeToCheck node;
         node.item.ref = FileRef::fromPath(tree.file(id + ".jpg", id.toUtf8()));
         node.item.setOriginalName(id + ".jpg");
-        node.item.appSuppInfo = std::make_unique<AppSuppInfo>();
-        node.item.appSuppInfo->itemID = id;
+        node.item.setAppSuppInfo(std::make_unique<AppSuppInfo>());
+        node.item.appSuppInfo()->itemID = id;
         return QBZTFoundItem::itemWithTreeNode(node, serial);
     };
     {

@@ -37,7 +37,7 @@ inline FoundItemList makeItems(TempTree& tree, const QList<ItemSpec>& specs)
         n.item.ferrowLabel = s.label;
         n.item.modDate = n.item.createDate = QBDateUtilities::classicSecondsFromUnix(QDateTime::currentSecsSinceEpoch());
         if (s.song)
-            n.item.songInfo = std::make_unique<SongTagData>(*s.song);
+            n.item.setSongInfo(std::make_unique<SongTagData>(*s.song));
         n.groupNumber = s.group;
         if (s.group) {
             if (!counters.contains(s.group))
