@@ -56,11 +56,76 @@ struct SearchFileInfo {
 using CRCCache = std::vector<quint32>;
 using ImageDigest = CRCCache;
 
-// The member counter of one duplicate group, owned jointly by its members.
-using GroupCounter = std::shared_ptr<std::atomic<quint32>>;
+// The member counter of one duplicate group, owned jointly by its members:
+// a handle to a 32-bit count held with its own count of handles. Copies
+// share the counter; the last handle to go frees it. (One pointer wide,
+// since every member of every group holds one.)
+class GroupCounter {
+public:
+    GroupCounter() = default;
+    GroupCounter(std::nullptr_t) {}
+    GroupCounter(const GroupCounter& o) noexcept
+        : p_(o.p_)
+    {
+        if (p_)
+            p_->holders.fetch_add(1, std::memory_order_relaxed);
+    }
+    GroupCounter(GroupCounter&& o) noexcept
+        : p_(std::exchange(o.p_, nullptr))
+    {
+    }
+    GroupCounter& operator=(const GroupCounter& o) noexcept
+    {
+        GroupCounter(o).swap(*this);
+        return *this;
+    }
+    GroupCounter& operator=(GroupCounter&& o) noexcept
+    {
+        GroupCounter(std::move(o)).swap(*this);
+        return *this;
+    }
+    ~GroupCounter() { reset(); }
+
+    void reset() noexcept
+    {
+        if (p_ && p_->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            delete p_;
+            liveCounters_.fetch_sub(1, std::memory_order_relaxed);
+        }
+        p_ = nullptr;
+    }
+    void swap(GroupCounter& o) noexcept { std::swap(p_, o.p_); }
+
+    explicit operator bool() const { return p_ != nullptr; }
+    std::atomic<quint32>& operator*() const { return p_->count; }
+    std::atomic<quint32>* operator->() const { return &p_->count; }
+    std::atomic<quint32>* get() const { return p_ ? &p_->count : nullptr; }
+    friend bool operator==(const GroupCounter& a, const GroupCounter& b) { return a.p_ == b.p_; }
+
+    // A new counter holding start.
+    static GroupCounter make(quint32 start)
+    {
+        GroupCounter c;
+        c.p_ = new Shared{std::atomic<quint32>(start), std::atomic<quint32>(1)};
+        liveCounters_.fetch_add(1, std::memory_order_relaxed);
+        return c;
+    }
+    // The handles sharing this counter (0 for a null handle).
+    quint32 useCount() const { return p_ ? p_->holders.load() : 0; }
+    // The counters that exist now, in the whole program.
+    static qint64 liveCounters() { return liveCounters_.load(); }
+
+private:
+    struct Shared {
+        std::atomic<quint32> count;
+        std::atomic<quint32> holders;
+    };
+    Shared* p_ = nullptr;
+    static inline std::atomic<qint64> liveCounters_{0};
+};
 inline GroupCounter makeGroupCounter(quint32 start = 1)
 {
-    return std::make_shared<std::atomic<quint32>>(start);
+    return GroupCounter::make(start);
 }
 
 // Song tags and photo metadata of one item: the records the tag readers fill.

@@ -144,7 +144,7 @@ TEST(SearchRecords, ReleaseUnusedMemoryItem)
 TEST(SearchRecords, GroupCounterIsOwnedByItsMembers)
 {
     GroupCounter counter = makeGroupCounter();
-    std::weak_ptr<std::atomic<quint32>> watch = counter;
+    const qint64 live = GroupCounter::liveCounters();
     auto a = node("a", true);
     auto b = node("b", true);
     a->itemsInGroup = counter;
@@ -154,9 +154,10 @@ TEST(SearchRecords, GroupCounterIsOwnedByItsMembers)
     EXPECT_EQ(a->itemsInGroup->load(), 2u);
     QBZTSearchController c;
     c.releaseSingleNode(std::move(a));
-    EXPECT_FALSE(watch.expired());
+    EXPECT_EQ(GroupCounter::liveCounters(), live);
+    EXPECT_EQ(b->itemsInGroup.useCount(), 1u);
     c.releaseSingleNode(std::move(b));
-    EXPECT_TRUE(watch.expired());  // the last member freed it
+    EXPECT_EQ(GroupCounter::liveCounters(), live - 1);  // the last member freed it
 }
 
 TEST(SearchRecords, MovingAnItemMovesWhatItOwns)
