@@ -23,7 +23,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
+#include <initializer_list>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -52,8 +54,102 @@ struct SearchFileInfo {
 };
 
 // The block-sum cache of a file's data fork, or an image digest record (two
-// values: pixel-data length and CRC register). Both are arrays of u32.
-using CRCCache = std::vector<quint32>;
+// values: pixel-data length and CRC register). Both are arrays of u32. Most
+// caches hold very few values (a file of one block: two), so up to four are
+// kept inside the array itself and only longer ones have a buffer of their
+// own.
+class CRCCache {
+public:
+    CRCCache() = default;
+    CRCCache(std::size_t n, quint32 value) { resize(n, value); }
+    CRCCache(std::initializer_list<quint32> values)
+    {
+        resize(values.size());
+        std::copy(values.begin(), values.end(), data());
+    }
+    CRCCache(const CRCCache& o) { *this = o; }
+    CRCCache& operator=(const CRCCache& o)
+    {
+        if (this != &o) {
+            resize(0);
+            resize(o.size());
+            std::copy(o.begin(), o.end(), data());
+        }
+        return *this;
+    }
+    ~CRCCache()
+    {
+        if (onHeap())
+            delete[] u_.heap;
+    }
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    quint32* data() { return onHeap() ? u_.heap : u_.local; }
+    const quint32* data() const { return onHeap() ? u_.heap : u_.local; }
+    quint32& operator[](std::size_t i) { return data()[i]; }
+    quint32 operator[](std::size_t i) const { return data()[i]; }
+    quint32* begin() { return data(); }
+    quint32* end() { return data() + size_; }
+    const quint32* begin() const { return data(); }
+    const quint32* end() const { return data() + size_; }
+    friend bool operator==(const CRCCache& a, const CRCCache& b)
+    {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+
+    // New values are value; a longer array grows its buffer geometrically.
+    void resize(std::size_t n, quint32 value = 0)
+    {
+        if (n > capacity_)
+            reallocate(std::max<std::size_t>(n, std::size_t(capacity_) * 2));
+        if (n > size_)
+            std::fill(data() + size_, data() + n, value);
+        size_ = quint32(n);
+    }
+    void assign(std::size_t n, quint32 value)
+    {
+        size_ = 0;
+        resize(n, value);
+    }
+    // Drops the room beyond the values.
+    void shrink_to_fit()
+    {
+        if (onHeap() && size_ < capacity_)
+            reallocate(size_);
+    }
+
+private:
+    static constexpr quint32 kLocal = 4;
+    bool onHeap() const { return capacity_ > kLocal; }
+    void reallocate(std::size_t capacity)
+    {
+        capacity = std::max<std::size_t>(capacity, kLocal);
+        if (capacity == capacity_)
+            return;
+        const std::size_t keep = std::min<std::size_t>(size_, capacity);
+        if (capacity > kLocal) {
+            quint32* fresh = new quint32[capacity];
+            std::copy(data(), data() + keep, fresh);
+            if (onHeap())
+                delete[] u_.heap;
+            u_.heap = fresh;
+        } else {
+            // Back into the array (the buffer's address is read first).
+            quint32* old = u_.heap;
+            std::copy(old, old + keep, u_.local);
+            delete[] old;
+        }
+        capacity_ = quint32(capacity);
+    }
+
+    union {
+        quint32* heap;
+        quint32 local[kLocal];
+    } u_ {};
+    quint32 size_ = 0;
+    quint32 capacity_ = kLocal;
+};
 using ImageDigest = CRCCache;
 
 // The member counter of one duplicate group, owned jointly by its members:

@@ -260,3 +260,25 @@ TEST(SearchRecords, StoringAStructureKeepsTheFieldsPackedBesideIt)
     EXPECT_FALSE(item.extension.isNull());
     EXPECT_TRUE(item.extension.isEmpty());
 }
+
+// A block-sum cache keeps its values through every change of length: inside
+// the array, moved out to a buffer of its own, trimmed back in, and copied.
+TEST(SearchRecords, BlockSumCacheKeepsItsValuesAcrossLengths)
+{
+    CRCCache c(2, 7u);
+    std::vector<quint32> model(2, 7u);
+    auto same = [&] { return std::equal(c.begin(), c.end(), model.begin(), model.end()); };
+    for (std::size_t n : {3u, 4u, 5u, 9u, 40u, 12u, 3u, 0u, 6u}) {
+        c.resize(n, quint32(n));
+        model.resize(n, quint32(n));
+        if (n)
+            c[n - 1] = model[n - 1] = quint32(1000 + n);
+        EXPECT_TRUE(same()) << n;
+        c.shrink_to_fit();
+        EXPECT_TRUE(same()) << n;
+        const CRCCache copy = c;
+        EXPECT_EQ(copy, c);
+    }
+    c.assign(3, 5u);
+    EXPECT_EQ(c, (CRCCache{5, 5, 5}));
+}
