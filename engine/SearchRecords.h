@@ -364,8 +364,13 @@ struct SearchItemExtras {
     std::unique_ptr<SongInfo> songInfo;
     std::unique_ptr<AppSuppInfo> appSuppInfo;
     std::unique_ptr<ExifInfo> exifInfo;
+    // The item's name when it is not the last component of its path.
+    QString ownName;
 
-    bool empty() const { return !imageDigest && !blockSums && !songInfo && !appSuppInfo && !exifInfo; }
+    bool empty() const
+    {
+        return !imageDigest && !blockSums && !songInfo && !appSuppInfo && !exifInfo && ownName.isNull();
+    }
 };
 
 // One candidate file, folder, package or library record. (Every item of a
@@ -398,18 +403,17 @@ struct SearchItemInfo {
     SearchPermissionInfo permissions;
     // The number of items inside a measured folder or package.
     qint32 itemCount = 0;
-    RareString ownName_;       // the name, when it is not the end of ref.path
 
     // The item's name: "" for an empty name, null when none was given. A
     // name that is the last component of ref.path is not stored twice: it is
     // read from the path (so it follows a later change of ref).
-    QString originalName() const { return nameInPath_ ? nameView().toString() : ownName_.value(); }
+    QString originalName() const { return nameInPath_ ? nameView().toString() : ownName(); }
     // The name without a copy, valid while the record and its ref are
     // unchanged.
     QStringView nameView() const
     {
         if (!nameInPath_)
-            return ownName_.value();
+            return ownName();
         return QStringView(ref.path).sliced(ref.path.lastIndexOf(QLatin1Char('/')) + 1);
     }
     void setOriginalName(const QString& name);
@@ -439,6 +443,11 @@ struct SearchItemInfo {
     SearchItemInfo& operator=(const SearchItemInfo&) = delete;
 
 private:
+    const QString& ownName() const
+    {
+        static const QString none;
+        return extras_ ? extras_->ownName : none;
+    }
     template <typename T>
     T* extra(std::unique_ptr<T> SearchItemExtras::*slot) const
     {
