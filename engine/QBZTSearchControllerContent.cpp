@@ -376,7 +376,7 @@ qint16 QBZTSearchController::compareForSameSize(TreeToCheck* inTree, TreeToCheck
     if (!c) {
         // A controller without criteria (release operations only) orders by
         // total size.
-        return compareNumbers(ia.dataSize + ia.rsrcSize, ib.dataSize + ib.rsrcSize);
+        return compareNumbers(ia.dataSize + ia.rsrcSize(), ib.dataSize + ib.rsrcSize());
     }
 
     // 1-2. Pictures compared by their pixels. A node whose picture cannot
@@ -426,11 +426,11 @@ qint16 QBZTSearchController::compareForSameSize(TreeToCheck* inTree, TreeToCheck
     }
     qint16 r;
     if (c->isSameDataSize() && c->isSameResourceSize())
-        r = compareNumbers(sizeA + ia.rsrcSize, sizeB + ib.rsrcSize);
+        r = compareNumbers(sizeA + ia.rsrcSize(), sizeB + ib.rsrcSize());
     else if (c->isSameDataSize() || c->isFolderCompareContent())
         r = compareNumbers(sizeA, sizeB);
     else if (c->isSameResourceSize())
-        r = compareNumbers(ia.rsrcSize, ib.rsrcSize);
+        r = compareNumbers(ia.rsrcSize(), ib.rsrcSize());
     else
         r = -2;
 

@@ -127,7 +127,7 @@ bool QBZTSearchController::checkForNoSameUniqueCriteria(SearchItemInfo* item)
         if (gated && c->isEmptyFile()) {
             if (item->isPackage && item->itemCount != 0)
                 return false;
-            if (item->dataSize != 0 || item->rsrcSize != 0)
+            if (item->dataSize != 0 || item->rsrcSize() != 0)
                 return false;
         }
 
@@ -198,10 +198,10 @@ bool QBZTSearchController::checkForNoSameUniqueCriteria(SearchItemInfo* item)
         if (gated && c->isSize() && !item->isImageContent) {
             if (c->isSkipData() && !(item->dataSize > c->skipDataValue()))
                 return false;
-            if (c->isSkipResource() && !(item->rsrcSize > c->skipResourceValue()))
+            if (c->isSkipResource() && !(item->rsrcSize() > c->skipResourceValue()))
                 return false;
             if (c->isTotalSize()
-                && !passesSizeTest(item->dataSize + item->rsrcSize, c->sizeValue(), c->sizeBetweenValue(),
+                && !passesSizeTest(item->dataSize + item->rsrcSize(), c->sizeValue(), c->sizeBetweenValue(),
                                    c->isSizeIs(), c->isSizeLess(), c->isSizeGreater(), c->isSizeBetween(),
                                    c->isSizeNotBetween()))
                 return false;
@@ -211,7 +211,7 @@ bool QBZTSearchController::checkForNoSameUniqueCriteria(SearchItemInfo* item)
                                    c->isSizeNotBetween()))
                 return false;
             if (c->isResourceSize()
-                && !passesSizeTest(item->rsrcSize, c->sizeResValue(), c->sizeResBetweenValue(), c->isResSizeIs(),
+                && !passesSizeTest(item->rsrcSize(), c->sizeResValue(), c->sizeResBetweenValue(), c->isResSizeIs(),
                                    c->isResSizeLess(), c->isResSizeGreater(), c->isResSizeBetween(),
                                    c->isResSizeNotBetween()))
                 return false;

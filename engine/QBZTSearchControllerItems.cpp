@@ -41,7 +41,8 @@ bool QBZTSearchController::setCurrVariables(SearchItemInfo* item, const SearchCa
 {
     // 1.
     item->isMail = false;
-    item->dataSize = item->rsrcSize = 0;
+    item->dataSize = 0;
+    item->setRsrcSize(0);
     item->setOriginalName(QString());
     item->extension = QString();
     item->setSongInfo(nullptr);
@@ -85,7 +86,7 @@ bool QBZTSearchController::setCurrVariables(SearchItemInfo* item, const SearchCa
     if (!item->isFolder) {
         item->isPackage = false;
         item->dataSize = catInfo.st.stx_size;
-        item->rsrcSize = catInfo.rsrcSize;
+        item->setRsrcSize(catInfo.rsrcSize);
         return true;
     }
     // 6. A folder.
@@ -125,7 +126,7 @@ bool QBZTSearchController::setCurrPackagesVariables(SearchItemInfo* item)
             const ItemSizeInfo sizes = QBFolderSize::iterateFolderForSize(
                 item->ref, [this] { return wasStopped(); }, &counts, true);
             item->dataSize = sizes.dataForkBytes;
-            item->rsrcSize = sizes.resourceForkBytes;
+            item->setRsrcSize(sizes.resourceForkBytes);
             item->itemCount = qint32(counts.folders + counts.files);
         }
     }

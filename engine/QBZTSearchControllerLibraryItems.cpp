@@ -46,7 +46,8 @@ bool liesInside(const QString& inner, const QString& folder)
 bool QBZTSearchController::setGatheredItemVariables(SearchItemInfo& item, const CatalogInfo& info, qint16 ferrowLabel)
 {
     item.isMail = false;
-    item.dataSize = item.rsrcSize = 0;
+    item.dataSize = 0;
+    item.setRsrcSize(0);
     item.setOriginalName(QString());
     item.extension.clear();
     item.setSongInfo(nullptr);
@@ -76,7 +77,7 @@ bool QBZTSearchController::setGatheredItemVariables(SearchItemInfo& item, const 
             return false;
         item.isPackage = false;
         item.dataSize = info.dataLogicalSize;
-        item.rsrcSize = info.rsrcLogicalSize;
+        item.setRsrcSize(info.rsrcLogicalSize);
         // What was read of it (the time not to the nanosecond).
         item.walked.kind = S_IFREG;
         item.walked.size = info.dataLogicalSize;

@@ -305,9 +305,8 @@ void QBZTSearchController::addToUnorderedList(TreeToCheck* first, std::unique_pt
 {
     const QBZTSearchCriteria* c = criteria();
     const bool nested = c && c->isNestedEmptied();
-    std::unique_ptr<TreeToCheck>* slot = &first->nextUnordered;
-    while (*slot) {
-        TreeToCheck* at = slot->get();
+    TreeToCheck* last = first;
+    for (TreeToCheck* at = first->nextUnordered(); at; at = at->nextUnordered()) {
         lastAnswerUnordered = false;
         qint16 r = compareForSameUnique(at, node.get());
         treeComparisons.fetch_add(1, std::memory_order_relaxed);
@@ -321,9 +320,9 @@ void QBZTSearchController::addToUnorderedList(TreeToCheck* first, std::unique_pt
             dropNode(std::move(node));
             return;
         }
-        slot = &at->nextUnordered;
+        last = at;
     }
-    *slot = std::move(node);
+    last->setNextUnordered(std::move(node));
 }
 
 void QBZTSearchController::joinGroup(TreeToCheck* at, std::unique_ptr<TreeToCheck> node)

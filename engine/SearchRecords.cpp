@@ -2,6 +2,8 @@
 
 namespace ferrow {
 
+SearchItemExtras::~SearchItemExtras() = default;
+
 void SearchItemInfo::setOriginalName(const QString& name)
 {
     const qsizetype slash = ref.path.lastIndexOf(QLatin1Char('/'));

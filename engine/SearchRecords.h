@@ -353,6 +353,8 @@ public:
     int toInt(bool* ok = nullptr) const { return value().toInt(ok); }
 };
 
+struct TreeToCheck;
+
 // The records attached to an item by the searches that need them, kept out
 // of line together: most items carry none of them.
 struct SearchItemExtras {
@@ -366,10 +368,20 @@ struct SearchItemExtras {
     std::unique_ptr<ExifInfo> exifInfo;
     // The item's name when it is not the last component of its path.
     QString ownName;
+    // The resource fork's size (for a measured folder the total of its
+    // contents'): 0 for most items.
+    quint64 rsrcSize = 0;
+    // (For the node that holds the item) the next node of its list of
+    // unordered twins.
+    std::unique_ptr<TreeToCheck> nextUnordered;
+
+    SearchItemExtras() = default;
+    ~SearchItemExtras();
 
     bool empty() const
     {
-        return !imageDigest && !blockSums && !songInfo && !appSuppInfo && !exifInfo && ownName.isNull();
+        return !imageDigest && !blockSums && !songInfo && !appSuppInfo && !exifInfo && ownName.isNull()
+               && rsrcSize == 0 && !nextUnordered;
     }
 };
 
@@ -378,7 +390,6 @@ struct SearchItemExtras {
 // padding is left, and values most items lack are held by pointer.)
 struct SearchItemInfo {
     quint64 dataSize = 0;      // data fork; for a measured folder the total of its contents
-    quint64 rsrcSize = 0;      // resource fork; likewise
     FileRef ref;
     qint64 modDate = 0;        // classic seconds
     qint64 createDate = 0;     // classic seconds
@@ -418,6 +429,19 @@ struct SearchItemInfo {
     }
     void setOriginalName(const QString& name);
 
+    // The resource fork's size; likewise for a measured folder.
+    quint64 rsrcSize() const { return extras_ ? extras_->rsrcSize : 0; }
+    void setRsrcSize(quint64 size)
+    {
+        if (size == 0 && !extras_)
+            return;
+        if (!extras_)
+            extras_ = std::make_unique<SearchItemExtras>();
+        extras_->rsrcSize = size;
+        if (extras_->empty())
+            extras_.reset();
+    }
+
     // The attached records: each reads null while none is attached; set
     // takes one over (null detaches it), take hands it out.
     ImageDigest* imageDigest() const { return extra(&SearchItemExtras::imageDigest); }
@@ -443,6 +467,7 @@ struct SearchItemInfo {
     SearchItemInfo& operator=(const SearchItemInfo&) = delete;
 
 private:
+    friend struct TreeToCheck;
     const QString& ownName() const
     {
         static const QString none;
@@ -519,13 +544,13 @@ void takeTreeApartPostOrder(std::unique_ptr<Node> root, Visit visit)
         }
         std::unique_ptr<Node> node = std::move(f.node);
         stack.pop_back();
-        if constexpr (requires { node->nextUnordered; }) {
+        if constexpr (requires { node->takeNextUnordered(); }) {
             // The node's list of unordered twins follows it, in the order
             // they joined the list.
-            std::unique_ptr<Node> chain = std::move(node->nextUnordered);
+            std::unique_ptr<Node> chain = node->takeNextUnordered();
             visit(std::move(node));
             while (chain) {
-                std::unique_ptr<Node> next = std::move(chain->nextUnordered);
+                std::unique_ptr<Node> next = chain->takeNextUnordered();
                 visit(std::move(chain));
                 chain = std::move(next);
             }
@@ -549,10 +574,17 @@ struct TreeToCheck {
     std::unique_ptr<CRCCache> crcCache;    // block sums or image digest; null when none
     std::unique_ptr<TreeToCheck> left;     // nodes that sort after this one (result 1)
     std::unique_ptr<TreeToCheck> right;    // the others (before, equal, not comparable)
+
     // Nodes that the comparison found different from this one without
     // being able to order them against it (packages of one size whose
     // contents differ): a list, searched in turn, outside the balanced tree.
-    std::unique_ptr<TreeToCheck> nextUnordered;
+    // The link lives in the item's side record, since few nodes have one.
+    TreeToCheck* nextUnordered() const { return item.extra(&SearchItemExtras::nextUnordered); }
+    void setNextUnordered(std::unique_ptr<TreeToCheck> next)
+    {
+        item.setExtra(&SearchItemExtras::nextUnordered, std::move(next));
+    }
+    std::unique_ptr<TreeToCheck> takeNextUnordered() { return item.takeExtra(&SearchItemExtras::nextUnordered); }
 
     TreeToCheck() = default;
     TreeToCheck(const TreeToCheck&) = delete;
@@ -563,8 +595,9 @@ struct TreeToCheck {
             dismantleTree(left);
         if (right)
             dismantleTree(right);
-        while (nextUnordered)
-            nextUnordered = std::move(nextUnordered->nextUnordered);
+        std::unique_ptr<TreeToCheck> chain = takeNextUnordered();
+        while (chain)
+            chain = chain->takeNextUnordered();
     }
 };
 

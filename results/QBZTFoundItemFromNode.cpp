@@ -39,7 +39,7 @@ void QBZTFoundItem::initializeWithNode(const TreeToCheck& node)
 
     ferrowLabel_ = resultprefs::boolValue(QStringLiteral("Show Ferrow Label"), true) ? info.ferrowLabel : qint16(-1);
 
-    size_ = info.dataSize + info.rsrcSize;
+    size_ = info.dataSize + info.rsrcSize();
 
     // Group membership: the item joins the owners of the group's counter.
     groupCount_ = qint32(node.groupNumber);

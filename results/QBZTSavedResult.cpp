@@ -197,7 +197,7 @@ std::unique_ptr<TreeToCheck> nodeForPath(const QString& path)
         quint64 found = 0;
         const ItemSizeInfo size = QBFolderSize::iterateFolderForSize(path, &found);
         info.dataSize = size.dataForkBytes;
-        info.rsrcSize = size.resourceForkBytes;
+        info.setRsrcSize(size.resourceForkBytes);
         info.itemCount = qint32(qMin<quint64>(found, quint64(INT32_MAX)));
     } else {
         info.dataSize = quint64(qMax<qint64>(0, st.st_size));
@@ -213,7 +213,7 @@ std::unique_ptr<TreeToCheck> nodeForPath(const QString& path)
         }
         std::uint64_t rsrc = 0;
         if (!info.isFolder && resourceForkSize(path, rsrc, true) == kNoErr)
-            info.rsrcSize = rsrc;
+            info.setRsrcSize(rsrc);
     }
     const qsizetype dot = info.originalName().lastIndexOf(QLatin1Char('.'));
     if (dot > 0)

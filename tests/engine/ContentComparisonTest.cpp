@@ -156,7 +156,7 @@ TEST_F(ContentComparison, WithoutContentEqualSizesAreTheSameUnread)
     auto c2 = controllerFor(QVariantMap{
         {ck::kIsSize, true},
         {ck::kSizeStruct, QVariantMap{{ck::kIsSame, true}, {ck::kIsSameData, true}, {ck::kIsSameResource, true}}}});
-    b->item.rsrcSize = 3;
+    b->item.setRsrcSize(3);
     EXPECT_EQ(c2->compareForSameSize(a.get(), b.get()), 1);
 }
 

@@ -34,7 +34,7 @@ inline SearchItemInfo makeItem(const QString& name, quint64 dataSize = 0, quint6
     SearchItemInfo i;
     i.setOriginalName(name);
     i.dataSize = dataSize;
-    i.rsrcSize = rsrcSize;
+    i.setRsrcSize(rsrcSize);
     i.permissions.mode = 0644;
     i.ref.path = QStringLiteral("/nonexistent/") + name;
     return i;
