@@ -11,6 +11,8 @@
 #include <QMutexLocker>
 #include <QThread>
 
+#include <chrono>
+
 namespace ferrow {
 
 namespace {
@@ -321,11 +323,34 @@ void QBZTSearchController::performTestOneForItem(SearchItemInfo item)
     if (sameOrUnique)
         countToCheck();
     // 4.5 Into the first-pass queue.
+    if (!item.isImageContent)
+        waitForRoomInFirstPassQueue();
     QMutexLocker lock(&notificationLock);
     if (item.isImageContent)
         itemInfoCStyleForImages.push_front(std::move(item));
     else
         itemInfoCStyle.push_front(std::move(item));
+}
+
+void QBZTSearchController::waitForRoomInFirstPassQueue()
+{
+    if (currentWalkSlot() == 0)
+        return;
+    constexpr qint64 kIdle = 10'000'000;   // ns without an item taken
+    for (;;) {
+        {
+            QMutexLocker lock(&notificationLock);
+            if (itemInfoCStyle.size() < firstPassQueueBound)
+                return;
+        }
+        const qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count();
+        const qint64 taken = firstPassLastTaken.load(std::memory_order_relaxed);
+        if (wasStopped() || taken == 0 || now - taken > kIdle)
+            return;
+        QThread::usleep(200);
+    }
 }
 
 bool QBZTSearchController::comparesSizeAndContentOnly() const

@@ -15,6 +15,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
 #include <new>
 #include <vector>
 
@@ -83,6 +84,11 @@ void QBZTSearchController::secondTestProcessWithArray(ItemInfoArrayCStyle& queue
             item = std::move(queue.front());
             queue.pop_front();
         }
+        if (&queue == &itemInfoCStyle)
+            firstPassLastTaken.store(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                         std::chrono::steady_clock::now().time_since_epoch())
+                                         .count(),
+                                     std::memory_order_relaxed);
         secondTestForItem(std::move(item));
 
         // While the walk runs, give the search thread back as soon as a
