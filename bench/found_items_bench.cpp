@@ -39,7 +39,7 @@ SearchResultList makeNodes(int count)
         n->item.ref.path = QStringLiteral("/bench/folder %1/%2").arg(i % 500).arg(name);
         n->item.ref.device = 1;
         n->item.ref.inode = quint64(i + 1);
-        n->item.originalName = name;
+        n->item.setOriginalName(name);
         n->item.dataSize = quint64(1000 + (i / 2) * 7 % 100000);
         n->item.modDate = 3'800'000'000 + i;
         n->groupNumber = quint32(i / 2 + 1);

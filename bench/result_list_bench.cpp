@@ -137,7 +137,7 @@ SearchResultList makeFiles(const QString& root, int count)
         }
         auto n = std::make_unique<TreeToCheck>();
         n->item.ref = FileRef::fromPath(path);
-        n->item.originalName = name;
+        n->item.setOriginalName(name);
         n->item.dataSize = quint64(body.size());
         n->item.modDate = 3'800'000'000 + (i * 7919) % 1'000'000;
         n->groupNumber = quint32(group + 1);

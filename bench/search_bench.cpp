@@ -73,20 +73,28 @@ struct Figures {
     quint64 walked = 0;
     quint64 groups = 0;
     quint64 inGroups = 0;
+    bool withMembers = false;
     // Every group as its members' paths, sorted.
     std::vector<std::vector<QByteArray>> members;
 };
 
-void countResults(const ArrayCStyle& list, Figures& f)
+// Counts the groups of the result list; with withMembers also keeps every
+// group's paths (for --groups: the bench's own copy, left out otherwise so
+// that the peak memory reported is the search's).
+void countResults(const ArrayCStyle& list, Figures& f, bool withMembers)
 {
     std::map<quint32, std::vector<QByteArray>> groups;
+    std::set<quint32> numbers;
     for (const auto& node : list) {
         if (node && node->groupNumber != 0) {
-            groups[node->groupNumber].push_back(QFile::encodeName(node->item.ref.path));
+            if (withMembers)
+                groups[node->groupNumber].push_back(QFile::encodeName(node->item.ref.path));
+            else
+                numbers.insert(node->groupNumber);
             ++f.inGroups;
         }
     }
-    f.groups = groups.size();
+    f.groups = withMembers ? groups.size() : numbers.size();
     for (auto& [number, paths] : groups) {
         std::sort(paths.begin(), paths.end());
         f.members.push_back(std::move(paths));
@@ -133,7 +141,7 @@ void plainSearch(QBZTSearchController& c, const QString& root, Figures& f)
             continue;
         ++f.walked;
         SearchItemInfo item;
-        item.originalName = it.fileName();
+        item.setOriginalName(it.fileName());
         item.ref.path = path;
         item.ref.device = quint64(st.st_dev);
         item.ref.inode = quint64(st.st_ino);
@@ -143,7 +151,7 @@ void plainSearch(QBZTSearchController& c, const QString& root, Figures& f)
         item.permissions.mode = quint16(st.st_mode & 07777);
         item.modDate = qint64(st.st_mtime) + 2082844800LL;
         item.createDate = item.modDate;
-        if (!c.checkForNoSameUniqueCriteria(&item) || !c.nameForSearch(item.originalName, &item)) {
+        if (!c.checkForNoSameUniqueCriteria(&item) || !c.nameForSearch(item.originalName(), &item)) {
             c.releaseUnusedMemoryItem(item);
             continue;
         }
@@ -166,7 +174,7 @@ void plainSearch(QBZTSearchController& c, const QString& root, Figures& f)
     c.freeUnusedTreeNodes(std::move(c.checkTreeForImages));
     QMutexLocker lock(&c.progressLock);
     if (c.cStyleArray)
-        countResults(*c.cStyleArray, f);
+        countResults(*c.cStyleArray, f, f.withMembers);
 }
 
 template <typename C>
@@ -218,6 +226,7 @@ int main(int argc, char** argv)
     QObject window;
     auto c = QBZTSearchController::initWithObject(&window, nullptr);
     Figures f;
+    f.withMembers = !groupsFile.isEmpty();
     if (mode == QLatin1String("plain"))
         c->setSearchRunner([&](QBZTSearchController& ctl) { plainSearch(ctl, root, f); });
 
@@ -229,7 +238,7 @@ int main(int argc, char** argv)
             if (mode == QLatin1String("builtin")) {
                 const SearchResultList list = n.userInfo.value(searchkeys::kResult).value<SearchResultList>();
                 if (list)
-                    countResults(*list, f);
+                    countResults(*list, f, f.withMembers);
                 f.walked = c->checkedFilesCount;
             }
             loop.quit();

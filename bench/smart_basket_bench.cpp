@@ -33,7 +33,7 @@ FoundItemList makeItems(int count)
         n.item.ref.path = QStringLiteral("/bench/folder %1/%2").arg(i % 500).arg(name);
         n.item.ref.device = 1;
         n.item.ref.inode = quint64(i + 1);
-        n.item.originalName = name;
+        n.item.setOriginalName(name);
         n.item.dataSize = 1000;
         n.item.modDate = 3'800'000'000 + (i * 7919) % 100000;
         n.groupNumber = group;

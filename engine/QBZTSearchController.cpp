@@ -334,30 +334,30 @@ std::unique_ptr<TreeToCheck> QBZTSearchController::newTreeToCheck()
 
 void QBZTSearchController::initializeItemInfo(SearchItemInfo& item)
 {
-    item.originalName = QString();
+    item.setOriginalName(QString());
     item.extension = QString();
-    item.songInfo.reset();
-    item.appSuppInfo.reset();
-    item.exifInfo.reset();
+    item.setSongInfo(nullptr);
+    item.setAppSuppInfo(nullptr);
+    item.setExifInfo(nullptr);
     item.comparisonName = QVariant();
 }
 
 void QBZTSearchController::releaseUnusedMemoryItem(SearchItemInfo& item)
 {
-    item.originalName = QString();
+    item.setOriginalName(QString());
     item.comparisonName = QVariant();
     item.extension = QString();
-    item.songInfo.reset();
-    if (item.appSuppInfo) {
+    item.setSongInfo(nullptr);
+    if (item.appSuppInfo()) {
         // For a Mail item this drops our share of the mail-information
         // dictionary; a receiver that took its own share keeps it.
-        item.appSuppInfo->itemID = QVariant();
-        item.appSuppInfo.reset();
+        item.appSuppInfo()->itemID = QVariant();
+        item.setAppSuppInfo(nullptr);
     }
-    item.exifInfo = releaseExifData(std::move(item.exifInfo));
+    item.setExifInfo(releaseExifData(item.takeExifInfo()));
     // A digest that never reached a node's cache goes with its item.
-    item.imageDigest.reset();
-    item.blockSums.reset();
+    item.setImageDigest(nullptr);
+    item.setBlockSums(nullptr);
 }
 
 std::unique_ptr<ExifInfo> QBZTSearchController::releaseExifData(std::unique_ptr<ExifInfo> exif)

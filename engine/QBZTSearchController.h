@@ -349,7 +349,7 @@ public:
     bool isRightSong(SearchItemInfo* item);                // song criteria
     bool isMP3File(SearchItemInfo* item);
     bool isAACFile(SearchItemInfo* item);
-    bool checkForExif(const SearchItemInfo* item) const;    // photo criteria; item->exifInfo set
+    bool checkForExif(const SearchItemInfo* item) const;    // photo criteria; item->exifInfo() set
     static qint16 compareForSameString(const QString& a, const QString& b);
     static qint16 compareForSameNumber(quint64 a, quint64 b);
     qint16 compareSameLocationTaken(double a, double b) const;
@@ -450,6 +450,18 @@ public:
 
     std::unique_ptr<TreeToCheck> checkTree;
     std::atomic<quint64> treeComparisons{0};
+    // The first-pass queue's length from which a walking worker waits for
+    // the comparison to take items out, while it does (so that a walk far
+    // ahead of the comparison does not hold every file it met twice).
+    std::size_t firstPassQueueBound = 4096;
+    // When the comparison last took an item from the first-pass queue
+    // (steady clock, nanoseconds; 0 before it did).
+    std::atomic<qint64> firstPassLastTaken{0};
+    // The worker's wait: returns at once on the search thread, when the
+    // queue is shorter than the bound, when the search stops, or when the
+    // comparison has taken nothing for a while (it may be reading a large
+    // file, or not consuming in this phase at all).
+    void waitForRoomInFirstPassQueue();
     std::unique_ptr<TreeToCheck> foldersTree;
     std::unique_ptr<TreeToCheck> checkTreeForImages;
 

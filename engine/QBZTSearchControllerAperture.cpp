@@ -276,7 +276,7 @@ void QBZTSearchController::processApertureRefs()
         item.ref = entry.ref;
         if (!setGatheredItemVariables(item, info, qint16(entry.label)))
             continue;
-        item.originalName = name;
+        item.setOriginalName(name);
         setApertureImagesInfo(entry.object, item);
         processGatheredFileItem(std::move(item));
     }
@@ -448,7 +448,7 @@ void QBZTSearchController::setApertureImagesInfo(const QVariant& identifier, Sea
         supp->isAperture = true;
         supp->itemID = identifier;
     }
-    info.appSuppInfo = std::move(supp);
+    info.setAppSuppInfo(std::move(supp));
 }
 
 } // namespace ferrow

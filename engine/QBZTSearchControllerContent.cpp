@@ -178,8 +178,8 @@ void QBZTSearchController::isImageContent(SearchItemInfo* item)
         return;
     QString ext = item->extension;
     if (ext.isNull()) {
-        const QString name = item->originalName.isNull() ? item->ref.path.section(QLatin1Char('/'), -1)
-                                                         : item->originalName;
+        const QString name = item->originalName().isNull() ? item->ref.path.section(QLatin1Char('/'), -1)
+                                                         : item->originalName();
         ext = extensionOfName(name);
     }
     if (isImageForContentCheck(item->fileInfo.fileType, ext))
@@ -191,14 +191,14 @@ bool QBZTSearchController::digestImageInWalk(SearchItemInfo* item)
     // Which items the walk computes (imageContentStep in a row, then one left
     // to the comparison) is counted by the item step that calls this; here
     // the digest of an item it chose is only computed.
-    if (!item || !item->isImageContent || item->imageDigest)
+    if (!item || !item->isImageContent || item->imageDigest())
         return true;
     std::unique_ptr<ImageDigest> digest = QBCrc32::CRCForImageWithFSRef(item->ref);
     if (!digest) {
         item->isImageContent = false;
         return false;
     }
-    item->imageDigest = std::move(digest);
+    item->setImageDigest(std::move(digest));
     return true;
 }
 
@@ -376,7 +376,7 @@ qint16 QBZTSearchController::compareForSameSize(TreeToCheck* inTree, TreeToCheck
     if (!c) {
         // A controller without criteria (release operations only) orders by
         // total size.
-        return compareNumbers(ia.dataSize + ia.rsrcSize, ib.dataSize + ib.rsrcSize);
+        return compareNumbers(ia.dataSize + ia.rsrcSize(), ib.dataSize + ib.rsrcSize());
     }
 
     // 1-2. Pictures compared by their pixels. A node whose picture cannot
@@ -386,10 +386,10 @@ qint16 QBZTSearchController::compareForSameSize(TreeToCheck* inTree, TreeToCheck
         if (a->withdrawn || !ia.isImageContent)
             return -1;
         for (TreeToCheck* n : {b, a}) {
-            if (n->item.imageDigest) {
+            if (n->item.imageDigest()) {
                 if (!n->crcCache)
-                    n->crcCache = std::move(n->item.imageDigest);
-                n->item.imageDigest.reset();
+                    n->crcCache = n->item.takeImageDigest();
+                n->item.setImageDigest(nullptr);
             } else if (!n->crcCache) {
                 n->crcCache = QBCrc32::CRCForImageWithFSRef(n->item.ref);
                 if (!n->crcCache) {
@@ -417,20 +417,20 @@ qint16 QBZTSearchController::compareForSameSize(TreeToCheck* inTree, TreeToCheck
     quint32 mailSizeA = 0, mailSizeB = 0;
     qint16 skipA = 0, skipB = 0;
     if (mailPair) {
-        mailSizeA = ia.appSuppInfo ? ia.appSuppInfo->mailSize : 0;
-        mailSizeB = ib.appSuppInfo ? ib.appSuppInfo->mailSize : 0;
-        skipA = ia.appSuppInfo ? qint16(ia.appSuppInfo->mailCharCount) : 0;
-        skipB = ib.appSuppInfo ? qint16(ib.appSuppInfo->mailCharCount) : 0;
+        mailSizeA = ia.appSuppInfo() ? ia.appSuppInfo()->mailSize : 0;
+        mailSizeB = ib.appSuppInfo() ? ib.appSuppInfo()->mailSize : 0;
+        skipA = ia.appSuppInfo() ? qint16(ia.appSuppInfo()->mailCharCount) : 0;
+        skipB = ib.appSuppInfo() ? qint16(ib.appSuppInfo()->mailCharCount) : 0;
         sizeA = mailSizeA;
         sizeB = mailSizeB;
     }
     qint16 r;
     if (c->isSameDataSize() && c->isSameResourceSize())
-        r = compareNumbers(sizeA + ia.rsrcSize, sizeB + ib.rsrcSize);
+        r = compareNumbers(sizeA + ia.rsrcSize(), sizeB + ib.rsrcSize());
     else if (c->isSameDataSize() || c->isFolderCompareContent())
         r = compareNumbers(sizeA, sizeB);
     else if (c->isSameResourceSize())
-        r = compareNumbers(ia.rsrcSize, ib.rsrcSize);
+        r = compareNumbers(ia.rsrcSize(), ib.rsrcSize());
     else
         r = -2;
 

@@ -93,10 +93,10 @@ bool QBZTSearchController::checkForNoSameUniqueCriteria(SearchItemInfo* item)
         if (!(c->isVisible() && c->isInvisible())) {
             const bool invisibleFlag = flags & kInvisibleFlag;
             if (c->isVisible()) {
-                if (startsWithDot(item->originalName) || invisibleFlag)
+                if (startsWithDot(item->originalName()) || invisibleFlag)
                     return false;
             } else if (c->isInvisible()) {
-                if (!invisibleFlag && !startsWithDot(item->originalName))
+                if (!invisibleFlag && !startsWithDot(item->originalName()))
                     return false;
             }
         }
@@ -127,7 +127,7 @@ bool QBZTSearchController::checkForNoSameUniqueCriteria(SearchItemInfo* item)
         if (gated && c->isEmptyFile()) {
             if (item->isPackage && item->itemCount != 0)
                 return false;
-            if (item->dataSize != 0 || item->rsrcSize != 0)
+            if (item->dataSize != 0 || item->rsrcSize() != 0)
                 return false;
         }
 
@@ -198,10 +198,10 @@ bool QBZTSearchController::checkForNoSameUniqueCriteria(SearchItemInfo* item)
         if (gated && c->isSize() && !item->isImageContent) {
             if (c->isSkipData() && !(item->dataSize > c->skipDataValue()))
                 return false;
-            if (c->isSkipResource() && !(item->rsrcSize > c->skipResourceValue()))
+            if (c->isSkipResource() && !(item->rsrcSize() > c->skipResourceValue()))
                 return false;
             if (c->isTotalSize()
-                && !passesSizeTest(item->dataSize + item->rsrcSize, c->sizeValue(), c->sizeBetweenValue(),
+                && !passesSizeTest(item->dataSize + item->rsrcSize(), c->sizeValue(), c->sizeBetweenValue(),
                                    c->isSizeIs(), c->isSizeLess(), c->isSizeGreater(), c->isSizeBetween(),
                                    c->isSizeNotBetween()))
                 return false;
@@ -211,7 +211,7 @@ bool QBZTSearchController::checkForNoSameUniqueCriteria(SearchItemInfo* item)
                                    c->isSizeNotBetween()))
                 return false;
             if (c->isResourceSize()
-                && !passesSizeTest(item->rsrcSize, c->sizeResValue(), c->sizeResBetweenValue(), c->isResSizeIs(),
+                && !passesSizeTest(item->rsrcSize(), c->sizeResValue(), c->sizeResBetweenValue(), c->isResSizeIs(),
                                    c->isResSizeLess(), c->isResSizeGreater(), c->isResSizeBetween(),
                                    c->isResSizeNotBetween()))
                 return false;
@@ -231,7 +231,7 @@ bool QBZTSearchController::checkForNoSameUniqueCriteria(SearchItemInfo* item)
                     return false;
             } else if (c->isKindFont()) {
                 bool font = type == fourCC("FFIL") || type == fourCC("LWFN") || type == fourCC("tfil");
-                if (!font && nameForSearch(item->originalName, item)) {
+                if (!font && nameForSearch(item->originalName(), item)) {
                     const QString& ext = item->extension;
                     font = !ext.isNull()
                         && (ext == QLatin1String("ttf") || ext == QLatin1String("dfont") || ext == QLatin1String("otf"));
@@ -263,14 +263,14 @@ bool QBZTSearchController::checkForNoSameUniqueCriteria(SearchItemInfo* item)
 
         // 16. Compressed files.
         if (gated && c->isCompressedFile()) {
-            nameForSearch(item->originalName, item);
+            nameForSearch(item->originalName(), item);
             if (!QBFileKinds::isCompressed(type, item->extension))
                 return false;
         }
 
         // 17. Name.
         if (c->isName()) {
-            if (!nameForSearch(item->originalName, item))
+            if (!nameForSearch(item->originalName(), item))
                 return false;
             const QString& n = c->name();
             const QString comparison = item->comparisonName.toString();
@@ -292,7 +292,7 @@ bool QBZTSearchController::checkForNoSameUniqueCriteria(SearchItemInfo* item)
         // test passing lets the item through.
         if (extensionOperator) {
             const bool rescued = typeOperator && !typeFailed;
-            if (!nameForSearch(item->originalName, item)) {
+            if (!nameForSearch(item->originalName(), item)) {
                 // The name preparation drops names without extension here;
                 // such an item fails "is" even when its type is listed.
                 if (!rescued || (c->isExtensionIs() && item->extension.isEmpty()))
@@ -324,9 +324,9 @@ bool QBZTSearchController::checkForNoSameUniqueCriteria(SearchItemInfo* item)
 
         // 21. Photo criteria: read the EXIF data once.
         if (c->isPhotoTag()) {
-            if (!item->exifInfo)
-                item->exifInfo = QBExifImage::sharedControl().exifInfoWithFSRef(item->ref, c->cameraTag());
-            if (!item->exifInfo)
+            if (!item->exifInfo())
+                item->setExifInfo(QBExifImage::sharedControl().exifInfoWithFSRef(item->ref, c->cameraTag()));
+            if (!item->exifInfo())
                 return false;
             if (!checkForExif(item))
                 return false;
@@ -380,7 +380,7 @@ bool QBZTSearchController::isSoundItem(const SearchItemInfo* item)
         return true;
     // The name preparation may fill the extension of this thread's own copy.
     auto* own = const_cast<SearchItemInfo*>(item);
-    nameForSearch(own->originalName, own);
+    nameForSearch(own->originalName(), own);
     if (own->extension.isNull())
         return false;
     static const QStringList soundExtensions = {

@@ -131,7 +131,7 @@ void QBZTSearchController::firstPassForiPhotoWithArray(const QVariantMap& argume
                     SearchItemInfo info;
                     info.ref = ref;
                     if (setLibraryItemVariables(info, fLabel == -2 ? defaultLabel : fLabel)) {
-                        info.originalName = name;
+                        info.setOriginalName(name);
                         setiPhotoImagesInfo(image, info);
                         processFileItem(std::move(info));
                     }
@@ -190,10 +190,10 @@ void QBZTSearchController::setiPhotoImagesInfo(const QVariantMap& image, SearchI
             exif->longitude = std::fabs(longitude);
             exif->latitudeRef = latitude < 0 ? QStringLiteral("S") : QStringLiteral("N");
             exif->longitudeRef = longitude < 0 ? QStringLiteral("W") : QStringLiteral("E");
-            info.exifInfo = std::move(exif);
+            info.setExifInfo(std::move(exif));
         }
     }
-    info.appSuppInfo = std::move(supp);
+    info.setAppSuppInfo(std::move(supp));
 }
 
 } // namespace ferrow

@@ -104,7 +104,7 @@ void QBZTSearchController::processiTunesLocation(const QString& path, bool which
                         addNodeAppRefToTree(std::move(node), appRefsTree);
                     }
                 } else if (gathered.insert({ref.device, ref.inode}).second && setLibraryItemVariables(info, label)) {
-                    info.originalName = name;
+                    info.setOriginalName(name);
                     setiTunesSongInfo(track, whichDB, info);
                     processFileItem(std::move(info));
                 }
@@ -156,7 +156,7 @@ void QBZTSearchController::setiTunesSongInfo(const QVariantMap& track, bool whic
         song->isiTunesTrackID = whichDB ? 1 : 0;
     }
     song->isSyncSong = 1;
-    info.songInfo = std::move(song);
+    info.setSongInfo(std::move(song));
 
     // An AAC file has its duration and bit rate read now; the others get
     // theirs in the duration pass.
@@ -164,7 +164,7 @@ void QBZTSearchController::setiTunesSongInfo(const QVariantMap& track, bool whic
     if (cr && cr->isDuration()) {
         const QString extension = QFileInfo(info.ref.path).suffix();
         if (QBFileKinds::isAACFile(info.fileInfo.fileType, extension))
-            QBZTSongTagController::sharedControl().songDurationWithFSRef(info.ref, *info.songInfo, extension);
+            QBZTSongTagController::sharedControl().songDurationWithFSRef(info.ref, *info.songInfo(), extension);
     }
 }
 

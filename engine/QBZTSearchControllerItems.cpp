@@ -11,6 +11,8 @@
 #include <QMutexLocker>
 #include <QThread>
 
+#include <chrono>
+
 namespace ferrow {
 
 namespace {
@@ -41,14 +43,15 @@ bool QBZTSearchController::setCurrVariables(SearchItemInfo* item, const SearchCa
 {
     // 1.
     item->isMail = false;
-    item->dataSize = item->rsrcSize = 0;
-    item->originalName = QString();
+    item->dataSize = 0;
+    item->setRsrcSize(0);
+    item->setOriginalName(QString());
     item->extension = QString();
-    item->songInfo.reset();
-    item->appSuppInfo.reset();
-    item->exifInfo.reset();
+    item->setSongInfo(nullptr);
+    item->setAppSuppInfo(nullptr);
+    item->setExifInfo(nullptr);
     item->comparisonName = QVariant();
-    item->imageDigest.reset();
+    item->setImageDigest(nullptr);
     item->isImageContent = false;
     if (item->ref.isNull())
         item->ref = catInfo.ref;
@@ -85,7 +88,7 @@ bool QBZTSearchController::setCurrVariables(SearchItemInfo* item, const SearchCa
     if (!item->isFolder) {
         item->isPackage = false;
         item->dataSize = catInfo.st.stx_size;
-        item->rsrcSize = catInfo.rsrcSize;
+        item->setRsrcSize(catInfo.rsrcSize);
         return true;
     }
     // 6. A folder.
@@ -125,7 +128,7 @@ bool QBZTSearchController::setCurrPackagesVariables(SearchItemInfo* item)
             const ItemSizeInfo sizes = QBFolderSize::iterateFolderForSize(
                 item->ref, [this] { return wasStopped(); }, &counts, true);
             item->dataSize = sizes.dataForkBytes;
-            item->rsrcSize = sizes.resourceForkBytes;
+            item->setRsrcSize(sizes.resourceForkBytes);
             item->itemCount = qint32(counts.folders + counts.files);
         }
     }
@@ -274,7 +277,7 @@ void QBZTSearchController::performTestOneForItem(SearchItemInfo item)
         return;
     }
     // 4.1 The comparison name.
-    if (!nameForSearch(item.originalName, &item)) {
+    if (!nameForSearch(item.originalName(), &item)) {
         releaseUnusedMemoryItem(item);
         return;
     }
@@ -301,7 +304,7 @@ void QBZTSearchController::performTestOneForItem(SearchItemInfo item)
         QMutexLocker lock(&progressLock);
         if (imageContentCount == imageContentStep) {
             imageContentCount = 0;
-            item.imageDigest.reset();
+            item.setImageDigest(nullptr);
         } else {
             lock.unlock();
             computeImageDigestOnWalk(item);
@@ -315,16 +318,39 @@ void QBZTSearchController::performTestOneForItem(SearchItemInfo item)
     if (isSameSearch && c && comparesSizeAndContentOnly() && c->isDataContent() && !c->isResourceContent()
         && !item.isFolder && !item.isMail && !item.isImageContent && item.dataSize > 0
         && item.dataSize <= QBCrc32::kBlockSize)
-        item.blockSums = QBCrc32::blockSumsOfSmallFile(item.ref, item.dataSize);
+        item.setBlockSums(QBCrc32::blockSumsOfSmallFile(item.ref, item.dataSize));
     // 4.4
     if (sameOrUnique)
         countToCheck();
     // 4.5 Into the first-pass queue.
+    if (!item.isImageContent)
+        waitForRoomInFirstPassQueue();
     QMutexLocker lock(&notificationLock);
     if (item.isImageContent)
         itemInfoCStyleForImages.push_front(std::move(item));
     else
         itemInfoCStyle.push_front(std::move(item));
+}
+
+void QBZTSearchController::waitForRoomInFirstPassQueue()
+{
+    if (currentWalkSlot() == 0)
+        return;
+    constexpr qint64 kIdle = 10'000'000;   // ns without an item taken
+    for (;;) {
+        {
+            QMutexLocker lock(&notificationLock);
+            if (itemInfoCStyle.size() < firstPassQueueBound)
+                return;
+        }
+        const qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count();
+        const qint64 taken = firstPassLastTaken.load(std::memory_order_relaxed);
+        if (wasStopped() || taken == 0 || now - taken > kIdle)
+            return;
+        QThread::usleep(200);
+    }
 }
 
 bool QBZTSearchController::comparesSizeAndContentOnly() const

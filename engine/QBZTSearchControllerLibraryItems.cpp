@@ -46,12 +46,13 @@ bool liesInside(const QString& inner, const QString& folder)
 bool QBZTSearchController::setGatheredItemVariables(SearchItemInfo& item, const CatalogInfo& info, qint16 ferrowLabel)
 {
     item.isMail = false;
-    item.dataSize = item.rsrcSize = 0;
-    item.originalName.clear();
+    item.dataSize = 0;
+    item.setRsrcSize(0);
+    item.setOriginalName(QString());
     item.extension.clear();
-    item.songInfo.reset();
-    item.appSuppInfo.reset();
-    item.exifInfo.reset();
+    item.setSongInfo(nullptr);
+    item.setAppSuppInfo(nullptr);
+    item.setExifInfo(nullptr);
     item.comparisonName.clear();
     item.fileInfo.fileType = info.finderInfo.fileType();
     item.fileInfo.fileCreator = info.finderInfo.fileCreator();
@@ -64,7 +65,7 @@ bool QBZTSearchController::setGatheredItemVariables(SearchItemInfo& item, const 
     item.isLocked = info.isLocked();
     item.ferrowLabel = ferrowLabel;
     item.itemCount = 0;
-    item.imageDigest.reset();
+    item.setImageDigest(nullptr);
     item.isApplication = false;
     item.isFolder = info.isFolder();
     item.walked = SearchWalkFacts();
@@ -76,7 +77,7 @@ bool QBZTSearchController::setGatheredItemVariables(SearchItemInfo& item, const 
             return false;
         item.isPackage = false;
         item.dataSize = info.dataLogicalSize;
-        item.rsrcSize = info.rsrcLogicalSize;
+        item.setRsrcSize(info.rsrcLogicalSize);
         // What was read of it (the time not to the nanosecond).
         item.walked.kind = S_IFREG;
         item.walked.size = info.dataLogicalSize;

@@ -173,7 +173,7 @@ qint16 QBZTSearchController::findSameAppItem(const SearchItemInfo& item, const F
     while (node) {
         if (sameFile(node->ref, item.ref))
             return -2;
-        node = compareNames(item.originalName, node->object.toString()) == 1 ? node->left.get() : node->right.get();
+        node = compareNames(item.originalName(), node->object.toString()) == 1 ? node->left.get() : node->right.get();
     }
     return 0;
 }

@@ -190,7 +190,7 @@ void QBZTSearchController::processMailFilePath(const QString& path, const QVaria
     item.ref = ref;
     if (!setGatheredItemVariables(item, info, ferrowLabel))
         return;
-    item.originalName = name;
+    item.setOriginalName(name);
     setMailFileInfo(mailInfo, item);
     item.isMail = true;
     processGatheredFileItem(std::move(item));
@@ -206,7 +206,7 @@ void QBZTSearchController::setMailFileInfo(const QVariantMap& mailInfo, SearchIt
         supp->mailSize = mailMessageSizeWithoutXML(info.ref.path, &supp->mailCharCount);
     else
         supp->mailSize = quint32(info.dataSize & 0xFFFFFFFFu);
-    info.appSuppInfo = std::move(supp);
+    info.setAppSuppInfo(std::move(supp));
 }
 
 quint32 QBZTSearchController::mailMessageSizeWithoutXML(const QString& path, quint16* charCount)

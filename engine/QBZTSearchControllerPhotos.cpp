@@ -50,11 +50,11 @@ bool passesPixels(qint32 p, qint32 n, qint32 m, const RangeOperators& op)
 bool QBZTSearchController::checkForExif(const SearchItemInfo* item) const
 {
     const QBZTSearchCriteria* c = criteria();
-    if (!item || !item->exifInfo)
+    if (!item || !item->exifInfo())
         return false;
     if (!c)
         return true;
-    const ExifInfo& exif = *item->exifInfo;
+    const ExifInfo& exif = *item->exifInfo();
 
     // 1. Date taken, by whole days. A date whose text could not be read lets
     // no image through.

@@ -144,7 +144,7 @@ void QBZTSearchController::doQuerySearch(const QVariantList& results)
                     SearchItemInfo item;
                     item.ref = ref;
                     if (setGatheredItemVariables(item, info, queryFerrowLabel)) {
-                        item.originalName = QFileInfo(ref.path).fileName();
+                        item.setOriginalName(QFileInfo(ref.path).fileName());
                         processGatheredFileItem(std::move(item));
                     }
                 }

@@ -58,7 +58,7 @@ bool QBZTSearchController::isMP3File(SearchItemInfo* item)
 {
     if (!item)
         return false;
-    nameForSearch(item->originalName, item);
+    nameForSearch(item->originalName(), item);
     const quint32 type = item->fileInfo.fileType;
     if (type == fourCC("MP3!") || type == fourCC("MPG3") || type == fourCC("Mp3 ") || type == fourCC("mp3!")
         || type == fourCC("mpg3"))
@@ -71,7 +71,7 @@ bool QBZTSearchController::isAACFile(SearchItemInfo* item)
 {
     if (!item)
         return false;
-    nameForSearch(item->originalName, item);
+    nameForSearch(item->originalName(), item);
     const quint32 type = item->fileInfo.fileType;
     if (type == fourCC("M4A ") || type == fourCC("M4B ") || type == fourCC("M4P "))
         return true;
@@ -102,8 +102,8 @@ bool QBZTSearchController::isRightSong(SearchItemInfo* item)
     }
 
     // 2. Tags are read once per item, with the calling thread's reader.
-    if (gate && !isSearchSynchronize && !item->songInfo)
-        item->songInfo = tagReaderForCurrentThread().songTagsFromFSRef(item->ref, c->isDuration(), readAsMp3);
+    if (gate && !isSearchSynchronize && !item->songInfo())
+        item->setSongInfo(tagReaderForCurrentThread().songTagsFromFSRef(item->ref, c->isDuration(), readAsMp3));
 
     // 3.
     if (!gate)
@@ -111,12 +111,12 @@ bool QBZTSearchController::isRightSong(SearchItemInfo* item)
 
     // 4. Without tags only a search by duration alone lets the file on, to
     // have its duration measured.
-    if (!item->songInfo) {
+    if (!item->songInfo()) {
         if (!c->isOnlySameDuration())
             return false;
         return true;
     }
-    SongInfo& song = *item->songInfo;
+    SongInfo& song = *item->songInfo();
 
     // 5. The duration stage tests the duration only. A song whose duration
     // could not be read (0) has none to test.
@@ -244,11 +244,11 @@ void QBZTSearchController::collectSongsTime()
             TreeToCheck* node = durationItems[i].get();
             if (!node || pathIndex[i] < 0 || pathIndex[i] >= answers.size())
                 continue;
-            if (!node->item.songInfo) {
-                node->item.songInfo = std::make_unique<SongInfo>();
-                QBZTSongTagController::initializeSongInfo(*node->item.songInfo);
+            if (!node->item.songInfo()) {
+                node->item.setSongInfo(std::make_unique<SongInfo>());
+                QBZTSongTagController::initializeSongInfo(*node->item.songInfo());
             }
-            SongInfo& song = *node->item.songInfo;
+            SongInfo& song = *node->item.songInfo();
             if (song.duration == 0) {
                 const QVariantMap answer = answers.at(pathIndex[i]).toMap();
                 song.duration = answer.value(QStringLiteral("duration")).toInt();
@@ -268,11 +268,11 @@ void QBZTSearchController::aACDuration(TreeToCheck* node)
 {
     if (!node)
         return;
-    if (!node->item.songInfo) {
-        node->item.songInfo = std::make_unique<SongInfo>();
-        QBZTSongTagController::initializeSongInfo(*node->item.songInfo);
+    if (!node->item.songInfo()) {
+        node->item.setSongInfo(std::make_unique<SongInfo>());
+        QBZTSongTagController::initializeSongInfo(*node->item.songInfo());
     }
-    QBZTSongTagController::sharedControl().songDurationWithFSRef(node->item.ref, *node->item.songInfo,
+    QBZTSongTagController::sharedControl().songDurationWithFSRef(node->item.ref, *node->item.songInfo(),
                                                                  node->item.extension);
 }
 

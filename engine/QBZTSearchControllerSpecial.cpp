@@ -143,11 +143,11 @@ bool QBZTSearchController::isUnusedPreferences(SearchItemInfo* item)
     if (isntRight(item))
         return false;
     // 2.
-    nameForSearch(item->originalName, item);
+    nameForSearch(item->originalName(), item);
     QString extension = item->extension;
     QString comparison = item->comparisonName.toString();
     if (comparison.isEmpty()) {
-        const QString name = item->originalName;
+        const QString name = item->originalName();
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
         comparison = dot > 0 ? name.left(dot) : name;
         if (extension.isEmpty() && dot > 0 && dot < name.size() - 1)
@@ -330,7 +330,7 @@ bool QBZTSearchController::startCheckForEmptyFolder(SearchItemInfo* item)
         return false;
     item->ref = entry.ref;
     setCurrVariables(item, entry, label);
-    item->originalName = originalName(entry.name);
+    item->setOriginalName(originalName(entry.name));
     return true;
 }
 
@@ -346,7 +346,7 @@ void QBZTSearchController::addFolderToNode(std::unique_ptr<TreeToCheck> node, st
             releaseSingleNode(std::move(node));
             return;
         }
-        const int c = QString::compare(node->item.originalName, (*place)->item.originalName, Qt::CaseInsensitive);
+        const int c = QString::compare(node->item.originalName(), (*place)->item.originalName(), Qt::CaseInsensitive);
         place = c < 0 ? &(*place)->left : &(*place)->right;
     }
     *place = std::move(node);
@@ -364,7 +364,7 @@ qint16 QBZTSearchController::findSameFolder(const TreeToCheck* node, const TreeT
         if (root->item.ref.device == node->item.ref.device && root->item.ref.inode == node->item.ref.inode
             && root->item.ref.path == node->item.ref.path)
             return -2;
-        const int c = QString::compare(node->item.originalName, root->item.originalName, Qt::CaseInsensitive);
+        const int c = QString::compare(node->item.originalName(), root->item.originalName(), Qt::CaseInsensitive);
         root = c < 0 ? root->left.get() : root->right.get();
     }
     return 0;
@@ -436,7 +436,7 @@ void QBZTSearchController::doCheckEmptyFoldersAfterTrashed()
         item.ref = entry.ref;
         if (!setCurrVariables(&item, entry, -1))
             continue;
-        item.originalName = originalName(entry.name);
+        item.setOriginalName(originalName(entry.name));
         processFolderItem(std::move(item));
     }
     // 3.

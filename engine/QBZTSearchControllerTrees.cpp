@@ -15,6 +15,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
 #include <new>
 #include <vector>
 
@@ -75,7 +76,7 @@ void QBZTSearchController::secondTestProcessWithArray(ItemInfoArrayCStyle& queue
             QMutexLocker lock(&notificationLock);
             if (queue.empty())
                 break;
-            if (queue.front().originalName.isNull()) {
+            if (queue.front().originalName().isNull()) {
                 // A record without a name is never taken: it stays at the head.
                 engineBeep("a queued item has no name");
                 return;
@@ -83,6 +84,11 @@ void QBZTSearchController::secondTestProcessWithArray(ItemInfoArrayCStyle& queue
             item = std::move(queue.front());
             queue.pop_front();
         }
+        if (&queue == &itemInfoCStyle)
+            firstPassLastTaken.store(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                         std::chrono::steady_clock::now().time_since_epoch())
+                                         .count(),
+                                     std::memory_order_relaxed);
         secondTestForItem(std::move(item));
 
         // While the walk runs, give the search thread back as soon as a
@@ -132,8 +138,8 @@ void QBZTSearchController::secondTestForItem(SearchItemInfo item)
         return;
     }
     node->item = std::move(item);
-    if (node->item.blockSums && !node->crcCache)
-        node->crcCache = std::move(node->item.blockSums);
+    if (node->item.blockSums() && !node->crcCache)
+        node->crcCache = node->item.takeBlockSums();
 
     // 4. Duplicate or unique search.
     if (isSameSearch || isUniqueSearch) {
@@ -305,9 +311,8 @@ void QBZTSearchController::addToUnorderedList(TreeToCheck* first, std::unique_pt
 {
     const QBZTSearchCriteria* c = criteria();
     const bool nested = c && c->isNestedEmptied();
-    std::unique_ptr<TreeToCheck>* slot = &first->nextUnordered;
-    while (*slot) {
-        TreeToCheck* at = slot->get();
+    TreeToCheck* last = first;
+    for (TreeToCheck* at = first->nextUnordered(); at; at = at->nextUnordered()) {
         lastAnswerUnordered = false;
         qint16 r = compareForSameUnique(at, node.get());
         treeComparisons.fetch_add(1, std::memory_order_relaxed);
@@ -321,9 +326,9 @@ void QBZTSearchController::addToUnorderedList(TreeToCheck* first, std::unique_pt
             dropNode(std::move(node));
             return;
         }
-        slot = &at->nextUnordered;
+        last = at;
     }
-    *slot = std::move(node);
+    last->setNextUnordered(std::move(node));
 }
 
 void QBZTSearchController::joinGroup(TreeToCheck* at, std::unique_ptr<TreeToCheck> node)
@@ -427,9 +432,9 @@ qint16 QBZTSearchController::compareForSameUnique(TreeToCheck* inTree, TreeToChe
         return r != 0;
     };
     auto songText = [&](QString SongInfo::*field) -> qint16 {
-        if (!a.songInfo || !b.songInfo)
+        if (!a.songInfo() || !b.songInfo())
             return -2;
-        return compareForSameString((*a.songInfo).*field, (*b.songInfo).*field);
+        return compareForSameString((*a.songInfo()).*field, (*b.songInfo()).*field);
     };
 
     // 1. Name.
@@ -466,10 +471,10 @@ qint16 QBZTSearchController::compareForSameUnique(TreeToCheck* inTree, TreeToChe
         return r;
     // 6. Year.
     if (step(c->isSameYear() || c->isUniqueYear(), [&]() -> qint16 {
-            if (!a.songInfo || !b.songInfo)
+            if (!a.songInfo() || !b.songInfo())
                 return -2;
-            return compareForSameNumber(number(songYearValue(a.songInfo->year)),
-                                        number(songYearValue(b.songInfo->year)));
+            return compareForSameNumber(number(songYearValue(a.songInfo()->year)),
+                                        number(songYearValue(b.songInfo()->year)));
         }))
         return r;
     // 7. Extension.
@@ -486,27 +491,27 @@ qint16 QBZTSearchController::compareForSameUnique(TreeToCheck* inTree, TreeToChe
         return r;
     // 12. Duration, with its tolerance, in the duration stage only.
     if (step(isOnlyDuration && (c->isSameDuration() || c->isUniqueDuration()), [&]() -> qint16 {
-            if (!a.songInfo || !b.songInfo)
+            if (!a.songInfo() || !b.songInfo())
                 return -2;
-            return compareSameTimeDuration(a.songInfo->duration, b.songInfo->duration);
+            return compareSameTimeDuration(a.songInfo()->duration, b.songInfo()->duration);
         }))
         return r;
     // 13. Date taken, then its sub-second part.
     if (step(c->isSameDateTaken() || c->isUniqueDateTaken(), [&]() -> qint16 {
-            if (!a.exifInfo || !b.exifInfo || b.exifInfo->dateTaken == 0)
+            if (!a.exifInfo() || !b.exifInfo() || b.exifInfo()->dateTaken == 0)
                 return -2;
-            const qint16 d = compareForSameNumber(number(a.exifInfo->dateTaken), number(b.exifInfo->dateTaken));
+            const qint16 d = compareForSameNumber(number(a.exifInfo()->dateTaken), number(b.exifInfo()->dateTaken));
             if (d != 0)
                 return d;
-            return compareForSameNumber(number(a.exifInfo->subSecond), number(b.exifInfo->subSecond));
+            return compareForSameNumber(number(a.exifInfo()->subSecond), number(b.exifInfo()->subSecond));
         }))
         return r;
     // 14. Location taken: the reference letters, then the coordinates.
     if (step(c->isSameLocationTaken() || c->isUniqueLocationTaken(), [&]() -> qint16 {
-            if (!a.exifInfo || !b.exifInfo)
+            if (!a.exifInfo() || !b.exifInfo())
                 return -2;
-            const ExifInfo& ea = *a.exifInfo;
-            const ExifInfo& eb = *b.exifInfo;
+            const ExifInfo& ea = *a.exifInfo();
+            const ExifInfo& eb = *b.exifInfo();
             if (ea.latitudeRef.isEmpty() || eb.latitudeRef.isEmpty() || ea.longitudeRef.isEmpty()
                 || eb.longitudeRef.isEmpty())
                 return -2;
@@ -528,15 +533,15 @@ qint16 QBZTSearchController::compareForSameUnique(TreeToCheck* inTree, TreeToChe
             if (!anyOn)
                 return -2;
         } else if (step(true, [&]() -> qint16 {
-                       if (!a.exifInfo || !b.exifInfo)
+                       if (!a.exifInfo() || !b.exifInfo())
                            return -2;
                        if (c->isSameWidthPixelsSize()) {
-                           const qint16 w = compareForSameNumber(number(a.exifInfo->width), number(b.exifInfo->width));
+                           const qint16 w = compareForSameNumber(number(a.exifInfo()->width), number(b.exifInfo()->width));
                            if (w != 0)
                                return w;
                        }
                        if (c->isSameHeightPixelsSize())
-                           return compareForSameNumber(number(a.exifInfo->height), number(b.exifInfo->height));
+                           return compareForSameNumber(number(a.exifInfo()->height), number(b.exifInfo()->height));
                        return 0;
                    })) {
             return r;
@@ -544,9 +549,9 @@ qint16 QBZTSearchController::compareForSameUnique(TreeToCheck* inTree, TreeToChe
     }
     // 16. Camera model.
     if (step(c->isSameCameraModel() || c->isUniqueCameraModel(), [&]() -> qint16 {
-            if (!a.exifInfo || !b.exifInfo)
+            if (!a.exifInfo() || !b.exifInfo())
                 return -2;
-            return compareForSameString(a.exifInfo->camera, b.exifInfo->camera);
+            return compareForSameString(a.exifInfo()->camera, b.exifInfo()->camera);
         }))
         return r;
 

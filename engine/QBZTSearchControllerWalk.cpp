@@ -135,7 +135,7 @@ void QBZTSearchController::searchForRef(const FileRef& ref, std::shared_ptr<cons
             item.ref = entry.ref;
             if (!setCurrVariables(&item, entry, label))
                 continue;
-            item.originalName = originalName(entry.name);
+            item.setOriginalName(originalName(entry.name));
             processFileItem(std::move(item));
         }
     }
@@ -217,7 +217,7 @@ bool QBZTSearchController::checkThreadItem(ThreadInfo& info)
     if (!setCurrVariables(&item, entry, info.label))
         return true;
     // 2.
-    item.originalName = originalName(info.name);
+    item.setOriginalName(originalName(info.name));
     // 3. Applications and packages are single items.
     const QBZTSearchCriteria* c = criteria();
     if (item.isApplication || (item.isPackage && !(c && c->treatPackAsFolder()))) {
@@ -272,7 +272,7 @@ OSErr QBZTSearchController::iterateSearch(const FileRef& ref, const std::shared_
                 continue;
             // 3. File-like.
             if (!item.isFolder || item.isApplication || (item.isPackage && !packsAsFolders)) {
-                item.originalName = originalName(entry.name);
+                item.setOriginalName(originalName(entry.name));
                 processFileItem(std::move(item));
                 continue;
             }
@@ -286,7 +286,7 @@ OSErr QBZTSearchController::iterateSearch(const FileRef& ref, const std::shared_
                         continue;
                     }
                 }
-                item.originalName = originalName(entry.name);
+                item.setOriginalName(originalName(entry.name));
                 processFolderItem(std::move(item));
                 // A stop ends this walk too; a sub-folder that cannot be
                 // read is skipped alone and its siblings are still walked.
@@ -294,7 +294,7 @@ OSErr QBZTSearchController::iterateSearch(const FileRef& ref, const std::shared_
                     status = kUserCanceledErr;
             } else {
                 // 5. Tested, not walked.
-                item.originalName = originalName(entry.name);
+                item.setOriginalName(originalName(entry.name));
                 processFolderItem(std::move(item));
             }
         }

@@ -2,6 +2,25 @@
 
 namespace ferrow {
 
+SearchItemExtras::~SearchItemExtras() = default;
+
+void SearchItemInfo::setOriginalName(const QString& name)
+{
+    const qsizetype slash = ref.path.lastIndexOf(QLatin1Char('/'));
+    nameInPath_ = !name.isEmpty() && slash >= 0 && QStringView(ref.path).sliced(slash + 1) == name;
+    if (nameInPath_ || name.isNull()) {
+        if (extras_) {
+            extras_->ownName = QString();
+            if (extras_->empty())
+                extras_.reset();
+        }
+        return;
+    }
+    if (!extras_)
+        extras_ = std::make_unique<SearchItemExtras>();
+    extras_->ownName = name;
+}
+
 int itemId(qint32 identifier, const IdsTree* root, qint16* label)
 {
     for (const IdsTree* n = root; n;) {

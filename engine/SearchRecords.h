@@ -23,7 +23,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
+#include <initializer_list>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -52,15 +54,174 @@ struct SearchFileInfo {
 };
 
 // The block-sum cache of a file's data fork, or an image digest record (two
-// values: pixel-data length and CRC register). Both are arrays of u32.
-using CRCCache = std::vector<quint32>;
+// values: pixel-data length and CRC register). Both are arrays of u32. Most
+// caches hold very few values (a file of one block: two), so up to four are
+// kept inside the array itself and only longer ones have a buffer of their
+// own.
+class CRCCache {
+public:
+    CRCCache() = default;
+    CRCCache(std::size_t n, quint32 value) { resize(n, value); }
+    CRCCache(std::initializer_list<quint32> values)
+    {
+        resize(values.size());
+        std::copy(values.begin(), values.end(), data());
+    }
+    CRCCache(const CRCCache& o) { *this = o; }
+    CRCCache& operator=(const CRCCache& o)
+    {
+        if (this != &o) {
+            resize(0);
+            resize(o.size());
+            std::copy(o.begin(), o.end(), data());
+        }
+        return *this;
+    }
+    ~CRCCache()
+    {
+        if (onHeap())
+            delete[] u_.heap;
+    }
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    quint32* data() { return onHeap() ? u_.heap : u_.local; }
+    const quint32* data() const { return onHeap() ? u_.heap : u_.local; }
+    quint32& operator[](std::size_t i) { return data()[i]; }
+    quint32 operator[](std::size_t i) const { return data()[i]; }
+    quint32* begin() { return data(); }
+    quint32* end() { return data() + size_; }
+    const quint32* begin() const { return data(); }
+    const quint32* end() const { return data() + size_; }
+    friend bool operator==(const CRCCache& a, const CRCCache& b)
+    {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+
+    // New values are value; a longer array grows its buffer geometrically.
+    void resize(std::size_t n, quint32 value = 0)
+    {
+        if (n > capacity_)
+            reallocate(std::max<std::size_t>(n, std::size_t(capacity_) * 2));
+        if (n > size_)
+            std::fill(data() + size_, data() + n, value);
+        size_ = quint32(n);
+    }
+    void assign(std::size_t n, quint32 value)
+    {
+        size_ = 0;
+        resize(n, value);
+    }
+    // Drops the room beyond the values.
+    void shrink_to_fit()
+    {
+        if (onHeap() && size_ < capacity_)
+            reallocate(size_);
+    }
+
+private:
+    static constexpr quint32 kLocal = 4;
+    bool onHeap() const { return capacity_ > kLocal; }
+    void reallocate(std::size_t capacity)
+    {
+        capacity = std::max<std::size_t>(capacity, kLocal);
+        if (capacity == capacity_)
+            return;
+        const std::size_t keep = std::min<std::size_t>(size_, capacity);
+        if (capacity > kLocal) {
+            quint32* fresh = new quint32[capacity];
+            std::copy(data(), data() + keep, fresh);
+            if (onHeap())
+                delete[] u_.heap;
+            u_.heap = fresh;
+        } else {
+            // Back into the array (the buffer's address is read first).
+            quint32* old = u_.heap;
+            std::copy(old, old + keep, u_.local);
+            delete[] old;
+        }
+        capacity_ = quint32(capacity);
+    }
+
+    union {
+        quint32* heap;
+        quint32 local[kLocal];
+    } u_ {};
+    quint32 size_ = 0;
+    quint32 capacity_ = kLocal;
+};
 using ImageDigest = CRCCache;
 
-// The member counter of one duplicate group, owned jointly by its members.
-using GroupCounter = std::shared_ptr<std::atomic<quint32>>;
+// The member counter of one duplicate group, owned jointly by its members:
+// a handle to a 32-bit count held with its own count of handles. Copies
+// share the counter; the last handle to go frees it. (One pointer wide,
+// since every member of every group holds one.)
+class GroupCounter {
+public:
+    GroupCounter() = default;
+    GroupCounter(std::nullptr_t) {}
+    GroupCounter(const GroupCounter& o) noexcept
+        : p_(o.p_)
+    {
+        if (p_)
+            p_->holders.fetch_add(1, std::memory_order_relaxed);
+    }
+    GroupCounter(GroupCounter&& o) noexcept
+        : p_(std::exchange(o.p_, nullptr))
+    {
+    }
+    GroupCounter& operator=(const GroupCounter& o) noexcept
+    {
+        GroupCounter(o).swap(*this);
+        return *this;
+    }
+    GroupCounter& operator=(GroupCounter&& o) noexcept
+    {
+        GroupCounter(std::move(o)).swap(*this);
+        return *this;
+    }
+    ~GroupCounter() { reset(); }
+
+    void reset() noexcept
+    {
+        if (p_ && p_->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            delete p_;
+            liveCounters_.fetch_sub(1, std::memory_order_relaxed);
+        }
+        p_ = nullptr;
+    }
+    void swap(GroupCounter& o) noexcept { std::swap(p_, o.p_); }
+
+    explicit operator bool() const { return p_ != nullptr; }
+    std::atomic<quint32>& operator*() const { return p_->count; }
+    std::atomic<quint32>* operator->() const { return &p_->count; }
+    std::atomic<quint32>* get() const { return p_ ? &p_->count : nullptr; }
+    friend bool operator==(const GroupCounter& a, const GroupCounter& b) { return a.p_ == b.p_; }
+
+    // A new counter holding start.
+    static GroupCounter make(quint32 start)
+    {
+        GroupCounter c;
+        c.p_ = new Shared{std::atomic<quint32>(start), std::atomic<quint32>(1)};
+        liveCounters_.fetch_add(1, std::memory_order_relaxed);
+        return c;
+    }
+    // The handles sharing this counter (0 for a null handle).
+    quint32 useCount() const { return p_ ? p_->holders.load() : 0; }
+    // The counters that exist now, in the whole program.
+    static qint64 liveCounters() { return liveCounters_.load(); }
+
+private:
+    struct Shared {
+        std::atomic<quint32> count;
+        std::atomic<quint32> holders;
+    };
+    Shared* p_ = nullptr;
+    static inline std::atomic<qint64> liveCounters_{0};
+};
 inline GroupCounter makeGroupCounter(quint32 start = 1)
 {
-    return std::make_shared<std::atomic<quint32>>(start);
+    return GroupCounter::make(start);
 }
 
 // Song tags and photo metadata of one item: the records the tag readers fill.
@@ -192,26 +353,49 @@ public:
     int toInt(bool* ok = nullptr) const { return value().toInt(ok); }
 };
 
+struct TreeToCheck;
+
+// The records attached to an item by the searches that need them, kept out
+// of line together: most items carry none of them.
+struct SearchItemExtras {
+    // The image digest record of an item compared by pixels.
+    std::unique_ptr<ImageDigest> imageDigest;
+    // The block sums of a small file, read by the walk in a search by
+    // content alone; they become its node's cache.
+    std::unique_ptr<CRCCache> blockSums;
+    std::unique_ptr<SongInfo> songInfo;
+    std::unique_ptr<AppSuppInfo> appSuppInfo;
+    std::unique_ptr<ExifInfo> exifInfo;
+    // The item's name when it is not the last component of its path.
+    QString ownName;
+    // The resource fork's size (for a measured folder the total of its
+    // contents'): 0 for most items.
+    quint64 rsrcSize = 0;
+    // (For the node that holds the item) the next node of its list of
+    // unordered twins.
+    std::unique_ptr<TreeToCheck> nextUnordered;
+
+    SearchItemExtras() = default;
+    ~SearchItemExtras();
+
+    bool empty() const
+    {
+        return !imageDigest && !blockSums && !songInfo && !appSuppInfo && !exifInfo && ownName.isNull()
+               && rsrcSize == 0 && !nextUnordered;
+    }
+};
+
 // One candidate file, folder, package or library record. (Every item of a
 // search holds one inside its tree node: the fields are ordered so that no
 // padding is left, and values most items lack are held by pointer.)
 struct SearchItemInfo {
     quint64 dataSize = 0;      // data fork; for a measured folder the total of its contents
-    quint64 rsrcSize = 0;      // resource fork; likewise
     FileRef ref;
-    // The image digest record of an item compared by pixels (null while none
-    // is computed).
-    std::unique_ptr<ImageDigest> imageDigest;
-    // The block sums of a small file, read by the walk in a search by
-    // content alone (null otherwise); they become its node's cache.
-    std::unique_ptr<CRCCache> blockSums;
     qint64 modDate = 0;        // classic seconds
     qint64 createDate = 0;     // classic seconds
-    QString originalName;      // "" for an empty name; null when not set
     RareString extension;      // null when absent or not needed
-    std::unique_ptr<SongInfo> songInfo;
-    std::unique_ptr<AppSuppInfo> appSuppInfo;
-    std::unique_ptr<ExifInfo> exifInfo;
+    // The records only some searches attach (null while none is).
+    std::unique_ptr<SearchItemExtras> extras_;
     // The name used by name criteria; in records rebuilt from a saved result a
     // number holding the user flag.
     RareVariant comparisonName;
@@ -224,17 +408,97 @@ struct SearchItemInfo {
     bool isPackage : 1 = false;
     bool isApplication : 1 = false;
     bool isImageContent : 1 = false;
+    bool nameInPath_ : 1 = false;  // the name is the last component of ref.path
     [[no_unique_address]] SearchFileInfo fileInfo;
     qint16 ferrowLabel = -1;   // label of the location/container; -1 single location
     SearchPermissionInfo permissions;
     // The number of items inside a measured folder or package.
     qint32 itemCount = 0;
 
+    // The item's name: "" for an empty name, null when none was given. A
+    // name that is the last component of ref.path is not stored twice: it is
+    // read from the path (so it follows a later change of ref).
+    QString originalName() const { return nameInPath_ ? nameView().toString() : ownName(); }
+    // The name without a copy, valid while the record and its ref are
+    // unchanged.
+    QStringView nameView() const
+    {
+        if (!nameInPath_)
+            return ownName();
+        return QStringView(ref.path).sliced(ref.path.lastIndexOf(QLatin1Char('/')) + 1);
+    }
+    void setOriginalName(const QString& name);
+
+    // The resource fork's size; likewise for a measured folder.
+    quint64 rsrcSize() const { return extras_ ? extras_->rsrcSize : 0; }
+    void setRsrcSize(quint64 size)
+    {
+        if (size == 0 && !extras_)
+            return;
+        if (!extras_)
+            extras_ = std::make_unique<SearchItemExtras>();
+        extras_->rsrcSize = size;
+        if (extras_->empty())
+            extras_.reset();
+    }
+
+    // The attached records: each reads null while none is attached; set
+    // takes one over (null detaches it), take hands it out.
+    ImageDigest* imageDigest() const { return extra(&SearchItemExtras::imageDigest); }
+    CRCCache* blockSums() const { return extra(&SearchItemExtras::blockSums); }
+    SongInfo* songInfo() const { return extra(&SearchItemExtras::songInfo); }
+    AppSuppInfo* appSuppInfo() const { return extra(&SearchItemExtras::appSuppInfo); }
+    ExifInfo* exifInfo() const { return extra(&SearchItemExtras::exifInfo); }
+    void setImageDigest(std::unique_ptr<ImageDigest> v) { setExtra(&SearchItemExtras::imageDigest, std::move(v)); }
+    void setBlockSums(std::unique_ptr<CRCCache> v) { setExtra(&SearchItemExtras::blockSums, std::move(v)); }
+    void setSongInfo(std::unique_ptr<SongInfo> v) { setExtra(&SearchItemExtras::songInfo, std::move(v)); }
+    void setAppSuppInfo(std::unique_ptr<AppSuppInfo> v) { setExtra(&SearchItemExtras::appSuppInfo, std::move(v)); }
+    void setExifInfo(std::unique_ptr<ExifInfo> v) { setExtra(&SearchItemExtras::exifInfo, std::move(v)); }
+    std::unique_ptr<ImageDigest> takeImageDigest() { return takeExtra(&SearchItemExtras::imageDigest); }
+    std::unique_ptr<CRCCache> takeBlockSums() { return takeExtra(&SearchItemExtras::blockSums); }
+    std::unique_ptr<SongInfo> takeSongInfo() { return takeExtra(&SearchItemExtras::songInfo); }
+    std::unique_ptr<AppSuppInfo> takeAppSuppInfo() { return takeExtra(&SearchItemExtras::appSuppInfo); }
+    std::unique_ptr<ExifInfo> takeExifInfo() { return takeExtra(&SearchItemExtras::exifInfo); }
+
     SearchItemInfo() = default;
     SearchItemInfo(SearchItemInfo&&) noexcept = default;
     SearchItemInfo& operator=(SearchItemInfo&&) noexcept = default;
     SearchItemInfo(const SearchItemInfo&) = delete;
     SearchItemInfo& operator=(const SearchItemInfo&) = delete;
+
+private:
+    friend struct TreeToCheck;
+    const QString& ownName() const
+    {
+        static const QString none;
+        return extras_ ? extras_->ownName : none;
+    }
+    template <typename T>
+    T* extra(std::unique_ptr<T> SearchItemExtras::*slot) const
+    {
+        return extras_ ? (extras_.get()->*slot).get() : nullptr;
+    }
+    template <typename T>
+    void setExtra(std::unique_ptr<T> SearchItemExtras::*slot, std::unique_ptr<T> v)
+    {
+        if (!v) {
+            takeExtra(slot);
+            return;
+        }
+        if (!extras_)
+            extras_ = std::make_unique<SearchItemExtras>();
+        extras_.get()->*slot = std::move(v);
+    }
+    template <typename T>
+    std::unique_ptr<T> takeExtra(std::unique_ptr<T> SearchItemExtras::*slot)
+    {
+        if (!extras_)
+            return nullptr;
+        std::unique_ptr<T> v = std::move(extras_.get()->*slot);
+        if (extras_->empty())
+            extras_.reset();
+        return v;
+    }
 };
 
 // Tears a binary tree down without recursion, so that a degenerate tree of
@@ -280,13 +544,13 @@ void takeTreeApartPostOrder(std::unique_ptr<Node> root, Visit visit)
         }
         std::unique_ptr<Node> node = std::move(f.node);
         stack.pop_back();
-        if constexpr (requires { node->nextUnordered; }) {
+        if constexpr (requires { node->takeNextUnordered(); }) {
             // The node's list of unordered twins follows it, in the order
             // they joined the list.
-            std::unique_ptr<Node> chain = std::move(node->nextUnordered);
+            std::unique_ptr<Node> chain = node->takeNextUnordered();
             visit(std::move(node));
             while (chain) {
-                std::unique_ptr<Node> next = std::move(chain->nextUnordered);
+                std::unique_ptr<Node> next = chain->takeNextUnordered();
                 visit(std::move(chain));
                 chain = std::move(next);
             }
@@ -310,10 +574,17 @@ struct TreeToCheck {
     std::unique_ptr<CRCCache> crcCache;    // block sums or image digest; null when none
     std::unique_ptr<TreeToCheck> left;     // nodes that sort after this one (result 1)
     std::unique_ptr<TreeToCheck> right;    // the others (before, equal, not comparable)
+
     // Nodes that the comparison found different from this one without
     // being able to order them against it (packages of one size whose
     // contents differ): a list, searched in turn, outside the balanced tree.
-    std::unique_ptr<TreeToCheck> nextUnordered;
+    // The link lives in the item's side record, since few nodes have one.
+    TreeToCheck* nextUnordered() const { return item.extra(&SearchItemExtras::nextUnordered); }
+    void setNextUnordered(std::unique_ptr<TreeToCheck> next)
+    {
+        item.setExtra(&SearchItemExtras::nextUnordered, std::move(next));
+    }
+    std::unique_ptr<TreeToCheck> takeNextUnordered() { return item.takeExtra(&SearchItemExtras::nextUnordered); }
 
     TreeToCheck() = default;
     TreeToCheck(const TreeToCheck&) = delete;
@@ -324,8 +595,9 @@ struct TreeToCheck {
             dismantleTree(left);
         if (right)
             dismantleTree(right);
-        while (nextUnordered)
-            nextUnordered = std::move(nextUnordered->nextUnordered);
+        std::unique_ptr<TreeToCheck> chain = takeNextUnordered();
+        while (chain)
+            chain = chain->takeNextUnordered();
     }
 };
 

@@ -21,7 +21,7 @@ void QBZTFoundItem::initializeWithNode(const TreeToCheck& node)
 
     // Reference and name.
     ref_ = info.ref;
-    name_ = info.originalName.isNull() ? QString(QLatin1String("")) : info.originalName;
+    name_ = info.originalName().isNull() ? QString(QLatin1String("")) : info.originalName();
 
     // Dates, codes and flags.
     dateModified_ = info.modDate;
@@ -39,32 +39,32 @@ void QBZTFoundItem::initializeWithNode(const TreeToCheck& node)
 
     ferrowLabel_ = resultprefs::boolValue(QStringLiteral("Show Ferrow Label"), true) ? info.ferrowLabel : qint16(-1);
 
-    size_ = info.dataSize + info.rsrcSize;
+    size_ = info.dataSize + info.rsrcSize();
 
     // Group membership: the item joins the owners of the group's counter.
     groupCount_ = qint32(node.groupNumber);
     itemsInGroup_ = node.itemsInGroup;
 
-    if (info.songInfo) {
-        setSongVariables(*info.songInfo);
+    if (info.songInfo()) {
+        setSongVariables(*info.songInfo());
         songFields().isSong = true;
     }
 
     isMailItem_ = info.isMail;
-    if (info.appSuppInfo) {
+    if (info.appSuppInfo()) {
         // For a Mail item the identifier is the message's dictionary itself.
-        trackID_ = info.appSuppInfo->itemID;
+        trackID_ = info.appSuppInfo()->itemID;
         if (!isMailItem_) {
-            if (info.appSuppInfo->isAperture)
+            if (info.appSuppInfo()->isAperture)
                 isApertureItem_ = true;
             else
                 isPhotoItem_ = true;
         }
     }
 
-    if (info.exifInfo) {
+    if (info.exifInfo()) {
         PhotoFields& p = photoFields();
-        const ExifInfo& e = *info.exifInfo;
+        const ExifInfo& e = *info.exifInfo();
         p.dateTaken = e.dateTaken;
         p.latitude = e.latitude;
         p.longitude = e.longitude;

@@ -184,7 +184,7 @@ std::unique_ptr<TreeToCheck> nodeForPath(const QString& path)
     info.ref.path = path;
     info.ref.device = std::uint64_t(st.st_dev);
     info.ref.inode = std::uint64_t(st.st_ino);
-    info.originalName = fileName(path);
+    info.setOriginalName(fileName(path));
     info.modDate = QBDateUtilities::classicSecondsFromUnix(qint64(st.st_mtim.tv_sec));
     info.createDate = QBDateUtilities::classicSecondsFromUnix(qint64(st.st_ctim.tv_sec));
     info.permissions.userID = st.st_uid;
@@ -193,11 +193,11 @@ std::unique_ptr<TreeToCheck> nodeForPath(const QString& path)
     info.isFolder = S_ISDIR(st.st_mode);
     info.isLocked = false;
     if (info.isFolder) {
-        info.isPackage = QBFilesUtilities::hasPackageExtension(info.originalName);
+        info.isPackage = QBFilesUtilities::hasPackageExtension(info.originalName());
         quint64 found = 0;
         const ItemSizeInfo size = QBFolderSize::iterateFolderForSize(path, &found);
         info.dataSize = size.dataForkBytes;
-        info.rsrcSize = size.resourceForkBytes;
+        info.setRsrcSize(size.resourceForkBytes);
         info.itemCount = qint32(qMin<quint64>(found, quint64(INT32_MAX)));
     } else {
         info.dataSize = quint64(qMax<qint64>(0, st.st_size));
@@ -213,11 +213,11 @@ std::unique_ptr<TreeToCheck> nodeForPath(const QString& path)
         }
         std::uint64_t rsrc = 0;
         if (!info.isFolder && resourceForkSize(path, rsrc, true) == kNoErr)
-            info.rsrcSize = rsrc;
+            info.setRsrcSize(rsrc);
     }
-    const qsizetype dot = info.originalName.lastIndexOf(QLatin1Char('.'));
+    const qsizetype dot = info.originalName().lastIndexOf(QLatin1Char('.'));
     if (dot > 0)
-        info.extension = info.originalName.mid(dot + 1);
+        info.extension = info.originalName().mid(dot + 1);
     return node;
 }
 
@@ -391,7 +391,7 @@ void attachLibraryRecords(SearchItemInfo& info, const QVariantMap& entry)
         auto rec = std::make_unique<AppSuppInfo>();
         rec->isAperture = isAperture && !isMail;
         rec->itemID = checkedTrackID(entry, isMail);
-        info.appSuppInfo = std::move(rec);
+        info.setAppSuppInfo(std::move(rec));
         return;
     }
     if (boolValue(entry, kIsSyncSong)) {
@@ -404,7 +404,7 @@ void attachLibraryRecords(SearchItemInfo& info, const QVariantMap& entry)
         song->isSyncSong = 1;
         const QVariant id = checkedTrackID(entry, false);
         song->trackID = id.isValid() ? id.toString() : QString();
-        info.songInfo = std::move(song);
+        info.setSongInfo(std::move(song));
     }
 }
 

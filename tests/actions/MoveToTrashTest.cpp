@@ -610,9 +610,9 @@ TEST_F(MoveToTrash, ItemsInsideATrashedFolderAreDroppedAndLibraryItemsAreNeverTo
     // An Aperture version: tagged by a script, never moved on disk.
     TreeToCheck node;
     node.item.ref = FileRef::fromPath(library);
-    node.item.appSuppInfo = std::make_unique<AppSuppInfo>();
-    node.item.appSuppInfo->isAperture = true;
-    node.item.appSuppInfo->itemID = QStringLiteral("version-1");
+    node.item.setAppSuppInfo(std::make_unique<AppSuppInfo>());
+    node.item.appSuppInfo()->isAperture = true;
+    node.item.appSuppInfo()->itemID = QStringLiteral("version-1");
     const FoundItemPtr aperture = QBZTFoundItem::itemWithTreeNode(node, 99);
     ASSERT_TRUE(aperture->isApertureItem());
 

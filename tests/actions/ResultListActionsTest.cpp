@@ -162,7 +162,7 @@ protected:
 FoundItemPtr withGroup(qint32 g, quint32 serial)
 {
     TreeToCheck node;
-    node.item.originalName = QStringLiteral("g%1").arg(g);
+    node.item.setOriginalName(QStringLiteral("g%1").arg(g));
     node.groupNumber = quint32(g);
     node.itemsInGroup = makeGroupCounter(2);
     return QBZTFoundItem::itemWithTreeNode(node, serial);
@@ -345,11 +345,11 @@ FoundItemPtr syncSong(const QString& path, quint32 serial)
 {
     TreeToCheck node;
     node.item.ref = FileRef::fromPath(path);
-    node.item.originalName = QFileInfo(path).fileName();
+    node.item.setOriginalName(QFileInfo(path).fileName());
     node.item.dataSize = 10;
-    node.item.songInfo = std::make_unique<SongInfo>();
-    node.item.songInfo->isSyncSong = 1;
-    node.item.songInfo->trackID = "1";
+    node.item.setSongInfo(std::make_unique<SongInfo>());
+    node.item.songInfo()->isSyncSong = 1;
+    node.item.songInfo()->trackID = "1";
     return QBZTFoundItem::itemWithTreeNode(node, serial);
 }
 

@@ -583,7 +583,7 @@ TEST(BasketColumn, LibraryLabelsAddUpToAllItems)
     for (const auto& [name, group, label] : entries) {
         auto n = std::make_unique<TreeToCheck>();
         n->item.ref = FileRef::fromPath(tree.file(name, name.toUtf8().repeated(20)));
-        n->item.originalName = QFileInfo(name).fileName();
+        n->item.setOriginalName(QFileInfo(name).fileName());
         n->item.dataSize = quint64(name.size() * 20);
         n->item.ferrowLabel = label;
         n->groupNumber = group;

@@ -273,11 +273,11 @@ TEST(UserBaskets, LeavingItemsFollowTheSizeMode)
     tree.file("F/b.bin", QByteArray(700, 'b'));
     TreeToCheck folderNode;
     folderNode.item.ref = FileRef::fromPath(tree.at("F"));
-    folderNode.item.originalName = "F";
+    folderNode.item.setOriginalName("F");
     folderNode.item.isFolder = true;
     TreeToCheck fileNode;
     fileNode.item.ref = FileRef::fromPath(tree.at("F/a.bin"));
-    fileNode.item.originalName = "a.bin";
+    fileNode.item.setOriginalName("a.bin");
     fileNode.item.dataSize = 300;
     for (const bool contentMode : {true, false}) {
         SCOPED_TRACE(contentMode);
@@ -410,7 +410,7 @@ TEST(UserBaskets, NameTreeTellsEqualNamesApartByFile)
     for (const char* p : {"z/other.txt", "x/Same.txt", "y/same.txt"}) {
         TreeToCheck n;
         n.item.ref = FileRef::fromPath(tree.at(p));
-        n.item.originalName = QFileInfo(tree.at(p)).fileName();
+        n.item.setOriginalName(QFileInfo(tree.at(p)).fileName());
         items.push_back(QBZTFoundItem::itemWithTreeNode(n, serial++));
     }
     const BasketTreePtr root = BuildBasketTree(items);
@@ -529,7 +529,7 @@ TEST(UserBaskets, RestoreFeedsTheReaderAndStops)
     for (const char* p : {"p/a.txt", "q/a.txt"}) {
         TreeToCheck n;
         n.item.ref = FileRef::fromPath(tree.at(p));
-        n.item.originalName = "a.txt";
+        n.item.setOriginalName("a.txt");
         items.push_back(QBZTFoundItem::itemWithTreeNode(n, serial++));
     }
     const QByteArray gone = FileRef::fromPath(tree.at("gone.txt")).toAliasData();

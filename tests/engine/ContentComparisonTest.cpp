@@ -72,7 +72,7 @@ protected:
     {
         auto n = QBZTSearchController::newTreeToCheck();
         n->item.ref = FileRef::fromPath(path);
-        n->item.originalName = QFileInfo(path).fileName();
+        n->item.setOriginalName(QFileInfo(path).fileName());
         n->item.dataSize = quint64(QFileInfo(path).size());
         return n;
     }
@@ -156,7 +156,7 @@ TEST_F(ContentComparison, WithoutContentEqualSizesAreTheSameUnread)
     auto c2 = controllerFor(QVariantMap{
         {ck::kIsSize, true},
         {ck::kSizeStruct, QVariantMap{{ck::kIsSame, true}, {ck::kIsSameData, true}, {ck::kIsSameResource, true}}}});
-    b->item.rsrcSize = 3;
+    b->item.setRsrcSize(3);
     EXPECT_EQ(c2->compareForSameSize(a.get(), b.get()), 1);
 }
 
@@ -169,13 +169,13 @@ TEST_F(ContentComparison, MailMessagesCompareByMessageSize)
     auto b = fileNode(tree.file("b.emlx", head + message + "<plist>a longer one</plist>"));
     for (TreeToCheck* n : {a.get(), b.get()}) {
         n->item.isMail = true;
-        n->item.appSuppInfo = std::make_unique<AppSuppInfo>();
-        n->item.appSuppInfo->mailSize = quint32(message.size());
-        n->item.appSuppInfo->mailCharCount = quint16(QByteArray::number(message.size()).size());
+        n->item.setAppSuppInfo(std::make_unique<AppSuppInfo>());
+        n->item.appSuppInfo()->mailSize = quint32(message.size());
+        n->item.appSuppInfo()->mailCharCount = quint16(QByteArray::number(message.size()).size());
     }
     ASSERT_NE(a->item.dataSize, b->item.dataSize);
     EXPECT_EQ(c->compareForSameSize(a.get(), b.get()), 0);
-    b->item.appSuppInfo->mailSize += 1;
+    b->item.appSuppInfo()->mailSize += 1;
     EXPECT_EQ(c->compareForSameSize(a.get(), b.get()), 1);
 }
 
@@ -214,7 +214,7 @@ TEST_F(ContentComparison, TheWalkComputesThreeDigestsInEveryFour)
     // first three bring their digest and the fourth is left to the comparison.
     std::vector<bool> withDigest;
     for (const SearchItemInfo& item : c->itemInfoCStyleForImages)
-        withDigest.insert(withDigest.begin(), bool(item.imageDigest));
+        withDigest.insert(withDigest.begin(), bool(item.imageDigest()));
     EXPECT_EQ(withDigest, (std::vector<bool>{true, true, true, false, true, true, true, false}));
 }
 
@@ -245,12 +245,12 @@ TEST_F(ContentComparison, SlowestAnswerComparesPicturesByPixels)
     // A digest of the walk moves into the node's cache; a picture without
     // one has it computed by the comparison.
     EXPECT_TRUE(c->digestImageInWalk(&plain->item));
-    EXPECT_TRUE(plain->item.imageDigest);
-    EXPECT_FALSE(packed->item.imageDigest);
+    EXPECT_TRUE(plain->item.imageDigest());
+    EXPECT_FALSE(packed->item.imageDigest());
     EXPECT_EQ(c->compareForSameSize(plain.get(), packed.get()), 0);
     EXPECT_TRUE(plain->crcCache);
     EXPECT_FALSE(packed->crcCache);
-    EXPECT_FALSE(plain->item.imageDigest);
+    EXPECT_FALSE(plain->item.imageDigest());
 
     // Not a picture: -2, and it is no longer taken for one.
     EXPECT_EQ(c->compareForSameSize(plain.get(), bogus.get()), -2);
@@ -461,8 +461,8 @@ TEST_F(ContentComparison, ImageThreadDrainsItsQueueOnItsOwnStack)
         QMutexLocker lock(&c->notificationLock);
         for (int i = 0; i < 3; ++i) {
             SearchItemInfo item;
-            item.originalName = QStringLiteral("p%1.tif").arg(i);
-            item.ref = FileRef::fromPath(tree.file(item.originalName, "x"));
+            item.setOriginalName(QStringLiteral("p%1.tif").arg(i));
+            item.ref = FileRef::fromPath(tree.file(item.originalName(), "x"));
             item.isImageContent = true;
             c->itemInfoCStyleForImages.push_back(std::move(item));
         }

@@ -32,9 +32,9 @@ inline std::unique_ptr<QBZTSearchController> controllerWith(QObject* window, QBZ
 inline SearchItemInfo makeItem(const QString& name, quint64 dataSize = 0, quint64 rsrcSize = 0)
 {
     SearchItemInfo i;
-    i.originalName = name;
+    i.setOriginalName(name);
     i.dataSize = dataSize;
-    i.rsrcSize = rsrcSize;
+    i.setRsrcSize(rsrcSize);
     i.permissions.mode = 0644;
     i.ref.path = QStringLiteral("/nonexistent/") + name;
     return i;
@@ -46,7 +46,7 @@ inline bool offer(QBZTSearchController& c, SearchItemInfo item)
 {
     if (!c.checkForNoSameUniqueCriteria(&item))
         return false;
-    if (!c.nameForSearch(item.originalName, &item))
+    if (!c.nameForSearch(item.originalName(), &item))
         return false;
     QMutexLocker lock(&c.notificationLock);
     if (item.isImageContent)
@@ -79,7 +79,7 @@ inline std::vector<Result> results(QBZTSearchController& c)
         return out;
     for (auto it = c.cStyleArray->rbegin(); it != c.cStyleArray->rend(); ++it) {
         const TreeToCheck& n = **it;
-        out.push_back({n.item.originalName, n.groupNumber, n.itemsInGroup ? n.itemsInGroup->load() : 0});
+        out.push_back({n.item.originalName(), n.groupNumber, n.itemsInGroup ? n.itemsInGroup->load() : 0});
     }
     return out;
 }

@@ -116,17 +116,17 @@ TEST_F(IPhotoGathering, WorkerFactsLabelsAndSignedCoordinates)
     ASSERT_EQ(queue.size(), 4u);
     QMap<QString, const SearchItemInfo*> byName;
     for (const SearchItemInfo& i : queue)
-        byName.insert(i.originalName, &i);
+        byName.insert(i.originalName(), &i);
     ASSERT_EQ(byName.keys(), (QStringList{"a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
     EXPECT_EQ(byName["a.jpg"]->ferrowLabel, 3);
     EXPECT_EQ(byName["b.jpg"]->ferrowLabel, 3);
     EXPECT_EQ(byName["c.jpg"]->ferrowLabel, 4);
     EXPECT_EQ(byName["d.jpg"]->ferrowLabel, 4);
     for (const SearchItemInfo* i : byName) {
-        ASSERT_TRUE(i->appSuppInfo);
-        EXPECT_FALSE(i->appSuppInfo->isAperture);
+        ASSERT_TRUE(i->appSuppInfo());
+        EXPECT_FALSE(i->appSuppInfo()->isAperture);
     }
-    EXPECT_EQ(byName["a.jpg"]->appSuppInfo->itemID.toInt(), 1);
+    EXPECT_EQ(byName["a.jpg"]->appSuppInfo()->itemID.toInt(), 1);
 
     struct Expect {
         const char* name;
@@ -137,13 +137,13 @@ TEST_F(IPhotoGathering, WorkerFactsLabelsAndSignedCoordinates)
         {"a.jpg", true, 48.8, 2.3}, {"b.jpg", true, 40.7, -73.9}, {"c.jpg", false, 0, 0}, {"d.jpg", true, -33.9, 151.2}};
     for (const Expect& e : expects) {
         const SearchItemInfo* i = byName[e.name];
-        ASSERT_EQ(bool(i->exifInfo), e.has) << e.name;
+        ASSERT_EQ(bool(i->exifInfo()), e.has) << e.name;
         if (!e.has)
             continue;
-        EXPECT_DOUBLE_EQ(i->exifInfo->signedLatitude(), e.lat) << e.name;
-        EXPECT_DOUBLE_EQ(i->exifInfo->signedLongitude(), e.lon) << e.name;
-        EXPECT_GE(i->exifInfo->latitude, 0.0) << e.name;
-        EXPECT_GE(i->exifInfo->longitude, 0.0) << e.name;
+        EXPECT_DOUBLE_EQ(i->exifInfo()->signedLatitude(), e.lat) << e.name;
+        EXPECT_DOUBLE_EQ(i->exifInfo()->signedLongitude(), e.lon) << e.name;
+        EXPECT_GE(i->exifInfo()->latitude, 0.0) << e.name;
+        EXPECT_GE(i->exifInfo()->longitude, 0.0) << e.name;
     }
 
     // The default label stands for records without an album (-2).
@@ -179,9 +179,9 @@ TEST(IPhotoImageFacts, IdentifierAndCoordinates)
     for (const Case& k : cases) {
         SearchItemInfo info;
         c.setiPhotoImagesInfo(k.record, info);
-        ASSERT_TRUE(info.appSuppInfo) << k.what;
-        EXPECT_EQ(info.appSuppInfo->itemID.isValid(), k.hasId) << k.what;
-        EXPECT_EQ(bool(info.exifInfo), k.hasCoordinates) << k.what;
+        ASSERT_TRUE(info.appSuppInfo()) << k.what;
+        EXPECT_EQ(info.appSuppInfo()->itemID.isValid(), k.hasId) << k.what;
+        EXPECT_EQ(bool(info.exifInfo()), k.hasCoordinates) << k.what;
     }
 }
 

@@ -63,7 +63,7 @@ protected:
     {
         QMap<QString, qint16> m;
         for (const SearchItemInfo& i : queue)
-            m.insert(i.originalName, i.ferrowLabel);
+            m.insert(i.originalName(), i.ferrowLabel);
         return m;
     }
 
@@ -80,10 +80,10 @@ TEST_F(ITunesGathering, EachTrackFileOnceWithItsSongFactsAndMissingOnesReportedW
     // two tracks of "a b.mp3" make one candidate.
     EXPECT_EQ(labels(), (QMap<QString, qint16>{{"a b.mp3", -1}, {"\u00e9t\u00e9.mp3", -1}}));
     for (const SearchItemInfo& i : queue) {
-        ASSERT_TRUE(i.songInfo);
-        EXPECT_EQ(i.songInfo->artist, "Artist");
-        EXPECT_EQ(i.songInfo->isiTunesTrackID, 1);
-        EXPECT_EQ(i.songInfo->isSyncSong, 1);
+        ASSERT_TRUE(i.songInfo());
+        EXPECT_EQ(i.songInfo()->artist, "Artist");
+        EXPECT_EQ(i.songInfo()->isiTunesTrackID, 1);
+        EXPECT_EQ(i.songInfo()->isSyncSong, 1);
         EXPECT_EQ(i.ref, FileRef::fromPath(i.ref.path));
         EXPECT_EQ(i.dataSize, 8u);
     }
@@ -247,13 +247,13 @@ TEST(ITunesSongInfo, YearNumberBecomesTextAndMissingTagsStayNull)
             t.insert(kYear, k.year);
         SearchItemInfo info;
         c.setiTunesSongInfo(t, false, info);
-        ASSERT_TRUE(info.songInfo) << k.what;
-        EXPECT_EQ(info.songInfo->year, k.expected) << k.what;
-        EXPECT_EQ(info.songInfo->title, "Title");
-        EXPECT_TRUE(info.songInfo->album.isNull());
-        EXPECT_EQ(info.songInfo->trackID, "42");
-        EXPECT_EQ(info.songInfo->isiTunesTrackID, 0) << "an iPod's track";
-        EXPECT_EQ(info.songInfo->isSyncSong, 1);
+        ASSERT_TRUE(info.songInfo()) << k.what;
+        EXPECT_EQ(info.songInfo()->year, k.expected) << k.what;
+        EXPECT_EQ(info.songInfo()->title, "Title");
+        EXPECT_TRUE(info.songInfo()->album.isNull());
+        EXPECT_EQ(info.songInfo()->trackID, "42");
+        EXPECT_EQ(info.songInfo()->isiTunesTrackID, 0) << "an iPod's track";
+        EXPECT_EQ(info.songInfo()->isSyncSong, 1);
     }
 }
 

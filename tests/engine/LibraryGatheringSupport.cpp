@@ -9,15 +9,15 @@ void CollectingController::processFoundItem(std::unique_ptr<TreeToCheck> node)
     GatheredItem g;
     const SearchItemInfo& it = node->item;
     g.path = it.ref.path;
-    g.name = it.originalName;
+    g.name = it.originalName();
     g.label = it.ferrowLabel;
     g.isMail = it.isMail;
-    if (it.appSuppInfo) {
+    if (it.appSuppInfo()) {
         g.hasAppSupp = true;
-        g.isAperture = it.appSuppInfo->isAperture;
-        g.itemID = it.appSuppInfo->itemID;
-        g.mailSize = it.appSuppInfo->mailSize;
-        g.mailCharCount = it.appSuppInfo->mailCharCount;
+        g.isAperture = it.appSuppInfo()->isAperture;
+        g.itemID = it.appSuppInfo()->itemID;
+        g.mailSize = it.appSuppInfo()->mailSize;
+        g.mailCharCount = it.appSuppInfo()->mailCharCount;
     }
     {
         QMutexLocker lock(&mutex_);

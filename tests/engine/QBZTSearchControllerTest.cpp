@@ -48,7 +48,7 @@ void walkLocation(QBZTSearchController& c, const QVariantMap& entry, qint16 labe
         if (skip || it.fileInfo().isDir())
             continue;
         auto node = QBZTSearchController::newTreeToCheck();
-        node->item.originalName = it.fileName();
+        node->item.setOriginalName(it.fileName());
         node->item.ref = FileRef::fromPath(p);
         node->item.ferrowLabel = label;
         {

@@ -64,7 +64,7 @@ TEST_F(FilterTest, Visibility)
     for (const Case& tc : cases) {
         auto c = make(tc.criteria);
         auto copy = [](const SearchItemInfo& i) {
-            SearchItemInfo n = makeItem(i.originalName);
+            SearchItemInfo n = makeItem(i.originalName());
             n.fileInfo = i.fileInfo;
             return n;
         };
@@ -218,8 +218,8 @@ TEST_F(FilterTest, DurationStageRunsTheSongTestOnly)
                    {"durationStruct", QVariantMap{{"whichItem", 1}, {"duration", 180}, {"tolerance", 2}}}});
     auto song = [](qint32 seconds, quint64 size) {
         SearchItemInfo i = makeItem("s.mp3", size);
-        i.songInfo = std::make_unique<SongInfo>();
-        i.songInfo->duration = seconds;
+        i.setSongInfo(std::make_unique<SongInfo>());
+        i.songInfo()->duration = seconds;
         return i;
     };
     EXPECT_FALSE(passes(*c, song(180, 10)));   // first stage: too small
@@ -259,16 +259,16 @@ TEST_F(FilterTest, SongTagTexts)
 {
     auto song = [](auto fill) {
         SearchItemInfo i = makeItem("s.mp3");
-        i.songInfo = std::make_unique<SongInfo>();
-        fill(*i.songInfo);
+        i.setSongInfo(std::make_unique<SongInfo>());
+        fill(*i.songInfo());
         return i;
     };
     // A missing title under "is not" becomes an empty text and passes.
     auto isNot = make(crit("isSongName", "songNameStruct", {{"whichItem", 5}, {"string", "X"}}));
     SearchItemInfo untitled = song([](SongInfo&) {});
     EXPECT_TRUE(isNot->isRightSong(&untitled));
-    EXPECT_FALSE(untitled.songInfo->title.isNull());
-    EXPECT_TRUE(untitled.songInfo->title.isEmpty());
+    EXPECT_FALSE(untitled.songInfo()->title.isNull());
+    EXPECT_TRUE(untitled.songInfo()->title.isEmpty());
     auto doesntContain = make(crit("isSongName", "songNameStruct", {{"whichItem", 6}, {"string", "X"}}));
     SearchItemInfo untitled2 = song([](SongInfo&) {});
     EXPECT_FALSE(doesntContain->isRightSong(&untitled2));
@@ -295,21 +295,21 @@ TEST_F(FilterTest, SongTagTexts)
     SearchItemInfo package = makeItem("x.app");
     package.isFolder = package.isPackage = true;
     EXPECT_FALSE(sameGenre->checkForNoSameUniqueCriteria(&package));
-    EXPECT_FALSE(package.songInfo);
+    EXPECT_FALSE(package.songInfo());
 }
 
 TEST_F(FilterTest, SongYear)
 {
     auto song = [](const QString& year) {
         SearchItemInfo i = makeItem("s.mp3");
-        i.songInfo = std::make_unique<SongInfo>();
-        i.songInfo->year = year;
+        i.setSongInfo(std::make_unique<SongInfo>());
+        i.songInfo()->year = year;
         return i;
     };
     auto isZero = make(crit("isYear", "yearStruct", {{"whichItem", 1}, {"year", 0}}));
     SearchItemInfo none = song(QString());
     EXPECT_TRUE(isZero->isRightSong(&none));
-    EXPECT_EQ(none.songInfo->year, QString(""));
+    EXPECT_EQ(none.songInfo()->year, QString(""));
     SearchItemInfo zero = song("0");
     EXPECT_FALSE(isZero->isRightSong(&zero));
     SearchItemInfo word = song("soon");
@@ -361,8 +361,8 @@ TEST_F(FilterTest, SongDurationValueTests)
         c->isOnlyDuration = true;
         auto song = [](qint32 d) {
             SearchItemInfo i = makeItem("s.mp3");
-            i.songInfo = std::make_unique<SongInfo>();
-            i.songInfo->duration = d;
+            i.setSongInfo(std::make_unique<SongInfo>());
+            i.songInfo()->duration = d;
             return i;
         };
         for (qint32 d : pass) {
@@ -402,11 +402,11 @@ bool exif(const QBZTSearchController& c, SearchItemInfo i)
 SearchItemInfo photo(double lat, const QString& latRef, double lon = 0, const QString& lonRef = QString())
 {
     SearchItemInfo i = makeItem("p.jpg", 100);
-    i.exifInfo = std::make_unique<ExifInfo>();
-    i.exifInfo->latitude = lat;
-    i.exifInfo->latitudeRef = latRef;
-    i.exifInfo->longitude = lon;
-    i.exifInfo->longitudeRef = lonRef;
+    i.setExifInfo(std::make_unique<ExifInfo>());
+    i.exifInfo()->latitude = lat;
+    i.exifInfo()->latitudeRef = latRef;
+    i.exifInfo()->longitude = lon;
+    i.exifInfo()->longitudeRef = lonRef;
     return i;
 }
 
@@ -450,9 +450,9 @@ TEST_F(FilterTest, PixelSizeAndCamera)
 {
     auto sized = [](qint32 w, qint32 h, const QString& camera = QString()) {
         SearchItemInfo i = photo(0, QString());
-        i.exifInfo->width = w;
-        i.exifInfo->height = h;
-        i.exifInfo->camera = camera;
+        i.exifInfo()->width = w;
+        i.exifInfo()->height = h;
+        i.exifInfo()->camera = camera;
         return i;
     };
     auto between = make(crit("isPixelsSize", "pixelsSizeStruct",
@@ -492,7 +492,7 @@ TEST_F(FilterTest, ImageWithoutExifFailsEveryPhotoCriterion)
         SearchItemInfo i = makeItem("notes.jpg", 19);
         i.ref = FileRef::fromPath(path);
         EXPECT_FALSE(c->checkForNoSameUniqueCriteria(&i)) << cr.firstKey().toStdString();
-        EXPECT_FALSE(i.exifInfo);
+        EXPECT_FALSE(i.exifInfo());
     }
     // A photo without a date taken fails a date test.
     auto dated = make(crit("isDateTaken", "dateTakenStruct", {{"isSame", true}}));

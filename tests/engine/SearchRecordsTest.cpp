@@ -12,7 +12,7 @@ namespace {
 std::unique_ptr<TreeToCheck> node(const QString& name, bool inGroup)
 {
     auto n = QBZTSearchController::newTreeToCheck();
-    n->item.originalName = name;
+    n->item.setOriginalName(name);
     n->inGroup = inGroup;
     n->crcCache = std::make_unique<CRCCache>(CRCCache{1, 2, 3});
     return n;
@@ -38,7 +38,7 @@ QStringList resultNames(const QBZTSearchController& c)
     QStringList names;
     if (c.cStyleArray)
         for (const auto& n : *c.cStyleArray)
-            names << n->item.originalName;
+            names << n->item.originalName();
     return names;
 }
 
@@ -116,27 +116,27 @@ TEST(SearchRecords, ReleaseUnusedMemoryItem)
     QBZTSearchController c;
     SearchItemInfo empty;
     c.releaseUnusedMemoryItem(empty);  // nothing to free; still usable
-    empty.originalName = "still usable";
-    EXPECT_EQ(empty.originalName, "still usable");
+    empty.setOriginalName("still usable");
+    EXPECT_EQ(empty.originalName(), "still usable");
 
     // A Mail item: the receiver's share of the mail information outlives the node.
     const QVariantMap mailInfo{{"subject", "hello"}};
     auto n = QBZTSearchController::newTreeToCheck();
-    n->item.originalName = "1.emlx";
+    n->item.setOriginalName("1.emlx");
     n->item.extension = "emlx";
     n->item.comparisonName = "1";
     n->item.isMail = true;
-    n->item.songInfo = std::make_unique<SongInfo>();
-    n->item.exifInfo = std::make_unique<ExifInfo>();
-    n->item.imageDigest = std::make_unique<ImageDigest>(ImageDigest{10, 20});
-    n->item.appSuppInfo = std::make_unique<AppSuppInfo>();
-    n->item.appSuppInfo->itemID = mailInfo;
-    const QVariant kept = n->item.appSuppInfo->itemID;
+    n->item.setSongInfo(std::make_unique<SongInfo>());
+    n->item.setExifInfo(std::make_unique<ExifInfo>());
+    n->item.setImageDigest(std::make_unique<ImageDigest>(ImageDigest{10, 20}));
+    n->item.setAppSuppInfo(std::make_unique<AppSuppInfo>());
+    n->item.appSuppInfo()->itemID = mailInfo;
+    const QVariant kept = n->item.appSuppInfo()->itemID;
     c.releaseUnusedMemoryItem(n->item);
-    EXPECT_TRUE(n->item.originalName.isNull());
+    EXPECT_TRUE(n->item.originalName().isNull());
     EXPECT_TRUE(n->item.extension.isNull());
     EXPECT_FALSE(n->item.comparisonName.isValid());
-    EXPECT_FALSE(n->item.songInfo || n->item.exifInfo || n->item.appSuppInfo || n->item.imageDigest);
+    EXPECT_FALSE(n->item.songInfo() || n->item.exifInfo() || n->item.appSuppInfo() || n->item.imageDigest());
     c.releaseSingleNode(std::move(n));
     EXPECT_EQ(kept.toMap().value("subject").toString(), "hello");
 }
@@ -144,7 +144,7 @@ TEST(SearchRecords, ReleaseUnusedMemoryItem)
 TEST(SearchRecords, GroupCounterIsOwnedByItsMembers)
 {
     GroupCounter counter = makeGroupCounter();
-    std::weak_ptr<std::atomic<quint32>> watch = counter;
+    const qint64 live = GroupCounter::liveCounters();
     auto a = node("a", true);
     auto b = node("b", true);
     a->itemsInGroup = counter;
@@ -154,21 +154,22 @@ TEST(SearchRecords, GroupCounterIsOwnedByItsMembers)
     EXPECT_EQ(a->itemsInGroup->load(), 2u);
     QBZTSearchController c;
     c.releaseSingleNode(std::move(a));
-    EXPECT_FALSE(watch.expired());
+    EXPECT_EQ(GroupCounter::liveCounters(), live);
+    EXPECT_EQ(b->itemsInGroup.useCount(), 1u);
     c.releaseSingleNode(std::move(b));
-    EXPECT_TRUE(watch.expired());  // the last member freed it
+    EXPECT_EQ(GroupCounter::liveCounters(), live - 1);  // the last member freed it
 }
 
 TEST(SearchRecords, MovingAnItemMovesWhatItOwns)
 {
     SearchItemInfo a;
-    a.songInfo = std::make_unique<SongInfo>();
-    a.songInfo->title = "Song";
-    SongInfo* held = a.songInfo.get();
+    a.setSongInfo(std::make_unique<SongInfo>());
+    a.songInfo()->title = "Song";
+    SongInfo* held = a.songInfo();
     ItemInfoArrayCStyle queue;
     queue.push_back(std::move(a));
-    EXPECT_FALSE(a.songInfo);
-    EXPECT_EQ(queue.front().songInfo.get(), held);
+    EXPECT_FALSE(a.songInfo());
+    EXPECT_EQ(queue.front().songInfo(), held);
 
     QBZTSearchController c;
     c.itemInfoCStyle = std::move(queue);
@@ -258,4 +259,26 @@ TEST(SearchRecords, StoringAStructureKeepsTheFieldsPackedBesideIt)
     item.extension = QString("");
     EXPECT_FALSE(item.extension.isNull());
     EXPECT_TRUE(item.extension.isEmpty());
+}
+
+// A block-sum cache keeps its values through every change of length: inside
+// the array, moved out to a buffer of its own, trimmed back in, and copied.
+TEST(SearchRecords, BlockSumCacheKeepsItsValuesAcrossLengths)
+{
+    CRCCache c(2, 7u);
+    std::vector<quint32> model(2, 7u);
+    auto same = [&] { return std::equal(c.begin(), c.end(), model.begin(), model.end()); };
+    for (std::size_t n : {3u, 4u, 5u, 9u, 40u, 12u, 3u, 0u, 6u}) {
+        c.resize(n, quint32(n));
+        model.resize(n, quint32(n));
+        if (n)
+            c[n - 1] = model[n - 1] = quint32(1000 + n);
+        EXPECT_TRUE(same()) << n;
+        c.shrink_to_fit();
+        EXPECT_TRUE(same()) << n;
+        const CRCCache copy = c;
+        EXPECT_EQ(copy, c);
+    }
+    c.assign(3, 5u);
+    EXPECT_EQ(c, (CRCCache{5, 5, 5}));
 }

@@ -35,9 +35,9 @@ public:
         for (auto& node : durationItems) {
             if (!node)
                 continue;
-            if (!node->item.songInfo)
-                node->item.songInfo = std::make_unique<SongInfo>();
-            node->item.songInfo->duration = durations_.value(node->item.originalName);
+            if (!node->item.songInfo())
+                node->item.setSongInfo(std::make_unique<SongInfo>());
+            node->item.songInfo()->duration = durations_.value(node->item.originalName());
         }
         ArrayCStyle items = std::move(durationItems);
         durationItems.clear();
@@ -50,7 +50,7 @@ public:
             return;
         {
             QMutexLocker lock(&mutex_);
-            found_ << node->item.originalName;
+            found_ << node->item.originalName();
         }
         QBZTSearchController::processFoundItem(std::move(node));
     }

@@ -152,7 +152,7 @@ protected:
         SearchItemInfo item;
         item.ref = e.ref;
         EXPECT_TRUE(c.setCurrVariables(&item, e, -1));
-        item.originalName = e.name;
+        item.setOriginalName(e.name);
         return item;
     }
 

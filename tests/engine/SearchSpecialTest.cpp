@@ -48,7 +48,7 @@ SearchItemInfo folderItem(QBZTSearchController& c, const QString& path, qint16 l
     SearchItemInfo item;
     item.ref = e.ref;
     c.setCurrVariables(&item, e, label);
-    item.originalName = e.name;
+    item.setOriginalName(e.name);
     return item;
 }
 
@@ -102,7 +102,7 @@ TEST_F(EmptyFolderTest, ThreeEmptySubFoldersReportTheirParentOnce)
         SearchItemInfo item = folderItem(*c, tree.at(s));
         ASSERT_TRUE(c->startCheckForEmptyFolder(&item));
         EXPECT_EQ(item.ref.path, tree.at("loc/parent"));
-        EXPECT_EQ(item.originalName, "parent");
+        EXPECT_EQ(item.originalName(), "parent");
         auto node = QBZTSearchController::newTreeToCheck();
         node->item = std::move(item);
         c->addFolderToNode(std::move(node), c->foldersTree);
@@ -144,7 +144,7 @@ TEST_F(EmptyFolderTest, FollowUpClimbReportsTheHighestEmptiedFolder)
     SearchItemInfo item = folderItem(*c, tree.at("t/x/y/z"));
     ASSERT_TRUE(c->startCheckForEmptyFolder(&item));
     EXPECT_EQ(item.ref.path, tree.at("t/x"));
-    EXPECT_EQ(item.originalName, "x");
+    EXPECT_EQ(item.originalName(), "x");
     EXPECT_TRUE(item.isFolder);
 }
 
@@ -296,11 +296,11 @@ TEST(LibraryTrees, LibraryFilesAreStoredOnceAndFoundByReference)
 
     SearchItemInfo item;
     item.ref = FileRef::fromPath(tree.at("other/SONG.mp3"));
-    item.originalName = "SONG.mp3";
+    item.setOriginalName("SONG.mp3");
     EXPECT_EQ(QBZTSearchController::appItemAlreadyExists(root.get(), item), -2);
     SearchItemInfo outside;
     outside.ref = FileRef::fromPath(tree.file("elsewhere/song.mp3", "y"));
-    outside.originalName = "song.mp3";
+    outside.setOriginalName("song.mp3");
     EXPECT_EQ(QBZTSearchController::appItemAlreadyExists(root.get(), outside), 0);
     EXPECT_EQ(QBZTSearchController::appItemAlreadyExists(nullptr, outside), 0);
 }

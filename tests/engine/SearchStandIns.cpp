@@ -72,13 +72,13 @@ void ResultWindowStandIn::createList(const QVariantMap& result)
             std::unique_ptr<TreeToCheck> node = std::move(list->front());
             list->pop_front();
             FoundItemStandIn f;
-            f.name = node->item.originalName;
+            f.name = node->item.originalName();
             f.path = node->item.ref.path;
             f.label = node->item.ferrowLabel;
             f.groupNumber = node->groupNumber;
             f.counter = node->itemsInGroup;
-            if (node->item.isMail && node->item.appSuppInfo)
-                f.mailInfo = node->item.appSuppInfo->itemID;
+            if (node->item.isMail && node->item.appSuppInfo())
+                f.mailInfo = node->item.appSuppInfo()->itemID;
             made.push_back(std::move(f));
             controller->releaseSingleNode(std::move(node));
         }

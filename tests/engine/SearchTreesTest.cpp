@@ -199,8 +199,8 @@ TEST_F(TreesTest, ComparisonChainEdges)
     auto genre = make({{"isGenre", true}, {"genreStruct", QVariantMap{{"isSame", true}}}});
     auto song = [](const QString& g) {
         SearchItemInfo i = makeItem("s.mp3");
-        i.songInfo = std::make_unique<SongInfo>();
-        i.songInfo->genre = g;
+        i.setSongInfo(std::make_unique<SongInfo>());
+        i.songInfo()->genre = g;
         return i;
     };
     auto rock = node(song("Rock"));
@@ -211,8 +211,8 @@ TEST_F(TreesTest, ComparisonChainEdges)
     auto year = make({{"isYear", true}, {"yearStruct", QVariantMap{{"isSame", true}}}});
     auto dated = [](const QString& y) {
         SearchItemInfo i = makeItem("s.m4a");
-        i.songInfo = std::make_unique<SongInfo>();
-        i.songInfo->year = y;
+        i.setSongInfo(std::make_unique<SongInfo>());
+        i.songInfo()->year = y;
         return i;
     };
     auto y2004 = node(dated("2004"));
@@ -223,9 +223,9 @@ TEST_F(TreesTest, ComparisonChainEdges)
     // Pixel size as the only step without a dimension chosen.
     auto pixels = make({{"isPixelsSize", true}, {"pixelsSizeStruct", QVariantMap{{"isSame", true}}}});
     SearchItemInfo p1 = makeItem("p.jpg");
-    p1.exifInfo = std::make_unique<ExifInfo>();
+    p1.setExifInfo(std::make_unique<ExifInfo>());
     SearchItemInfo p2 = makeItem("q.jpg");
-    p2.exifInfo = std::make_unique<ExifInfo>();
+    p2.setExifInfo(std::make_unique<ExifInfo>());
     EXPECT_EQ(pixels->compareForSameUnique(node(std::move(p1)).get(), node(std::move(p2)).get()), -2);
 
     // Numbers and texts.
@@ -249,7 +249,7 @@ TEST_F(TreesTest, NestedEmptyFolderMetAgainBelowTheRootIsDropped)
         SearchItemInfo i = makeItem(path.section('/', -1));
         i.ref.path = path;
         i.isFolder = true;
-        i.comparisonName = i.originalName;
+        i.comparisonName = i.originalName();
         auto n = QBZTSearchController::newTreeToCheck();
         n->item = std::move(i);
         return n;
@@ -274,11 +274,11 @@ TEST_F(TreesTest, PhotosGroupByLocationWithinTolerance)
 {
     auto at = [](const char* name, double lat, double lon) {
         SearchItemInfo i = makeItem(name, 100);
-        i.exifInfo = std::make_unique<ExifInfo>();
-        i.exifInfo->latitude = lat;
-        i.exifInfo->latitudeRef = "N";
-        i.exifInfo->longitude = lon;
-        i.exifInfo->longitudeRef = "W";
+        i.setExifInfo(std::make_unique<ExifInfo>());
+        i.exifInfo()->latitude = lat;
+        i.exifInfo()->latitudeRef = "N";
+        i.exifInfo()->longitude = lon;
+        i.exifInfo()->longitudeRef = "W";
         return i;
     };
     auto loose = make({{"isLocationTaken", true},
@@ -318,7 +318,7 @@ TEST_F(TreesTest, QueuedItemWithoutNameStaysAtTheHead)
 {
     auto c = make(kSameSize);
     SearchItemInfo nameless = makeItem("x", 5);
-    nameless.originalName = QString();
+    nameless.setOriginalName(QString());
     c->itemInfoCStyle.push_back(std::move(nameless));
     c->itemInfoCStyle.push_back(makeItem("y", 5));
     c->secondTestProcess();
@@ -378,9 +378,9 @@ TEST_F(TreesTest, DurationAloneGroupsWithinTolerance)
     ASSERT_TRUE(c->criteria()->isOnlySameDuration());
     auto song = [](const char* name, qint32 d) {
         SearchItemInfo i = makeItem(name, 10);
-        i.songInfo = std::make_unique<SongInfo>();
-        i.songInfo->title = name;
-        i.songInfo->duration = d;
+        i.setSongInfo(std::make_unique<SongInfo>());
+        i.songInfo()->title = name;
+        i.songInfo()->duration = d;
         return i;
     };
     // First stage: everything is set aside in one group.
@@ -415,8 +415,8 @@ TEST_F(TreesTest, UniqueByDurationAloneSetsEveryCandidateAside)
     ASSERT_TRUE(c->criteria()->isOnlySameDuration());
     auto song = [](const char* name, qint32 d) {
         SearchItemInfo i = makeItem(name, 10);
-        i.songInfo = std::make_unique<SongInfo>();
-        i.songInfo->duration = d;
+        i.setSongInfo(std::make_unique<SongInfo>());
+        i.songInfo()->duration = d;
         return i;
     };
     for (auto [n, d] : {std::pair{"a.mp3", 200}, {"b.mp3", 201}, {"c.mp3", 300}})
@@ -624,10 +624,10 @@ TEST_F(TreesTest, TheWalkReadsSmallFilesOnlyWhenSizeAndContentAloneAreCompared)
         ASSERT_EQ(c->itemInfoCStyle.size(), files.size());
         for (const SearchItemInfo& i : c->itemInfoCStyle) {
             if (i.dataSize <= QBCrc32::kBlockSize) {
-                ASSERT_TRUE(i.blockSums) << qPrintable(i.originalName);
-                EXPECT_TRUE(QBCrc32::cacheIsComplete(i.blockSums.get()));
+                ASSERT_TRUE(i.blockSums()) << qPrintable(i.originalName());
+                EXPECT_TRUE(QBCrc32::cacheIsComplete(i.blockSums()));
             } else {
-                EXPECT_FALSE(i.blockSums) << qPrintable(i.originalName);
+                EXPECT_FALSE(i.blockSums()) << qPrintable(i.originalName());
             }
         }
     }
@@ -642,5 +642,5 @@ TEST_F(TreesTest, TheWalkReadsSmallFilesOnlyWhenSizeAndContentAloneAreCompared)
     walkInto(*named);
     QMutexLocker lock(&named->notificationLock);
     for (const SearchItemInfo& i : named->itemInfoCStyle)
-        EXPECT_FALSE(i.blockSums) << qPrintable(i.originalName);
+        EXPECT_FALSE(i.blockSums()) << qPrintable(i.originalName());
 }

@@ -27,10 +27,13 @@ class SearchWalkTest : public ::testing::Test {
 protected:
     // Runs a search with the real walk and waits for the receiver.
     std::unique_ptr<QBZTSearchController> search(const QVariantMap& dict, ResultWindowStandIn& r,
-                                                 const std::function<void()>& whileRunning = {})
+                                                 const std::function<void()>& whileRunning = {},
+                                                 std::size_t queueBound = 0)
     {
         auto c = QBZTSearchController::initWithObject(&window, &progress);
         c->setFolderSearcher({});
+        if (queueBound)
+            c->firstPassQueueBound = queueBound;
         EXPECT_TRUE(c->prepareToSearchWithDict(dict));
         if (whileRunning)
             whileRunning();
@@ -222,6 +225,31 @@ TEST_F(SearchWalkTest, TwoRunsGiveTheSameResultInTheSameOrder)
     EXPECT_EQ(first, second);
     EXPECT_EQ(firstLabels, secondLabels);
     EXPECT_TRUE(first.contains("other/x.dat"));
+}
+
+// Workers that wait for the comparison to empty a short first-pass queue
+// change nothing of the result: the same groups, in the same order.
+TEST_F(SearchWalkTest, AShortFirstPassQueueGivesTheSameGroups)
+{
+    for (int d = 0; d < 6; ++d)
+        for (int f = 0; f < 40; ++f)
+            tree.file(QStringLiteral("loc/D%1/F%2.dat").arg(d).arg(f), QByteArray(f % 9 + 1, char('a' + f % 5)));
+    const QVariantMap dict{{kListToScan, QVariantList{folderEntry(tree.at("loc"))}},
+                           {"isSize", true},
+                           {"sizeStruct", QVariantMap{{"isSame", true}, {"isSameData", true}}},
+                           {"isContent", true},
+                           {"contentStruct", QVariantMap{{"isData", true}}}};
+    auto groupsWith = [&](std::size_t bound) {
+        ResultWindowStandIn r(ObjectRegistry::idString(&window));
+        auto c = search(dict, r, {}, bound);
+        QStringList out;
+        for (const auto& f : r.items())
+            out << QStringLiteral("%1 %2").arg(f.groupNumber).arg(QDir(tree.path()).relativeFilePath(f.path));
+        return out;
+    };
+    const QStringList roomy = groupsWith(0);
+    ASSERT_EQ(roomy.size(), 240);
+    EXPECT_EQ(groupsWith(2), roomy);
 }
 
 // A controller whose criteria come from dict (a search of nothing builds them).

@@ -35,7 +35,7 @@ FoundItemPtr makeItem(const ItemSpec& s, quint32 serial)
     node.item.ref = FileRef::fromPath(s.path);
     if (node.item.ref.isNull())
         node.item.ref.path = s.path;
-    node.item.originalName = QFileInfo(s.path).fileName();
+    node.item.setOriginalName(QFileInfo(s.path).fileName());
     node.item.isFolder = s.folder || s.package;
     node.item.isPackage = s.package;
     node.groupNumber = quint32(qMax(0, s.group));
@@ -52,11 +52,11 @@ FoundItemPtr makeSong(const QString& path, const QString& id, bool iTunes, quint
 {
     TreeToCheck node;
     node.item.ref = FileRef::fromPath(path);
-    node.item.originalName = QFileInfo(path).fileName();
-    node.item.songInfo = std::make_unique<SongInfo>();
-    node.item.songInfo->trackID = id;
-    node.item.songInfo->isSyncSong = 1;
-    node.item.songInfo->isiTunesTrackID = iTunes ? 1 : 0;
+    node.item.setOriginalName(QFileInfo(path).fileName());
+    node.item.setSongInfo(std::make_unique<SongInfo>());
+    node.item.songInfo()->trackID = id;
+    node.item.songInfo()->isSyncSong = 1;
+    node.item.songInfo()->isiTunesTrackID = iTunes ? 1 : 0;
     node.groupNumber = 1;
     node.itemsInGroup = makeGroupCounter(3);
     FoundItemPtr item = QBZTFoundItem::itemWithTreeNode(node, serial);
@@ -204,9 +204,9 @@ TEST_F(ControllerActionsTest, AniPhotoNoticeAnswersTheScriptsResult)
     const auto photo = [&](const QString& id, quint32 serial) {
         TreeToCheck node;
         node.item.ref = FileRef::fromPath(tree.file(id + ".jpg", id.toUtf8()));
-        node.item.originalName = id + ".jpg";
-        node.item.appSuppInfo = std::make_unique<AppSuppInfo>();
-        node.item.appSuppInfo->itemID = id;
+        node.item.setOriginalName(id + ".jpg");
+        node.item.setAppSuppInfo(std::make_unique<AppSuppInfo>());
+        node.item.appSuppInfo()->itemID = id;
         return QBZTFoundItem::itemWithTreeNode(node, serial);
     };
     {

@@ -26,7 +26,7 @@ std::unique_ptr<TreeToCheck> node(const QString& path, quint64 size = 0, bool fo
     n->item.ref = FileRef::fromPath(path);
     if (n->item.ref.isNull())
         n->item.ref.path = path;
-    n->item.originalName = QFileInfo(path).fileName();
+    n->item.setOriginalName(QFileInfo(path).fileName());
     n->item.dataSize = size;
     n->item.isFolder = folder;
     n->item.ferrowLabel = 2;
@@ -74,9 +74,9 @@ TEST_F(FoundItems, CopiesTheNodeAndKeepsNothingOfIt)
     n->item.comparisonName = QVariant(1);   // a replayed check mark
     n->groupNumber = 4;
     n->itemsInGroup = makeGroupCounter(2);
-    n->item.songInfo = std::make_unique<SongInfo>();
-    n->item.songInfo->title = QStringLiteral("Song");
-    n->item.songInfo->duration = 61;
+    n->item.setSongInfo(std::make_unique<SongInfo>());
+    n->item.songInfo()->title = QStringLiteral("Song");
+    n->item.songInfo()->duration = 61;
     const FoundItemPtr item = itemFrom(*n);
     n.reset();   // the node goes; the item keeps its copies
 
@@ -211,10 +211,10 @@ TEST_F(FoundItems, MissingValuesSortLastBothWays)
 TEST_F(FoundItems, SortValueOfEachColumn)
 {
     auto n = node(tree.file("p.jpg", "not really"), 10);
-    n->item.exifInfo = std::make_unique<ExifInfo>();
-    n->item.exifInfo->width = 640;
-    n->item.exifInfo->height = 480;
-    n->item.exifInfo->camera = QStringLiteral("Make, Model");
+    n->item.setExifInfo(std::make_unique<ExifInfo>());
+    n->item.exifInfo()->width = 640;
+    n->item.exifInfo()->height = 480;
+    n->item.exifInfo()->camera = QStringLiteral("Make, Model");
     const FoundItemPtr photo = itemFrom(*n);
     const FoundItemPtr plain = itemFrom(*node(tree.file("plain"), 5));
 
@@ -261,9 +261,9 @@ TEST_F(FoundItems, QuickLookRefusesVeryLongImages)
                           Case{"c.jpg", 199, 1000, false}, Case{"d.jpg", 0, 0, true},
                           Case{"e.txt", 1000, 10, true}}) {
         auto n = node(tree.at(c.name));
-        n->item.exifInfo = std::make_unique<ExifInfo>();
-        n->item.exifInfo->width = c.width;
-        n->item.exifInfo->height = c.height;
+        n->item.setExifInfo(std::make_unique<ExifInfo>());
+        n->item.exifInfo()->width = c.width;
+        n->item.exifInfo()->height = c.height;
         EXPECT_EQ(itemFrom(*n)->canUseQuickLook(), c.expected) << c.name;
     }
 }
@@ -318,8 +318,8 @@ TEST_F(FoundItems, LibraryItemsKeepTheirIdentifiers)
     const QVariantMap message{{"accountName", "Home"}, {"mailboxName", "INBOX"}, {"mailId", 42}};
     auto mail = node(tree.at("42.emlx"));
     mail->item.isMail = true;
-    mail->item.appSuppInfo = std::make_unique<AppSuppInfo>();
-    mail->item.appSuppInfo->itemID = message;
+    mail->item.setAppSuppInfo(std::make_unique<AppSuppInfo>());
+    mail->item.appSuppInfo()->itemID = message;
     const FoundItemPtr m = itemFrom(*mail);
     EXPECT_TRUE(m->isMailItem());
     EXPECT_FALSE(m->isPhotoItem());
@@ -327,9 +327,9 @@ TEST_F(FoundItems, LibraryItemsKeepTheirIdentifiers)
     EXPECT_EQ(m->trackID().toMap(), message);
 
     auto aperture = node(tree.at("a.jpg"));
-    aperture->item.appSuppInfo = std::make_unique<AppSuppInfo>();
-    aperture->item.appSuppInfo->isAperture = true;
-    aperture->item.appSuppInfo->itemID = QStringLiteral("uuid-1");
+    aperture->item.setAppSuppInfo(std::make_unique<AppSuppInfo>());
+    aperture->item.appSuppInfo()->isAperture = true;
+    aperture->item.appSuppInfo()->itemID = QStringLiteral("uuid-1");
     const FoundItemPtr a = itemFrom(*aperture);
     EXPECT_TRUE(a->isApertureItem());
     EXPECT_FALSE(a->isPhotoItem());
@@ -338,7 +338,7 @@ TEST_F(FoundItems, LibraryItemsKeepTheirIdentifiers)
     EXPECT_TRUE(a->mailDict().isEmpty());
 
     auto photo = node(tree.at("p.jpg"));
-    photo->item.appSuppInfo = std::make_unique<AppSuppInfo>();
-    photo->item.appSuppInfo->itemID = 7;
+    photo->item.setAppSuppInfo(std::make_unique<AppSuppInfo>());
+    photo->item.appSuppInfo()->itemID = 7;
     EXPECT_TRUE(itemFrom(*photo)->isPhotoItem());
 }

@@ -55,7 +55,7 @@ QVariantMap handMadeResult(TempTree& tree, const QList<std::pair<QString, quint3
     for (const auto& [name, group] : entries) {
         auto n = std::make_unique<TreeToCheck>();
         n->item.ref = FileRef::fromPath(tree.file(name, name.toUtf8()));
-        n->item.originalName = QFileInfo(name).fileName();
+        n->item.setOriginalName(QFileInfo(name).fileName());
         n->item.dataSize = quint64(name.size());
         n->groupNumber = group;
         if (group) {

@@ -29,7 +29,7 @@ FoundItemPtr itemInGroup(const QString& path, quint32 group)
 {
     TreeToCheck n;
     n.item.ref.path = path;
-    n.item.originalName = QFileInfo(path).fileName();
+    n.item.setOriginalName(QFileInfo(path).fileName());
     n.groupNumber = group;
     return QBZTFoundItem::itemWithTreeNode(n, group + 1);
 }

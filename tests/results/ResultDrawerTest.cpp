@@ -27,7 +27,7 @@ FoundItemPtr itemAt(const QString& path, bool folder = false)
 {
     TreeToCheck n;
     n.item.ref = FileRef::fromPath(path);
-    n.item.originalName = QFileInfo(path).fileName();
+    n.item.setOriginalName(QFileInfo(path).fileName());
     n.item.dataSize = folder ? 0 : quint64(QFileInfo(path).size());
     n.item.isFolder = folder;
     return QBZTFoundItem::itemWithTreeNode(n, 1);

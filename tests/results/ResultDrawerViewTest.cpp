@@ -27,7 +27,7 @@ FoundItemPtr viewItemAt(const QString& path)
 {
     TreeToCheck n;
     n.item.ref = FileRef::fromPath(path);
-    n.item.originalName = QFileInfo(path).fileName();
+    n.item.setOriginalName(QFileInfo(path).fileName());
     n.item.dataSize = quint64(QFileInfo(path).size());
     return QBZTFoundItem::itemWithTreeNode(n, 1);
 }

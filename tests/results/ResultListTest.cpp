@@ -55,7 +55,7 @@ FoundItemPtr itemFor(const QString& path, quint32 serial, qint32 group = 0, bool
 {
     TreeToCheck n;
     n.item.ref = FileRef::fromPath(path);
-    n.item.originalName = QFileInfo(path).fileName();
+    n.item.setOriginalName(QFileInfo(path).fileName());
     n.item.dataSize = folder ? 0 : quint64(QFileInfo(path).size());
     n.item.isFolder = folder;
     n.groupNumber = quint32(group);

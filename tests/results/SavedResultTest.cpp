@@ -273,8 +273,8 @@ TEST_F(SavedResultTest, HostileFilesGiveAClearErrorOrLoseOnlyTheBadValues)
     }
     const auto& mail = out.list->at(1)->item;
     EXPECT_TRUE(mail.isMail);
-    ASSERT_TRUE(mail.appSuppInfo);
-    EXPECT_FALSE(mail.appSuppInfo->itemID.isValid());
+    ASSERT_TRUE(mail.appSuppInfo());
+    EXPECT_FALSE(mail.appSuppInfo()->itemID.isValid());
     EXPECT_EQ(out.basketsSettings.value("itemsCheckedCount").toULongLong(), 0u);
     EXPECT_TRUE(out.basketsSettings.value("basketsInfo").toList().isEmpty());
 
@@ -285,7 +285,7 @@ TEST_F(SavedResultTest, HostileFilesGiveAClearErrorOrLoseOnlyTheBadValues)
                                                       {"windowSettings", window}});
     const savedresult::ReadOutcome m = savedresult::readSavedResult(p2);
     ASSERT_TRUE(m.ok);
-    EXPECT_EQ(m.list->front()->item.appSuppInfo->itemID.toMap(), mailId);
+    EXPECT_EQ(m.list->front()->item.appSuppInfo()->itemID.toMap(), mailId);
 }
 
 TEST_F(SavedResultTest, SavingNothingOrIntoAMissingFolderSaysSoAndWritesNothing)

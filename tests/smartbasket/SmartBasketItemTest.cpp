@@ -70,7 +70,7 @@ TEST(SmartBasketItems, NamesExtensionsKindsAndFolders)
     auto item = [&](const QString& rel) {
         TreeToCheck n;
         n.item.ref = FileRef::fromPath(tree.at(rel));
-        n.item.originalName = rel;
+        n.item.setOriginalName(rel);
         n.item.isFolder = true;
         n.item.isPackage = rel.contains('.');
         return QBZTFoundItem::itemWithTreeNode(n, 99);

@@ -32,12 +32,12 @@ inline FoundItemList makeItems(TempTree& tree, const QList<ItemSpec>& specs)
     for (const ItemSpec& s : specs) {
         TreeToCheck n;
         n.item.ref = FileRef::fromPath(tree.file(s.name, s.content));
-        n.item.originalName = QFileInfo(s.name).fileName();
+        n.item.setOriginalName(QFileInfo(s.name).fileName());
         n.item.dataSize = quint64(s.content.size());
         n.item.ferrowLabel = s.label;
         n.item.modDate = n.item.createDate = QBDateUtilities::classicSecondsFromUnix(QDateTime::currentSecsSinceEpoch());
         if (s.song)
-            n.item.songInfo = std::make_unique<SongTagData>(*s.song);
+            n.item.setSongInfo(std::make_unique<SongTagData>(*s.song));
         n.groupNumber = s.group;
         if (s.group) {
             if (!counters.contains(s.group))

@@ -71,11 +71,11 @@ inline FoundItemPtr libraryItem(TempTree& tree, const QString& rel, const QVaria
 {
     TreeToCheck n;
     n.item.ref = FileRef::fromPath(tree.file(rel, "x"));
-    n.item.originalName = QFileInfo(rel).fileName();
+    n.item.setOriginalName(QFileInfo(rel).fileName());
     n.item.isMail = mail;
     if (mail) {
-        n.item.appSuppInfo = std::make_unique<AppSuppInfo>();
-        n.item.appSuppInfo->itemID = id;
+        n.item.setAppSuppInfo(std::make_unique<AppSuppInfo>());
+        n.item.appSuppInfo()->itemID = id;
     }
     FoundItemPtr item = QBZTFoundItem::itemWithTreeNode(n, serial);
     if (!mail)
