@@ -69,6 +69,14 @@ double secondsSince(Clock::time_point t)
     return std::chrono::duration<double>(Clock::now() - t).count();
 }
 
+// Processor time (user and system) of the whole program so far.
+double cpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 long maxRssKiB()
 {
     rusage u{};
@@ -276,6 +284,9 @@ using Group = std::vector<std::pair<dev_t, ino_t>>;
 
 struct OurRun {
     double walkSeconds = 0, compareSeconds = 0;
+    // Processor time of the walk and the comparison (steadier than the wall
+    // time on a loaded machine).
+    double cpuSeconds = 0;
     size_t files = 0;
     std::set<Group> groups;
     quint64 bytesRead = 0;
@@ -285,6 +296,7 @@ struct OurRun {
 OurRun runOurs(QBZTSearchController& c, const std::string& root)
 {
     OurRun run;
+    const double cpu0 = cpuSeconds();
     const auto t0 = Clock::now();
     std::vector<Walked> files;
     std::set<std::pair<dev_t, ino_t>> seen;
@@ -302,6 +314,7 @@ OurRun runOurs(QBZTSearchController& c, const std::string& root)
     }
     c.freeUnusedTreeNodes(std::move(c.checkTree));
     run.compareSeconds = secondsSince(t1);
+    run.cpuSeconds = cpuSeconds() - cpu0;
     run.bytesRead = c.contentChecker().bytesRead() - readBefore;
     run.comparisons = c.treeComparisonCount();
 
@@ -404,9 +417,9 @@ int runBench(const std::string& root, int repeat, bool withJdupes)
         OurRun run = runOurs(*c, root);
         const double total = run.walkSeconds + run.compareSeconds;
         oursTimes.push_back(total);
-        std::printf("ours  #%d: %.3f s (walk %.3f s, comparison %.3f s), %zu files, %zu groups, %.3f GB read, "
-                    "%.2f comparisons per file\n",
-                    i + 1, total, run.walkSeconds, run.compareSeconds, run.files, run.groups.size(),
+        std::printf("ours  #%d: %.3f s (walk %.3f s, comparison %.3f s, processor %.3f s), %zu files, %zu groups, "
+                    "%.3f GB read, %.2f comparisons per file\n",
+                    i + 1, total, run.walkSeconds, run.compareSeconds, run.cpuSeconds, run.files, run.groups.size(),
                     double(run.bytesRead) / 1e9, run.files ? double(run.comparisons) / double(run.files) : 0.0);
         if (total < bestOurs) {
             bestOurs = total;

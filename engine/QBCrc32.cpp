@@ -84,44 +84,16 @@ quint32 crcSlicing(quint32 crc, const unsigned char* p, std::size_t n)
 }
 
 #ifdef FERROW_CRC_CLMUL
-// Folds len bytes (len >= 64, a multiple of 16) into the register.
-__attribute__((target("pclmul,sse4.1"))) quint32 crcClmul(quint32 crc, const unsigned char* buf, std::size_t len)
+// The end of a fold: four 128-bit lanes x1..x4 (64 bytes apart from the
+// next ones) folded into one, the len bytes left (a multiple of 16) folded
+// in 16 at a time, then reduced to the 32-bit register.
+__attribute__((target("pclmul,sse4.1"))) quint32 crcClmulTail(__m128i x1, __m128i x2, __m128i x3, __m128i x4,
+                                                            const unsigned char* buf, std::size_t len)
 {
-    alignas(16) static const quint64 k1k2[] = {0x0154442bd4, 0x01c6e41596};
     alignas(16) static const quint64 k3k4[] = {0x01751997d0, 0x00ccaa009e};
     alignas(16) static const quint64 k5k0[] = {0x0163cd6124, 0x0000000000};
     alignas(16) static const quint64 poly[] = {0x01db710641, 0x01f7011641};
-
-    __m128i x0, x1, x2, x3, x4, x5, x6, x7, x8, y5, y6, y7, y8;
-    x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 0x00));
-    x2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 0x10));
-    x3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 0x20));
-    x4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 0x30));
-    x1 = _mm_xor_si128(x1, _mm_cvtsi32_si128(int(crc)));
-    x0 = _mm_load_si128(reinterpret_cast<const __m128i*>(k1k2));
-    buf += 64;
-    len -= 64;
-
-    while (len >= 64) {
-        x5 = _mm_clmulepi64_si128(x1, x0, 0x00);
-        x6 = _mm_clmulepi64_si128(x2, x0, 0x00);
-        x7 = _mm_clmulepi64_si128(x3, x0, 0x00);
-        x8 = _mm_clmulepi64_si128(x4, x0, 0x00);
-        x1 = _mm_clmulepi64_si128(x1, x0, 0x11);
-        x2 = _mm_clmulepi64_si128(x2, x0, 0x11);
-        x3 = _mm_clmulepi64_si128(x3, x0, 0x11);
-        x4 = _mm_clmulepi64_si128(x4, x0, 0x11);
-        y5 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 0x00));
-        y6 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 0x10));
-        y7 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 0x20));
-        y8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 0x30));
-        x1 = _mm_xor_si128(_mm_xor_si128(x1, x5), y5);
-        x2 = _mm_xor_si128(_mm_xor_si128(x2, x6), y6);
-        x3 = _mm_xor_si128(_mm_xor_si128(x3, x7), y7);
-        x4 = _mm_xor_si128(_mm_xor_si128(x4, x8), y8);
-        buf += 64;
-        len -= 64;
-    }
+    __m128i x0, x5;
 
     x0 = _mm_load_si128(reinterpret_cast<const __m128i*>(k3k4));
     x5 = _mm_clmulepi64_si128(x1, x0, 0x00);
@@ -162,6 +134,90 @@ __attribute__((target("pclmul,sse4.1"))) quint32 crcClmul(quint32 crc, const uns
     return quint32(_mm_extract_epi32(x1, 1));
 }
 
+// Folds len bytes (len >= 64, a multiple of 16) into the register.
+__attribute__((target("pclmul,sse4.1"))) quint32 crcClmul(quint32 crc, const unsigned char* buf, std::size_t len)
+{
+    alignas(16) static const quint64 k1k2[] = {0x0154442bd4, 0x01c6e41596};
+
+    __m128i x0, x1, x2, x3, x4, x5, x6, x7, x8, y5, y6, y7, y8;
+    x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 0x00));
+    x2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 0x10));
+    x3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 0x20));
+    x4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 0x30));
+    x1 = _mm_xor_si128(x1, _mm_cvtsi32_si128(int(crc)));
+    x0 = _mm_load_si128(reinterpret_cast<const __m128i*>(k1k2));
+    buf += 64;
+    len -= 64;
+
+    while (len >= 64) {
+        x5 = _mm_clmulepi64_si128(x1, x0, 0x00);
+        x6 = _mm_clmulepi64_si128(x2, x0, 0x00);
+        x7 = _mm_clmulepi64_si128(x3, x0, 0x00);
+        x8 = _mm_clmulepi64_si128(x4, x0, 0x00);
+        x1 = _mm_clmulepi64_si128(x1, x0, 0x11);
+        x2 = _mm_clmulepi64_si128(x2, x0, 0x11);
+        x3 = _mm_clmulepi64_si128(x3, x0, 0x11);
+        x4 = _mm_clmulepi64_si128(x4, x0, 0x11);
+        y5 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 0x00));
+        y6 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 0x10));
+        y7 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 0x20));
+        y8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 0x30));
+        x1 = _mm_xor_si128(_mm_xor_si128(x1, x5), y5);
+        x2 = _mm_xor_si128(_mm_xor_si128(x2, x6), y6);
+        x3 = _mm_xor_si128(_mm_xor_si128(x3, x7), y7);
+        x4 = _mm_xor_si128(_mm_xor_si128(x4, x8), y8);
+        buf += 64;
+        len -= 64;
+    }
+    return crcClmulTail(x1, x2, x3, x4, buf, len);
+}
+
+// The same fold, 256 bytes a step in 512-bit registers (four lanes of 128
+// bits each), for processors with the wide carry-less multiply; the folding
+// constants are those of 256 and 64 bytes. len >= 256, a multiple of 16.
+__attribute__((target("avx512f,avx512vl,vpclmulqdq,pclmul,sse4.1"))) inline __m512i fold512(__m512i z, __m512i k,
+                                                                                         __m512i data)
+{
+    return _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(z, k, 0x00), _mm512_clmulepi64_epi128(z, k, 0x11), data,
+                                     0x96);
+}
+
+__attribute__((target("avx512f,avx512vl,vpclmulqdq,pclmul,sse4.1"))) quint32 crcVpclmul(quint32 crc, const unsigned char* buf, std::size_t len)
+{
+    const __m512i k256 = _mm512_set_epi64(0x1322d1430, 0x11542778a, 0x1322d1430, 0x11542778a, 0x1322d1430,
+                                          0x11542778a, 0x1322d1430, 0x11542778a);
+    const __m512i k64 = _mm512_set_epi64(0x1c6e41596, 0x154442bd4, 0x1c6e41596, 0x154442bd4, 0x1c6e41596,
+                                         0x154442bd4, 0x1c6e41596, 0x154442bd4);
+    __m512i z0 = _mm512_loadu_si512(buf);
+    __m512i z1 = _mm512_loadu_si512(buf + 64);
+    __m512i z2 = _mm512_loadu_si512(buf + 128);
+    __m512i z3 = _mm512_loadu_si512(buf + 192);
+    z0 = _mm512_xor_si512(z0, _mm512_zextsi128_si512(_mm_cvtsi32_si128(int(crc))));
+    buf += 256;
+    len -= 256;
+    while (len >= 256) {
+        z0 = fold512(z0, k256, _mm512_loadu_si512(buf));
+        z1 = fold512(z1, k256, _mm512_loadu_si512(buf + 64));
+        z2 = fold512(z2, k256, _mm512_loadu_si512(buf + 128));
+        z3 = fold512(z3, k256, _mm512_loadu_si512(buf + 192));
+        buf += 256;
+        len -= 256;
+    }
+    // The four registers into one, 64 bytes apart.
+    z0 = fold512(z0, k64, z1);
+    z0 = fold512(z0, k64, z2);
+    z0 = fold512(z0, k64, z3);
+    while (len >= 64) {
+        z0 = fold512(z0, k64, _mm512_loadu_si512(buf));
+        buf += 64;
+        len -= 64;
+    }
+    // Its four lanes are the four registers of the 128-bit fold.
+    return crcClmulTail(_mm512_castsi512_si128(z0), _mm512_maskz_extracti32x4_epi32(0xF, z0, 1),
+                        _mm512_maskz_extracti32x4_epi32(0xF, z0, 2), _mm512_maskz_extracti32x4_epi32(0xF, z0, 3), buf,
+                        len);
+}
+
 bool haveClmul()
 {
     static const bool have = [] {
@@ -172,6 +228,16 @@ bool haveClmul()
     }();
     return have;
 }
+
+bool haveVpclmul()
+{
+    static const bool have = [] {
+        __builtin_cpu_init();
+        return haveClmul() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")
+               && __builtin_cpu_supports("vpclmulqdq");
+    }();
+    return have;
+}
 #endif
 
 quint32 crcUpdate(quint32 crc, const unsigned char* p, std::size_t n)
@@ -179,7 +245,7 @@ quint32 crcUpdate(quint32 crc, const unsigned char* p, std::size_t n)
 #ifdef FERROW_CRC_CLMUL
     if (n >= 64 && haveClmul()) {
         const std::size_t folded = n & ~std::size_t(15);
-        crc = crcClmul(crc, p, folded);
+        crc = folded >= 256 && haveVpclmul() ? crcVpclmul(crc, p, folded) : crcClmul(crc, p, folded);
         p += folded;
         n -= folded;
     }

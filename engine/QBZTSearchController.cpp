@@ -77,6 +77,7 @@ std::unique_ptr<QBZTSearchController> QBZTSearchController::initWithObject(QObje
 QBZTSearchController::~QBZTSearchController()
 {
     waitForSearchThread();
+    endWalkWorkers();
     for (QThread* worker : {t1Thread.get(), t2Thread.get()}) {
         if (worker && worker != QThread::currentThread())
             worker->wait();

@@ -41,6 +41,7 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <set>
@@ -425,6 +426,20 @@ public:
     ThreadInfo t2Info;
     std::unique_ptr<QThread> t1Thread;
     std::unique_ptr<QThread> t2Thread;
+    // The thread of each walking slot, made at its first folder and kept
+    // until the controller goes: it waits for the next folder handed to
+    // its slot rather than a thread being made for every folder.
+    struct WalkWorker {
+        std::unique_ptr<QThread> thread;
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool job = false;
+        bool quit = false;
+        QThread::Priority priority = QThread::InheritPriority;
+    };
+    std::unique_ptr<WalkWorker> walkWorkers_[2];
+    void walkWorkerLoop(WalkWorker& worker, int slot);
+    void endWalkWorkers();
     std::atomic<bool> t1IsWorking{false};
     std::atomic<bool> t2IsWorking{false};
     std::atomic<bool> mainCompleted{false};

@@ -19,6 +19,8 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <thread>
+#include <vector>
 
 namespace ferrow {
 
@@ -75,6 +77,35 @@ bool stillAsWalked(const FileRef& ref, const SearchWalkFacts& walked)
         return false;
     return !walked.hasTime
            || (qint64(st.st_mtim.tv_sec) == walked.mtimeSec && quint32(st.st_mtim.tv_nsec) == walked.mtimeNsec);
+}
+
+// Which of the grouped files of a list are still as the walk saw them
+// (true for every item not looked at): one lstat each, shared among a few
+// threads on a long list, since the answers do not depend on their order.
+std::vector<char> groupedFilesUnchanged(const ArrayCStyle& list)
+{
+    std::vector<char> unchanged(list.size(), 1);
+    auto check = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const TreeToCheck* n = list[i].get();
+            if (n && !n->withdrawn && n->inGroup && !n->item.isFolder && n->item.walked.known())
+                unchanged[i] = stillAsWalked(n->item.ref, n->item.walked) ? 1 : 0;
+        }
+    };
+    constexpr std::size_t kPerThread = 4096;
+    const std::size_t threads = std::min<std::size_t>(4, list.size() / kPerThread);
+    if (threads < 2) {
+        check(0, list.size());
+        return unchanged;
+    }
+    const std::size_t each = (list.size() + threads - 1) / threads;
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t)
+        helpers.emplace_back(check, t * each, std::min(list.size(), (t + 1) * each));
+    check(0, each);
+    for (std::thread& h : helpers)
+        h.join();
+    return unchanged;
 }
 
 QString extensionOfName(const QString& name)
@@ -306,11 +337,11 @@ void QBZTSearchController::withdrawChangedResults()
         if (!cStyleArray || cStyleArray->empty())
             return;
         ArrayCStyle& list = *cStyleArray;
-        auto leaves = [&](const TreeToCheck& n) {
+        const std::vector<char> unchanged = byContent ? groupedFilesUnchanged(list) : std::vector<char>();
+        auto leaves = [&](std::size_t i, const TreeToCheck& n) {
             if (n.withdrawn)
                 return true;
-            if (!byContent || !n.inGroup || n.item.isFolder || !n.item.walked.known()
-                || stillAsWalked(n.item.ref, n.item.walked))
+            if (!byContent || !n.inGroup || n.item.isFolder || !n.item.walked.known() || unchanged[i])
                 return false;
             changed.emplace_back(n.item.ref.path, QStringLiteral("changed since it was listed"));
             return true;
@@ -330,8 +361,9 @@ void QBZTSearchController::withdrawChangedResults()
             releaseUnusedMemoryItem(n->item);
             n.reset();
         };
-        for (std::unique_ptr<TreeToCheck>& n : list) {
-            if (n && leaves(*n)) {
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            std::unique_ptr<TreeToCheck>& n = list[i];
+            if (n && leaves(i, *n)) {
                 if (n->inGroup)
                     shrunk.insert(n->groupNumber);
                 remove(n);

@@ -68,33 +68,52 @@ void QBZTSearchController::secondTestProcessWithArray(ItemInfoArrayCStyle& queue
 {
     const QBZTSearchCriteria* c = criteria();
     const bool durationSearch = c && c->isDuration();
+    // Items are taken from the head of the queue several at a time, under
+    // one lock; those not compared when the loop ends go back to the head
+    // in their order.
+    constexpr std::size_t kTakenAtOnce = 64;
+    std::vector<SearchItemInfo> taken;
+    std::size_t next = 0;
+    bool nameless = false;
     for (;;) {
         if (!durationSearch && wasStopped())
             break;
-        SearchItemInfo item;
-        {
+        if (next == taken.size()) {
+            taken.clear();
+            next = 0;
             QMutexLocker lock(&notificationLock);
             if (queue.empty())
                 break;
-            if (queue.front().originalName().isNull()) {
-                // A record without a name is never taken: it stays at the head.
-                engineBeep("a queued item has no name");
-                return;
+            if (!queue.front().hasName()) {
+                nameless = true;
+                break;
             }
-            item = std::move(queue.front());
-            queue.pop_front();
+            // A record without a name is never taken: it stays at the head.
+            while (taken.size() < kTakenAtOnce && !queue.empty() && queue.front().hasName()) {
+                taken.push_back(std::move(queue.front()));
+                queue.pop_front();
+            }
         }
         if (&queue == &itemInfoCStyle)
             firstPassLastTaken.store(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                          std::chrono::steady_clock::now().time_since_epoch())
                                          .count(),
                                      std::memory_order_relaxed);
-        secondTestForItem(std::move(item));
+        secondTestForItem(std::move(taken[next++]));
 
         // While the walk runs, give the search thread back as soon as a
         // walking worker is idle, so that it can hand it the next folder.
         if (!mainCompleted && !isSearchSynchronize && (!t1IsWorking || !t2IsWorking))
             break;
+    }
+    if (next < taken.size()) {
+        QMutexLocker lock(&notificationLock);
+        for (std::size_t i = taken.size(); i-- > next;)
+            queue.push_front(std::move(taken[i]));
+    }
+    if (nameless) {
+        engineBeep("a queued item has no name");
+        return;
     }
     if (mainCompleted && !t1IsWorking && !t2IsWorking && c && c->isUnusedPrefsFile()) {
         // Only once every queued application has been collected: a worker

@@ -160,24 +160,64 @@ bool QBZTSearchController::startNewThreadWithFSRef(const SearchCatalogEntry& fol
     if (!slot)
         return false;
     ThreadInfo& info = slot == 1 ? t1Info : t2Info;
-    std::unique_ptr<QThread>& thread = slot == 1 ? t1Thread : t2Thread;
-    // The previous worker of the slot cleared its flag as its last act; let
-    // its thread end before the slot is reused.
-    if (thread) {
-        thread->wait();
-        thread.reset();
-    }
+    // The previous job of the slot cleared its flag as its last act.
     info.ref = folder.ref;
     info.catInfo = folder.st;
     info.name = folder.name;
     info.label = label;
     info.excInfo = std::move(excluded);
-    thread.reset(QThread::create([this, slot] { doSearchThread(slot); }));
-    thread->setObjectName(slot == 1 ? QStringLiteral("walk 1") : QStringLiteral("walk 2"));
-    thread->setStackSize(kSearchThreadStackSize);
+    std::unique_ptr<WalkWorker>& worker = walkWorkers_[slot - 1];
     // A refused priority changes nothing else.
-    thread->start(isSameSearch || isUniqueSearch ? QThread::NormalPriority : QThread::HighPriority);
+    const QThread::Priority priority =
+        isSameSearch || isUniqueSearch ? QThread::NormalPriority : QThread::HighPriority;
+    if (!worker) {
+        worker = std::make_unique<WalkWorker>();
+        WalkWorker* w = worker.get();
+        w->thread.reset(QThread::create([this, w, slot] { walkWorkerLoop(*w, slot); }));
+        w->thread->setObjectName(slot == 1 ? QStringLiteral("walk 1") : QStringLiteral("walk 2"));
+        w->thread->setStackSize(kSearchThreadStackSize);
+        w->priority = priority;
+        w->thread->start(priority);
+    } else if (worker->priority != priority) {
+        worker->priority = priority;
+        worker->thread->setPriority(priority);
+    }
+    {
+        std::lock_guard lock(worker->mutex);
+        worker->job = true;
+    }
+    worker->wake.notify_one();
     return true;
+}
+
+void QBZTSearchController::walkWorkerLoop(WalkWorker& worker, int slot)
+{
+    std::unique_lock lock(worker.mutex);
+    for (;;) {
+        worker.wake.wait(lock, [&worker] { return worker.job || worker.quit; });
+        if (!worker.job)
+            return;
+        worker.job = false;
+        lock.unlock();
+        doSearchThread(slot);
+        lock.lock();
+    }
+}
+
+void QBZTSearchController::endWalkWorkers()
+{
+    for (std::unique_ptr<WalkWorker>& worker : walkWorkers_) {
+        if (!worker)
+            continue;
+        {
+            std::lock_guard lock(worker->mutex);
+            worker->quit = true;
+        }
+        worker->wake.notify_one();
+        if (worker->thread != nullptr && worker->thread.get() != QThread::currentThread())
+            worker->thread->wait();
+        worker.reset();
+    }
 }
 
 void QBZTSearchController::doSearchThread(int slot)

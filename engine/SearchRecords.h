@@ -419,6 +419,8 @@ struct SearchItemInfo {
     // name that is the last component of ref.path is not stored twice: it is
     // read from the path (so it follows a later change of ref).
     QString originalName() const { return nameInPath_ ? nameView().toString() : ownName(); }
+    // Whether a name was given (originalName() is not null), without a copy.
+    bool hasName() const { return nameInPath_ || !ownName().isNull(); }
     // The name without a copy, valid while the record and its ref are
     // unchanged.
     QStringView nameView() const

@@ -81,7 +81,8 @@ TEST(Crc32Table, FastPathEqualsTheTableAtEveryLengthAndAlignment)
     QBCrc32 c;
     const QByteArray data = randomBytes(70000, 7);
     for (qsizetype offset : {0, 1, 3, 8, 15}) {
-        for (qsizetype len : {0, 1, 15, 16, 17, 63, 64, 65, 127, 128, 200, 4095, 4096, 4097, 65536}) {
+        for (qsizetype len : {0, 1, 15, 16, 17, 63, 64, 65, 127, 128, 200, 255, 256, 257, 271, 320, 511, 512, 528,
+                              4095, 4096, 4097, 65536}) {
             const QByteArray piece = data.mid(offset, len);
             const quint32 start = quint32(len * 2654435761u);
             EXPECT_EQ(QBCrc32::calculate_buffer_crc(std::size_t(piece.size()), start,
