@@ -336,18 +336,18 @@ std::unique_ptr<TreeToCheck> QBZTSearchController::newTreeToCheck()
 void QBZTSearchController::initializeItemInfo(SearchItemInfo& item)
 {
     item.setOriginalName(QString());
-    item.extension = QString();
+    item.setExtension(QString());
     item.setSongInfo(nullptr);
     item.setAppSuppInfo(nullptr);
     item.setExifInfo(nullptr);
-    item.comparisonName = QVariant();
+    item.setComparisonName(QVariant());
 }
 
 void QBZTSearchController::releaseUnusedMemoryItem(SearchItemInfo& item)
 {
     item.setOriginalName(QString());
-    item.comparisonName = QVariant();
-    item.extension = QString();
+    item.setComparisonName(QVariant());
+    item.setExtension(QString());
     item.setSongInfo(nullptr);
     if (item.appSuppInfo()) {
         // For a Mail item this drops our share of the mail-information

@@ -207,7 +207,7 @@ void QBZTSearchController::isImageContent(SearchItemInfo* item)
         return;
     if (item->dataSize == 0 || item->dataSize > kMaxImageContentBytes)
         return;
-    QString ext = item->extension;
+    QString ext = item->extension();
     if (ext.isNull()) {
         const QString name = item->originalName().isNull() ? item->ref.path.section(QLatin1Char('/'), -1)
                                                          : item->originalName();

@@ -232,7 +232,7 @@ bool QBZTSearchController::checkForNoSameUniqueCriteria(SearchItemInfo* item)
             } else if (c->isKindFont()) {
                 bool font = type == fourCC("FFIL") || type == fourCC("LWFN") || type == fourCC("tfil");
                 if (!font && nameForSearch(item->originalName(), item)) {
-                    const QString& ext = item->extension;
+                    const QString& ext = item->extension();
                     font = !ext.isNull()
                         && (ext == QLatin1String("ttf") || ext == QLatin1String("dfont") || ext == QLatin1String("otf"));
                 }
@@ -264,7 +264,7 @@ bool QBZTSearchController::checkForNoSameUniqueCriteria(SearchItemInfo* item)
         // 16. Compressed files.
         if (gated && c->isCompressedFile()) {
             nameForSearch(item->originalName(), item);
-            if (!QBFileKinds::isCompressed(type, item->extension))
+            if (!QBFileKinds::isCompressed(type, item->extension()))
                 return false;
         }
 
@@ -273,7 +273,7 @@ bool QBZTSearchController::checkForNoSameUniqueCriteria(SearchItemInfo* item)
             if (!nameForSearch(item->originalName(), item))
                 return false;
             const QString& n = c->name();
-            const QString comparison = item->comparisonName.toString();
+            const QString comparison = item->comparisonName().toString();
             if (c->isNameContains() && !comparison.contains(n, Qt::CaseInsensitive))
                 return false;
             if (c->isNameStart() && !(comparison.size() >= n.size() && comparison.startsWith(n, Qt::CaseInsensitive)))
@@ -295,13 +295,13 @@ bool QBZTSearchController::checkForNoSameUniqueCriteria(SearchItemInfo* item)
             if (!nameForSearch(item->originalName(), item)) {
                 // The name preparation drops names without extension here;
                 // such an item fails "is" even when its type is listed.
-                if (!rescued || (c->isExtensionIs() && item->extension.isEmpty()))
+                if (!rescued || (c->isExtensionIs() && item->extension().isEmpty()))
                     return false;
-            } else if (item->extension.isEmpty()) {
+            } else if (item->extension().isEmpty()) {
                 if (c->isExtensionIs())
                     return false;
             } else {
-                const bool listed = c->extensions().contains(item->extension, Qt::CaseSensitive);
+                const bool listed = c->extensions().contains(item->extension(), Qt::CaseSensitive);
                 if ((c->isExtensionIs() ? !listed : listed) && !rescued)
                     return false;
             }
@@ -381,7 +381,7 @@ bool QBZTSearchController::isSoundItem(const SearchItemInfo* item)
     // The name preparation may fill the extension of this thread's own copy.
     auto* own = const_cast<SearchItemInfo*>(item);
     nameForSearch(own->originalName(), own);
-    if (own->extension.isNull())
+    if (own->extension().isNull())
         return false;
     static const QStringList soundExtensions = {
         QStringLiteral("aif"),  QStringLiteral("aiff"), QStringLiteral("m3u"), QStringLiteral("pls"),
@@ -390,7 +390,7 @@ bool QBZTSearchController::isSoundItem(const SearchItemInfo* item)
         QStringLiteral("cdda"), QStringLiteral("aa"),   QStringLiteral("m4a"), QStringLiteral("m4p"),
         QStringLiteral("m4b"),  QStringLiteral("au"),   QStringLiteral("mid"), QStringLiteral("snd"),
         QStringLiteral("AIF"),  QStringLiteral("AIFF")};
-    return soundExtensions.contains(own->extension, Qt::CaseSensitive);
+    return soundExtensions.contains(own->extension(), Qt::CaseSensitive);
 }
 
 } // namespace ferrow

@@ -46,11 +46,11 @@ bool QBZTSearchController::setCurrVariables(SearchItemInfo* item, const SearchCa
     item->dataSize = 0;
     item->setRsrcSize(0);
     item->setOriginalName(QString());
-    item->extension = QString();
+    item->setExtension(QString());
     item->setSongInfo(nullptr);
     item->setAppSuppInfo(nullptr);
     item->setExifInfo(nullptr);
-    item->comparisonName = QVariant();
+    item->setComparisonName(QVariant());
     item->setImageDigest(nullptr);
     item->isImageContent = false;
     if (item->ref.isNull())
@@ -151,7 +151,7 @@ bool QBZTSearchController::nameForSearch(const QString& name, SearchItemInfo* it
     if (!c)
         return true;
     // 2.
-    if ((!c->extensionNedeed() && !c->isName()) || !item->comparisonName.isNull())
+    if ((!c->extensionNedeed() && !c->isName()) || !item->comparisonName().isNull())
         return true;
     // 3.
     const QString working = c->isExcludeExpression() ? stringExpression(name) : name;
@@ -160,24 +160,24 @@ bool QBZTSearchController::nameForSearch(const QString& name, SearchItemInfo* it
     // bytes were written in.
     const qsizetype dot = extensionDot(working);
     if (c->noExtensionCompare() && dot > 0)
-        item->comparisonName = criteriaNormalizeName(working.left(dot));
+        item->setComparisonName(criteriaNormalizeName(working.left(dot)));
     else
-        item->comparisonName = criteriaNormalizeName(working);
+        item->setComparisonName(criteriaNormalizeName(working));
     // 5.
     if (c->extensionNedeed()) {
         const QString ext = dot > 0 ? working.mid(dot + 1) : QString();
         if (!ext.isEmpty()) {
-            item->extension = ext;
+            item->setExtension(ext);
         } else {
-            item->extension = QString();
+            item->setExtension(QString());
             if (c->releaseItemNedeed()) {
-                item->comparisonName = QVariant();
+                item->setComparisonName(QVariant());
                 return false;
             }
         }
     }
     // 6.
-    return !item->comparisonName.isNull();
+    return !item->comparisonName().isNull();
 }
 
 QString QBZTSearchController::stringExpression(const QString& name) const

@@ -49,11 +49,11 @@ bool QBZTSearchController::setGatheredItemVariables(SearchItemInfo& item, const 
     item.dataSize = 0;
     item.setRsrcSize(0);
     item.setOriginalName(QString());
-    item.extension.clear();
+    item.setExtension(QString());
     item.setSongInfo(nullptr);
     item.setAppSuppInfo(nullptr);
     item.setExifInfo(nullptr);
-    item.comparisonName.clear();
+    item.setComparisonName(QVariant());
     item.fileInfo.fileType = info.finderInfo.fileType();
     item.fileInfo.fileCreator = info.finderInfo.fileCreator();
     item.fileInfo.finderFlags = info.finderInfo.finderFlags();

@@ -63,7 +63,7 @@ bool QBZTSearchController::isMP3File(SearchItemInfo* item)
     if (type == fourCC("MP3!") || type == fourCC("MPG3") || type == fourCC("Mp3 ") || type == fourCC("mp3!")
         || type == fourCC("mpg3"))
         return true;
-    const QString& ext = item->extension;
+    const QString& ext = item->extension();
     return !ext.isNull() && (ext == QLatin1String("mp3") || ext == QLatin1String("MP3"));
 }
 
@@ -78,7 +78,7 @@ bool QBZTSearchController::isAACFile(SearchItemInfo* item)
     static const QStringList aacExtensions = {QStringLiteral("m4a"), QStringLiteral("m4p"), QStringLiteral("m4b"),
                                               QStringLiteral("adts"), QStringLiteral("aac"), QStringLiteral("aa"),
                                               QStringLiteral("mp4"), QStringLiteral("m4v")};
-    return !item->extension.isNull() && aacExtensions.contains(item->extension, Qt::CaseSensitive);
+    return !item->extension().isNull() && aacExtensions.contains(item->extension(), Qt::CaseSensitive);
 }
 
 bool QBZTSearchController::isRightSong(SearchItemInfo* item)
@@ -273,7 +273,7 @@ void QBZTSearchController::aACDuration(TreeToCheck* node)
         QBZTSongTagController::initializeSongInfo(*node->item.songInfo());
     }
     QBZTSongTagController::sharedControl().songDurationWithFSRef(node->item.ref, *node->item.songInfo(),
-                                                                 node->item.extension);
+                                                                 node->item.extension());
 }
 
 void QBZTSearchController::compareForSongDuration(ArrayCStyle& items)

@@ -144,8 +144,8 @@ bool QBZTSearchController::isUnusedPreferences(SearchItemInfo* item)
         return false;
     // 2.
     nameForSearch(item->originalName(), item);
-    QString extension = item->extension;
-    QString comparison = item->comparisonName.toString();
+    QString extension = item->extension();
+    QString comparison = item->comparisonName().toString();
     if (comparison.isEmpty()) {
         const QString name = item->originalName();
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));

@@ -458,7 +458,7 @@ qint16 QBZTSearchController::compareForSameUnique(TreeToCheck* inTree, TreeToChe
 
     // 1. Name.
     if (step(c->isSameName() || c->isUniqueName(),
-             [&] { return compareForSameString(textOf(a.comparisonName), textOf(b.comparisonName)); }))
+             [&] { return compareForSameString(textOf(a.comparisonName()), textOf(b.comparisonName())); }))
         return r;
     // 2. Modification date, to the second.
     if (step(c->isSameModified() || c->isUniqueModified(),
@@ -497,7 +497,7 @@ qint16 QBZTSearchController::compareForSameUnique(TreeToCheck* inTree, TreeToChe
         }))
         return r;
     // 7. Extension.
-    if (step(extensionStep, [&] { return compareForSameString(a.extension, b.extension); }))
+    if (step(extensionStep, [&] { return compareForSameString(a.extension(), b.extension()); }))
         return r;
     // 8 to 11. Song texts.
     if (step(c->isSongNameSame() || c->isSongNameUnique(), [&] { return songText(&SongInfo::title); }))

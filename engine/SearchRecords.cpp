@@ -21,6 +21,34 @@ void SearchItemInfo::setOriginalName(const QString& name)
     extras_->ownName = name;
 }
 
+void SearchItemInfo::setExtension(QString extension)
+{
+    if (extension.isNull()) {
+        if (extras_) {
+            extras_->extension = QString();
+            dropEmptyExtras();
+        }
+        return;
+    }
+    if (!extras_)
+        extras_ = std::make_unique<SearchItemExtras>();
+    extras_->extension = std::move(extension);
+}
+
+void SearchItemInfo::setComparisonName(QVariant name)
+{
+    if (!name.isValid()) {
+        if (extras_) {
+            extras_->comparisonName = QVariant();
+            dropEmptyExtras();
+        }
+        return;
+    }
+    if (!extras_)
+        extras_ = std::make_unique<SearchItemExtras>();
+    extras_->comparisonName = std::move(name);
+}
+
 int itemId(qint32 identifier, const IdsTree* root, qint16* label)
 {
     for (const IdsTree* n = root; n;) {

@@ -368,6 +368,11 @@ struct SearchItemExtras {
     std::unique_ptr<ExifInfo> exifInfo;
     // The item's name when it is not the last component of its path.
     QString ownName;
+    // The extension, kept only by searches that need it (null otherwise).
+    QString extension;
+    // The name used by name criteria; in records rebuilt from a saved result a
+    // number holding the user flag (invalid when not set).
+    QVariant comparisonName;
     // The resource fork's size (for a measured folder the total of its
     // contents'): 0 for most items.
     quint64 rsrcSize = 0;
@@ -381,7 +386,7 @@ struct SearchItemExtras {
     bool empty() const
     {
         return !imageDigest && !blockSums && !songInfo && !appSuppInfo && !exifInfo && ownName.isNull()
-               && rsrcSize == 0 && !nextUnordered;
+               && extension.isNull() && !comparisonName.isValid() && rsrcSize == 0 && !nextUnordered;
     }
 };
 
@@ -393,12 +398,8 @@ struct SearchItemInfo {
     FileRef ref;
     qint64 modDate = 0;        // classic seconds
     qint64 createDate = 0;     // classic seconds
-    RareString extension;      // null when absent or not needed
     // The records only some searches attach (null while none is).
     std::unique_ptr<SearchItemExtras> extras_;
-    // The name used by name criteria; in records rebuilt from a saved result a
-    // number holding the user flag.
-    RareVariant comparisonName;
     // (walked and fileInfo end in padding, which the flags and the label
     // fill.)
     [[no_unique_address]] SearchWalkFacts walked;    // the facts the walk read
@@ -430,6 +431,18 @@ struct SearchItemInfo {
         return QStringView(ref.path).sliced(ref.path.lastIndexOf(QLatin1Char('/')) + 1);
     }
     void setOriginalName(const QString& name);
+
+    // The extension: null when absent or not needed by the search.
+    const QString& extension() const { return extras_ ? extras_->extension : noString(); }
+    void setExtension(QString extension);
+    // The name used by name criteria; in records rebuilt from a saved result a
+    // number holding the user flag. Invalid when not set.
+    const QVariant& comparisonName() const
+    {
+        static const QVariant none;
+        return extras_ ? extras_->comparisonName : none;
+    }
+    void setComparisonName(QVariant name);
 
     // The resource fork's size; likewise for a measured folder.
     quint64 rsrcSize() const { return extras_ ? extras_->rsrcSize : 0; }
@@ -470,10 +483,17 @@ struct SearchItemInfo {
 
 private:
     friend struct TreeToCheck;
-    const QString& ownName() const
+    static const QString& noString()
     {
         static const QString none;
-        return extras_ ? extras_->ownName : none;
+        return none;
+    }
+    const QString& ownName() const { return extras_ ? extras_->ownName : noString(); }
+    // Drops the side record once nothing is left in it.
+    void dropEmptyExtras()
+    {
+        if (extras_ && extras_->empty())
+            extras_.reset();
     }
     template <typename T>
     T* extra(std::unique_ptr<T> SearchItemExtras::*slot) const

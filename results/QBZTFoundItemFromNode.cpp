@@ -79,7 +79,7 @@ void QBZTFoundItem::initializeWithNode(const TreeToCheck& node)
 
     // A replayed saved result keeps the user's check mark in the
     // comparison-name slot as a number.
-    const QVariant& slot = info.comparisonName;
+    const QVariant& slot = info.comparisonName();
     switch (slot.typeId()) {
     case QMetaType::Bool:
     case QMetaType::Int:

@@ -217,7 +217,7 @@ std::unique_ptr<TreeToCheck> nodeForPath(const QString& path)
     }
     const qsizetype dot = info.originalName().lastIndexOf(QLatin1Char('.'));
     if (dot > 0)
-        info.extension = info.originalName().mid(dot + 1);
+        info.setExtension(info.originalName().mid(dot + 1));
     return node;
 }
 
@@ -395,7 +395,7 @@ void attachLibraryRecords(SearchItemInfo& info, const QVariantMap& entry)
         return;
     }
     if (boolValue(entry, kIsSyncSong)) {
-        const QString ext = info.extension.value().toLower();
+        const QString ext = info.extension().toLower();
         std::unique_ptr<SongTagData> song
             = QBZTSongTagController::sharedControl().songTagsFromFSRef(info.ref, false, ext == QLatin1String("mp3"));
         if (!song)
@@ -456,7 +456,7 @@ ReadOutcome readSavedResult(const QString& path, const std::function<bool()>& st
         node->item.ferrowLabel = qint16(intValue(entry, kFerrowLabel, -1, 32767, -1));
         attachLibraryRecords(node->item, entry);
         if (boolValue(entry, kUserFlag))
-            node->item.comparisonName = QVariant(int(1));
+            node->item.setComparisonName(QVariant(int(1)));
         node->groupNumber = sameSearch ? quint32(intValue(entry, kGroupCount, 0, INT32_MAX, 0)) : 0;
         nodes.push_back(std::move(node));
     }

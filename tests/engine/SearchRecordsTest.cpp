@@ -123,8 +123,8 @@ TEST(SearchRecords, ReleaseUnusedMemoryItem)
     const QVariantMap mailInfo{{"subject", "hello"}};
     auto n = QBZTSearchController::newTreeToCheck();
     n->item.setOriginalName("1.emlx");
-    n->item.extension = "emlx";
-    n->item.comparisonName = "1";
+    n->item.setExtension("emlx");
+    n->item.setComparisonName("1");
     n->item.isMail = true;
     n->item.setSongInfo(std::make_unique<SongInfo>());
     n->item.setExifInfo(std::make_unique<ExifInfo>());
@@ -134,8 +134,8 @@ TEST(SearchRecords, ReleaseUnusedMemoryItem)
     const QVariant kept = n->item.appSuppInfo()->itemID;
     c.releaseUnusedMemoryItem(n->item);
     EXPECT_TRUE(n->item.originalName().isNull());
-    EXPECT_TRUE(n->item.extension.isNull());
-    EXPECT_FALSE(n->item.comparisonName.isValid());
+    EXPECT_TRUE(n->item.extension().isNull());
+    EXPECT_FALSE(n->item.comparisonName().isValid());
     EXPECT_FALSE(n->item.songInfo() || n->item.exifInfo() || n->item.appSuppInfo() || n->item.imageDigest());
     c.releaseSingleNode(std::move(n));
     EXPECT_EQ(kept.toMap().value("subject").toString(), "hello");
@@ -222,8 +222,8 @@ TEST(SearchRecords, StoringAStructureKeepsTheFieldsPackedBesideIt)
     item.isPackage = item.isApplication = item.isImageContent = true;
     item.ferrowLabel = 7;
     item.itemCount = 42;
-    item.extension = "txt";
-    item.comparisonName = QVariant(3);
+    item.setExtension("txt");
+    item.setComparisonName(QVariant(3));
 
     SearchWalkFacts facts;
     facts.size = 5;
@@ -245,20 +245,20 @@ TEST(SearchRecords, StoringAStructureKeepsTheFieldsPackedBesideIt)
         EXPECT_TRUE(i.walked.hasTime);
         EXPECT_EQ(i.fileInfo.fileType, 0x54455854u);
         EXPECT_EQ(i.fileInfo.locationH, -3);
-        EXPECT_EQ(i.extension, "txt");
-        EXPECT_EQ(i.comparisonName.value(), QVariant(3));
+        EXPECT_EQ(i.extension(), "txt");
+        EXPECT_EQ(i.comparisonName(), QVariant(3));
     };
     check(item);
     SearchItemInfo moved = std::move(item);
     check(moved);
 
-    item.extension = QString();
-    item.comparisonName = QVariant();
-    EXPECT_TRUE(item.extension.isNull());
-    EXPECT_FALSE(item.comparisonName.isValid());
-    item.extension = QString("");
-    EXPECT_FALSE(item.extension.isNull());
-    EXPECT_TRUE(item.extension.isEmpty());
+    item.setExtension(QString());
+    item.setComparisonName(QVariant());
+    EXPECT_TRUE(item.extension().isNull());
+    EXPECT_FALSE(item.comparisonName().isValid());
+    item.setExtension(QString(""));
+    EXPECT_FALSE(item.extension().isNull());
+    EXPECT_TRUE(item.extension().isEmpty());
 }
 
 // A block-sum cache keeps its values through every change of length: inside

@@ -173,7 +173,7 @@ TEST_F(TreesTest, ComparisonChainEdges)
     auto typed = [](quint32 type, const char* name) {
         SearchItemInfo i = makeItem(name);
         i.fileInfo.fileType = type;
-        i.extension = QString(name).section('.', -1);
+        i.setExtension(QString(name).section('.', -1));
         return i;
     };
     // No comparison criterion: cannot be compared.
@@ -249,7 +249,7 @@ TEST_F(TreesTest, NestedEmptyFolderMetAgainBelowTheRootIsDropped)
         SearchItemInfo i = makeItem(path.section('/', -1));
         i.ref.path = path;
         i.isFolder = true;
-        i.comparisonName = i.originalName();
+        i.setComparisonName(i.originalName());
         auto n = QBZTSearchController::newTreeToCheck();
         n->item = std::move(i);
         return n;

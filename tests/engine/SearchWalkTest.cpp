@@ -297,10 +297,10 @@ TEST(SearchWalkNames, FileWithoutExtensionIsDroppedWhenExtensionsAreNeeded)
         GTEST_SKIP() << "these criteria keep items without extension";
     SearchItemInfo item;
     EXPECT_FALSE(c->nameForSearch("README", &item));
-    EXPECT_TRUE(item.comparisonName.isNull());
+    EXPECT_TRUE(item.comparisonName().isNull());
     SearchItemInfo other;
     EXPECT_TRUE(c->nameForSearch("notes.txt", &other));
-    EXPECT_EQ(other.extension, "txt");
+    EXPECT_EQ(other.extension(), "txt");
 }
 
 } // namespace

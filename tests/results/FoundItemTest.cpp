@@ -71,7 +71,7 @@ TEST_F(FoundItems, CopiesTheNodeAndKeepsNothingOfIt)
     n->item.modDate = 3'900'000'000;   // after 2027: beyond 32 bits
     n->item.fileInfo.fileType = 0x54455854;
     n->item.fileInfo.finderFlags = 0x4000 | 0x0C;
-    n->item.comparisonName = QVariant(1);   // a replayed check mark
+    n->item.setComparisonName(QVariant(1));   // a replayed check mark
     n->groupNumber = 4;
     n->itemsInGroup = makeGroupCounter(2);
     n->item.setSongInfo(std::make_unique<SongInfo>());

@@ -269,7 +269,7 @@ TEST_F(SavedResultTest, HostileFilesGiveAClearErrorOrLoseOnlyTheBadValues)
     for (const auto& n : *out.list) {
         EXPECT_EQ(n->groupNumber, 0u);
         EXPECT_FALSE(n->itemsInGroup);
-        EXPECT_FALSE(n->item.comparisonName.isValid());
+        EXPECT_FALSE(n->item.comparisonName().isValid());
     }
     const auto& mail = out.list->at(1)->item;
     EXPECT_TRUE(mail.isMail);
