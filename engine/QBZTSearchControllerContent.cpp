@@ -213,7 +213,7 @@ void QBZTSearchController::isImageContent(SearchItemInfo* item)
                                                          : item->originalName();
         ext = extensionOfName(name);
     }
-    if (isImageForContentCheck(item->fileInfo.fileType, ext))
+    if (isImageForContentCheck(item->fileInfo().fileType, ext))
         item->isImageContent = true;
 }
 

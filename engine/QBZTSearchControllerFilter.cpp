@@ -85,8 +85,8 @@ bool QBZTSearchController::checkForNoSameUniqueCriteria(SearchItemInfo* item)
         return true;
 
     const bool gated = c->excludeFolder();
-    const quint16 flags = item->fileInfo.finderFlags;
-    const quint32 type = item->fileInfo.fileType;
+    const quint16 flags = item->fileInfo().finderFlags;
+    const quint32 type = item->fileInfo().fileType;
 
     if (!isOnlyDuration) {
         // 1. Visibility.
@@ -136,9 +136,9 @@ bool QBZTSearchController::checkForNoSameUniqueCriteria(SearchItemInfo* item)
         if (gated && (c->isCreatorInvalid() || c->isTypeInvalid()))
             return false;
         if (gated) {
-            if (c->isCreatorIs() && item->fileInfo.fileCreator != c->creator())
+            if (c->isCreatorIs() && item->fileInfo().fileCreator != c->creator())
                 return false;
-            if (c->isCreatorNot() && item->fileInfo.fileCreator == c->creator())
+            if (c->isCreatorNot() && item->fileInfo().fileCreator == c->creator())
                 return false;
         }
 
@@ -375,7 +375,7 @@ bool QBZTSearchController::isSoundItem(const SearchItemInfo* item)
         fourCC("MPG2"), fourCC("MPG3"), fourCC("MooV"), fourCC("Mp3 "), fourCC("PLAY"), fourCC("PLS "),
         fourCC("RMP "), fourCC("Sd2f"), fourCC("WAVE"), fourCC("mp3!"), fourCC("mpg3"), fourCC("mpg4"),
         fourCC("sfil")};
-    const quint32 type = item->fileInfo.fileType;
+    const quint32 type = item->fileInfo().fileType;
     if (std::find(std::begin(soundTypes), std::end(soundTypes), type) != std::end(soundTypes))
         return true;
     // The name preparation may fill the extension of this thread's own copy.

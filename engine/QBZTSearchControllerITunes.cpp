@@ -163,7 +163,7 @@ void QBZTSearchController::setiTunesSongInfo(const QVariantMap& track, bool whic
     const QBZTSearchCriteria* cr = criteria();
     if (cr && cr->isDuration()) {
         const QString extension = QFileInfo(info.ref.path).suffix();
-        if (QBFileKinds::isAACFile(info.fileInfo.fileType, extension))
+        if (QBFileKinds::isAACFile(info.fileInfo().fileType, extension))
             QBZTSongTagController::sharedControl().songDurationWithFSRef(info.ref, *info.songInfo(), extension);
     }
 }

@@ -58,10 +58,11 @@ bool QBZTSearchController::setCurrVariables(SearchItemInfo* item, const SearchCa
 
     // 2. Finder information and permissions.
     const FinderInfo& fi = catInfo.finderInfo;
-    item->fileInfo = SearchFileInfo();
-    item->fileInfo.fileType = fi.fileType();
-    item->fileInfo.fileCreator = fi.fileCreator();
-    item->fileInfo.finderFlags = fi.finderFlags();
+    SearchFileInfo finder;
+    finder.fileType = fi.fileType();
+    finder.fileCreator = fi.fileCreator();
+    finder.finderFlags = fi.finderFlags();
+    item->setFileInfo(finder);
     item->permissions = SearchPermissionInfo();
     item->permissions.userID = catInfo.st.stx_uid;
     item->permissions.groupID = catInfo.st.stx_gid;
@@ -92,7 +93,7 @@ bool QBZTSearchController::setCurrVariables(SearchItemInfo* item, const SearchCa
         return true;
     }
     // 6. A folder.
-    item->isPackage = item->fileInfo.finderFlags & kHasBundle;
+    item->isPackage = item->fileInfo().finderFlags & kHasBundle;
     if (!item->isPackage) {
         bool isApp = false;
         item->isPackage = fileUtilities().itemRefIsPackage(item->ref, &isApp);
@@ -136,8 +137,10 @@ bool QBZTSearchController::setCurrPackagesVariables(SearchItemInfo* item)
     // no type and creator beyond their Finder information, which stays.
     if (!c->isType() && !c->isKind() && !c->isCreator() && !c->isOrphanFile() && !c->isCompressedFile()
         && !c->isUnusedPrefsFile()) {
-        item->fileInfo.fileType = 0;
-        item->fileInfo.fileCreator = 0;
+        SearchFileInfo finder = item->fileInfo();
+        finder.fileType = 0;
+        finder.fileCreator = 0;
+        item->setFileInfo(finder);
     }
     return answer;
 }

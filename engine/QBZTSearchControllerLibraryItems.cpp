@@ -54,9 +54,13 @@ bool QBZTSearchController::setGatheredItemVariables(SearchItemInfo& item, const 
     item.setAppSuppInfo(nullptr);
     item.setExifInfo(nullptr);
     item.setComparisonName(QVariant());
-    item.fileInfo.fileType = info.finderInfo.fileType();
-    item.fileInfo.fileCreator = info.finderInfo.fileCreator();
-    item.fileInfo.finderFlags = info.finderInfo.finderFlags();
+    {
+        SearchFileInfo f = item.fileInfo();
+        f.fileType = info.finderInfo.fileType();
+        f.fileCreator = info.finderInfo.fileCreator();
+        f.finderFlags = info.finderInfo.finderFlags();
+        item.setFileInfo(f);
+    }
     item.permissions.userID = info.uid;
     item.permissions.groupID = info.gid;
     item.permissions.mode = quint16(info.mode & 0xFFFF);

@@ -59,7 +59,7 @@ bool QBZTSearchController::isMP3File(SearchItemInfo* item)
     if (!item)
         return false;
     nameForSearch(item->originalName(), item);
-    const quint32 type = item->fileInfo.fileType;
+    const quint32 type = item->fileInfo().fileType;
     if (type == fourCC("MP3!") || type == fourCC("MPG3") || type == fourCC("Mp3 ") || type == fourCC("mp3!")
         || type == fourCC("mpg3"))
         return true;
@@ -72,7 +72,7 @@ bool QBZTSearchController::isAACFile(SearchItemInfo* item)
     if (!item)
         return false;
     nameForSearch(item->originalName(), item);
-    const quint32 type = item->fileInfo.fileType;
+    const quint32 type = item->fileInfo().fileType;
     if (type == fourCC("M4A ") || type == fourCC("M4B ") || type == fourCC("M4P "))
         return true;
     static const QStringList aacExtensions = {QStringLiteral("m4a"), QStringLiteral("m4p"), QStringLiteral("m4b"),

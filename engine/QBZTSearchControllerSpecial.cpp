@@ -91,11 +91,11 @@ QString volumeRootOf(const QString& path)
 
 bool QBZTSearchController::isntRight(const SearchItemInfo* item) const
 {
-    if (neverCandidateTypes().contains(item->fileInfo.fileType))
+    if (neverCandidateTypes().contains(item->fileInfo().fileType))
         return true;
-    if (item->fileInfo.fileCreator == fourCharCode("MACS"))
+    if (item->fileInfo().fileCreator == fourCharCode("MACS"))
         return true;
-    if (item->fileInfo.finderFlags & kIsAlias)
+    if (item->fileInfo().finderFlags & kIsAlias)
         return true;
     return item->isApplication;
 }
@@ -157,11 +157,11 @@ bool QBZTSearchController::isUnusedPreferences(SearchItemInfo* item)
     OSErr s = 0;
     for (const SearchItemInfo& app : applsForUnusedPrefs) {
         if (extension.isEmpty()) {
-            if (app.fileInfo.fileCreator == item->fileInfo.fileCreator)
+            if (app.fileInfo().fileCreator == item->fileInfo().fileCreator)
                 return false;
             s = applicationStatusForItem(item->ref.path);
         } else if (extension == QLatin1String("plist")) {
-            s = applicationStatusForInfo(app.fileInfo.fileCreator, comparison);
+            s = applicationStatusForInfo(app.fileInfo().fileCreator, comparison);
         } else {
             s = applicationStatusForItem(item->ref.path);
         }

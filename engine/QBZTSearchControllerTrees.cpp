@@ -472,20 +472,20 @@ qint16 QBZTSearchController::compareForSameUnique(TreeToCheck* inTree, TreeToChe
     // when that is on, else it cannot be compared.
     const bool extensionStep = c->isSameExtension() || c->isUniqueExtension();
     if (c->isSameType() || c->isUniqueType()) {
-        if (b.fileInfo.fileType == 0) {
+        if (b.fileInfo().fileType == 0) {
             if (!extensionStep) {
                 anyOn = true;
                 return -2;
             }
-        } else if (step(true, [&] { return compareForSameNumber(a.fileInfo.fileType, b.fileInfo.fileType); })) {
+        } else if (step(true, [&] { return compareForSameNumber(a.fileInfo().fileType, b.fileInfo().fileType); })) {
             return r;
         }
     }
     // 5. Creator.
     if (step(c->isSameCreator() || c->isUniqueCreator(), [&]() -> qint16 {
-            if (b.fileInfo.fileCreator == 0)
+            if (b.fileInfo().fileCreator == 0)
                 return -2;
-            return compareForSameNumber(a.fileInfo.fileCreator, b.fileInfo.fileCreator);
+            return compareForSameNumber(a.fileInfo().fileCreator, b.fileInfo().fileCreator);
         }))
         return r;
     // 6. Year.

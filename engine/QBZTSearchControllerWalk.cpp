@@ -265,7 +265,7 @@ bool QBZTSearchController::checkThreadItem(ThreadInfo& info)
         return true;
     }
     // 4.
-    const bool invisible = item.fileInfo.finderFlags & kIsInvisible;
+    const bool invisible = item.fileInfo().finderFlags & kIsInvisible;
     processFolderItem(std::move(item));
     return !((c && c->isInvisible()) || !invisible);
 }
@@ -316,7 +316,7 @@ OSErr QBZTSearchController::iterateSearch(const FileRef& ref, const std::shared_
                 processFileItem(std::move(item));
                 continue;
             }
-            const bool invisible = item.fileInfo.finderFlags & kIsInvisible;
+            const bool invisible = item.fileInfo().finderFlags & kIsInvisible;
             if (!invisible || withInvisible) {
                 // 4.
                 if (mainCompleted) {

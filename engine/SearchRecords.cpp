@@ -35,6 +35,20 @@ void SearchItemInfo::setExtension(QString extension)
     extras_->extension = std::move(extension);
 }
 
+void SearchItemInfo::setFileInfo(const SearchFileInfo& info)
+{
+    if (info.isZero()) {
+        if (extras_) {
+            extras_->fileInfo = SearchFileInfo();
+            dropEmptyExtras();
+        }
+        return;
+    }
+    if (!extras_)
+        extras_ = std::make_unique<SearchItemExtras>();
+    extras_->fileInfo = info;
+}
+
 void SearchItemInfo::setComparisonName(QVariant name)
 {
     if (!name.isValid()) {

@@ -38,8 +38,6 @@ namespace ferrow {
 struct SearchPermissionInfo {
     quint32 userID = 0;
     quint32 groupID = 0;
-    quint8 reserved1 = 0;
-    quint8 userAccess = 0;
     quint16 mode = 0;       // POSIX mode bits
 };
 
@@ -51,6 +49,11 @@ struct SearchFileInfo {
     quint16 finderFlags = 0;
     qint16 locationV = 0;
     qint16 locationH = 0;
+
+    bool isZero() const
+    {
+        return fileType == 0 && fileCreator == 0 && finderFlags == 0 && locationV == 0 && locationH == 0;
+    }
 };
 
 // The block-sum cache of a file's data fork, or an image digest record (two
@@ -373,6 +376,8 @@ struct SearchItemExtras {
     // The name used by name criteria; in records rebuilt from a saved result a
     // number holding the user flag (invalid when not set).
     QVariant comparisonName;
+    // Finder information; all zero for most items.
+    SearchFileInfo fileInfo;
     // The resource fork's size (for a measured folder the total of its
     // contents'): 0 for most items.
     quint64 rsrcSize = 0;
@@ -386,7 +391,7 @@ struct SearchItemExtras {
     bool empty() const
     {
         return !imageDigest && !blockSums && !songInfo && !appSuppInfo && !exifInfo && ownName.isNull()
-               && extension.isNull() && !comparisonName.isValid() && rsrcSize == 0 && !nextUnordered;
+               && extension.isNull() && !comparisonName.isValid() && fileInfo.isZero() && rsrcSize == 0 && !nextUnordered;
     }
 };
 
@@ -410,9 +415,8 @@ struct SearchItemInfo {
     bool isApplication : 1 = false;
     bool isImageContent : 1 = false;
     bool nameInPath_ : 1 = false;  // the name is the last component of ref.path
-    [[no_unique_address]] SearchFileInfo fileInfo;
+    [[no_unique_address]] SearchPermissionInfo permissions;   // (its tail padding holds the label)
     qint16 ferrowLabel = -1;   // label of the location/container; -1 single location
-    SearchPermissionInfo permissions;
     // The number of items inside a measured folder or package.
     qint32 itemCount = 0;
 
@@ -432,6 +436,14 @@ struct SearchItemInfo {
     }
     void setOriginalName(const QString& name);
 
+    // Finder information (type, creator, flags, icon position): all zero for
+    // most items, which then hold none.
+    const SearchFileInfo& fileInfo() const
+    {
+        static const SearchFileInfo none;
+        return extras_ ? extras_->fileInfo : none;
+    }
+    void setFileInfo(const SearchFileInfo& info);
     // The extension: null when absent or not needed by the search.
     const QString& extension() const { return extras_ ? extras_->extension : noString(); }
     void setExtension(QString extension);
@@ -522,6 +534,15 @@ private:
         return v;
     }
 };
+
+// Sets one field of an item's Finder information.
+template <typename F, typename V>
+void setFinderField(SearchItemInfo& item, F SearchFileInfo::*field, V value)
+{
+    SearchFileInfo info = item.fileInfo();
+    info.*field = F(value);
+    item.setFileInfo(info);
+}
 
 // Tears a binary tree down without recursion, so that a degenerate tree of
 // any depth is freed on any stack.

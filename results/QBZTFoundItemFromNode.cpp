@@ -26,9 +26,9 @@ void QBZTFoundItem::initializeWithNode(const TreeToCheck& node)
     // Dates, codes and flags.
     dateModified_ = info.modDate;
     dateCreated_ = info.createDate;
-    type_ = info.fileInfo.fileType;
-    creator_ = info.fileInfo.fileCreator;
-    finderFlags_ = info.fileInfo.finderFlags;
+    type_ = info.fileInfo().fileType;
+    creator_ = info.fileInfo().fileCreator;
+    finderFlags_ = info.fileInfo().finderFlags;
 
     // The extension of the name; the kind stays absent.
     extension_ = extensionOfName(name_);

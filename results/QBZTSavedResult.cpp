@@ -207,9 +207,13 @@ std::unique_ptr<TreeToCheck> nodeForPath(const QString& path)
     if (!S_ISLNK(st.st_mode)) {
         FinderInfo finder;
         if (readFinderInfo(path, finder, true) == kNoErr) {
-            info.fileInfo.fileType = finder.fileType();
-            info.fileInfo.fileCreator = finder.fileCreator();
-            info.fileInfo.finderFlags = finder.finderFlags();
+            {
+                SearchFileInfo f = info.fileInfo();
+                f.fileType = finder.fileType();
+                f.fileCreator = finder.fileCreator();
+                f.finderFlags = finder.finderFlags();
+                info.setFileInfo(f);
+            }
         }
         std::uint64_t rsrc = 0;
         if (!info.isFolder && resourceForkSize(path, rsrc, true) == kNoErr)

@@ -70,8 +70,8 @@ struct Attributes {
 SearchItemInfo itemWith(const Attributes& a)
 {
     SearchItemInfo i = makeItem(QStringLiteral("item.dat"), a.data, a.rsrc);
-    i.fileInfo.finderFlags = a.flags;
-    i.fileInfo.fileCreator = a.creator;
+    setFinderField(i, &SearchFileInfo::finderFlags, a.flags);
+    setFinderField(i, &SearchFileInfo::fileCreator, a.creator);
     i.isPackage = a.package;
     i.isFolder = a.package;
     i.itemCount = a.itemCount;
@@ -188,9 +188,9 @@ TEST_F(FilterSteps, SpecialSearchesLeaveOutSystemFilesAndApplications)
     };
     for (const auto& tc : cases) {
         SearchItemInfo item = makeItem(QStringLiteral("thing.zzfr"), 1);
-        item.fileInfo.fileType = tc.type;
-        item.fileInfo.fileCreator = tc.creator;
-        item.fileInfo.finderFlags = tc.flags;
+        setFinderField(item, &SearchFileInfo::fileType, tc.type);
+        setFinderField(item, &SearchFileInfo::fileCreator, tc.creator);
+        setFinderField(item, &SearchFileInfo::finderFlags, tc.flags);
         item.isApplication = tc.application;
         EXPECT_EQ(c->isntRight(&item), tc.excluded) << tc.what;
     }
@@ -216,7 +216,7 @@ TEST_F(FilterSteps, SpecialSearchesLeaveOutSystemFilesAndApplications)
         GTEST_SKIP() << "an application of this machine opens any file, so no file is an orphan here";
     SearchItemInfo system = makeItem(QStringLiteral("data.zzfr-unknown"), 64);
     system.ref = FileRef::fromPath(path);
-    system.fileInfo.fileCreator = fourCC("MACS");
+    setFinderField(system, &SearchFileInfo::fileCreator, fourCC("MACS"));
     EXPECT_FALSE(c->isOrphanItem(&system));
 }
 

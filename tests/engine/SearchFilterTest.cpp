@@ -45,7 +45,7 @@ TEST_F(FilterTest, Visibility)
 {
     SearchItemInfo dotName = makeItem(".hidden");
     SearchItemInfo flagged = makeItem("flagged");
-    flagged.fileInfo.finderFlags = 0x4000;
+    setFinderField(flagged, &SearchFileInfo::finderFlags, 0x4000);
     SearchItemInfo plain = makeItem("plain");
     SearchItemInfo empty = makeItem("");
 
@@ -65,7 +65,7 @@ TEST_F(FilterTest, Visibility)
         auto c = make(tc.criteria);
         auto copy = [](const SearchItemInfo& i) {
             SearchItemInfo n = makeItem(i.originalName());
-            n.fileInfo = i.fileInfo;
+            n.setFileInfo(i.fileInfo());
             return n;
         };
         EXPECT_EQ(passes(*c, copy(dotName)), tc.dot);
@@ -141,7 +141,7 @@ TEST_F(FilterTest, TypeAndExtensionRescueEachOther)
     auto c = make(both);
     auto typed = [](const QString& name, quint32 type) {
         SearchItemInfo i = makeItem(name);
-        i.fileInfo.fileType = type;
+        setFinderField(i, &SearchFileInfo::fileType, type);
         return i;
     };
     EXPECT_TRUE(passes(*c, typed("a.jpg", fourCC("JPEG"))));   // extension listed, type not
@@ -161,13 +161,13 @@ TEST_F(FilterTest, TypeAndExtensionRescueEachOther)
 TEST_F(FilterTest, KindsAndNames)
 {
     SearchItemInfo font = makeItem("font.bin");
-    font.fileInfo.fileType = fourCC("FFIL");
+    setFinderField(font, &SearchFileInfo::fileType, fourCC("FFIL"));
     auto fontIs = make(crit("isKind", "kindStruct", {{"whichItem", 1}, {"whichItem2", 4}}));
     EXPECT_TRUE(passes(*fontIs, std::move(font)));
     EXPECT_TRUE(passes(*fontIs, makeItem("x.otf")));
     EXPECT_FALSE(passes(*fontIs, makeItem("x.txt")));
     SearchItemInfo font2 = makeItem("font.bin");
-    font2.fileInfo.fileType = fourCC("FFIL");
+    setFinderField(font2, &SearchFileInfo::fileType, fourCC("FFIL"));
     auto fontNot = make(crit("isKind", "kindStruct", {{"whichItem", 2}, {"whichItem2", 4}}));
     EXPECT_FALSE(passes(*fontNot, std::move(font2)));
 
@@ -249,7 +249,7 @@ TEST_F(FilterTest, SongFileTests)
     };
     for (const Case& tc : cases) {
         SearchItemInfo i = makeItem(tc.name);
-        i.fileInfo.fileType = tc.type;
+        setFinderField(i, &SearchFileInfo::fileType, tc.type);
         EXPECT_EQ(c->isMP3File(&i), tc.mp3) << tc.name.toStdString();
         EXPECT_EQ(c->isAACFile(&i), tc.aac) << tc.name.toStdString();
     }

@@ -233,7 +233,7 @@ TEST(SearchRecords, StoringAStructureKeepsTheFieldsPackedBesideIt)
     SearchFileInfo info;
     info.fileType = 0x54455854;
     info.locationH = -3;
-    item.fileInfo = info;
+    item.setFileInfo(info);
     item.permissions = SearchPermissionInfo();
 
     auto check = [](const SearchItemInfo& i) {
@@ -243,8 +243,8 @@ TEST(SearchRecords, StoringAStructureKeepsTheFieldsPackedBesideIt)
         EXPECT_EQ(i.walked.size, 5u);
         EXPECT_EQ(i.walked.kind, S_IFREG);
         EXPECT_TRUE(i.walked.hasTime);
-        EXPECT_EQ(i.fileInfo.fileType, 0x54455854u);
-        EXPECT_EQ(i.fileInfo.locationH, -3);
+        EXPECT_EQ(i.fileInfo().fileType, 0x54455854u);
+        EXPECT_EQ(i.fileInfo().locationH, -3);
         EXPECT_EQ(i.extension(), "txt");
         EXPECT_EQ(i.comparisonName(), QVariant(3));
     };

@@ -211,10 +211,10 @@ TEST(OrphanFiles, AFileIsAnOrphanUntilAnApplicationOpensIt)
     EXPECT_EQ(QBZTSearchController::applicationStatusForInfo(0, "org.example.none"), -10814);
 
     // An alias or a preference file is never an orphan.
-    item.fileInfo.finderFlags = kIsAlias;
+    setFinderField(item, &SearchFileInfo::finderFlags, kIsAlias);
     EXPECT_FALSE(c->isOrphanItem(&item));
-    item.fileInfo.finderFlags = 0;
-    item.fileInfo.fileType = fourCharCode("pref");
+    setFinderField(item, &SearchFileInfo::finderFlags, 0);
+    setFinderField(item, &SearchFileInfo::fileType, fourCharCode("pref"));
     EXPECT_FALSE(c->isOrphanItem(&item));
     QFile::remove(apps + "/org.example.Editor.desktop");
     qputenv("XDG_DATA_DIRS", oldDirs);

@@ -172,7 +172,7 @@ TEST_F(TreesTest, ComparisonChainEdges)
     };
     auto typed = [](quint32 type, const char* name) {
         SearchItemInfo i = makeItem(name);
-        i.fileInfo.fileType = type;
+        setFinderField(i, &SearchFileInfo::fileType, type);
         i.setExtension(QString(name).section('.', -1));
         return i;
     };
@@ -440,12 +440,12 @@ TEST_F(TreesTest, FlaggedImageSkipsTheSizeTests)
                                                                 {"totalSize", 10}}}}));
     c->criteria()->setIsImageContent(true);
     SearchItemInfo probe = makeItem("big.jpg", 5000);
-    probe.fileInfo.fileType = fourCC("JPEG");
+    setFinderField(probe, &SearchFileInfo::fileType, fourCC("JPEG"));
     c->isImageContent(&probe);
     if (!probe.isImageContent)
         GTEST_SKIP() << "this build flags no image for its pixels";
     SearchItemInfo image = makeItem("big.jpg", 5000);
-    image.fileInfo.fileType = fourCC("JPEG");
+    setFinderField(image, &SearchFileInfo::fileType, fourCC("JPEG"));
     EXPECT_TRUE(c->checkForNoSameUniqueCriteria(&image));
     EXPECT_TRUE(image.isImageContent);
     EXPECT_FALSE(c->checkForNoSameUniqueCriteria(&(probe = makeItem("big.txt", 5000))));
@@ -530,7 +530,7 @@ TEST_F(TreesTest, AnItemThatCannotBeComparedStaysOutOfTheTreeWhenItComesFirst)
 {
     auto typed = [](const char* name, quint32 type) {
         SearchItemInfo i = makeItem(name);
-        i.fileInfo.fileType = type;
+        setFinderField(i, &SearchFileInfo::fileType, type);
         return i;
     };
     // Duplicate search by type: the item without a type is dropped even as

@@ -69,8 +69,8 @@ TEST_F(FoundItems, CopiesTheNodeAndKeepsNothingOfIt)
     const QString path = tree.file("loc/Report.final.TXT", "some text\n");
     auto n = node(path, 10);
     n->item.modDate = 3'900'000'000;   // after 2027: beyond 32 bits
-    n->item.fileInfo.fileType = 0x54455854;
-    n->item.fileInfo.finderFlags = 0x4000 | 0x0C;
+    setFinderField(n->item, &SearchFileInfo::fileType, 0x54455854);
+    setFinderField(n->item, &SearchFileInfo::finderFlags, 0x4000 | 0x0C);
     n->item.setComparisonName(QVariant(1));   // a replayed check mark
     n->groupNumber = 4;
     n->itemsInGroup = makeGroupCounter(2);
