@@ -48,12 +48,7 @@ bool QBZTSearchController::setGatheredItemVariables(SearchItemInfo& item, const 
     item.isMail = false;
     item.dataSize = 0;
     item.setRsrcSize(0);
-    item.setOriginalName(QString());
-    item.setExtension(QString());
-    item.setSongInfo(nullptr);
-    item.setAppSuppInfo(nullptr);
-    item.setExifInfo(nullptr);
-    item.setComparisonName(QVariant());
+    initializeItemInfo(item);
     {
         SearchFileInfo f = item.fileInfo();
         f.fileType = info.finderInfo.fileType();

@@ -21,46 +21,38 @@ void SearchItemInfo::setOriginalName(const QString& name)
     extras_->ownName = name;
 }
 
-void SearchItemInfo::setExtension(QString extension)
+// Stores value in the side record, or clears the slot (and drops a side
+// record left empty) when the value is unset.
+template <typename V>
+void SearchItemInfo::storeExtra(V SearchItemExtras::*slot, V value, bool unset)
 {
-    if (extension.isNull()) {
+    if (unset) {
         if (extras_) {
-            extras_->extension = QString();
+            extras_.get()->*slot = V();
             dropEmptyExtras();
         }
         return;
     }
     if (!extras_)
         extras_ = std::make_unique<SearchItemExtras>();
-    extras_->extension = std::move(extension);
+    extras_.get()->*slot = std::move(value);
+}
+
+void SearchItemInfo::setExtension(QString extension)
+{
+    const bool unset = extension.isNull();
+    storeExtra(&SearchItemExtras::extension, std::move(extension), unset);
 }
 
 void SearchItemInfo::setFileInfo(const SearchFileInfo& info)
 {
-    if (info.isZero()) {
-        if (extras_) {
-            extras_->fileInfo = SearchFileInfo();
-            dropEmptyExtras();
-        }
-        return;
-    }
-    if (!extras_)
-        extras_ = std::make_unique<SearchItemExtras>();
-    extras_->fileInfo = info;
+    storeExtra(&SearchItemExtras::fileInfo, info, info.isZero());
 }
 
 void SearchItemInfo::setComparisonName(QVariant name)
 {
-    if (!name.isValid()) {
-        if (extras_) {
-            extras_->comparisonName = QVariant();
-            dropEmptyExtras();
-        }
-        return;
-    }
-    if (!extras_)
-        extras_ = std::make_unique<SearchItemExtras>();
-    extras_->comparisonName = std::move(name);
+    const bool unset = !name.isValid();
+    storeExtra(&SearchItemExtras::comparisonName, std::move(name), unset);
 }
 
 int itemId(qint32 identifier, const IdsTree* root, qint16* label)

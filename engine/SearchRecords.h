@@ -501,6 +501,8 @@ private:
         return none;
     }
     const QString& ownName() const { return extras_ ? extras_->ownName : noString(); }
+    template <typename V>
+    void storeExtra(V SearchItemExtras::*slot, V value, bool unset);
     // Drops the side record once nothing is left in it.
     void dropEmptyExtras()
     {
