@@ -40,6 +40,17 @@ inline QBZTFoundItemsController* waitForItems(QBZTResultWindow* window)
     return items;
 }
 
+// A result window of the size over the result, its items loaded and its job
+// marked ended: the state the smart-basket sheets open over.
+inline QBZTResultWindow* openFinishedResultWindow(const QVariantMap& result, QSize size)
+{
+    QBZTResultWindow* window = openResultWindow(result, size);
+    waitForItems(window);
+    window->panel().setShowWindowTerminated(true);
+    settle();
+    return window;
+}
+
 // Waits until the window's items are loaded, then until its status line is
 // still; answers the items' controller.
 inline QBZTFoundItemsController* waitUntilLoaded(QBZTResultWindow* window)

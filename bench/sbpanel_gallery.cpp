@@ -284,11 +284,8 @@ int main(int argc, char** argv)
 
     Search search;
     const QVariantMap result = runSearch(makeTwoFolderSample(dir.path()), search);
-    QBZTResultWindow* window = openResultWindow(result, {1040, 560});
+    QBZTResultWindow* window = openFinishedResultWindow(result, {1040, 560});
     auto* column = qobject_cast<QBZTBasketColumnView*>(window->basketColumn());
-    waitForItems(window);
-    window->panel().setShowWindowTerminated(true);
-    settle();
     if (!column)
         return 1;
     QBZTBasketCntrl& c = column->column();
