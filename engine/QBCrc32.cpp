@@ -370,6 +370,85 @@ std::unique_ptr<CRCCache> QBCrc32::blockSumsOfSmallFile(const FileRef& ref, quin
     return cache;
 }
 
+namespace {
+
+struct FreeBuffer {
+    void operator()(unsigned char* p) const { std::free(p); }
+};
+
+// Reads count bytes at offset into buffer; false when the file ends first
+// or cannot be read.
+bool readFully(int fd, unsigned char* buffer, std::size_t count, quint64 offset, quint64* bytesRead)
+{
+    std::size_t got = 0;
+    while (got < count) {
+        const ssize_t n = ::pread(fd, buffer + got, count - got, off_t(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += std::size_t(n);
+    }
+    if (bytesRead)
+        *bytesRead += got;
+    return got == count;
+}
+
+} // namespace
+
+std::unique_ptr<CRCCache> QBCrc32::blockSumsFromStart(const FileRef& ref, const SearchWalkFacts& walked,
+                                                      const std::function<bool(quint32)>& readOn, quint64* bytesRead)
+{
+    if (walked.kind != S_IFREG || walked.size == 0)
+        return nullptr;
+    // Each thread that reads ahead keeps one buffer of a read run.
+    thread_local std::unique_ptr<unsigned char, FreeBuffer> buffer(
+        static_cast<unsigned char*>(std::aligned_alloc(4096, kReadChunk)));
+    if (!buffer)
+        return nullptr;
+    Fd file;
+    file.fd = openForReading(ref);
+    struct stat st;
+    ContentFileCheck check;
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)
+        || !stillAsWalked(st, ref, walked, &check, 1))
+        return nullptr;
+
+    const quint64 length = walked.size;
+    const quint64 blocks = (length + kBlockSize - 1) / kBlockSize;
+    // Block 0 first; the rest, when asked, in runs of whole blocks.
+    const std::size_t first = std::size_t(std::min<quint64>(length, kBlockSize));
+    if (!readFully(file.fd, buffer.get(), first, 0, bytesRead))
+        return nullptr;
+    quint32 sum = ~crcUpdate(0xFFFFFFFFu, buffer.get(), first);
+    const bool whole = blocks == 1 || readOn(sum);
+    // A partial cache is longer than its sums (entry 0 + 2), which is how it
+    // is told from a complete one.
+    auto cache = std::unique_ptr<CRCCache>(new (std::nothrow) CRCCache(whole ? std::size_t(blocks) + 1 : 3, 0u));
+    if (!cache)
+        return nullptr;
+    (*cache)[1] = sum;
+    if (!whole)
+        return cache;
+    if (blocks > 1 && length > kReadChunk)
+        (void)posix_fadvise(file.fd, off_t(kBlockSize), 0, POSIX_FADV_SEQUENTIAL);
+    quint64 pos = first;
+    quint32 block = 1;
+    while (pos < length) {
+        const std::size_t run = std::size_t(std::min<quint64>(length - pos, kReadChunk));
+        if (!readFully(file.fd, buffer.get(), run, pos, bytesRead))
+            return nullptr;
+        for (std::size_t at = 0; at < run; at += kBlockSize, ++block) {
+            const std::size_t n = std::min<std::size_t>(kBlockSize, run - at);
+            sum += ~crcUpdate(0xFFFFFFFFu, buffer.get() + at, n);
+            (*cache)[block + 1] = sum;
+        }
+        pos += run;
+    }
+    (*cache)[0] = quint32(blocks - 1);
+    return cache;
+}
+
 quint32 QBCrc32::crc32Of(const void* data, std::size_t count)
 {
     return ~crcUpdate(0xFFFFFFFFu, static_cast<const unsigned char*>(data), count);

@@ -29,6 +29,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace ferrow {
@@ -87,6 +88,18 @@ public:
     // regular file of that size any more or cannot be read. What the
     // comparison would make of it at its first read.
     static std::unique_ptr<CRCCache> blockSumsOfSmallFile(const FileRef& ref, quint64 size);
+
+    // The block sums of a file from its first block, read now on the calling
+    // thread, in the form the comparison keeps them. The file must still be
+    // the regular file the walk saw (walked: its kind, size and modification
+    // time; ref: its inode). After block 0, readOn(the sum of block 0) says
+    // whether to read on: if not, the cache holds block 0 alone and a
+    // comparison resumes after it; if so, the whole file is read and the
+    // cache is complete. Null when the file changed or cannot be read.
+    // *bytesRead grows by the bytes read. Any thread.
+    static std::unique_ptr<CRCCache> blockSumsFromStart(const FileRef& ref, const SearchWalkFacts& walked,
+                                                        const std::function<bool(quint32)>& readOn,
+                                                        quint64* bytesRead = nullptr);
 
     // Whether a block-sum cache holds the sums of its file to the end (such
     // a cache is trimmed to exactly its sums: entry 0, the last block, is

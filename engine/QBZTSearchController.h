@@ -22,6 +22,7 @@
 #include "engine/QBZTSongTagController.h"
 #include "engine/SearchFolderListing.h"
 #include "engine/SearchRecords.h"
+#include "engine/SizePartners.h"
 #include "foundation/QBFilesUtilities.h"
 #include "platform/CatalogInfo.h"
 #include "platform/OSStatus.h"
@@ -562,6 +563,7 @@ public:
     void reportUndescribed(SearchFolderListing& listing);
     mutable QMutex walkStateLock;               // seen items and location roots
     std::set<std::pair<quint64, quint64>> seenItems;
+    SizePartners sizePartners_;
     QMultiHash<qint16, QString> locationRoots;   // every folder searched under each label
 
     // ---- Special searches, empty folders and library trees (QBZTSearchControllerSpecial.cpp, QBZTSearchControllerLibraryTrees.cpp) ----
@@ -576,6 +578,9 @@ public:
     // ---- Content checksums and folder content (QBZTSearchControllerContent.cpp, QBZTSearchControllerFolderContent.cpp) ----
     // The checksum engine of the search, made on first use.
     QBCrc32& contentChecker();
+    // What the walking threads read ahead of the comparison (a duplicate
+    // search by content alone); its minimum size may be set before a search.
+    SizePartners& sizePartners() { return sizePartners_; }
     bool searchForJustImagesSupportedByContent();
     // Whether the list's application-library entry reads iPhoto or Aperture.
     static bool checkForAppSupportItem(const QVariantList& listToScan);

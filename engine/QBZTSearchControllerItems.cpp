@@ -317,11 +317,15 @@ void QBZTSearchController::performTestOneForItem(SearchItemInfo item)
     }
     // The walk's share of the block sums: in a duplicate search by content
     // alone, a file of one block is read here, on the walking thread, so
-    // that the comparison orders it by its sum without opening it.
+    // that the comparison orders it by its sum without opening it; a large
+    // file with a partner of its size is read here as far as it may agree.
     if (isSameSearch && c && comparesSizeAndContentOnly() && c->isDataContent() && !c->isResourceContent()
-        && !item.isFolder && !item.isMail && !item.isImageContent && item.dataSize > 0
-        && item.dataSize <= QBCrc32::kBlockSize)
-        item.setBlockSums(QBCrc32::blockSumsOfSmallFile(item.ref, item.dataSize));
+        && !item.isFolder && !item.isMail && !item.isImageContent && item.dataSize > 0) {
+        if (item.dataSize <= QBCrc32::kBlockSize)
+            item.setBlockSums(QBCrc32::blockSumsOfSmallFile(item.ref, item.dataSize));
+        else if (item.walked.size == item.dataSize)
+            item.setBlockSums(sizePartners_.sumsFor(item.ref, item.walked));
+    }
     // 4.4
     if (sameOrUnique)
         countToCheck();

@@ -196,6 +196,7 @@ void QBZTSearchController::runDefaultSearch()
         seenItems.clear();
         locationRoots.clear();
     }
+    sizePartners_.clear();
     const QBZTSearchCriteria* crit = criteria();
 
     if (isASearchForEmptyFoldersAfterTrashed) {
@@ -244,6 +245,7 @@ void QBZTSearchController::runDefaultSearch()
     const qint16 lastLabel = currFerrowLabel;
     mainCompleted = true;
     waitUntilThreadTerminated();
+    sizePartners_.forgetSizes();
     currFerrowLabel = lastLabel;
 
     // 7. Each emptied folder once.

@@ -11,6 +11,8 @@
 #include <QImageReader>
 #include <QRandomGenerator>
 
+#include <sys/stat.h>
+
 using namespace ferrow;
 using namespace ferrow::test::content;
 
@@ -36,6 +38,21 @@ quint32 bytewise(const QBCrc32& c, quint32 reg, const QByteArray& bytes)
     for (char ch : bytes)
         reg = (reg >> 8) ^ c.crcTable()[(reg ^ quint8(ch)) & 0xFF];
     return reg;
+}
+
+// What a walk would have seen of the item at path.
+SearchWalkFacts walkFacts(const QString& path)
+{
+    SearchWalkFacts f;
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return f;
+    f.kind = quint16(st.st_mode & S_IFMT);
+    f.size = quint64(st.st_size);
+    f.hasTime = true;
+    f.mtimeSec = st.st_mtim.tv_sec;
+    f.mtimeNsec = quint32(st.st_mtim.tv_nsec);
+    return f;
 }
 
 class ContentChecksums : public ::testing::Test {
@@ -300,6 +317,101 @@ TEST_F(ContentChecksums, ASymbolicLinkIsNeverReadThrough)
     ASSERT_TRUE(QFile::remove(b));
     ASSERT_TRUE(QFile::link(a, b));
     EXPECT_EQ(compareData(a, b, ca, cb), -2);
+}
+
+TEST_F(ContentChecksums, SumsReadAheadAreThoseTheComparisonMakes)
+{
+    // Lengths around a block, a read run and a run and a bit.
+    const qsizetype chunk = qsizetype(QBCrc32::kReadChunk);
+    for (qsizetype length : {qsizetype(4097), qsizetype(8192), qsizetype(3 * 4096 + 10), chunk + 5, 2 * chunk + 4096}) {
+        SCOPED_TRACE(length);
+        const QByteArray x = randomBytes(length, quint32(length));
+        QByteArray late = x;
+        late[length - 1] = char(late[length - 1] ^ 1);
+        const QString fx = tree.file(QStringLiteral("x%1").arg(length), x);
+        const QString fy = tree.file(QStringLiteral("y%1").arg(length), x);
+        const QString fl = tree.file(QStringLiteral("l%1").arg(length), late);
+
+        std::unique_ptr<CRCCache> cx, cy;
+        ASSERT_EQ(compareData(fx, fy, cx, cy), 0);
+        ASSERT_TRUE(QBCrc32::cacheIsComplete(cx.get()));
+
+        // The whole file: the comparison's complete cache, entry for entry.
+        quint64 read = 0;
+        bool asked = false;
+        std::unique_ptr<CRCCache> whole = QBCrc32::blockSumsFromStart(
+            ref(fx), walkFacts(fx),
+            [&](quint32 first) {
+                asked = true;
+                EXPECT_EQ(first, (*cx)[1]);
+                return true;
+            },
+            &read);
+        ASSERT_TRUE(whole);
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(*whole, *cx);
+        EXPECT_EQ(read, quint64(length));
+
+        // Block 0 alone: a partial cache the comparison resumes after, with
+        // the answers and the sums of a comparison from the start.
+        read = 0;
+        std::unique_ptr<CRCCache> head =
+            QBCrc32::blockSumsFromStart(ref(fx), walkFacts(fx), [](quint32) { return false; }, &read);
+        ASSERT_TRUE(head);
+        EXPECT_FALSE(QBCrc32::cacheIsComplete(head.get()));
+        EXPECT_EQ((*head)[0], 0u);
+        EXPECT_EQ((*head)[1], (*cx)[1]);
+        EXPECT_EQ(read, 4096u);
+        std::unique_ptr<CRCCache> fresh, cl, cl2;
+        const qint16 expected = compareData(fx, fl, fresh, cl);
+        EXPECT_NE(expected, 0);
+        EXPECT_EQ(compareData(fx, fl, head, cl2), expected);
+        EXPECT_EQ(*head, *fresh);
+        std::unique_ptr<CRCCache> head2 =
+            QBCrc32::blockSumsFromStart(ref(fx), walkFacts(fx), [](quint32) { return false; });
+        std::unique_ptr<CRCCache> cy2;
+        EXPECT_EQ(compareData(fx, fy, head2, cy2), 0);
+        EXPECT_EQ(*head2, *cx);
+    }
+}
+
+TEST_F(ContentChecksums, SumsAreNotReadAheadForAnItemThatIsNotWhatTheWalkSaw)
+{
+    const QByteArray x = randomBytes(3 * 4096, 21);
+    const QString fx = tree.file("x", x);
+    const SearchWalkFacts seen = walkFacts(fx);
+    auto sums = [&](const QString& path, const SearchWalkFacts& facts) {
+        return QBCrc32::blockSumsFromStart(ref(path), facts, [](quint32) { return true; });
+    };
+    ASSERT_TRUE(sums(fx, seen));
+
+    SearchWalkFacts longer = seen;
+    longer.size += 1;
+    SearchWalkFacts touched = seen;
+    touched.mtimeNsec += 1;
+    SearchWalkFacts folder = seen;
+    folder.kind = S_IFDIR;
+    SearchWalkFacts empty = seen;
+    empty.size = 0;
+    EXPECT_FALSE(sums(fx, longer));
+    EXPECT_FALSE(sums(fx, touched));
+    EXPECT_FALSE(sums(fx, folder));
+    EXPECT_FALSE(sums(fx, empty));
+    EXPECT_FALSE(sums(tree.at("missing"), seen));
+    EXPECT_FALSE(sums(tree.folder("dir"), seen));
+
+    // A path that became a symbolic link is not read through.
+    const QString link = tree.at("link");
+    ASSERT_TRUE(QFile::link(fx, link));
+    EXPECT_FALSE(sums(link, seen));
+
+    // A file shorter than the walk saw cannot be read to its length.
+    const QString shorter = tree.file("shorter", x);
+    SearchWalkFacts shorterSeen = walkFacts(shorter);
+    ASSERT_TRUE(QFile::resize(shorter, 4096));
+    shorterSeen.hasTime = false;
+    shorterSeen.size = 3 * 4096;
+    EXPECT_FALSE(sums(shorter, shorterSeen));
 }
 
 TEST_F(ContentChecksums, APngAndATiffOfTheSamePixelsAreTheSameImage)

@@ -17,6 +17,8 @@
 
 #include <unistd.h>
 
+#include <limits>
+
 using namespace ferrow;
 using namespace ferrow::searchkeys;
 using namespace ferrow::test::records;
@@ -129,4 +131,67 @@ TEST_F(SearchEndToEnd, ASymbolicLinkIsNeverADuplicateOfItsTarget)
     run(sameContent());
     for (const FoundItemStandIn& f : items)
         EXPECT_FALSE(QFileInfo(f.path).isSymLink()) << f.path.toStdString();
+}
+
+TEST(SearchReadAhead, TheWalkReadsPartnersOfLargeFilesAheadWithTheSameResult)
+{
+    // Large files (for this test, 8 KiB and more): copies, same-size traps
+    // that differ in their first and in their last block, a size met once.
+    test::TempTree tree;
+    auto bytes = [](int size, char seed) {
+        QByteArray b(size, Qt::Uninitialized);
+        for (int i = 0; i < size; ++i)
+            b[i] = char(seed + i * 7 + i / 4096);
+        return b;
+    };
+    const QByteArray two = bytes(40000, 1), three = bytes(50000, 2), lone = bytes(60000, 3);
+    QByteArray firstTrap = bytes(30000, 4), lastTrap = bytes(20000, 5);
+    tree.file("loc/a/two", two);
+    tree.file("loc/b/two", two);
+    tree.file("loc/a/three", three);
+    tree.file("loc/b/three", three);
+    tree.file("loc/c/three", three);
+    tree.file("loc/a/first", firstTrap);
+    firstTrap[5] = char(firstTrap[5] ^ 1);
+    tree.file("loc/b/first", firstTrap);
+    tree.file("loc/a/last", lastTrap);
+    lastTrap[19999] = char(lastTrap[19999] ^ 1);
+    tree.file("loc/b/last", lastTrap);
+    tree.file("loc/c/lone", lone);
+
+    struct Run {
+        QStringList found;   // group number and path, in the order posted
+        QList<QStringList> groups;
+        quint64 readAhead = 0, readByTheSearch = 0;
+    };
+    auto search = [&](quint64 minimum) {
+        Run run;
+        const test::whole::Outcome o = test::whole::runSearch(
+            {tree.at("loc")}, test::whole::sameContent(), tree.path(), [&](QBZTSearchController& c) {
+                c.sizePartners().setMinimumSize(minimum);
+                run.readAhead = c.sizePartners().bytesRead();
+                run.readByTheSearch = c.contentChecker().bytesRead();
+            });
+        EXPECT_TRUE(o.finished);
+        for (const FoundItemStandIn& f : o.items)
+            run.found << QStringLiteral("%1:%2").arg(f.groupNumber).arg(QDir(tree.path()).relativeFilePath(f.path));
+        run.groups = o.groups;
+        return run;
+    };
+    const Run off = search(std::numeric_limits<quint64>::max());
+    const Run on = search(8192);
+
+    EXPECT_EQ(off.groups, (QList<QStringList>{{"loc/a/three", "loc/b/three", "loc/c/three"}, {"loc/a/two", "loc/b/two"}}));
+    EXPECT_EQ(on.found, off.found);
+    EXPECT_EQ(off.readAhead, 0u);
+    // Ahead: block 0 of each size's first file and of each partner, and the
+    // partners that agree there read whole (the copy of two, those of three,
+    // the last-block trap; a partner of three walked at the same moment as
+    // the other may take its block 0 alone). The trap that differs in block 0
+    // is not read further. The search reads the first file of each size.
+    const quint64 mostAhead = 4 * 4096 + 4096 + 40000 + 2 * 50000 + 20000;
+    EXPECT_LE(on.readAhead, mostAhead);
+    EXPECT_GE(on.readAhead, mostAhead - 50000 + 4096);
+    EXPECT_GE(on.readByTheSearch, quint64(40000 + 50000 + 20000));
+    EXPECT_LT(on.readByTheSearch, off.readByTheSearch);
 }

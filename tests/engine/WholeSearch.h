@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,10 @@ struct Outcome {
     QStringList found;
 };
 
-inline Outcome runSearch(const QStringList& locations, const QVariantMap& criteria, const QString& relativeTo)
+// prepare, when given, sees the controller before the search starts and
+// again once it has ended.
+inline Outcome runSearch(const QStringList& locations, const QVariantMap& criteria, const QString& relativeTo,
+                         const std::function<void(QBZTSearchController&)>& prepare = {})
 {
     QVariantMap dict = criteria;
     QVariantList list;
@@ -44,10 +48,14 @@ inline Outcome runSearch(const QStringList& locations, const QVariantMap& criter
     auto c = QBZTSearchController::initWithObject(&window, &progress);
     c->setFolderSearcher({});
     Outcome out;
+    if (prepare)
+        prepare(*c);
     if (!c->prepareToSearchWithDict(dict))
         return out;
     out.finished = waitUntil([&] { return receiver.done(); }, 60000);
     c->waitForSearchThread();
+    if (prepare)
+        prepare(*c);
     out.items = receiver.items();
     out.result = receiver.result();
     out.skipped = c->skippedItems();
