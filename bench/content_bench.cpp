@@ -13,9 +13,14 @@
 //          file into the search controller's comparison tree (addNode) under
 //          the criteria "same data size" + "compare data content" (the size
 //          and content step is the only one of the chain these criteria turn
-//          on); equal files join a group;
+//          on); equal files join a group; all of it on this one thread, so
+//          this is the comparison's own speed, without the walk's threads;
 //        - `jdupes -r -q -0 DIR` (paths ended by NUL, groups by an empty record);
-//       then checks that both found the same groups of non-empty regular
+//        - the whole search as a person runs it, in turn with jdupes:
+//          `bench_search_bench DIR content --groups FILE` (beside this
+//          program), a process timed from start to end like jdupes, with the
+//          walk's threads and their reading ahead;
+//       then checks that all found the same groups of non-empty regular
 //       files (each path taken as its inode, so hard links count once).
 //
 //   bench_content_bench orders DIR [--files N]
@@ -27,6 +32,8 @@
 //
 // Run it by hand: it is not a test.
 #include <QStringList>
+#include <QTemporaryFile>
+#include <QFileInfo>
 #include <QVariantMap>
 
 #include "engine/CriteriaKeys.h"
@@ -337,31 +344,20 @@ struct JdupesRun {
     std::set<Group> groups;
 };
 
-JdupesRun runJdupes(const std::string& root)
+// Groups from paths each ended by a NUL, an empty record after each group
+// (jdupes -0, bench_search_bench --groups), as inodes of non-empty files:
+// names holding a newline come through whole.
+std::set<Group> groupsOfNulList(const QByteArray& out)
 {
-    JdupesRun run;
-    QProcess p;
-    const auto t0 = Clock::now();
-    p.start(QStringLiteral("jdupes"), {QStringLiteral("-r"), QStringLiteral("-q"), QStringLiteral("-0"), QString::fromStdString(root)});
-    if (!p.waitForStarted(10000))
-        return run;
-    QByteArray out;
-    while (p.state() != QProcess::NotRunning) {
-        p.waitForReadyRead(1000);
-        out += p.readAllStandardOutput();
-    }
-    out += p.readAllStandardOutput();
-    run.seconds = secondsSince(t0);
+    std::set<Group> groups;
     Group g;
     auto flush = [&] {
         std::sort(g.begin(), g.end());
         g.erase(std::unique(g.begin(), g.end()), g.end());
         if (g.size() > 1)
-            run.groups.insert(g);
+            groups.insert(g);
         g.clear();
     };
-    // With -0 every path ends with a NUL and an empty record ends a group,
-    // so names holding a newline come through whole.
     for (const QByteArray& path : out.split('\0')) {
         if (path.isEmpty()) {
             flush();
@@ -372,6 +368,60 @@ JdupesRun runJdupes(const std::string& root)
             g.push_back({st.st_dev, st.st_ino});
     }
     flush();
+    return groups;
+}
+
+// Runs a program to its end, timed; answers its standard output (null when
+// it could not be started).
+QByteArray runTimed(const QString& program, const QStringList& args, double& seconds)
+{
+    QProcess p;
+    const auto t0 = Clock::now();
+    p.start(program, args);
+    if (!p.waitForStarted(10000))
+        return {};
+    QByteArray out("");
+    while (p.state() != QProcess::NotRunning) {
+        p.waitForReadyRead(1000);
+        out += p.readAllStandardOutput();
+    }
+    out += p.readAllStandardOutput();
+    seconds = secondsSince(t0);
+    return out;
+}
+
+JdupesRun runJdupes(const std::string& root)
+{
+    JdupesRun run;
+    double seconds = 0;
+    const QByteArray out = runTimed(QStringLiteral("jdupes"),
+                                    {QStringLiteral("-r"), QStringLiteral("-q"), QStringLiteral("-0"), QString::fromStdString(root)},
+                                    seconds);
+    if (out.isNull())
+        return run;
+    run.seconds = seconds;
+    run.groups = groupsOfNulList(out);
+    return run;
+}
+
+// The whole program's search, as a person runs it (its own walk on its
+// threads, the comparison, the result): bench_search_bench beside this
+// program, timed from its start to its end like jdupes.
+JdupesRun runWholeSearch(const std::string& root)
+{
+    JdupesRun run;
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/bench_search_bench");
+    QTemporaryFile groups;
+    if (!QFileInfo::exists(program) || !groups.open())
+        return run;
+    double seconds = 0;
+    const QByteArray out =
+        runTimed(program, {QString::fromStdString(root), QStringLiteral("content"), QStringLiteral("--groups"), groups.fileName()},
+                 seconds);
+    if (out.isNull())
+        return run;
+    run.seconds = seconds;
+    run.groups = groupsOfNulList(groups.readAll());
     return run;
 }
 
@@ -435,7 +485,10 @@ int runBench(const std::string& root, int repeat, bool withJdupes)
 
     if (!withJdupes)
         return 0;
-    JdupesRun jbest;
+    // jdupes and the whole program alternate, so that both meet the same
+    // load of the machine.
+    JdupesRun jbest, wbest;
+    std::vector<double> wholeTimes;
     for (int i = 0; i < repeat; ++i) {
         JdupesRun j = runJdupes(root);
         if (j.seconds < 0) {
@@ -446,6 +499,13 @@ int runBench(const std::string& root, int repeat, bool withJdupes)
         jdupesTimes.push_back(j.seconds);
         if (jbest.seconds < 0 || j.seconds < jbest.seconds)
             jbest = std::move(j);
+        JdupesRun w = runWholeSearch(root);
+        if (w.seconds >= 0) {
+            std::printf("whole search #%d: %.3f s, %zu groups\n", i + 1, w.seconds, w.groups.size());
+            wholeTimes.push_back(w.seconds);
+            if (wbest.seconds < 0 || w.seconds < wbest.seconds)
+                wbest = std::move(w);
+        }
     }
     std::printf("best: ours %.3f s, jdupes %.3f s, ratio ours/jdupes %.3f\n", bestOurs, jbest.seconds,
                 bestOurs / jbest.seconds);
@@ -458,6 +518,16 @@ int runBench(const std::string& root, int repeat, bool withJdupes)
     const auto j = spread(jdupesTimes);
     std::printf("min/median/max: ours %.3f/%.3f/%.3f s, jdupes %.3f/%.3f/%.3f s, ratio of medians %.3f\n", o[0], o[1],
                 o[2], j[0], j[1], j[2], o[1] / j[1]);
+    bool wholeSame = true;
+    if (!wholeTimes.empty()) {
+        const auto w = spread(wholeTimes);
+        wholeSame = wbest.groups == jbest.groups;
+        std::printf("whole search (bench_search_bench, a process like jdupes): min/median/max %.3f/%.3f/%.3f s, "
+                    "ratio of medians to jdupes %.3f, %s\n",
+                    w[0], w[1], w[2], w[1] / j[1], wholeSame ? "the same groups as jdupes" : "GROUPS DIFFER from jdupes");
+    } else {
+        std::printf("whole search: bench_search_bench not found beside this program\n");
+    }
     size_t onlyOurs = 0, onlyJdupes = 0;
     for (const Group& g : best.groups)
         onlyOurs += jbest.groups.count(g) ? 0 : 1;
@@ -466,7 +536,7 @@ int runBench(const std::string& root, int repeat, bool withJdupes)
     std::printf("groups of non-empty files: ours %zu, jdupes %zu, only ours %zu, only jdupes %zu -> %s\n",
                 best.groups.size(), jbest.groups.size(), onlyOurs, onlyJdupes,
                 onlyOurs == 0 && onlyJdupes == 0 ? "SAME GROUPS" : "GROUPS DIFFER");
-    return onlyOurs == 0 && onlyJdupes == 0 ? 0 : 1;
+    return onlyOurs == 0 && onlyJdupes == 0 && wholeSame ? 0 : 1;
 }
 
 // ---- Comparisons per item by order of arrival -------------------------------
