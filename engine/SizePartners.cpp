@@ -60,7 +60,7 @@ bool SizePartners::firstBlockMet(quint64 size, quint32 sum) const
 
 std::unique_ptr<CRCCache> SizePartners::sumsFor(const FileRef& ref, const SearchWalkFacts& walked)
 {
-    if (walked.kind != S_IFREG || walked.size < std::max<quint64>(minimumSize_, QBCrc32::kBlockSize + 1))
+    if (walked.kind != S_IFREG || walked.size < std::max<quint64>(minimumSize(), QBCrc32::kBlockSize + 1))
         return nullptr;
     if (!sizeMetBefore(ref, walked))
         return nullptr;

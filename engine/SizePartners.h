@@ -36,8 +36,8 @@ public:
     // costs little beside opening them, and the table stays small.
     static constexpr quint64 kDefaultMinimumSize = 256 * 1024;
 
-    void setMinimumSize(quint64 bytes) { minimumSize_ = bytes; }
-    quint64 minimumSize() const { return minimumSize_; }
+    void setMinimumSize(quint64 bytes) { minimumSize_.store(bytes, std::memory_order_relaxed); }
+    quint64 minimumSize() const { return minimumSize_.load(std::memory_order_relaxed); }
 
     // Forgets every size met and the bytes read (at the start of a walk).
     void clear();
@@ -68,7 +68,7 @@ private:
     void addFirstBlock(quint64 size, quint32 sum);
     bool firstBlockMet(quint64 size, quint32 sum) const;
 
-    quint64 minimumSize_ = kDefaultMinimumSize;
+    std::atomic<quint64> minimumSize_{kDefaultMinimumSize};
     mutable QMutex lock_;
     std::unordered_map<quint64, SizeMet> sizes_;
     std::atomic<quint64> bytesRead_{0};
