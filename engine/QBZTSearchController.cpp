@@ -375,7 +375,7 @@ void QBZTSearchController::releaseSingleNode(std::unique_ptr<TreeToCheck> node)
     node.reset();
 }
 
-void QBZTSearchController::releaseCRCsMemory(std::unique_ptr<CRCCache>& cache)
+void QBZTSearchController::releaseCRCsMemory(CacheSlot& cache)
 {
     cache.reset();
 }

@@ -120,7 +120,7 @@ public:
     static std::unique_ptr<ExifInfo> releaseExifData(std::unique_ptr<ExifInfo> exif);
     // The receiver of a result calls it once per result node.
     void releaseSingleNode(std::unique_ptr<TreeToCheck> node);
-    static void releaseCRCsMemory(std::unique_ptr<CRCCache>& cache);
+    static void releaseCRCsMemory(CacheSlot& cache);
     // Turns the leftovers of a comparison tree into results or frees them.
     void freeUnusedTreeNodes(std::unique_ptr<TreeToCheck> root);
     void freeUnusedInfoCStyle();

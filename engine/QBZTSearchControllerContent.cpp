@@ -435,7 +435,10 @@ qint16 QBZTSearchController::compareForSameSize(TreeToCheck* inTree, TreeToCheck
                 }
             }
         }
-        const qint16 r = QBCrc32::compareContentOfPhoto(ia.ref, ib.ref, a->crcCache, b->crcCache);
+        std::unique_ptr<ImageDigest> digestA = a->crcCache.take(), digestB = b->crcCache.take();
+        const qint16 r = QBCrc32::compareContentOfPhoto(ia.ref, ib.ref, digestA, digestB);
+        a->crcCache.put(std::move(digestA));
+        b->crcCache.put(std::move(digestB));
         if (r == 0)
             releaseCRCsMemory(b->crcCache);
         return r;
@@ -493,10 +496,19 @@ qint16 QBZTSearchController::compareForSameSize(TreeToCheck* inTree, TreeToCheck
     // changed or cannot be read, is dropped and named; the node in the tree
     // leaves the comparisons instead, and the new item goes on by what was
     // read of that node before.
-    auto compareFiles = [&](ContentFileCheck& check) {
-        return contentChecker().compareContentOfFile(ia.ref, ib.ref, c->isDataContent(), c->isResourceContent(),
-                                                     mailPair ? mailSizeA : 0, mailPair ? mailSizeB : 0, skipA, skipB,
-                                                     a->crcCache, b->crcCache, &check);
+    auto compareFiles = [&](ContentFileCheck& check) -> qint16 {
+        // Two files of one block each, with their sums at hand and
+        // different, are ordered by them, as complete caches are.
+        if (!mailPair && c->isDataContent() && !c->isResourceContent() && a->crcCache.holdsOneBlockSum()
+            && b->crcCache.holdsOneBlockSum() && a->crcCache.oneBlockSum() != b->crcCache.oneBlockSum())
+            return b->crcCache.oneBlockSum() < a->crcCache.oneBlockSum() ? -1 : 1;
+        std::unique_ptr<CRCCache> sumsA = a->crcCache.take(), sumsB = b->crcCache.take();
+        const qint16 r = contentChecker().compareContentOfFile(
+            ia.ref, ib.ref, c->isDataContent(), c->isResourceContent(), mailPair ? mailSizeA : 0,
+            mailPair ? mailSizeB : 0, skipA, skipB, sumsA, sumsB, &check);
+        a->crcCache.put(std::move(sumsA));
+        b->crcCache.put(std::move(sumsB));
+        return r;
     };
     ContentFileCheck check;
     check.expectedOne = ia.walked;

@@ -327,8 +327,8 @@ qint16 QBZTSearchController::iterateAndCompareForSameFolderContent(const SearchI
                 r = contentChecker().compareContentOfFile(FileRef{pathA, quint64(sa.st_dev), quint64(sa.st_ino)},
                                                           FileRef{pathB, quint64(sb.st_dev), quint64(sb.st_ino)},
                                                           true, false, 0, 0, 0, 0, cacheA, cacheB);
-                releaseCRCsMemory(cacheA);
-                releaseCRCsMemory(cacheB);
+                cacheA.reset();
+                cacheB.reset();
             }
             if (wasStopped())
                 return 1;

@@ -155,6 +155,73 @@ private:
 };
 using ImageDigest = CRCCache;
 
+// A node's block sums: a cache of its own, or, for the commonest cache of all
+// (a file of one block whose sum is known: entry 0 is 0 and one sum), that
+// sum held in the slot itself, without an allocation. One pointer wide.
+// Code that works on the cache takes it out (an inline one made into a cache
+// of its two values) and puts it back.
+class CacheSlot {
+public:
+    CacheSlot() = default;
+    CacheSlot(std::unique_ptr<CRCCache> cache) { put(std::move(cache)); }
+    CacheSlot(CacheSlot&& o) noexcept : bits_(std::exchange(o.bits_, 0)) {}
+    CacheSlot& operator=(CacheSlot&& o) noexcept
+    {
+        if (this != &o) {
+            reset();
+            bits_ = std::exchange(o.bits_, 0);
+        }
+        return *this;
+    }
+    CacheSlot& operator=(std::unique_ptr<CRCCache> cache)
+    {
+        put(std::move(cache));
+        return *this;
+    }
+    CacheSlot(const CacheSlot&) = delete;
+    CacheSlot& operator=(const CacheSlot&) = delete;
+    ~CacheSlot() { reset(); }
+
+    explicit operator bool() const { return bits_ != 0; }
+    // Whether the slot holds a one-block sum in place of a cache.
+    bool holdsOneBlockSum() const { return bits_ & 1u; }
+    quint32 oneBlockSum() const { return quint32(bits_ >> 32); }
+
+    void reset()
+    {
+        if (bits_ && !holdsOneBlockSum())
+            delete reinterpret_cast<CRCCache*>(bits_);
+        bits_ = 0;
+    }
+    // The cache, out of the slot (which is then empty).
+    std::unique_ptr<CRCCache> take()
+    {
+        if (!bits_)
+            return nullptr;
+        const std::uintptr_t bits = std::exchange(bits_, 0);
+        if (bits & 1u)
+            return std::make_unique<CRCCache>(CRCCache{0u, quint32(bits >> 32)});
+        return std::unique_ptr<CRCCache>(reinterpret_cast<CRCCache*>(bits));
+    }
+    // Stores a cache (a one-block cache as its sum).
+    void put(std::unique_ptr<CRCCache> cache)
+    {
+        reset();
+        if (!cache)
+            return;
+        if (cache->size() == 2 && (*cache)[0] == 0) {
+            bits_ = (std::uintptr_t((*cache)[1]) << 32) | 1u;
+            return;
+        }
+        bits_ = reinterpret_cast<std::uintptr_t>(cache.release());
+    }
+
+private:
+    static_assert(sizeof(std::uintptr_t) == 8 && alignof(CRCCache) > 1, "a tagged pointer with room for a sum");
+    // A CRCCache* (its low bit clear), or the sum shifted up with bit 0 set.
+    std::uintptr_t bits_ = 0;
+};
+
 // The member counter of one duplicate group, owned jointly by its members:
 // a handle to a 32-bit count held with its own count of handles. Copies
 // share the counter; the last handle to go frees it. (One pointer wide,
@@ -616,7 +683,7 @@ struct TreeToCheck {
     bool withdrawn = false;
     quint32 groupNumber = 0;
     GroupCounter itemsInGroup;             // shared by the group; null when none
-    std::unique_ptr<CRCCache> crcCache;    // block sums or image digest; null when none
+    CacheSlot crcCache;                    // block sums or image digest; empty when none
     std::unique_ptr<TreeToCheck> left;     // nodes that sort after this one (result 1)
     std::unique_ptr<TreeToCheck> right;    // the others (before, equal, not comparable)
 

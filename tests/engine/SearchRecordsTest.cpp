@@ -282,3 +282,45 @@ TEST(SearchRecords, BlockSumCacheKeepsItsValuesAcrossLengths)
     c.assign(3, 5u);
     EXPECT_EQ(c, (CRCCache{5, 5, 5}));
 }
+
+TEST(SearchRecords, ANodesCacheSlotHoldsAOneBlockSumInPlaceAndGivesItBackAsItsCache)
+{
+    struct Case {
+        const char* what;
+        CRCCache cache;
+        bool inPlace;
+    };
+    const Case cases[] = {
+        {"one block", CRCCache{0u, 0x12345678u}, true},
+        {"one block, sum 0", CRCCache{0u, 0u}, true},
+        {"one block, every bit of the sum", CRCCache{0u, 0xFFFFFFFFu}, true},
+        {"two blocks", CRCCache{1u, 7u, 9u}, false},
+        {"block 0 of a longer file, with room", CRCCache{0u, 7u, 0u}, false},
+        {"an image digest", CRCCache{4000u, 0xABCDu}, false},
+        {"a long cache", CRCCache(600, 3u), false},
+    };
+    for (const Case& tc : cases) {
+        CacheSlot slot;
+        EXPECT_FALSE(slot) << tc.what;
+        slot = std::make_unique<CRCCache>(tc.cache);
+        EXPECT_TRUE(slot) << tc.what;
+        EXPECT_EQ(slot.holdsOneBlockSum(), tc.inPlace) << tc.what;
+        // Moved with its node; taken out whole; put back as it was.
+        CacheSlot moved(std::move(slot));
+        EXPECT_FALSE(slot) << tc.what;
+        std::unique_ptr<CRCCache> out = moved.take();
+        EXPECT_FALSE(moved) << tc.what;
+        ASSERT_TRUE(out) << tc.what;
+        EXPECT_EQ(*out, tc.cache) << tc.what;
+        moved.put(std::move(out));
+        EXPECT_EQ(moved.holdsOneBlockSum(), tc.inPlace) << tc.what;
+        EXPECT_EQ(*moved.take(), tc.cache) << tc.what;
+        moved = std::make_unique<CRCCache>(tc.cache);
+        moved.reset();
+        EXPECT_FALSE(moved) << tc.what;
+    }
+    CacheSlot empty;
+    EXPECT_FALSE(empty.take());
+    empty.put(nullptr);
+    EXPECT_FALSE(empty);
+}
