@@ -44,8 +44,8 @@ public:
     // Forgets every size met, keeping the count of bytes (at its end).
     void forgetSizes();
 
-    // The block sums the walk reads for a file of `size` bytes (its walk
-    // facts give the size): null when nothing is read ahead for it.
+    // The block sums the walk reads now for the file at ref, of the size its
+    // walk facts give: null when nothing is read ahead for it.
     std::unique_ptr<CRCCache> sumsFor(const FileRef& ref, const SearchWalkFacts& walked);
 
     // Bytes read ahead since the last clear.
