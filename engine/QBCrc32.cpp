@@ -282,6 +282,36 @@ quint64 messageBodyOffset(int fd)
     return 0;
 }
 
+// Reads up to count bytes at offset into buffer, going on after short reads;
+// answers how many were read (fewer when the file ends first or cannot be
+// read).
+std::size_t readAt(int fd, unsigned char* buffer, std::size_t count, quint64 offset)
+{
+    std::size_t got = 0;
+    while (got < count) {
+        const ssize_t n = ::pread(fd, buffer + got, count - got, off_t(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += std::size_t(n);
+    }
+    return got;
+}
+
+// Reads exactly count bytes at offset; *bytesRead grows by what was read.
+bool readFully(int fd, unsigned char* buffer, std::size_t count, quint64 offset, quint64* bytesRead)
+{
+    const std::size_t got = readAt(fd, buffer, count, offset);
+    if (bytesRead)
+        *bytesRead += got;
+    return got == count;
+}
+
+struct FreeBuffer {
+    void operator()(unsigned char* p) const { std::free(p); }
+};
+
 int openForReading(const FileRef& ref)
 {
     if (ref.isNull())
@@ -353,15 +383,9 @@ std::unique_ptr<CRCCache> QBCrc32::blockSumsOfSmallFile(const FileRef& ref, quin
     if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || quint64(st.st_size) != size)
         return nullptr;
     unsigned char block[kBlockSize];
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::pread(file.fd, block + got, std::size_t(size) - got, off_t(got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return nullptr;
-        got += std::size_t(n);
-    }
+    const std::size_t got = std::size_t(size);
+    if (!readFully(file.fd, block, got, 0, nullptr))
+        return nullptr;
     // Entry 0: the last block read (block 0); entry 1: the running sum
     // after it. Two entries: complete.
     auto cache = std::unique_ptr<CRCCache>(new (std::nothrow) CRCCache(2, 0u));
@@ -369,32 +393,6 @@ std::unique_ptr<CRCCache> QBCrc32::blockSumsOfSmallFile(const FileRef& ref, quin
         (*cache)[1] = crc32Of(block, got);
     return cache;
 }
-
-namespace {
-
-struct FreeBuffer {
-    void operator()(unsigned char* p) const { std::free(p); }
-};
-
-// Reads count bytes at offset into buffer; false when the file ends first
-// or cannot be read.
-bool readFully(int fd, unsigned char* buffer, std::size_t count, quint64 offset, quint64* bytesRead)
-{
-    std::size_t got = 0;
-    while (got < count) {
-        const ssize_t n = ::pread(fd, buffer + got, count - got, off_t(offset + got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += std::size_t(n);
-    }
-    if (bytesRead)
-        *bytesRead += got;
-    return got == count;
-}
-
-} // namespace
 
 std::unique_ptr<CRCCache> QBCrc32::blockSumsFromStart(const FileRef& ref, const SearchWalkFacts& walked,
                                                       const std::function<bool(quint32)>& readOn, quint64* bytesRead)
@@ -506,15 +504,7 @@ bool QBCrc32::readNextBlock(ForkReader& r, quint32& blockCrc)
         if (r.pos < r.bufferStart || r.pos + want > r.bufferStart + r.bufferLength) {
             // Read the next run of whole blocks (never past the length).
             const std::size_t run = std::size_t(std::min<quint64>(std::max(r.nextRead, want), left));
-            std::size_t got = 0;
-            while (got < run) {
-                const ssize_t n = ::pread(r.fd, r.buffer + got, run - got, off_t(r.pos + got));
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0)
-                    break;
-                got += std::size_t(n);
-            }
+            const std::size_t got = readAt(r.fd, r.buffer, run, r.pos);
             ++readCalls_;
             bytesRead_ += got;
             r.bufferStart = r.pos;
