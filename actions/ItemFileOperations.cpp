@@ -14,12 +14,16 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/xattr.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace ferrow::fileops {
@@ -79,6 +83,33 @@ bool listNames(const QString& folder, std::vector<QByteArray>& names, int& err)
     return err == 0;
 }
 
+// The extended attributes of from (labels among them) onto to. Those the
+// receiving file system refuses are left out; the copy goes on.
+void copyExtendedAttributes(const QString& from, const QString& to)
+{
+    const SystemPath f(from), t(to);
+    ssize_t size = ::llistxattr(f.c_str(), nullptr, 0);
+    if (size <= 0)
+        return;
+    QByteArray names(size, '\0');
+    size = ::llistxattr(f.c_str(), names.data(), size_t(names.size()));
+    if (size <= 0)
+        return;
+    for (const char* n = names.constData(); n < names.constData() + size; n += ::strlen(n) + 1) {
+        const ssize_t len = ::lgetxattr(f.c_str(), n, nullptr, 0);
+        if (len < 0)
+            continue;
+        QByteArray value(len, '\0');
+        const ssize_t got = ::lgetxattr(f.c_str(), n, value.data(), size_t(value.size()));
+        if (got >= 0)
+            ::lsetxattr(t.c_str(), n, value.constData(), size_t(got), 0);
+    }
+}
+
+// Files of a copied tree with more than one link, by device and inode: the
+// second name of one becomes a link to its first copy, as mv keeps them.
+using LinkedCopies = std::map<std::pair<dev_t, ino_t>, QString>;
+
 OSErr copyFileData(const QString& from, const QString& to, const struct stat& st, const std::atomic<bool>* stop)
 {
     const int in = ::open(SystemPath(from).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -124,6 +155,7 @@ OSErr copyFileData(const QString& from, const QString& to, const struct stat& st
     if (err == kNoErr) {
         if (::geteuid() == 0)
             [[maybe_unused]] int rc = ::fchown(out, st.st_uid, st.st_gid);
+        copyExtendedAttributes(from, to);
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         ::futimens(out, times);
     }
@@ -135,7 +167,7 @@ OSErr copyFileData(const QString& from, const QString& to, const struct stat& st
     return err;
 }
 
-OSErr copyTree(const QString& from, const QString& to, dev_t dev, const std::atomic<bool>* stop)
+OSErr copyTree(const QString& from, const QString& to, dev_t dev, const std::atomic<bool>* stop, LinkedCopies& links)
 {
     if (stop && stop->load())
         return kUserCanceledErr;
@@ -152,10 +184,20 @@ OSErr copyTree(const QString& from, const QString& to, dev_t dev, const std::ato
         target.truncate(n);
         if (::symlink(target.constData(), SystemPath(to).c_str()) != 0)
             return failureStatus(errno, to);
+        copyExtendedAttributes(from, to);
         return kNoErr;
     }
-    if (S_ISREG(st.st_mode))
-        return copyFileData(from, to, st, stop);
+    if (S_ISREG(st.st_mode)) {
+        if (st.st_nlink > 1) {
+            const auto known = links.find({st.st_dev, st.st_ino});
+            if (known != links.end() && ::link(SystemPath(known->second).c_str(), SystemPath(to).c_str()) == 0)
+                return kNoErr;
+        }
+        const OSErr err = copyFileData(from, to, st, stop);
+        if (err == kNoErr && st.st_nlink > 1)
+            links.emplace(std::make_pair(st.st_dev, st.st_ino), to);
+        return err;
+    }
     if (!S_ISDIR(st.st_mode))
         return kParamErr; // devices, pipes and sockets are not copied
     if (::mkdir(SystemPath(to).c_str(), 0700) != 0)
@@ -166,12 +208,13 @@ OSErr copyTree(const QString& from, const QString& to, dev_t dev, const std::ato
         return failureStatus(e, from);
     for (const QByteArray& n : names) {
         const QString name = decodePath(n);
-        const OSErr err = copyTree(child(from, name), child(to, name), dev, stop);
+        const OSErr err = copyTree(child(from, name), child(to, name), dev, stop, links);
         if (err != kNoErr)
             return err;
     }
     if (::geteuid() == 0)
         [[maybe_unused]] int rc = ::lchown(SystemPath(to).c_str(), st.st_uid, st.st_gid);
+    copyExtendedAttributes(from, to);
     ::chmod(SystemPath(to).c_str(), st.st_mode & 07777);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     ::utimensat(AT_FDCWD, SystemPath(to).c_str(), times, AT_SYMLINK_NOFOLLOW);
@@ -374,21 +417,91 @@ OSErr renameNoReplace(const QString& from, const QString& to)
 
 OSErr copyItemExclusive(const QString& from, const QString& to, const std::atomic<bool>* stop)
 {
+    const QString dst = withoutTrailingSlash(to);
+    struct stat dt {};
+    if (::lstat(SystemPath(dst).c_str(), &dt) == 0)
+        return kDupFNErr;
+    QString temporary;
+    const OSErr err = copyToTemporary(from, parentOf(dst), temporary, stop);
+    if (err != kNoErr)
+        return err;
+    const OSErr placed = placeCopy(temporary, dst);
+    if (placed != kNoErr)
+        removeTree(temporary);
+    return placed;
+}
+
+QString partialCopyName()
+{
+    static std::atomic<int> counter{0};
+    return QStringLiteral("%1%2-%3").arg(QLatin1String(kPartialCopyPrefix)).arg(::getpid()).arg(counter++);
+}
+
+bool isPartialCopyName(const QString& name)
+{
+    return name.startsWith(QLatin1String(kPartialCopyPrefix));
+}
+
+int removeStalePartialCopies(const QString& folder)
+{
+    std::vector<QByteArray> names;
+    int e = 0;
+    if (!listNames(folder, names, e))
+        return 0;
+    int removed = 0;
+    for (const QByteArray& n : names) {
+        const QString name = decodePath(n);
+        if (!isPartialCopyName(name))
+            continue;
+        // Only a copy whose process has ended: a running job's copy is left.
+        bool ok = false;
+        const qint64 pid = name.mid(int(::strlen(kPartialCopyPrefix))).section(QLatin1Char('-'), 0, 0).toLongLong(&ok);
+        if (ok && pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno != ESRCH))
+            continue;
+        if (removeTree(child(folder, name)) == kNoErr)
+            ++removed;
+    }
+    return removed;
+}
+
+OSErr copyToTemporary(const QString& from, const QString& folder, QString& temporary, const std::atomic<bool>* stop)
+{
     struct stat st {};
     const QString src = withoutTrailingSlash(from);
     if (::lstat(SystemPath(src).c_str(), &st) != 0)
         return failureStatus(errno, src);
-    const QString dst = withoutTrailingSlash(to);
-    const OSErr err = copyTree(src, dst, st.st_dev, stop);
-    // The target is created first and exclusively: a clash (kDupFNErr) can
-    // only be at the top, where nothing of this copy was made. Any other
-    // failure leaves a partial copy that is ours to remove.
-    if (err != kNoErr && err != kDupFNErr) {
-        struct stat dt {};
-        if (::lstat(SystemPath(dst).c_str(), &dt) == 0)
-            removeTree(dst);
+    temporary = child(withoutTrailingSlash(folder), partialCopyName());
+    LinkedCopies links;
+    OSErr err = copyTree(src, temporary, st.st_dev, stop, links);
+    if (err == kNoErr)
+        err = verifyCopy(src, temporary);
+    if (err == kNoErr)
+        err = syncTree(temporary);
+    if (err != kNoErr) {
+        struct stat tt {};
+        if (::lstat(SystemPath(temporary).c_str(), &tt) == 0)
+            removeTree(temporary);
+        temporary.clear();
     }
     return err;
+}
+
+OSErr placeCopy(const QString& temporary, const QString& to)
+{
+    const OSErr err = renameNoReplace(temporary, withoutTrailingSlash(to));
+    if (err != kNoErr)
+        return err;
+    syncFolder(parentOf(withoutTrailingSlash(to)));
+    return kNoErr;
+}
+
+void syncFolder(const QString& folder)
+{
+    const int fd = ::open(SystemPath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 OSErr verifyCopy(const QString& from, const QString& to)
@@ -466,41 +579,63 @@ OSErr checkRemovable(const QString& path)
     return kNoErr;
 }
 
-OSErr moveByCopying(const QString& from, const QString& to, const std::atomic<bool>* stop)
+OSErr checkTreeRemovable(const QString& path)
+{
+    const QString p = withoutTrailingSlash(path);
+    struct stat st {};
+    if (::lstat(SystemPath(p).c_str(), &st) != 0)
+        return failureStatus(errno, p);
+    if (!S_ISLNK(st.st_mode) && lockedFlag(p))
+        return kFLckdErr;
+    if (!S_ISDIR(st.st_mode))
+        return kNoErr;
+    // Emptying a folder needs write and search permission on it.
+    if (::faccessat(AT_FDCWD, SystemPath(p).c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return failureStatus(errno, p);
+    std::vector<QByteArray> names;
+    int e = 0;
+    if (!listNames(p, names, e))
+        return failureStatus(e, p);
+    for (const QByteArray& n : names) {
+        const OSErr err = checkTreeRemovable(child(p, decodePath(n)));
+        if (err != kNoErr)
+            return err;
+    }
+    return kNoErr;
+}
+
+OSErr moveByCopying(const QString& from, const QString& to, const std::atomic<bool>* stop, OSErr* originalLeft)
 {
     const QString src = withoutTrailingSlash(from);
     const QString dst = withoutTrailingSlash(to);
     OSErr err = checkRemovable(src);
+    if (err == kNoErr)
+        err = checkTreeRemovable(src);
     if (err != kNoErr)
         return err;
     err = copyItemExclusive(src, dst, stop);
     if (err != kNoErr)
         return err;
-    err = verifyCopy(src, dst);
-    if (err == kNoErr)
-        err = syncTree(dst);
-    if (err == kNoErr) {
-        const int fd = ::open(SystemPath(parentOf(dst)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            ::fsync(fd);
-            ::close(fd);
-        }
-    }
-    if (err != kNoErr) {
-        removeTree(dst);
-        return err;
-    }
-    // The copy is complete and on disk: only now does the original go. What
-    // cannot be removed stays; the copy stays too, so nothing is lost.
-    return removeTree(src);
+    // The copy is complete, on disk and under its name: only now does the
+    // original go. What cannot be removed stays, and so does the copy.
+    return removeOriginal(src, originalLeft);
 }
 
-OSErr moveItem(const QString& from, const QString& to, const std::atomic<bool>* stop)
+OSErr removeOriginal(const QString& path, OSErr* originalLeft)
+{
+    const OSErr removed = removeTree(path);
+    if (removed == kNoErr || !originalLeft)
+        return removed;
+    *originalLeft = removed;
+    return kNoErr;
+}
+
+OSErr moveItem(const QString& from, const QString& to, const std::atomic<bool>* stop, OSErr* originalLeft)
 {
     const OSErr err = renameNoReplace(withoutTrailingSlash(from), withoutTrailingSlash(to));
     if (err != kDiffVolErr)
         return err;
-    return moveByCopying(from, to, stop);
+    return moveByCopying(from, to, stop, originalLeft);
 }
 
 QByteArray trashInfoText(const QString& itemPath, const QString& topdir)
@@ -537,38 +672,77 @@ OSErr trashFolderFor(const QString& itemPath, QString& trashFolder, QString& top
     return kNoErr;
 }
 
-OSErr trashItemInto(const QString& itemPath, const QString& trashFolder, const QString& topdir, QString& newPath)
+OSErr trashItemInto(const QString& itemPath, const QString& trashFolder, const QString& topdir, QString& newPath,
+                    const TrashRecorder& record, const std::atomic<bool>* stop, OSErr* originalLeft)
 {
     const QString item = withoutTrailingSlash(itemPath);
     const QString name = lastComponent(item);
     const QString files = trashFolder + QStringLiteral("/files/");
     const QString info = trashFolder + QStringLiteral("/info/");
     const QByteArray text = trashInfoText(item, topdir);
+    // Across two mounts of one file system the item is copied once, beside
+    // files/ in the Trash folder, and only the finished copy enters files/.
+    QString temporary;
+    auto dropTemporary = [&] {
+        if (!temporary.isEmpty())
+            removeTree(temporary);
+    };
     for (int n = 0; n <= kMaxNumberedNames; ++n) {
         const QString candidate = n == 0 ? name : numberedName(name, n);
         const QString infoPath = info + candidate + QStringLiteral(".trashinfo");
+        const QString target = files + candidate;
         const int fd = ::open(SystemPath(infoPath).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
-            return failureStatus(errno, infoPath);
+            const OSErr e = failureStatus(errno, infoPath);
+            dropTemporary();
+            return e;
         }
         const bool written = ::write(fd, text.constData(), size_t(text.size())) == text.size();
         const int we = errno;
         ::close(fd);
         if (!written) {
             ::unlink(SystemPath(infoPath).c_str());
+            dropTemporary();
             return statusFromErrno(we ? we : EIO);
         }
-        const OSErr err = moveItem(item, files + candidate);
+        // What enters files/ is recorded first, so that a record lists it
+        // whenever the job ends.
+        const QString entering = temporary.isEmpty() ? item : temporary;
+        struct stat st {};
+        OSErr err = ::lstat(SystemPath(entering).c_str(), &st) == 0 ? kNoErr : failureStatus(errno, entering);
+        if (err == kNoErr && record && !record(target, st, text))
+            err = kIoErr;
+        if (err == kNoErr)
+            err = renameNoReplace(entering, target);
+        if (err == kDiffVolErr && temporary.isEmpty()) {
+            err = checkRemovable(item);
+            if (err == kNoErr)
+                err = checkTreeRemovable(item);
+            if (err == kNoErr)
+                err = copyToTemporary(item, trashFolder, temporary, stop);
+            if (err == kNoErr && ::lstat(SystemPath(temporary).c_str(), &st) != 0)
+                err = failureStatus(errno, temporary);
+            if (err == kNoErr && record && !record(target, st, text))
+                err = kIoErr;
+            if (err == kNoErr)
+                err = placeCopy(temporary, target);
+        }
         if (err == kNoErr) {
-            newPath = files + candidate;
-            return kNoErr;
+            newPath = target;
+            if (temporary.isEmpty())
+                return kNoErr;
+            // The copy is in the Trash with its .trashinfo: the original goes.
+            return removeOriginal(item, originalLeft);
         }
         ::unlink(SystemPath(infoPath).c_str());
-        if (err != kDupFNErr)
+        if (err != kDupFNErr) {
+            dropTemporary();
             return err;
+        }
     }
+    dropTemporary();
     return kDupFNErr;
 }
 

@@ -5,9 +5,13 @@
 //    the file system lacks it): the rename is the existence check;
 //  - copies create every entry with O_EXCL / mkdir / symlink, so an existing
 //    item is never written into;
-//  - a move between two mounts of one file system (EXDEV) copies, verifies
-//    (tree, sizes, bytes, link targets), flushes, then removes the original;
-//    any failure before the removal removes the partial copy;
+//  - a move between two mounts of one file system (EXDEV) first checks that
+//    the whole original can be removed, copies under a temporary name beside
+//    the destination (extended attributes and hard links inside the tree
+//    kept), verifies (tree, sizes, bytes, link targets), flushes, renames
+//    the copy into place, then removes the original; any failure before the
+//    rename removes the partial copy, and a copy left by a killed process is
+//    recognisable by its name and removed by the next job;
 //  - walks never follow symbolic links nor cross into another mount;
 //  - the Trash is the freedesktop.org Trash: info/<name>.trashinfo first
 //    (O_EXCL), then the rename into files/<name>.
@@ -20,6 +24,8 @@
 
 #include <atomic>
 #include <functional>
+
+#include <sys/stat.h>
 
 namespace ferrow::fileops {
 
@@ -42,11 +48,36 @@ QString numberedName(const QString& name, int n);
 // kDupFNErr, EXDEV kDiffVolErr.
 OSErr renameNoReplace(const QString& from, const QString& to);
 
-// Copies the item (a tree for a folder) to `to`, which must not exist. A
-// symbolic link is copied as a link; a nested mount answers kFBsyErr. On any
-// failure nothing of the copy is left. stop (optional) ends it early with
-// kUserCanceledErr.
+// Copies the item (a tree for a folder) to `to`, which must not exist: under
+// a temporary name in the same folder, verified and flushed, then renamed
+// into place. A symbolic link is copied as a link; a nested mount answers
+// kFBsyErr. On any failure nothing of the copy is left. stop (optional) ends
+// it early with kUserCanceledErr.
 OSErr copyItemExclusive(const QString& from, const QString& to, const std::atomic<bool>* stop = nullptr);
+
+// Copies in progress lie under names of this form ("<prefix><pid>-<n>").
+inline constexpr char kPartialCopyPrefix[] = ".ferrow-partial-";
+QString partialCopyName();
+bool isPartialCopyName(const QString& name);
+// Removes the partial copies in folder whose process has ended; answers how
+// many went.
+int removeStalePartialCopies(const QString& folder);
+// Copies from into folder under a partial copy's name (temporary receives
+// it), verifies and flushes it. On failure nothing is left.
+OSErr copyToTemporary(const QString& from, const QString& folder, QString& temporary,
+                      const std::atomic<bool>* stop = nullptr);
+// Renames a finished copy to `to` (never replacing) and flushes the folder.
+OSErr placeCopy(const QString& temporary, const QString& to);
+// fsync of a folder (its entries made durable).
+void syncFolder(const QString& folder);
+// Whether the whole item can be removed by this user: no locked entry, and
+// write and search permission on every folder of it. kNoErr, or the status
+// of the first obstacle.
+OSErr checkTreeRemovable(const QString& path);
+// Removes the original of a finished copy. When it cannot be removed whole
+// and originalLeft is given, the failure goes there and the answer is kNoErr
+// (the copy is in place); without originalLeft the failure is answered.
+OSErr removeOriginal(const QString& path, OSErr* originalLeft);
 // Whether `to` is an exact copy of `from`: same kinds, sizes, bytes and link
 // targets, the same entries in every folder. kNoErr, or kIoErr on a mismatch.
 OSErr verifyCopy(const QString& from, const QString& to);
@@ -65,19 +96,33 @@ OSErr removeTree(const QString& path, const std::function<void(OSErr, const QStr
 // or the folder is locked.
 OSErr checkRemovable(const QString& path);
 
-// Moves across mounts of one file system or across file systems: copy,
-// verify, flush, remove the original. A failure before the removal leaves
-// the original as it was and no copy.
-OSErr moveByCopying(const QString& from, const QString& to, const std::atomic<bool>* stop = nullptr);
+// Moves across mounts of one file system or across file systems: check the
+// original can go, copy, verify, flush, rename into place, remove the
+// original. A failure before the removal leaves the original as it was and
+// no copy; a removal that fails part-way is told through originalLeft (see
+// removeOriginal).
+OSErr moveByCopying(const QString& from, const QString& to, const std::atomic<bool>* stop = nullptr,
+                    OSErr* originalLeft = nullptr);
 // renameNoReplace, or moveByCopying when the rename answers kDiffVolErr.
-OSErr moveItem(const QString& from, const QString& to, const std::atomic<bool>* stop = nullptr);
+OSErr moveItem(const QString& from, const QString& to, const std::atomic<bool>* stop = nullptr,
+               OSErr* originalLeft = nullptr);
+
+// Hears, before an item enters files/ of a Trash, its path there, its status
+// (the copy's, when it is copied in) and its .trashinfo text. False stops
+// the item (it stays where it is).
+using TrashRecorder = std::function<bool(const QString& newPath, const struct stat& st, const QByteArray& trashInfo)>;
 
 // Puts the item at itemPath (no final "/") into its Trash. trashFolder: the
 // Trash (its files/ and info/ exist). topdir: empty for the home Trash (the
 // .trashinfo Path is absolute), else the mount point the Path is relative
 // to. newPath receives the item's path in files/. The name is numbered until
-// it is free in both files/ and info/.
-OSErr trashItemInto(const QString& itemPath, const QString& trashFolder, const QString& topdir, QString& newPath);
+// it is free in both files/ and info/. Nothing enters files/ without its
+// .trashinfo, and nothing is left there when the item does not enter. An
+// item copied in whose original cannot be removed whole stays in the Trash
+// with its .trashinfo (see removeOriginal for originalLeft).
+OSErr trashItemInto(const QString& itemPath, const QString& trashFolder, const QString& topdir, QString& newPath,
+                    const TrashRecorder& record = {}, const std::atomic<bool>* stop = nullptr,
+                    OSErr* originalLeft = nullptr);
 // The Trash for itemPath (made when missing) and the topdir its .trashinfo
 // Path is relative to (empty for the home Trash).
 OSErr trashFolderFor(const QString& itemPath, QString& trashFolder, QString& topdir,

@@ -176,8 +176,11 @@ void QBZTMoveToTrash::moveWithDict(const QVariantMap& request)
     mastersArray_.clear();
     {
         QMutexLocker lock(&permRestoreLock_);
-        permanentUndo_.clear();
+        restoreWriters_.clear();
+        restoreWriterOrder_.clear();
         permanentPaths_.clear();
+        const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+        jobSeconds_ = reference.msecsTo(QDateTime::currentDateTimeUtc()) / 1000.0;
     }
     // Step 3.
     excludeFolder_ = request.value(QStringLiteral("excludeFolder")).toBool();
@@ -417,6 +420,7 @@ void QBZTMoveToTrash::showErrors()
         {&notTrashedSecurityCount_, "Last_Member"}, {&noPermissionsCount_, "Permission_Not_Allowed"},
         {&itemBusyCount_, "Busy"},          {&diskLockedCount_, "Disk_Locked"},
         {&alreadyExistCount_, "Same_Name"}, {&badFileNameCount_, "Bad_File_Name"},
+        {&partlyMovedCount_, "Partly_Moved"}, {&changedCount_, "Changed_Since"},
     };
     lastReport_.clear();
     for (const Category& c : table) {
@@ -424,7 +428,13 @@ void QBZTMoveToTrash::showErrors()
         if (count > 0 && !wasStopped_.load()) {
             const QString key = QString::fromLatin1(c.key) + (count < 2 ? QStringLiteral("_Sing") : QStringLiteral("_Plur"));
             lastReport_.insert(QString::fromLatin1(c.key), count);
-            QBZTErrorDelegate::sharedControl().showError(key, QStringLiteral("Further_Info_Move_Mess"),
+            // Partly moved items are not in place: their own explanation.
+            const QString further = QString::fromLatin1(c.key) == QLatin1String("Partly_Moved")
+                                        ? QStringLiteral("Partly_Moved_Mess")
+                                        : (QString::fromLatin1(c.key) == QLatin1String("Changed_Since")
+                                               ? QStringLiteral("Changed_Since_Mess")
+                                               : QStringLiteral("Further_Info_Move_Mess"));
+            QBZTErrorDelegate::sharedControl().showError(key, further,
                                                          count < 2 ? QStringList() : QStringList{formatted(count)});
         }
         *c.counter = 0;
@@ -461,60 +471,65 @@ void QBZTMoveToTrash::showStopExecutionError(const QString& text)
 
 // ---- Restore file ----------------------------------------------------------------------------
 
-void QBZTMoveToTrash::addItemToPermanentUndo(const UndoEntry& entry)
+bool QBZTMoveToTrash::recordTrashedItem(const QString& trash, const QString& oldPath, bool wasCreatedAlias,
+                                        const QString& newPath, const struct stat& st, const QByteArray& trashInfo)
 {
-    const QString newPath = entry.newRef.path;
-    if (newPath.isEmpty() || !FileRef::fromPath(newPath).device)
-        return; // the item is not recorded
-    QVariantMap record{{QStringLiteral("newPath"), newPath},
-                       {QStringLiteral("oldPath"), entry.oldPath},
-                       {QStringLiteral("wasCreatedAlias"), entry.wasCreatedAlias}};
-    // A property-list string holds UTF-8 only: a path with other bytes is
-    // also kept as its exact bytes, which the restore uses.
-    if (holdsRawBytes(newPath))
-        record.insert(QStringLiteral("newPathBytes"), encodePath(newPath));
-    if (holdsRawBytes(entry.oldPath))
-        record.insert(QStringLiteral("oldPathBytes"), encodePath(entry.oldPath));
+    // One restore file in the root of each Trash that receives items, all
+    // named for the time this job started; each entry is written before its
+    // item enters the Trash.
     QMutexLocker lock(&permRestoreLock_);
-    permanentUndo_ << record;
+    auto it = restoreWriters_.find(trash);
+    if (it == restoreWriters_.end()) {
+        auto writer = std::make_unique<RestoreRecordWriter>();
+        QString error;
+        if (!writer->open(trash, jobSeconds_, &error)) {
+            qWarning().noquote() << error;
+            return false;
+        }
+        fileops::removeStalePartialCopies(trash);
+        it = restoreWriters_.emplace(trash, std::move(writer)).first;
+        restoreWriterOrder_ << trash;
+    }
+    RestoreRecordEntry e;
+    e.newPath = newPath;
+    e.oldPath = oldPath;
+    e.wasCreatedAlias = wasCreatedAlias;
+    e.checked = true;
+    e.inode = qint64(st.st_ino);
+    e.size = S_ISDIR(st.st_mode) ? 0 : qint64(st.st_size);
+    e.trashInfoPath = restorefile::trashInfoValue(trashInfo, "Path");
+    e.deletionDate = restorefile::trashInfoValue(trashInfo, "DeletionDate");
+    QString error;
+    if (!it->second->append(e, &error)) {
+        qWarning().noquote() << error;
+        return false;
+    }
+    return true;
 }
 
 void QBZTMoveToTrash::createPermanentFile()
 {
-    // One restore file in the root of each Trash that received items, all
-    // with the time of this job as their name.
+    // Each restore file ends with the entries whose items are in the Trash
+    // (an entry of an item that did not enter goes), and is removed when it
+    // has none.
     QMutexLocker lock(&permRestoreLock_);
-    if (permanentUndo_.isEmpty())
-        return;
-    const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
-    const double seconds = reference.msecsTo(QDateTime::currentDateTimeUtc()) / 1000.0;
-    QMap<QString, QVariantList> byTrash;
-    QStringList order;
-    for (const QVariant& v : std::as_const(permanentUndo_)) {
-        const QString newPath = v.toMap().value(QStringLiteral("newPath")).toString();
-        // <trash>/files/<name>
-        const QString trash = QFileInfo(QFileInfo(newPath).absolutePath()).absolutePath();
-        if (!byTrash.contains(trash))
-            order << trash;
-        byTrash[trash] << v;
-    }
-    for (const QString& trash : std::as_const(order)) {
-        QString path;
-        for (int n = 0; n < 1000; ++n) {
-            const QString name = QStringLiteral(".Ferrow_%1").arg(QString::number(seconds + n * 0.001, 'f', 3));
-            path = trash + QLatin1Char('/') + name;
-            struct stat st {};
-            if (::lstat(SystemPath(path).c_str(), &st) != 0)
-                break;
-        }
+    for (const QString& trash : std::as_const(restoreWriterOrder_)) {
+        RestoreRecordWriter& writer = *restoreWriters_.at(trash);
+        QList<RestoreRecordEntry> keep;
+        for (const RestoreRecordEntry& e : writer.entries())
+            if (restorefile::isRecordedItem(e))
+                keep << e;
         QString error;
-        if (!plist::writeFile(path, byTrash.value(trash), plist::Format::Xml, &error)) {
-            qWarning().noquote() << QStringLiteral("The restore file %1 cannot be written: %2").arg(path, error);
+        if (!writer.finish(keep, &error)) {
+            qWarning().noquote() << error;
             QMetaObject::invokeMethod(this, [this] { emit beepRequested(); }, Qt::QueuedConnection);
             continue;
         }
-        permanentPaths_ << path;
+        if (!keep.isEmpty())
+            permanentPaths_ << writer.path();
     }
+    restoreWriters_.clear();
+    restoreWriterOrder_.clear();
 }
 
 QStringList QBZTMoveToTrash::permanentPaths() const

@@ -29,6 +29,7 @@
 // Nothing is ever overwritten, and no trash job removes the last member of a
 // duplicate group that is on disk (checked against the files, not only the
 // list).
+#include "actions/QBZTRestoreFile.h"
 #include "platform/FileRef.h"
 #include "platform/MountTable.h"
 #include "platform/OSStatus.h"
@@ -49,6 +50,7 @@
 
 #include <atomic>
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -249,7 +251,8 @@ private:
     void countLocked(const FoundItemPtr& item);
 
     // Restore file and undo (worker).
-    void addItemToPermanentUndo(const UndoEntry& entry);
+    bool recordTrashedItem(const QString& trash, const QString& oldPath, bool wasCreatedAlias, const QString& newPath,
+                           const struct stat& st, const QByteArray& trashInfo);
     void createPermanentFile();
     void implementUndoWithItems(bool isTrash);
     void startUndo(const std::shared_ptr<UndoRecord>& record);
@@ -273,7 +276,8 @@ private:
     std::atomic<bool> isDeleting_{false};
     std::atomic<int> alreadyManagedCount_{0}, alreadyCheckedCount_{0}, totToManage_{0}, totToCheck_{0};
     std::atomic<int> notTrashedSecurityCount_{0}, noPermissionsCount_{0}, itemBusyCount_{0}, alreadyExistCount_{0},
-        lockedCount_{0}, notFoundCount_{0}, diskLockedCount_{0}, badFileNameCount_{0}, restoredCount_{0};
+        lockedCount_{0}, notFoundCount_{0}, diskLockedCount_{0}, badFileNameCount_{0}, restoredCount_{0},
+        partlyMovedCount_{0}, changedCount_{0};
     std::atomic<bool> thereAreShared_{false};
     std::atomic<bool> securityApplyToAll_{false};
     bool excludeFolder_ = false;
@@ -307,8 +311,14 @@ private:
     FoundItemList dArray_;
     QStringList foldersToCheckForEmpty_;
     QRecursiveMutex permRestoreLock_;
-    QVariantList permanentUndo_;
+    // The restore files of the running trash job, by Trash, in first-use order.
+    std::map<QString, std::unique_ptr<RestoreRecordWriter>> restoreWriters_;
+    QStringList restoreWriterOrder_;
+    double jobSeconds_ = 0;
     QStringList permanentPaths_;
+    // The failure that kept part of the last item's original in place after
+    // its copy was made (kNoErr when it went whole).
+    OSErr originalLeft_ = kNoErr;
     mutable QMutex undoMutex_;
     std::shared_ptr<UndoRecord> undoRecord_;
     bool isFromFile_ = false;

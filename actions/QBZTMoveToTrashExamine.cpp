@@ -128,12 +128,8 @@ void QBZTMoveToTrash::moveToTrash(const FoundItemList& items, bool isSameSearch)
             loopRan = true;
         }
     }
-    // Step 6: the restore file.
+    // Step 6: the restore files, written while the loop ran, are ended.
     createPermanentFile();
-    {
-        QMutexLocker lock(&permRestoreLock_);
-        permanentUndo_.clear();
-    }
     // Step 7.
     if (loopRan)
         findNotProcessedItems(items);
@@ -265,6 +261,8 @@ void QBZTMoveToTrash::moveItems(const FoundItemList& items, const QString& desti
         manageError(kDirNFErr, true);
         return;
     }
+    // What an interrupted copy into it left behind goes first.
+    fileops::removeStalePartialCopies(destination);
     // Step 2.
     FoundItemList same, other, aperture;
     thereAreShared_ = false;

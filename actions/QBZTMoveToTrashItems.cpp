@@ -116,6 +116,19 @@ OSErr QBZTMoveToTrash::moveItemsLoop(const FoundItemList& items, bool sharedOpti
             status = moveItem(item, destination, whichJob, entry);
         }
         // Step 6.
+        if (status == kNoErr && originalLeft_ != kNoErr) {
+            // Copied whole to its new place, but part of the original could
+            // not be removed: both stay, the copy with its record and undo,
+            // and the item stays listed at its place.
+            ++partlyMovedCount_;
+            prepareErrorLog(QStringLiteral("partlyMoved"), item, handled);
+            ++alreadyManagedCount_;
+            if (whichJob != TrashJob) {
+                undoCArray_.push_front(entry);
+                ++validUndoItemsCount_;
+            }
+            continue;
+        }
         if (status == kNoErr) {
             if (whichJob != CopyJob)
                 managedItems_[item.get()] = handled;
@@ -147,8 +160,6 @@ OSErr QBZTMoveToTrash::moveItemsLoop(const FoundItemList& items, bool sharedOpti
             if (logCntrl_)
                 logCntrl_->writeSuccessActionFromPath(handled, whichJob == TrashJob ? QString() : entry.newRef.path,
                                                       alreadyManagedCount_.load(), false);
-            if (whichJob == TrashJob)
-                addItemToPermanentUndo(entry);
             if (reportEmptyFolders_ && whichJob != CopyJob) {
                 QMutexLocker lock(&resultMutex_);
                 foldersToCheckForEmpty_ << parentPath(handled);
@@ -206,6 +217,7 @@ OSErr QBZTMoveToTrash::moveItem(const FoundItemPtr& item, const QString& destina
     const QString source = fileops::withoutTrailingSlash(item->path());
     QString newPath;
     OSErr err = kNoErr;
+    originalLeft_ = kNoErr;
     if (whichJob == TrashJob) {
         // Step 1: the Trash of the item's volume; .trashinfo first.
         QString trash, topdir;
@@ -222,7 +234,14 @@ OSErr QBZTMoveToTrash::moveItem(const FoundItemPtr& item, const QString& destina
             }
             trashOfFolder_.insert(folder, {trash, topdir});
         }
-        err = fileops::trashItemInto(source, trash, topdir, newPath);
+        const QString oldPath = entry.oldPath;
+        const bool alias = entry.wasCreatedAlias;
+        err = fileops::trashItemInto(
+            source, trash, topdir, newPath,
+            [&](const QString& target, const struct stat& st, const QByteArray& info) {
+                return recordTrashedItem(trash, oldPath, alias, target, st, info);
+            },
+            &wasStopped_, &originalLeft_);
     } else {
         // Step 2.
         QString folder = destination;
@@ -230,7 +249,7 @@ OSErr QBZTMoveToTrash::moveItem(const FoundItemPtr& item, const QString& destina
             folder = createDestinationRoot(destination, source);
         const QString target = childPath(folder, lastComponent(source));
         err = whichJob == CopyJob ? fileops::copyItemExclusive(source, target, &wasStopped_)
-                                  : fileops::moveItem(source, target, &wasStopped_);
+                                  : fileops::moveItem(source, target, &wasStopped_, &originalLeft_);
         if (err == kNoErr) {
             newPath = target;
         } else if (err == kDupFNErr) {
@@ -257,7 +276,7 @@ OSErr QBZTMoveToTrash::renameByNumbering(const QString& source, const QString& f
     for (int n = 1; n <= fileops::kMaxNumberedNames; ++n) {
         const QString candidate = childPath(folder, fileops::numberedName(name, n));
         const OSErr err = whichJob == CopyJob ? fileops::copyItemExclusive(source, candidate, &wasStopped_)
-                                              : fileops::moveItem(source, candidate, &wasStopped_);
+                                              : fileops::moveItem(source, candidate, &wasStopped_, &originalLeft_);
         if (err == kDupFNErr)
             continue;
         if (err == kNoErr)

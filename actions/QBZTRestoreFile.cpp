@@ -1,6 +1,8 @@
 // Reading, checking and rewriting the restore records of trash jobs.
 #include "actions/QBZTRestoreFile.h"
 
+#include "actions/ItemFileOperations.h"
+
 #include "platform/PathBytes.h"
 #include "platform/Plist.h"
 #include "platform/TrashLocation.h"
@@ -9,6 +11,7 @@
 #include <QRegularExpression>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +27,38 @@ const QString kOldPath = QStringLiteral("oldPath");
 const QString kNewPathBytes = QStringLiteral("newPathBytes");
 const QString kOldPathBytes = QStringLiteral("oldPathBytes");
 const QString kWasCreatedAlias = QStringLiteral("wasCreatedAlias");
+const QString kInode = QStringLiteral("inode");
+const QString kSize = QStringLiteral("size");
+const QString kTrashInfoPath = QStringLiteral("trashInfoPath");
+const QString kDeletionDate = QStringLiteral("deletionDate");
+
+// A restore file cut short in the middle of an entry: its whole entries,
+// closed again. Empty when it is not such a file.
+QByteArray closedAfterLastEntry(const QByteArray& bytes)
+{
+    if (!bytes.contains("<array>") || bytes.contains("</array>"))
+        return {};
+    const qsizetype last = bytes.lastIndexOf("</dict>");
+    const qsizetype open = bytes.indexOf("<array>");
+    const qsizetype cut = last > open ? last + 7 : open + 7;
+    return bytes.left(cut) + "\n</array>\n</plist>\n";
+}
+
+// The property-list text of one entry (a <dict>), and the text before and
+// after the entries of a list.
+struct EntryText {
+    QByteArray head, entry, tail;
+};
+
+EntryText entryText(const QVariantMap& record)
+{
+    const QByteArray all = plist::toData(QVariantList{record}, plist::Format::Xml);
+    const qsizetype begin = all.indexOf("<dict>");
+    const qsizetype end = all.lastIndexOf("</dict>");
+    if (begin < 0 || end < begin)
+        return {};
+    return {all.left(begin), all.mid(begin, end + 7 - begin), all.mid(end + 7)};
+}
 
 // A real folder (not a link) owned by this user.
 bool isOwnFolder(const QString& path)
@@ -165,7 +200,14 @@ bool read(const QString& path, const QString& trash, QList<RestoreRecordEntry>& 
     if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
         return fail(error, path, QStringLiteral("is not a file of yours"));
     QString readError;
-    const QVariant value = plist::readFile(path, &readError);
+    QVariant value = plist::readFile(path, &readError);
+    if (!value.isValid()) {
+        // Cut short while a job wrote it: its whole entries count.
+        QString ignored;
+        const QByteArray closed = closedAfterLastEntry(plist::readRegularFile(path, &ignored));
+        if (!closed.isEmpty())
+            value = plist::fromData(closed);
+    }
     if (!value.isValid())
         return fail(error, path, QStringLiteral("cannot be read (%1)").arg(readError));
     if (value.metaType().id() != QMetaType::QVariantList)
@@ -187,6 +229,18 @@ bool read(const QString& path, const QString& trash, QList<RestoreRecordEntry>& 
         if (!ok || alias.metaType().id() != QMetaType::Bool)
             return fail(error, path, QStringLiteral("has an %1 of the wrong shape").arg(where));
         e.wasCreatedAlias = alias.toBool();
+        if (record.contains(kInode)) {
+            const QVariant inode = record.value(kInode), size = record.value(kSize);
+            const QVariant infoPath = record.value(kTrashInfoPath), date = record.value(kDeletionDate);
+            if (inode.metaType().id() != QMetaType::LongLong || size.metaType().id() != QMetaType::LongLong
+                || infoPath.metaType().id() != QMetaType::QString || date.metaType().id() != QMetaType::QString)
+                return fail(error, path, QStringLiteral("has an %1 of the wrong shape").arg(where));
+            e.checked = true;
+            e.inode = inode.toLongLong();
+            e.size = size.toLongLong();
+            e.trashInfoPath = infoPath.toString().toLatin1();
+            e.deletionDate = date.toString().toLatin1();
+        }
         const int cut = e.newPath.lastIndexOf(QLatin1Char('/'));
         const QString leaf = cut < 0 ? QString() : e.newPath.mid(cut + 1);
         if (cut < 0 || e.newPath.left(cut) != files || leaf.isEmpty() || leaf == QLatin1String(".")
@@ -212,6 +266,12 @@ int entryCount(const QString& path, const QString& trash)
 QVariantMap recordOf(const RestoreRecordEntry& entry)
 {
     QVariantMap record{{kNewPath, entry.newPath}, {kOldPath, entry.oldPath}, {kWasCreatedAlias, entry.wasCreatedAlias}};
+    if (entry.checked) {
+        record.insert(kInode, entry.inode);
+        record.insert(kSize, entry.size);
+        record.insert(kTrashInfoPath, QString::fromLatin1(entry.trashInfoPath));
+        record.insert(kDeletionDate, QString::fromLatin1(entry.deletionDate));
+    }
     if (holdsRawBytes(entry.newPath))
         record.insert(kNewPathBytes, encodePath(entry.newPath));
     if (holdsRawBytes(entry.oldPath))
@@ -239,4 +299,133 @@ bool rewrite(const QString& path, const QList<RestoreRecordEntry>& entries, QStr
     return true;
 }
 
+QByteArray trashInfoValue(const QByteArray& text, const char* key)
+{
+    const QByteArray prefix = QByteArray(key) + '=';
+    for (const QByteArray& line : text.split('\n'))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed();
+    return {};
+}
+
+bool isRecordedItem(const RestoreRecordEntry& entry)
+{
+    struct stat st {};
+    if (::lstat(SystemPath(entry.newPath).c_str(), &st) != 0)
+        return false;
+    if (!entry.checked)
+        return true;
+    if (qint64(st.st_ino) != entry.inode || (!S_ISDIR(st.st_mode) && qint64(st.st_size) != entry.size))
+        return false;
+    const int cut = entry.newPath.lastIndexOf(QLatin1Char('/'));
+    const QString files = entry.newPath.left(cut);
+    const QString info = files.left(files.lastIndexOf(QLatin1Char('/'))) + QStringLiteral("/info/")
+                         + entry.newPath.mid(cut + 1) + QStringLiteral(".trashinfo");
+    QString error;
+    const QByteArray text = plist::readRegularFile(info, &error, 1 << 16);
+    return !text.isEmpty() && trashInfoValue(text, "Path") == entry.trashInfoPath
+           && trashInfoValue(text, "DeletionDate") == entry.deletionDate;
+}
+
 } // namespace ferrow::restorefile
+
+namespace ferrow {
+
+RestoreRecordWriter::~RestoreRecordWriter()
+{
+    if (fd_ >= 0) {
+        ::fdatasync(fd_);
+        ::close(fd_);
+    }
+}
+
+bool RestoreRecordWriter::open(const QString& trash, double seconds, QString* error)
+{
+    const restorefile::EntryText empty = restorefile::entryText({{QStringLiteral("a"), true}});
+    for (int n = 0; n < 1000; ++n) {
+        const QString name = QStringLiteral(".Ferrow_%1").arg(QString::number(seconds + n * 0.001, 'f', 3));
+        const QString path = trash + QLatin1Char('/') + name;
+        fd_ = ::open(SystemPath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd_ < 0 && errno == EEXIST)
+            continue;
+        if (fd_ < 0)
+            break;
+        path_ = path;
+        // An empty list: the head of a one-entry list, then its tail.
+        const QByteArray head = empty.head.left(empty.head.lastIndexOf("<array>") + 7) + "\n";
+        const QByteArray tail = "</array>\n</plist>\n";
+        tailOffset_ = head.size();
+        if (!writeTail(0, head + tail, error))
+            return false;
+        fileops::syncFolder(trash);
+        return true;
+    }
+    if (error)
+        *error = QStringLiteral("The restore file cannot be made in %1: %2")
+                     .arg(displayFileName(trash), QString::fromLocal8Bit(strerror(errno)));
+    return false;
+}
+
+bool RestoreRecordWriter::writeTail(qint64 offset, const QByteArray& bytes, QString* error)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t w = ::pwrite(fd_, bytes.constData() + done, size_t(bytes.size() - done), off_t(offset + done));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0) {
+            if (error)
+                *error = QStringLiteral("The restore file %1 cannot be written: %2")
+                             .arg(displayFileName(path_), QString::fromLocal8Bit(strerror(errno)));
+            return false;
+        }
+        done += w;
+    }
+    return ::ftruncate(fd_, off_t(offset + bytes.size())) == 0;
+}
+
+bool RestoreRecordWriter::append(const RestoreRecordEntry& entry, QString* error)
+{
+    if (fd_ < 0)
+        return false;
+    const bool replaces = !entries_.isEmpty() && entries_.last().oldPath == entry.oldPath;
+    const qint64 at = replaces ? lastEntryOffset_ : tailOffset_;
+    const restorefile::EntryText text = restorefile::entryText(restorefile::recordOf(entry));
+    if (text.entry.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("The entry of %1 cannot be written").arg(displayFileName(entry.oldPath));
+        return false;
+    }
+    const QByteArray bytes = "\t" + text.entry + "\n";
+    if (!writeTail(at, bytes + "</array>\n</plist>\n", error))
+        return false;
+    lastEntryOffset_ = at;
+    tailOffset_ = at + bytes.size();
+    if (replaces)
+        entries_.last() = entry;
+    else
+        entries_ << entry;
+    if (++unsynced_ >= 64)
+        return sync();
+    return true;
+}
+
+bool RestoreRecordWriter::sync()
+{
+    unsynced_ = 0;
+    return fd_ < 0 || ::fdatasync(fd_) == 0;
+}
+
+bool RestoreRecordWriter::finish(const QList<RestoreRecordEntry>& keep, QString* error)
+{
+    if (fd_ >= 0) {
+        ::fdatasync(fd_);
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (keep.size() == entries_.size() && !keep.isEmpty())
+        return true; // already as it should be
+    return restorefile::rewrite(path_, keep, error);
+}
+
+} // namespace ferrow

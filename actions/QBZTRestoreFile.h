@@ -16,6 +16,16 @@
 //  - every "newPath" is a direct entry of that Trash's files/ folder, and
 //    every "oldPath" is absolute and clean (no empty, "." or ".." component).
 // A file that fails any check is not acted on at all.
+//
+// A job writes its restore file as it goes: each entry is added before its
+// item enters the Trash, so a job that is killed leaves a file listing every
+// item it trashed (and perhaps one that never entered, whose path is then
+// free or holds another item: the restore checks which). The file is kept a
+// complete property list after every entry; a file cut short by a crash in
+// the middle of an entry is read up to its last whole entry. Entries written
+// since the program's change to checked records also hold "inode" and "size"
+// of the item in the Trash and "trashInfoPath" and "deletionDate" of its
+// .trashinfo, which the restore compares before it moves anything.
 #include "platform/MountTable.h"
 
 #include <QList>
@@ -29,6 +39,44 @@ struct RestoreRecordEntry {
     QString newPath;   // the item in <trash>/files/
     QString oldPath;   // where it came from ("/" at the end for a folder)
     bool wasCreatedAlias = false;
+    // What identifies the item the job trashed (absent in older records).
+    bool checked = false;
+    qint64 inode = 0;
+    qint64 size = 0;
+    QByteArray trashInfoPath; // the Path= value of its .trashinfo
+    QByteArray deletionDate;  // the DeletionDate= value
+};
+
+// A restore file written entry by entry while a trash job runs.
+class RestoreRecordWriter {
+public:
+    RestoreRecordWriter() = default;
+    RestoreRecordWriter(const RestoreRecordWriter&) = delete;
+    RestoreRecordWriter& operator=(const RestoreRecordWriter&) = delete;
+    ~RestoreRecordWriter();
+    // Creates a new restore file in the root of trash, named for seconds
+    // (numbered on by a thousandth while the name is taken).
+    bool open(const QString& trash, double seconds, QString* error);
+    // Adds an entry and makes it durable (flushed at once to the file, to the
+    // disk every few entries). An entry for the same former place as the
+    // last one replaces it (the item's second attempt).
+    bool append(const RestoreRecordEntry& entry, QString* error);
+    // Flushes to the disk.
+    bool sync();
+    // Ends the file: rewritten atomically with the entries kept, removed when
+    // none is kept.
+    bool finish(const QList<RestoreRecordEntry>& keep, QString* error);
+    const QString& path() const { return path_; }
+    const QList<RestoreRecordEntry>& entries() const { return entries_; }
+
+private:
+    bool writeTail(qint64 offset, const QByteArray& bytes, QString* error);
+    int fd_ = -1;
+    QString path_;
+    qint64 lastEntryOffset_ = -1; // where the last entry begins
+    qint64 tailOffset_ = 0;       // where the closing tags begin
+    int unsynced_ = 0;
+    QList<RestoreRecordEntry> entries_;
 };
 
 struct RestoreFileInfo {
@@ -69,6 +117,15 @@ QVariantMap recordOf(const RestoreRecordEntry& entry);
 // Rewrites the file atomically with these entries; removes it when there are
 // none. False with a message on failure (the file is then as it was).
 bool rewrite(const QString& path, const QList<RestoreRecordEntry>& entries, QString* error);
+
+// The Path= and DeletionDate= values of a .trashinfo text (empty when
+// missing).
+QByteArray trashInfoValue(const QByteArray& text, const char* key);
+// Whether the item at entry.newPath is the one the entry recorded: same
+// inode and size (a file's), and its .trashinfo still has the recorded Path
+// and DeletionDate. Unchecked entries (older records) answer true when the
+// item exists.
+bool isRecordedItem(const RestoreRecordEntry& entry);
 
 // Whether an absolute path is clean: starts with "/", no empty (except a final
 // "/"), "." or ".." component, no NUL.

@@ -1,0 +1,324 @@
+// Faults in the middle of a job: originals that cannot be removed whole,
+// late changes under a running copy, restore records cut short, leftovers of
+// interrupted copies. Every case checks where each file is and that nothing
+// lies in a Trash without its .trashinfo.
+#include "ActionsSupport.h"
+
+#include "actions/ItemFileOperations.h"
+#include "actions/QBZTRestoreFile.h"
+#include "platform/Plist.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+using namespace ferrow;
+using namespace ferrow::test;
+using namespace ferrow::test::actions;
+
+namespace {
+
+class NeverLose : public HomeTrashTest {};
+
+QByteArray bigContent(int megabytes)
+{
+    QByteArray block(1 << 20, '\0');
+    for (int i = 0; i < block.size(); ++i)
+        block[i] = char((i * 131) >> 3);
+    QByteArray out;
+    out.reserve(qsizetype(megabytes) << 20);
+    for (int i = 0; i < megabytes; ++i)
+        out += block;
+    return out;
+}
+
+// Sets the immutable flag on `victim` as soon as a copy in progress appears
+// in `watched`: the original can no longer be removed whole, although it
+// could when the job checked it.
+class LockWhenACopyStarts {
+public:
+    LockWhenACopyStarts(const QString& watched, QString victim)
+        : victim_(std::move(victim))
+    {
+        fd_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        if (fd_ >= 0)
+            ::inotify_add_watch(fd_, QFile::encodeName(watched).constData(), IN_CREATE);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~LockWhenACopyStarts()
+    {
+        done_ = true;
+        thread_.join();
+        lock_.reset();
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool locked() const { return locked_.load(); }
+
+private:
+    void run()
+    {
+        while (!done_.load() && fd_ >= 0) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            alignas(inotify_event) char buf[4096];
+            const ssize_t n = ::read(fd_, buf, sizeof buf);
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+                if (e->len && fileops::isPartialCopyName(QString::fromLocal8Bit(e->name)) && !lock_) {
+                    lock_ = std::make_unique<Immutable>(victim_);
+                    locked_ = lock_->ok();
+                }
+                at += ssize_t(sizeof(inotify_event) + e->len);
+            }
+        }
+    }
+    QString victim_;
+    int fd_ = -1;
+    std::atomic<bool> done_{false}, locked_{false};
+    std::unique_ptr<Immutable> lock_;
+    std::thread thread_;
+};
+
+// Every entry of files/ has its .trashinfo.
+void expectEveryTrashedItemHasItsInfo(const QString& trash)
+{
+    for (const QString& n : entriesOf(trash + "/files"))
+        EXPECT_TRUE(exists(trash + "/info/" + n + ".trashinfo")) << n.toStdString();
+}
+
+} // namespace
+
+// A folder trashed across two mounts of one file system is copied; when part
+// of its original cannot be removed, nothing may enter the Trash, or what
+// enters keeps its .trashinfo and record.
+TEST_F(NeverLose, AFolderWhoseOriginalCannotGoWholeStaysInPlaceAndNothingEntersTheTrash)
+{
+    TempTree t;
+    t.file("real/album/a.jpg", "a");
+    const QString locked = t.file("real/album/inner/locked.jpg", "l");
+    auto mount = Mount::bind(t.at("real"), t.folder("bound"));
+    if (!mount)
+        GTEST_SKIP() << "no bind mount can be made here (needs root): " << Mount::lastError().toStdString();
+    Immutable lock(locked);
+    if (!lock.ok())
+        GTEST_SKIP() << "the immutable flag cannot be set here (needs root)";
+    const FoundItemList items = itemsOfFolders({t.at("bound")});
+    const FoundItemPtr album = itemAt(items, t.at("bound/album"));
+    ASSERT_TRUE(album);
+    ResultListStub list(items);
+    ASSERT_TRUE(runJob(engine, trashRequest({album}, &list, false, false)));
+    EXPECT_EQ(readAll(t.at("real/album/a.jpg")), QByteArray("a"));
+    EXPECT_EQ(readAll(locked), QByteArray("l"));
+    EXPECT_EQ(entriesOf(files()), QStringList());
+    EXPECT_EQ(entriesOf(info()), QStringList());
+    EXPECT_EQ(restoreFilesIn(homeTrash()), QStringList());
+    EXPECT_EQ(engine.lastReport().value("Locked").toInt(), 1);
+}
+
+TEST(NeverLoseFiles, AReadOnlySubFolderOfAnOrdinaryUserKeepsTheFolderOutOfTheTrash)
+{
+    TempTree t;
+    ASSERT_EQ(::chmod(QFile::encodeName(t.path()).constData(), 0755), 0);
+    t.file("real/album/a.jpg", "a");
+    t.file("real/album/sub/b.jpg", "b");
+    t.folder("trash/files");
+    t.folder("trash/info");
+    for (const char* p : {"real", "real/album", "real/album/a.jpg", "real/album/sub", "real/album/sub/b.jpg", "trash",
+                          "trash/files", "trash/info"})
+        ASSERT_EQ(::chown(QFile::encodeName(t.at(p)).constData(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(t.at("real/album/sub")).constData(), 0555), 0);
+    auto mount = Mount::bind(t.at("real"), t.folder("bound"));
+    if (!mount)
+        GTEST_SKIP() << "no bind mount can be made here (needs root): " << Mount::lastError().toStdString();
+    OSErr err = kNoErr;
+    QString newPath;
+    {
+        AsNobody nobody;
+        if (!nobody.ok())
+            GTEST_SKIP() << "cannot act as uid 65534 here (needs root)";
+        err = fileops::trashItemInto(t.at("bound/album"), t.at("trash"), QString(), newPath);
+    }
+    EXPECT_EQ(err, kAccessDeniedErr);
+    EXPECT_EQ(readAll(t.at("real/album/a.jpg")), QByteArray("a"));
+    EXPECT_EQ(readAll(t.at("real/album/sub/b.jpg")), QByteArray("b"));
+    EXPECT_EQ(entriesOf(t.at("trash/files")), QStringList());
+    EXPECT_EQ(entriesOf(t.at("trash/info")), QStringList());
+    EXPECT_EQ(entriesOf(t.at("trash")), (QStringList{"files", "info"}));
+    ::chmod(QFile::encodeName(t.at("real/album/sub")).constData(), 0755);
+}
+
+// The original is locked while its copy is being made: the copy stays in the
+// Trash with its .trashinfo and its record, the rest of the original stays,
+// and the report says so instead of "stays in place".
+TEST_F(NeverLose, AnOriginalLockedAfterItsCopyWasMadeKeepsTheCopyInTheTrashWithItsInfoAndRecord)
+{
+    TempTree t;
+    const QByteArray big = bigContent(48);
+    t.file("real/album/big.bin", big);
+    const QString late = t.file("real/album/late.jpg", "late");
+    auto mount = Mount::bind(t.at("real"), t.folder("bound"));
+    if (!mount)
+        GTEST_SKIP() << "no bind mount can be made here (needs root): " << Mount::lastError().toStdString();
+    {
+        Immutable probe(late);
+        if (!probe.ok())
+            GTEST_SKIP() << "the immutable flag cannot be set here (needs root)";
+    }
+    const FoundItemList items = itemsOfFolders({t.at("bound")});
+    const FoundItemPtr album = itemAt(items, t.at("bound/album"));
+    ASSERT_TRUE(album);
+    ResultListStub list(items);
+    {
+        LockWhenACopyStarts lateLock(homeTrash(), late);
+        ASSERT_TRUE(runJob(engine, trashRequest({album}, &list, false, false)));
+        ASSERT_TRUE(lateLock.locked());
+        EXPECT_EQ(readAll(late), QByteArray("late"));
+    }
+    // The copy is whole, in files/ with its .trashinfo and its record.
+    EXPECT_EQ(readAll(files() + "album/big.bin"), big);
+    EXPECT_EQ(readAll(files() + "album/late.jpg"), QByteArray("late"));
+    EXPECT_TRUE(exists(info() + "album.trashinfo"));
+    expectEveryTrashedItemHasItsInfo(homeTrash());
+    const QStringList records = restoreFilesIn(homeTrash());
+    ASSERT_EQ(records.size(), 1);
+    QList<RestoreRecordEntry> entries;
+    QString error;
+    ASSERT_TRUE(restorefile::read(records.first(), homeTrash(), entries, &error)) << error.toStdString();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries.first().newPath, files() + "album");
+    EXPECT_TRUE(restorefile::isRecordedItem(entries.first()));
+    // No partial copy is left beside files/.
+    for (const QString& n : entriesOf(homeTrash()))
+        EXPECT_FALSE(fileops::isPartialCopyName(n)) << n.toStdString();
+    // Said as it is, and the item stays listed (its rest is in place).
+    EXPECT_EQ(engine.lastReport().value("Partly_Moved").toInt(), 1);
+    EXPECT_EQ(alerts.countContaining(errorsText("Partly_Moved_Sing")), 1);
+    EXPECT_TRUE(list.removedItems().empty());
+}
+
+// The same for a move: the copy is at the destination, the undo is
+// registered for it, and the report says what happened.
+TEST_F(NeverLose, AMoveWhoseOriginalCannotGoWholeAfterTheCopyRegistersUndoAndSaysSo)
+{
+    TempTree t;
+    const QByteArray big = bigContent(48);
+    t.file("real/album/big.bin", big);
+    const QString late = t.file("real/album/late.jpg", "late");
+    const QString dest = t.folder("real/dest");
+    auto mount = Mount::bind(t.at("real"), t.folder("bound"));
+    if (!mount)
+        GTEST_SKIP() << "no bind mount can be made here (needs root): " << Mount::lastError().toStdString();
+    {
+        Immutable probe(late);
+        if (!probe.ok())
+            GTEST_SKIP() << "the immutable flag cannot be set here (needs root)";
+    }
+    const FoundItemList items = itemsOfFolders({t.at("bound/album")});
+    FoundItemList folders = itemsOfFolders({t.at("bound")});
+    const FoundItemPtr album = itemAt(folders, t.at("bound/album"));
+    ASSERT_TRUE(album);
+    ResultListStub list({album});
+    {
+        LockWhenACopyStarts lateLock(dest, late);
+        ASSERT_TRUE(runJob(engine, moveRequest({album}, &list, dest)));
+        ASSERT_TRUE(lateLock.locked());
+    }
+    EXPECT_EQ(readAll(dest + "/album/big.bin"), big);
+    EXPECT_EQ(readAll(dest + "/album/late.jpg"), QByteArray("late"));
+    EXPECT_EQ(readAll(late), QByteArray("late"));
+    EXPECT_EQ(engine.lastReport().value("Partly_Moved").toInt(), 1);
+    ASSERT_TRUE(engine.undoIsAvailable());
+    EXPECT_EQ(engine.undoRecord()->entries.size(), 1u);
+    for (const QString& n : entriesOf(dest))
+        EXPECT_FALSE(fileops::isPartialCopyName(n)) << n.toStdString();
+}
+
+TEST(RestoreRecordWriterTest, EveryEntryIsReadableAtOnceAndAFileCutShortReadsUpToItsLastWholeEntry)
+{
+    TempTree t;
+    const QString trash = t.folder("Trash");
+    t.folder("Trash/files");
+    RestoreRecordWriter writer;
+    QString error;
+    ASSERT_TRUE(writer.open(trash, 1000.5, &error)) << error.toStdString();
+    QList<RestoreRecordEntry> readBack;
+    ASSERT_TRUE(restorefile::read(writer.path(), trash, readBack, &error)) << error.toStdString();
+    EXPECT_TRUE(readBack.isEmpty());
+    for (int i = 0; i < 3; ++i) {
+        RestoreRecordEntry e;
+        e.newPath = trash + QStringLiteral("/files/f%1").arg(i);
+        e.oldPath = QStringLiteral("/somewhere/f%1").arg(i);
+        e.checked = true;
+        e.inode = 100 + i;
+        e.size = i;
+        e.trashInfoPath = "/somewhere/f" + QByteArray::number(i);
+        e.deletionDate = "2026-01-01T10:00:00";
+        ASSERT_TRUE(writer.append(e, &error)) << error.toStdString();
+        ASSERT_TRUE(restorefile::read(writer.path(), trash, readBack, &error)) << error.toStdString();
+        ASSERT_EQ(readBack.size(), i + 1);
+        EXPECT_EQ(readBack.last().inode, 100 + i);
+        EXPECT_EQ(readBack.last().trashInfoPath, e.trashInfoPath);
+    }
+    // A second attempt for the same item replaces its entry.
+    RestoreRecordEntry again = writer.entries().last();
+    again.newPath = trash + "/files/f2  1";
+    ASSERT_TRUE(writer.append(again, &error));
+    ASSERT_TRUE(restorefile::read(writer.path(), trash, readBack, &error));
+    ASSERT_EQ(readBack.size(), 3);
+    EXPECT_EQ(readBack.last().newPath, again.newPath);
+    ASSERT_TRUE(writer.sync());
+    // Cut in the middle of the last entry, as a crash would leave it.
+    const QByteArray whole = readAll(writer.path());
+    const qsizetype cut = whole.lastIndexOf("<key>oldPath</key>");
+    ASSERT_GT(cut, 0);
+    {
+        QFile f(writer.path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(whole.left(cut));
+    }
+    ASSERT_TRUE(restorefile::read(writer.path(), trash, readBack, &error)) << error.toStdString();
+    EXPECT_EQ(readBack.size(), 2);
+    // A damaged file that is not one cut short is still refused.
+    {
+        QFile f(writer.path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(whole.left(cut) + "</array></plist>");
+    }
+    EXPECT_FALSE(restorefile::read(writer.path(), trash, readBack, &error));
+}
+
+TEST_F(NeverLose, LeftoversOfAnInterruptedCopyAreRemovedByTheNextJobButARunningCopyIsNot)
+{
+    TempTree t;
+    const QString a = t.file("src/a.txt", "a");
+    const QString dest = t.folder("dest");
+    // A process that has ended: a child reaped at once.
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    const QString stale = t.file(QStringLiteral("dest/%1%2-0").arg(fileops::kPartialCopyPrefix).arg(child), "cut");
+    const QString running = t.file(QStringLiteral("dest/%1%2-0").arg(fileops::kPartialCopyPrefix).arg(::getppid()), "r");
+    t.file(QStringLiteral("trashed/%1%2-7/x").arg(fileops::kPartialCopyPrefix).arg(child), "cut tree");
+    const FoundItemList items = itemsOfFiles({t.at("src")});
+    ResultListStub list(items);
+    ASSERT_TRUE(runJob(engine, moveRequest(items, &list, dest)));
+    EXPECT_EQ(readAll(dest + "/a.txt"), QByteArray("a"));
+    EXPECT_FALSE(exists(stale));
+    EXPECT_TRUE(exists(running));
+    EXPECT_EQ(fileops::removeStalePartialCopies(t.at("trashed")), 1);
+    EXPECT_EQ(entriesOf(t.at("trashed")), QStringList());
+}
