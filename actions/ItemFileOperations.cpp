@@ -509,6 +509,40 @@ OSErr verifyCopy(const QString& from, const QString& to)
     return verifyTree(withoutTrailingSlash(from), withoutTrailingSlash(to)) ? kNoErr : kIoErr;
 }
 
+namespace {
+
+bool appendStamp(const QString& path, const QByteArray& name, QByteArray& out)
+{
+    struct stat st {};
+    if (::lstat(SystemPath(path).c_str(), &st) != 0)
+        return false;
+    out += name;
+    out += '\0';
+    const qint64 fields[] = {qint64(st.st_mode), qint64(S_ISDIR(st.st_mode) ? 0 : st.st_size), qint64(st.st_mtim.tv_sec),
+                             qint64(st.st_mtim.tv_nsec), qint64(st.st_dev), qint64(st.st_ino)};
+    out.append(reinterpret_cast<const char*>(fields), sizeof fields);
+    if (!S_ISDIR(st.st_mode))
+        return true;
+    std::vector<QByteArray> names;
+    int e = 0;
+    if (!listNames(path, names, e))
+        return false;
+    std::sort(names.begin(), names.end());
+    for (const QByteArray& n : names)
+        if (!appendStamp(child(path, decodePath(n)), name + '/' + n, out))
+            return false;
+    out += '\1'; // the end of this folder
+    return true;
+}
+
+} // namespace
+
+QByteArray itemStamp(const QString& path)
+{
+    QByteArray out;
+    return appendStamp(withoutTrailingSlash(path), QByteArray(), out) ? out : QByteArray();
+}
+
 OSErr syncTree(const QString& path)
 {
     struct stat st {};

@@ -81,6 +81,11 @@ OSErr removeOriginal(const QString& path, OSErr* originalLeft);
 // Whether `to` is an exact copy of `from`: same kinds, sizes, bytes and link
 // targets, the same entries in every folder. kNoErr, or kIoErr on a mismatch.
 OSErr verifyCopy(const QString& from, const QString& to);
+// What identifies an item as it is now: kind, size, modification time (ns),
+// device and inode, and for a folder the same of every entry inside, by
+// name. Two equal stamps: nothing was changed, added or replaced. Empty when
+// the item cannot be read.
+QByteArray itemStamp(const QString& path);
 // fsync of every file and folder of the tree.
 OSErr syncTree(const QString& path);
 

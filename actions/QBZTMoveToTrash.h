@@ -77,6 +77,7 @@ struct UndoEntry {
     QString oldPath;        // the handled path before the operation; empty for a copy or a made folder
     FileRef newRef;         // the item, copy or made folder at its new place
     QString sourcePath;     // a copy: the path of its original
+    QByteArray copyStamp;   // a copy: fileops::itemStamp() of it as it was made
     bool created = false;   // a folder made for a preserved structure
     bool wasCreatedAlias = false; // an alias file or link replaced the item at oldPath
 };
@@ -171,6 +172,7 @@ public:
         int entries = 0;         // entries in the file
         int restored = 0;        // items back at their former place
         int remaining = 0;       // entries still in the Trash (the file keeps them)
+        int mismatched = 0;      // entries whose name in the Trash holds another item (left there)
         bool fileRemoved = false;
     };
     // Restores the items of the restore file at path, which lies in the root

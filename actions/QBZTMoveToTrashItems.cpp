@@ -262,9 +262,13 @@ OSErr QBZTMoveToTrash::moveItem(const FoundItemPtr& item, const QString& destina
             err = renameByNumbering(source, folder, whichJob, newPath);
         }
     }
-    // Step 3.
-    if (err == kNoErr)
+    // Step 3: a copy is known by its stamp, so that undo removes it only
+    // while it is still what was copied.
+    if (err == kNoErr) {
         entry.newRef = FileRef::fromPath(newPath);
+        if (whichJob == CopyJob)
+            entry.copyStamp = fileops::itemStamp(newPath);
+    }
     return err;
 }
 

@@ -118,6 +118,8 @@ void QBZTMoveToTrash::startUndo(const std::shared_ptr<UndoRecord>& record)
     diskLockedCount_ = 0;
     badFileNameCount_ = 0;
     notTrashedSecurityCount_ = 0;
+    partlyMovedCount_ = 0;
+    changedCount_ = 0;
     alreadyManagedCount_ = 0;
     alreadyCheckedCount_ = 0;
     totToManage_ = 0;
@@ -174,6 +176,16 @@ void QBZTMoveToTrash::undoMovedFiles(std::deque<UndoEntry>& entries)
                 createdFolders << entry.newRef.path;
             else
                 undoDeleteItem(entry);
+        } else if (!entry.created) {
+            // Deleted, or replaced by another item, since the job: said.
+            struct stat st {};
+            if (lstatOf(entry.newRef.path, st)) {
+                ++changedCount_;
+                if (logCntrl_)
+                    logCntrl_->retainError(QStringLiteral("changedSince"), entry.newRef.path);
+            } else {
+                countUndoFailure(kFnfErr, entry.newRef.path);
+            }
         }
         ++alreadyCheckedCount_;
         ++alreadyManagedCount_;
@@ -215,7 +227,10 @@ bool QBZTMoveToTrash::undoReturnItem(const UndoEntry& entry)
         removeAliasAtDestination(former);
     // Step 5: into the parent under its current name.
     const QString inParent = childOf(parent, lastComponent(current));
-    const OSErr moved = fileops::renameNoReplace(current, inParent);
+    // Through another mount of the same file system the way back copies,
+    // verifies and removes, as the way out did.
+    OSErr originalLeft = kNoErr;
+    const OSErr moved = fileops::moveItem(current, inParent, nullptr, &originalLeft);
     bool restored = false;
     if (moved == kDupFNErr) {
         // Step 6: the name is taken there: the content joins the folder.
@@ -226,6 +241,12 @@ bool QBZTMoveToTrash::undoReturnItem(const UndoEntry& entry)
         } else {
             countUndoFailure(kDupFNErr, current);
         }
+    } else if (moved == kNoErr && originalLeft != kNoErr) {
+        // Back whole, but part of it could not leave where it was: both stay.
+        ++partlyMovedCount_;
+        if (logCntrl_)
+            logCntrl_->retainError(QStringLiteral("partlyMoved"), current);
+        return false;
     } else if (moved == kNoErr) {
         if (isFromFile_)
             removeTrashInfo(current);
@@ -313,9 +334,14 @@ OSErr QBZTMoveToTrash::undoMoveContentOfFolder(const QString& source, const QStr
     for (const QString& name : std::as_const(names)) {
         const QString from = childOf(source, name);
         const QString to = childOf(target, name);
-        const OSErr st = fileops::renameNoReplace(from, to);
-        if (st == kNoErr)
+        OSErr originalLeft = kNoErr;
+        const OSErr st = fileops::moveItem(from, to, nullptr, &originalLeft);
+        if (st == kNoErr && originalLeft == kNoErr)
             continue;
+        if (st == kNoErr) {
+            leftOver = true; // what could not leave stays in the returning folder
+            continue;
+        }
         if (st == kDupFNErr && isRealFolder(from) && isRealFolder(to)
             && undoMoveContentOfFolder(from, to) == kNoErr && ::rmdir(SystemPath(from).c_str()) == 0)
             continue;
@@ -337,6 +363,14 @@ void QBZTMoveToTrash::undoDeleteItem(const UndoEntry& entry)
         ++notTrashedSecurityCount_;
         if (logCntrl_)
             logCntrl_->retainError(QStringLiteral("lastMember"), copy);
+        return;
+    }
+    // Only a copy that is still what was copied (same sizes, times, inodes
+    // and entries) goes; one changed since is kept and said.
+    if (entry.copyStamp.isEmpty() || fileops::itemStamp(copy) != entry.copyStamp) {
+        ++changedCount_;
+        if (logCntrl_)
+            logCntrl_->retainError(QStringLiteral("changedSince"), copy);
         return;
     }
     bool counted = false;
@@ -416,6 +450,7 @@ QBZTMoveToTrash::RestoreOutcome QBZTMoveToTrash::restoreItemsOfFileAtPath(const 
     out.entries = int(entries.size());
     // Step 2: the last trashed item first; a folder's record ends in "/".
     auto record = std::make_shared<UndoRecord>();
+    int mismatched = 0;
     for (const RestoreRecordEntry& e : std::as_const(entries)) {
         const FileRef ref = FileRef::fromPath(e.newPath);
         if (ref.isNull())
@@ -423,6 +458,14 @@ QBZTMoveToTrash::RestoreOutcome QBZTMoveToTrash::restoreItemsOfFileAtPath(const 
         struct stat st {};
         if (!lstatOf(e.newPath, st) || (e.oldPath.endsWith(QLatin1Char('/')) && !S_ISDIR(st.st_mode)))
             continue; // a file named as a folder stays in the Trash
+        if (!restorefile::isRecordedItem(e)) {
+            // Another item under the recorded name (the recorded one left
+            // the Trash another way): it stays, and the user is told.
+            ++mismatched;
+            qWarning().noquote() << QStringLiteral("%1 in the Trash is not the item trashed from %2: left there")
+                                        .arg(displayFileName(e.newPath), displayFileName(e.oldPath));
+            continue;
+        }
         UndoEntry u;
         u.oldPath = e.oldPath;
         u.newRef = ref;
@@ -431,14 +474,19 @@ QBZTMoveToTrash::RestoreOutcome QBZTMoveToTrash::restoreItemsOfFileAtPath(const 
     }
     // Steps 3, 4 and 6: the undo, waited for in a local loop.
     isFromFile_ = true;
+    out.mismatched = mismatched;
     if (!record->entries.empty()) {
         QEventLoop loop;
         const auto done = connect(this, &QBZTMoveToTrash::jobDidEnd, &loop, &QEventLoop::quit);
         startUndo(record);
+        changedCount_ += mismatched;
         if (pTimer_)
             loop.exec();
         disconnect(done);
         out.restored = lastRestored_;
+    } else if (mismatched > 0) {
+        changedCount_ = mismatched;
+        showErrors();
     }
     isFromFile_ = false;
     // Step 5: the file keeps the entries whose items are still in the Trash.

@@ -5,12 +5,14 @@
 #include "ActionsSupport.h"
 
 #include "actions/ItemFileOperations.h"
+#include "actions/QBZTRestore.h"
 #include "actions/QBZTRestoreFile.h"
 #include "platform/Plist.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +31,25 @@ using namespace ferrow::test::actions;
 namespace {
 
 class NeverLose : public HomeTrashTest {};
+
+const QList<MountEntry> kHomeOnly;
+
+bool runUndo(QBZTMoveToTrash& engine, int timeoutMs = 30000)
+{
+    bool ended = false;
+    auto c = QObject::connect(&engine, &QBZTMoveToTrash::jobDidEnd, [&] { ended = true; });
+    engine.undoMove();
+    const bool ok = waitUntil([&] { return ended; }, timeoutMs);
+    QObject::disconnect(c);
+    return ok;
+}
+
+void overwrite(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.write(bytes);
+}
 
 QByteArray bigContent(int megabytes)
 {
@@ -165,7 +186,7 @@ TEST(NeverLoseFiles, AReadOnlySubFolderOfAnOrdinaryUserKeepsTheFolderOutOfTheTra
 TEST_F(NeverLose, AnOriginalLockedAfterItsCopyWasMadeKeepsTheCopyInTheTrashWithItsInfoAndRecord)
 {
     TempTree t;
-    const QByteArray big = bigContent(48);
+    const QByteArray big = bigContent(16);
     t.file("real/album/big.bin", big);
     const QString late = t.file("real/album/late.jpg", "late");
     auto mount = Mount::bind(t.at("real"), t.folder("bound"));
@@ -213,7 +234,7 @@ TEST_F(NeverLose, AnOriginalLockedAfterItsCopyWasMadeKeepsTheCopyInTheTrashWithI
 TEST_F(NeverLose, AMoveWhoseOriginalCannotGoWholeAfterTheCopyRegistersUndoAndSaysSo)
 {
     TempTree t;
-    const QByteArray big = bigContent(48);
+    const QByteArray big = bigContent(16);
     t.file("real/album/big.bin", big);
     const QString late = t.file("real/album/late.jpg", "late");
     const QString dest = t.folder("real/dest");
@@ -321,4 +342,144 @@ TEST_F(NeverLose, LeftoversOfAnInterruptedCopyAreRemovedByTheNextJobButARunningC
     EXPECT_TRUE(exists(running));
     EXPECT_EQ(fileops::removeStalePartialCopies(t.at("trashed")), 1);
     EXPECT_EQ(entriesOf(t.at("trashed")), QStringList());
+}
+
+// Undo of a copy to another volume removes a copy only while it is what was
+// copied; one edited in place (same size) or a folder given a new file stays.
+TEST_F(NeverLose, UndoOfACopyKeepsACopyThatChangedSinceAndSaysSo)
+{
+    TempTree t;
+    QTemporaryDir shm(QStringLiteral("/dev/shm/ferrow-changed-XXXXXX"));
+    ASSERT_TRUE(shm.isValid());
+    const QString same = t.file("src/same.txt", "same");
+    const QString edited = t.file("src/edited.txt", "1234");
+    t.file("src/tree/inner.txt", "i");
+    t.file("src/deep/sub/inner.txt", "d");
+    const FoundItemList items = itemsOfFiles({t.at("src")});
+    const FoundItemList folders = itemsOfFolders({t.at("src")});
+    FoundItemList chosen{itemAt(items, same), itemAt(items, edited), itemAt(folders, t.at("src/tree")),
+                         itemAt(folders, t.at("src/deep"))};
+    ResultListStub list(chosen);
+    ASSERT_TRUE(runJob(engine, moveRequest(chosen, &list, shm.path())));
+    ASSERT_TRUE(exists(shm.path() + "/deep/sub/inner.txt"));
+    // Meanwhile: an edit of the same size, a new file at the top of a copied
+    // folder and one deep inside.
+    overwrite(shm.path() + "/edited.txt", "abcd");
+    t.file("unused", "");
+    QFile::copy(t.at("unused"), shm.path() + "/tree/new.txt");
+    QFile::copy(t.at("unused"), shm.path() + "/deep/sub/new.txt");
+
+    ASSERT_TRUE(runUndo(engine));
+    EXPECT_FALSE(exists(shm.path() + "/same.txt"));
+    EXPECT_EQ(readAll(shm.path() + "/edited.txt"), QByteArray("abcd"));
+    EXPECT_TRUE(exists(shm.path() + "/tree/new.txt"));
+    EXPECT_TRUE(exists(shm.path() + "/deep/sub/new.txt"));
+    EXPECT_EQ(readAll(shm.path() + "/deep/sub/inner.txt"), QByteArray("d"));
+    EXPECT_EQ(engine.lastReport().value("Changed_Since").toInt(), 3);
+    EXPECT_EQ(alerts.countContaining(errorsText("Changed_Since_Plur").section("%@", 1)), 1);
+}
+
+// Undo reports each moved item deleted or replaced at the destination, and
+// never takes a replacement back.
+TEST_F(NeverLose, UndoReportsMovedItemsDeletedOrReplacedAtTheDestination)
+{
+    TempTree t;
+    const QString a = t.file("src/a.txt", "a");
+    const QString b = t.file("src/b.txt", "b");
+    const QString c = t.file("src/c.txt", "c");
+    const QString dest = t.folder("dest");
+    const FoundItemList items = itemsOfFiles({t.at("src")});
+    ResultListStub list(items);
+    ASSERT_TRUE(runJob(engine, moveRequest(items, &list, dest)));
+    ASSERT_TRUE(QFile::remove(dest + "/a.txt"));
+    ASSERT_TRUE(QFile::remove(dest + "/b.txt"));
+    t.file("dest/b.txt", "another b");
+
+    ASSERT_TRUE(runUndo(engine));
+    EXPECT_EQ(readAll(c), QByteArray("c"));
+    EXPECT_FALSE(exists(a));
+    EXPECT_FALSE(exists(b));
+    EXPECT_EQ(readAll(dest + "/b.txt"), QByteArray("another b"));
+    EXPECT_EQ(engine.lastReport().value("Not_Found").toInt(), 1);
+    EXPECT_EQ(engine.lastReport().value("Changed_Since").toInt(), 1);
+    EXPECT_EQ(engine.lastRestoredCount(), 1);
+}
+
+// A record that outlived its item: the Trash entry of that name now belongs
+// to another item, which stays with its .trashinfo.
+TEST_F(NeverLose, ARecordWhoseItemLeftTheTrashNeverRestoresAnotherItemOfThatName)
+{
+    TempTree t;
+    const QString a = t.file("loc/a.txt", "mine");
+    const FoundItemList items = itemsOfFiles({t.at("loc")});
+    ResultListStub list(items);
+    ASSERT_TRUE(runJob(engine, trashRequest(items, &list)));
+    const QStringList records = restoreFilesIn(homeTrash());
+    ASSERT_EQ(records.size(), 1);
+    // Another program empties the Trash, then trashes its own a.txt.
+    const QByteArray record = readAll(records.first());
+    emptyHomeTrash();
+    {
+        QFile f(records.first());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(record);
+    }
+    const QString other = t.file("elsewhere/a.txt", "theirs");
+    {
+        QFile info(homeTrash() + "/info/a.txt.trashinfo");
+        ASSERT_TRUE(info.open(QIODevice::WriteOnly));
+        info.write("[Trash Info]\nPath=" + QFile::encodeName(other) + "\nDeletionDate=2020-01-01T00:00:00\n");
+    }
+    ASSERT_TRUE(QFile::rename(other, homeTrash() + "/files/a.txt"));
+
+    engine.setMountTable(kHomeOnly);
+    const auto outcome = engine.restoreItemsOfFileAtPath(records.first());
+    EXPECT_TRUE(outcome.valid) << outcome.error.toStdString();
+    EXPECT_EQ(outcome.restored, 0);
+    EXPECT_EQ(outcome.mismatched, 1);
+    EXPECT_FALSE(exists(a));
+    EXPECT_EQ(readAll(homeTrash() + "/files/a.txt"), QByteArray("theirs"));
+    EXPECT_TRUE(exists(homeTrash() + "/info/a.txt.trashinfo"));
+    EXPECT_EQ(alerts.countContaining(errorsText("Changed_Since_Sing")), 1);
+}
+
+// Items moved or trashed through a bind mount come back the same way they
+// left: copied, verified, then removed.
+TEST_F(NeverLose, UndoAndRestoreThroughABindMountBringTheItemsBack)
+{
+    TempTree t;
+    const QString moved = t.file("real/moved.txt", "moved");
+    t.file("real/album/one.jpg", "one");
+    const QString dest = t.folder("dest");
+    auto mount = Mount::bind(t.at("real"), t.folder("bound"));
+    if (!mount)
+        GTEST_SKIP() << "no bind mount can be made here (needs root): " << Mount::lastError().toStdString();
+    const FoundItemList items = itemsOfFiles({t.at("bound")});
+    const FoundItemPtr file = itemAt(items, t.at("bound/moved.txt"));
+    ASSERT_TRUE(file);
+    ResultListStub list({file});
+    ASSERT_TRUE(runJob(engine, moveRequest({file}, &list, dest)));
+    ASSERT_EQ(readAll(dest + "/moved.txt"), QByteArray("moved"));
+    ASSERT_FALSE(exists(moved));
+    ASSERT_TRUE(runUndo(engine));
+    EXPECT_EQ(readAll(moved), QByteArray("moved"));
+    EXPECT_FALSE(exists(dest + "/moved.txt"));
+    EXPECT_EQ(engine.lastRestoredCount(), 1);
+    EXPECT_TRUE(alerts.requests.isEmpty()) << alerts.messages().join('\n').toStdString();
+
+    const FoundItemList folders = itemsOfFolders({t.at("bound")});
+    const FoundItemPtr album = itemAt(folders, t.at("bound/album"));
+    ASSERT_TRUE(album);
+    ResultListStub list2(folders);
+    ASSERT_TRUE(runJob(engine, trashRequest({album}, &list2, false, false)));
+    ASSERT_FALSE(exists(t.at("real/album")));
+    const QStringList records = restoreFilesIn(homeTrash());
+    ASSERT_EQ(records.size(), 1);
+    engine.setMountTable(kHomeOnly);
+    const auto outcome = engine.restoreItemsOfFileAtPath(records.first());
+    EXPECT_EQ(outcome.restored, 1) << outcome.error.toStdString();
+    EXPECT_EQ(readAll(t.at("real/album/one.jpg")), QByteArray("one"));
+    EXPECT_EQ(entriesOf(files()), QStringList());
+    EXPECT_EQ(entriesOf(info()), QStringList());
+    EXPECT_TRUE(alerts.requests.isEmpty()) << alerts.messages().join('\n').toStdString();
 }
