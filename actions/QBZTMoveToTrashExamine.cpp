@@ -3,6 +3,7 @@
 #include "actions/QBZTMoveToTrash.h"
 
 #include "actions/ItemFileOperations.h"
+#include "foundation/QBDateUtilities.h"
 #include "foundation/QBFilesUtilities.h"
 #include "foundation/QBZTApplescript.h"
 #include "foundation/QBZTErrorDelegate.h"
@@ -17,6 +18,9 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <optional>
+#include <set>
+#include <utility>
 
 namespace ferrow {
 namespace {
@@ -148,6 +152,42 @@ bool QBZTMoveToTrash::askUserShared()
     return chosen == kAlertDefaultReturn;
 }
 
+namespace {
+
+// One file on disk, whatever path reaches it.
+using FileId = std::pair<quint64, quint64>;
+
+// The device and inode of a member on disk at its stored path; nullopt when
+// it is gone or is another item now.
+std::optional<FileId> fileIdOf(const FoundItemPtr& m)
+{
+    const FileRef ref = m->ref();
+    if (ref.isNull())
+        return std::nullopt;
+    if (ref.device || ref.inode)
+        return FileId{ref.device, ref.inode};
+    struct stat st {};
+    if (!lstatPath(ref.path, st))
+        return std::nullopt;
+    return FileId{quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+// Whether a member is still as the search found it: same inode (checked by
+// its reference), and for a file the same size and modification time.
+bool unchangedSinceSearch(const FoundItemPtr& m)
+{
+    if (m->isDirectory())
+        return true;
+    struct stat st {};
+    if (!lstatPath(storedPathOf(m), st))
+        return false;
+    if (qint64(m->storedSize()) != qint64(st.st_size))
+        return false;
+    return m->dateModified() == 0 || m->dateModified() == QBDateUtilities::classicSecondsFromUnix(st.st_mtime);
+}
+
+} // namespace
+
 void QBZTMoveToTrash::enforceLastMembers(FoundItemList& accepted, const FoundItemList& members)
 {
     // Members by group, as listed in the window.
@@ -173,37 +213,46 @@ void QBZTMoveToTrash::enforceLastMembers(FoundItemList& accepted, const FoundIte
         return std::find(accepted.begin(), accepted.end(), m) != accepted.end();
     };
 
-    // Repeated until no group loses its last member on disk: each round
-    // gives back the last accepted item that would take it.
+    // Repeated until no group loses its last distinct file on disk: each
+    // round gives back the last accepted item that would take it. Two
+    // entries naming one file (one path twice, or two paths of one device
+    // and inode) are one file: a file stays only when no accepted entry
+    // takes it under any name. A member changed since the search is no
+    // longer known to be a duplicate and keeps nothing.
     for (bool changed = true; changed;) {
         changed = false;
         const std::vector<QString> folders = acceptedFolders();
         for (auto& [group, list] : groups) {
+            auto inFolder = [&](const FoundItemPtr& m) {
+                const QString p = fileops::withoutTrailingSlash(storedPathOf(m));
+                return std::any_of(folders.begin(), folders.end(), [&](const QString& f) { return isInside(p, f); });
+            };
+            std::set<FileId> taken;
+            for (const FoundItemPtr& m : list)
+                if (isAccepted(m) || inFolder(m))
+                    if (const auto id = fileIdOf(m))
+                        taken.insert(*id);
             bool remains = false;
             for (const FoundItemPtr& m : list) {
-                if (m->ref().isNull())
-                    continue; // not on disk (at its stored path, same device and inode)
-                const QString p = fileops::withoutTrailingSlash(storedPathOf(m));
-                const bool inFolder = std::any_of(folders.begin(), folders.end(),
-                                                  [&](const QString& f) { return isInside(p, f); });
-                if (!isAccepted(m) && !inFolder) {
-                    remains = true;
-                    break;
-                }
+                const auto id = fileIdOf(m);
+                if (!id || isAccepted(m) || inFolder(m) || taken.count(*id) || !unchangedSinceSearch(m))
+                    continue;
+                remains = true;
+                break;
             }
-            if (remains)
+            if (remains || taken.empty())
                 continue;
             // The last accepted item, in request order, that takes a member
             // of the group on disk (the member itself or a folder holding
             // one) is given back.
             FoundItemPtr lastTaker;
             for (auto it = accepted.rbegin(); it != accepted.rend() && !lastTaker; ++it) {
-                if ((*it)->groupCount() == group && !(*it)->ref().isNull()) {
+                if ((*it)->groupCount() == group && fileIdOf(*it)) {
                     lastTaker = *it;
                 } else if ((*it)->isDirectory()) {
                     const QString f = fileops::withoutTrailingSlash(storedPathOf((*it)));
                     for (const FoundItemPtr& m : list)
-                        if (!m->ref().isNull() && isInside(fileops::withoutTrailingSlash(storedPathOf(m)), f))
+                        if (fileIdOf(m) && isInside(fileops::withoutTrailingSlash(storedPathOf(m)), f))
                             lastTaker = *it;
                 }
             }
@@ -252,7 +301,6 @@ FoundItemList QBZTMoveToTrash::currItemsWithArray(const FoundItemList& items, bo
 
 void QBZTMoveToTrash::moveItems(const FoundItemList& items, const QString& destination, bool isSameSearch)
 {
-    Q_UNUSED(isSameSearch);
     if (items.empty())
         return;
     // Step 1: the destination.
@@ -286,6 +334,12 @@ void QBZTMoveToTrash::moveItems(const FoundItemList& items, const QString& desti
             same.push_back(item);
         else
             other.push_back(item);
+    }
+    // The items moved away (a copy to another volume takes nothing) never
+    // take the last distinct file of a duplicate group from its place.
+    if (isSameSearch && !same.empty() && !wasStopped_.load()) {
+        QBZTMoveDelegate* d = dynamic_cast<QBZTMoveDelegate*>(delegate_.data());
+        enforceLastMembers(same, d ? d->allFoundItems() : items);
     }
     // Step 4.
     alreadyCheckedCount_ = 0;

@@ -22,6 +22,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <functional>
+#include <iostream>
 #include <thread>
 
 using namespace ferrow;
@@ -482,4 +486,117 @@ TEST_F(NeverLose, UndoAndRestoreThroughABindMountBringTheItemsBack)
     EXPECT_EQ(entriesOf(files()), QStringList());
     EXPECT_EQ(entriesOf(info()), QStringList());
     EXPECT_TRUE(alerts.requests.isEmpty()) << alerts.messages().join('\n').toStdString();
+}
+
+// Entries of a group that name one file (one path twice, two hard links, or
+// one file reached through a bind mount) are one file: neither a trash nor a
+// move takes the last of them, whatever the request holds.
+TEST_F(NeverLose, TheLastDistinctFileOfAGroupIsNeverTakenWhateverTheEntriesSay)
+{
+    TempTree t;
+    const QString dest = t.folder("dest");
+    struct Case {
+        const char* name;
+        std::function<FoundItemList(TempTree&)> entries; // the group as the window lists it
+        bool needsRoot;
+    };
+    std::unique_ptr<Mount> mount;
+    // Found items of one group for two paths: each path is searched in its
+    // own folder beside a helper copy, which then goes.
+    auto groupOf = [](TempTree& t, const QString& a, const QString& b) {
+        const QString helperA = QFileInfo(a).absolutePath() + "/helper-a", helperB = QFileInfo(b).absolutePath() + "/helper-b";
+        const QByteArray content = readAll(a);
+        QFile::copy(a, helperA);
+        SearchRun first({QFileInfo(a).absolutePath()}, sameContentCriteria());
+        QFile::remove(helperA);
+        QFile::copy(a, helperB);
+        SearchRun second({QFileInfo(b).absolutePath()}, sameContentCriteria());
+        QFile::remove(helperB);
+        return FoundItemList{itemAt(first.items(), a), itemAt(second.items(), b)};
+    };
+    const Case cases[] = {
+        {"one path twice",
+         [&](TempTree& t) {
+             const QString a = t.file("twice/a.txt", "only copy");
+             return groupOf(t, a, a);
+         },
+         false},
+        {"two hard links",
+         [&](TempTree& t) {
+             const QString a = t.file("links1/a.txt", "linked");
+             const QString b = t.at("links2/b.txt");
+             t.folder("links2");
+             QFile::remove(b);
+             ::link(QFile::encodeName(a).constData(), QFile::encodeName(b).constData());
+             return groupOf(t, a, b);
+         },
+         false},
+        {"through a bind mount",
+         [&](TempTree& t) {
+             const QString a = t.file("real/a.txt", "bound");
+             if (!mount)
+                 mount = Mount::bind(t.at("real"), t.folder("bound"));
+             if (!mount)
+                 return FoundItemList{};
+             return groupOf(t, a, t.at("bound/a.txt"));
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        for (const bool trash : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (trash ? " (trash)" : " (move)"));
+            emptyHomeTrash();
+            alerts.requests.clear();
+            const FoundItemList group = c.entries(t);
+            if (group.empty() && c.needsRoot) {
+                std::cout << "[  SKIPPED ] " << c.name << ": no bind mount (needs root): "
+                          << Mount::lastError().toStdString() << std::endl;
+                continue;
+            }
+            ASSERT_EQ(group.size(), 2u);
+            ASSERT_GT(group[0]->groupCount(), 0);
+            ASSERT_EQ(group[0]->groupCount(), group[1]->groupCount());
+            const QString path = storedPathOf(group[0]);
+            const QByteArray content = readAll(path);
+            ResultListStub list(group);
+            // "All but one item of each group": the first entry.
+            const QVariantMap request = trash ? trashRequest({group[0]}, &list, true, true)
+                                              : [&] {
+                                                    QVariantMap r = moveRequest({group[0]}, &list, dest);
+                                                    r.insert("isSameSearch", true);
+                                                    return r;
+                                                }();
+            ASSERT_TRUE(runJob(engine, request));
+            EXPECT_EQ(readAll(path), content);
+            EXPECT_EQ(readAll(storedPathOf(group[1])), content);
+            EXPECT_EQ(entriesOf(files()), QStringList());
+            EXPECT_EQ(entriesOf(dest), QStringList());
+            EXPECT_EQ(engine.lastReport().value("Last_Member").toInt(), 1);
+        }
+    }
+}
+
+// The kept member changed after the search (another size, or the same size
+// written again): it is no longer known to be a duplicate, so the other is
+// not taken as one, and the user is told.
+TEST_F(NeverLose, AKeptMemberChangedSinceTheSearchKeepsTheOtherInPlace)
+{
+    for (const bool sameSize : {false, true}) {
+        SCOPED_TRACE(sameSize ? "same size" : "other size");
+        TempTree t;
+        emptyHomeTrash();
+        const QString one = t.file("loc/one.txt", "same content");
+        const QString two = t.file("loc/two.txt", "same content");
+        SearchRun run({t.at("loc")}, sameContentCriteria());
+        ASSERT_EQ(run.items().size(), 2u);
+        // Written again a few seconds later than the search saw.
+        overwrite(two, sameSize ? "SAME CONTENT" : "same content, longer");
+        const struct timespec later[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 10, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(two).constData(), later, 0), 0);
+        ResultListStub list(run.items());
+        ASSERT_TRUE(runJob(engine, trashRequest({itemAt(run.items(), one)}, &list, true, true)));
+        EXPECT_EQ(readAll(one), QByteArray("same content"));
+        EXPECT_EQ(entriesOf(files()), QStringList());
+        EXPECT_EQ(engine.lastReport().value("Last_Member").toInt(), 1);
+    }
 }
