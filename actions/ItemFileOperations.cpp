@@ -664,6 +664,28 @@ OSErr removeOriginal(const QString& path, OSErr* originalLeft)
     return kNoErr;
 }
 
+bool isSameOrInside(const QString& folder, const QString& item)
+{
+    struct stat it {};
+    if (::lstat(SystemPath(withoutTrailingSlash(item)).c_str(), &it) != 0 || !S_ISDIR(it.st_mode))
+        return false;
+    int fd = ::open(SystemPath(withoutTrailingSlash(folder)).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    bool inside = false;
+    for (int depth = 0; fd >= 0 && depth < 4096 && !inside; ++depth) {
+        struct stat here {}, up {};
+        const int parent = ::openat(fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const bool ok = ::fstat(fd, &here) == 0 && parent >= 0 && ::fstat(parent, &up) == 0;
+        inside = ok && here.st_dev == it.st_dev && here.st_ino == it.st_ino;
+        ::close(fd);
+        fd = parent;
+        if (!ok || (up.st_dev == here.st_dev && up.st_ino == here.st_ino))
+            break; // the root
+    }
+    if (fd >= 0)
+        ::close(fd);
+    return inside;
+}
+
 OSErr moveItem(const QString& from, const QString& to, const std::atomic<bool>* stop, OSErr* originalLeft)
 {
     const OSErr err = renameNoReplace(withoutTrailingSlash(from), withoutTrailingSlash(to));
@@ -746,8 +768,8 @@ OSErr trashItemInto(const QString& itemPath, const QString& trashFolder, const Q
         const QString entering = temporary.isEmpty() ? item : temporary;
         struct stat st {};
         OSErr err = ::lstat(SystemPath(entering).c_str(), &st) == 0 ? kNoErr : failureStatus(errno, entering);
-        if (err == kNoErr && record && !record(target, st, text))
-            err = kIoErr;
+        if (err == kNoErr && record)
+            err = record(target, st, text);
         if (err == kNoErr)
             err = renameNoReplace(entering, target);
         if (err == kDiffVolErr && temporary.isEmpty()) {
@@ -758,8 +780,8 @@ OSErr trashItemInto(const QString& itemPath, const QString& trashFolder, const Q
                 err = copyToTemporary(item, trashFolder, temporary, stop);
             if (err == kNoErr && ::lstat(SystemPath(temporary).c_str(), &st) != 0)
                 err = failureStatus(errno, temporary);
-            if (err == kNoErr && record && !record(target, st, text))
-                err = kIoErr;
+            if (err == kNoErr && record)
+                err = record(target, st, text);
             if (err == kNoErr)
                 err = placeCopy(temporary, target);
         }

@@ -113,9 +113,16 @@ OSErr moveItem(const QString& from, const QString& to, const std::atomic<bool>* 
                OSErr* originalLeft = nullptr);
 
 // Hears, before an item enters files/ of a Trash, its path there, its status
-// (the copy's, when it is copied in) and its .trashinfo text. False stops
-// the item (it stays where it is).
-using TrashRecorder = std::function<bool(const QString& newPath, const struct stat& st, const QByteArray& trashInfo)>;
+// (the copy's, when it is copied in) and its .trashinfo text. A status other
+// than kNoErr stops the item (it stays where it is).
+using TrashRecorder = std::function<OSErr(const QString& newPath, const struct stat& st, const QByteArray& trashInfo)>;
+
+// A folder cannot go into itself or into a folder inside it.
+inline constexpr OSErr kBadMovErr = -122;
+// Whether folder is the item or lies inside it, by device and inode of
+// folder and each folder above it (so also through another mount of the
+// same file system).
+bool isSameOrInside(const QString& folder, const QString& item);
 
 // Puts the item at itemPath (no final "/") into its Trash. trashFolder: the
 // Trash (its files/ and info/ exist). topdir: empty for the home Trash (the

@@ -165,6 +165,9 @@ void QBZTMoveToTrash::moveWithDict(const QVariantMap& request)
     itemBusyCount_ = 0;
     alreadyExistCount_ = 0;
     badFileNameCount_ = 0;
+    partlyMovedCount_ = 0;
+    changedCount_ = 0;
+    intoItselfCount_ = 0;
     managedItems_.clear();
     lockedItems_.clear();
     jobMounts_ = fixedMountTable_ ? mountTable_ : readMountTable();
@@ -421,6 +424,7 @@ void QBZTMoveToTrash::showErrors()
         {&itemBusyCount_, "Busy"},          {&diskLockedCount_, "Disk_Locked"},
         {&alreadyExistCount_, "Same_Name"}, {&badFileNameCount_, "Bad_File_Name"},
         {&partlyMovedCount_, "Partly_Moved"}, {&changedCount_, "Changed_Since"},
+        {&intoItselfCount_, "Into_Itself"},
     };
     lastReport_.clear();
     for (const Category& c : table) {
@@ -471,7 +475,7 @@ void QBZTMoveToTrash::showStopExecutionError(const QString& text)
 
 // ---- Restore file ----------------------------------------------------------------------------
 
-bool QBZTMoveToTrash::recordTrashedItem(const QString& trash, const QString& oldPath, bool wasCreatedAlias,
+OSErr QBZTMoveToTrash::recordTrashedItem(const QString& trash, const QString& oldPath, bool wasCreatedAlias,
                                         const QString& newPath, const struct stat& st, const QByteArray& trashInfo)
 {
     // One restore file in the root of each Trash that receives items, all
@@ -484,7 +488,7 @@ bool QBZTMoveToTrash::recordTrashedItem(const QString& trash, const QString& old
         QString error;
         if (!writer->open(trash, jobSeconds_, &error)) {
             qWarning().noquote() << error;
-            return false;
+            return statusFromErrno(writer->lastErrno() ? writer->lastErrno() : EIO);
         }
         fileops::removeStalePartialCopies(trash);
         it = restoreWriters_.emplace(trash, std::move(writer)).first;
@@ -502,9 +506,9 @@ bool QBZTMoveToTrash::recordTrashedItem(const QString& trash, const QString& old
     QString error;
     if (!it->second->append(e, &error)) {
         qWarning().noquote() << error;
-        return false;
+        return statusFromErrno(it->second->lastErrno() ? it->second->lastErrno() : EIO);
     }
-    return true;
+    return kNoErr;
 }
 
 void QBZTMoveToTrash::createPermanentFile()

@@ -205,6 +205,10 @@ bool QBZTMoveToTrash::handleStatus(OSErr status, const FoundItemPtr& item, const
         ++itemBusyCount_;
         prepareErrorLog(QStringLiteral("itemBusy"), item, path);
         return true;
+    case fileops::kBadMovErr:
+        ++intoItselfCount_;
+        prepareErrorLog(QStringLiteral("intoItself"), item, path);
+        return true;
     default:
         return false; // ends the batch
     }
@@ -244,6 +248,9 @@ OSErr QBZTMoveToTrash::moveItem(const FoundItemPtr& item, const QString& destina
             &wasStopped_, &originalLeft_);
     } else {
         // Step 2.
+        // Never into itself, by whatever path (a bind mount hides it).
+        if (fileops::isSameOrInside(destination, source))
+            return fileops::kBadMovErr;
         QString folder = destination;
         if (createRootFolders_ == 1)
             folder = createDestinationRoot(destination, source);

@@ -348,8 +348,10 @@ bool RestoreRecordWriter::open(const QString& trash, double seconds, QString* er
         fd_ = ::open(SystemPath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd_ < 0 && errno == EEXIST)
             continue;
-        if (fd_ < 0)
+        if (fd_ < 0) {
+            lastErrno_ = errno;
             break;
+        }
         path_ = path;
         // An empty list: the head of a one-entry list, then its tail.
         const QByteArray head = empty.head.left(empty.head.lastIndexOf("<array>") + 7) + "\n";
@@ -374,6 +376,7 @@ bool RestoreRecordWriter::writeTail(qint64 offset, const QByteArray& bytes, QStr
         if (w < 0 && errno == EINTR)
             continue;
         if (w <= 0) {
+            lastErrno_ = w < 0 ? errno : ENOSPC;
             if (error)
                 *error = QStringLiteral("The restore file %1 cannot be written: %2")
                              .arg(displayFileName(path_), QString::fromLocal8Bit(strerror(errno)));

@@ -68,6 +68,8 @@ public:
     bool finish(const QList<RestoreRecordEntry>& keep, QString* error);
     const QString& path() const { return path_; }
     const QList<RestoreRecordEntry>& entries() const { return entries_; }
+    // The errno of the last failure.
+    int lastErrno() const { return lastErrno_; }
 
 private:
     bool writeTail(qint64 offset, const QByteArray& bytes, QString* error);
@@ -76,6 +78,7 @@ private:
     qint64 lastEntryOffset_ = -1; // where the last entry begins
     qint64 tailOffset_ = 0;       // where the closing tags begin
     int unsynced_ = 0;
+    int lastErrno_ = 0;
     QList<RestoreRecordEntry> entries_;
 };
 

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <climits>
 #include <cstdlib>
@@ -159,8 +160,16 @@ OSErr writeAliasFile(const QString& aliasPath, const QString& targetPath, bool r
     // The URL carries the path's bytes, percent-encoded, whatever they are.
     text += "URL=file://" + encodePath(target).toPercentEncoding("/") + '\n';
     QString error;
-    if (!writeFileAtomically(aliasPath, text, &error))
-        return QFileInfo::exists(QFileInfo(aliasPath).absolutePath()) ? kIoErr : kDirNFErr;
+    if (!writeFileAtomically(aliasPath, text, &error)) {
+        const QString folder = QFileInfo(aliasPath).absolutePath();
+        if (!QFileInfo::exists(folder))
+            return kDirNFErr;
+        // A volume without a free block or inode refused it: the disk is full.
+        struct statvfs vs {};
+        if (::statvfs(SystemPath(folder).c_str(), &vs) == 0 && (vs.f_bavail == 0 || vs.f_favail == 0))
+            return kDskFulErr;
+        return kIoErr;
+    }
     return kNoErr;
 }
 

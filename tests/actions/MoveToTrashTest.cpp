@@ -375,6 +375,10 @@ TEST_F(MoveToTrash, DeleteModeRemovesWhatItCanNeverFollowsLinksAndTrashesLocalIt
 
 TEST_F(MoveToTrash, AReplacementThatCannotBeMadePutsTheItemBack)
 {
+  // A link, then an alias file: both meet a full volume, said as such.
+  for (const int aliasType : {1, 0}) {
+    SCOPED_TRACE(aliasType == 1 ? "symbolic link" : "alias file");
+    alerts.requests.clear();
     TempTree t;
     const QString master = t.file("disk/master.txt", "shared content");
     const QString mnt = t.folder("small");
@@ -392,8 +396,9 @@ TEST_F(MoveToTrash, AReplacementThatCannotBeMadePutsTheItemBack)
     const FoundItemPtr masterItem = itemAt(run.items(), master);
     const FoundItemPtr copyItem = itemAt(run.items(), item);
     ASSERT_TRUE(masterItem && copyItem);
-    // The Trash of the tmpfs exists; then every inode but one is taken, so
-    // the .trashinfo is written and the link cannot be.
+    // The Trash of the tmpfs exists; then every inode but two is taken, so
+    // the .trashinfo and the restore record are written and the link cannot
+    // be.
     QString trash, topdir;
     ASSERT_EQ(fileops::trashFolderFor(item, trash, topdir), kNoErr);
     for (int i = 0;; ++i) {
@@ -405,10 +410,11 @@ TEST_F(MoveToTrash, AReplacementThatCannotBeMadePutsTheItemBack)
     while (exists(mnt + QStringLiteral("/fill%1").arg(last + 1)))
         ++last;
     ASSERT_TRUE(QFile::remove(mnt + QStringLiteral("/fill%1").arg(last)));
+    ASSERT_TRUE(QFile::remove(mnt + QStringLiteral("/fill%1").arg(last - 1)));
 
     ResultListStub list(run.items());
     QVariantMap request = trashRequest({copyItem}, &list, true, true);
-    request.insert("aliasDict", QVariantMap{{"aliasType", 1}, {"items", variantItems({masterItem})}});
+    request.insert("aliasDict", QVariantMap{{"aliasType", aliasType}, {"items", variantItems({masterItem})}});
     ASSERT_TRUE(runJob(engine, request));
 
     EXPECT_EQ(readAll(item), QByteArray("shared content"));
@@ -419,8 +425,10 @@ TEST_F(MoveToTrash, AReplacementThatCannotBeMadePutsTheItemBack)
     EXPECT_TRUE(entriesOf(trash + "/files").isEmpty());
     EXPECT_EQ(alerts.countContaining(errorsText("Execution_stopped").section("%@", 0, 0)), 1)
         << alerts.messages().join('\n').toStdString();
+    EXPECT_EQ(alerts.countContaining("The disk is full."), 1) << alerts.messages().join('\n').toStdString();
     EXPECT_TRUE(list.removed.isEmpty());
     EXPECT_TRUE(restoreFilesIn(trash).isEmpty());
+  }
 }
 
 TEST_F(MoveToTrash, AllButOneOfEachDuplicateGroupGoToTheTrashWithTheirRecords)

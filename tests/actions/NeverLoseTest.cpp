@@ -20,6 +20,7 @@
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <fcntl.h>
@@ -599,4 +600,64 @@ TEST_F(NeverLose, AKeptMemberChangedSinceTheSearchKeepsTheOtherInPlace)
         EXPECT_EQ(entriesOf(files()), QStringList());
         EXPECT_EQ(engine.lastReport().value("Last_Member").toInt(), 1);
     }
+}
+
+// A folder moved into a folder inside it through a bind mount is refused (on
+// a small volume of its own, so that a copy without end would stop soon).
+TEST_F(NeverLose, AFolderIsNeverMovedIntoItselfThroughABindMount)
+{
+    TempTree t;
+    auto volume = Mount::tmpfs(t.folder("real"), QStringLiteral("size=2m"));
+    if (!volume)
+        GTEST_SKIP() << "no tmpfs can be mounted here (needs root): " << Mount::lastError().toStdString();
+    t.file("real/album/a.txt", "a");
+    const QString inner = t.folder("real/album/sub");
+    auto mount = Mount::bind(t.at("real"), t.folder("bound"));
+    if (!mount)
+        GTEST_SKIP() << "no bind mount can be made here (needs root): " << Mount::lastError().toStdString();
+    const FoundItemList folders = itemsOfFolders({t.at("bound")});
+    const FoundItemPtr album = itemAt(folders, t.at("bound/album"));
+    ASSERT_TRUE(album);
+    ResultListStub list({album});
+    ASSERT_TRUE(runJob(engine, moveRequest({album}, &list, inner)));
+    EXPECT_EQ(entriesOf(t.at("real/album")), (QStringList{"a.txt", "sub"}));
+    EXPECT_EQ(entriesOf(inner), QStringList());
+    EXPECT_EQ(engine.lastReport().value("Into_Itself").toInt(), 1);
+    EXPECT_EQ(alerts.countContaining(errorsText("Into_Itself_Sing")), 1) << alerts.messages().join('\n').toStdString();
+}
+
+// A tree moved across two mounts keeps its extended attributes (labels) and
+// the hard links inside it, as mv does.
+TEST_F(NeverLose, AMoveAcrossMountsKeepsExtendedAttributesAndHardLinks)
+{
+    TempTree t;
+    const QString a = t.file("real/album/a.txt", "labelled");
+    const QString h1 = t.file("real/album/h1.txt", "linked");
+    ASSERT_EQ(::link(QFile::encodeName(h1).constData(), QFile::encodeName(t.at("real/album/h2.txt")).constData()), 0);
+    const QByteArray label(32, '\x02');
+    if (::setxattr(QFile::encodeName(a).constData(), "user.com.apple.FinderInfo", label.constData(), size_t(label.size()), 0)
+        != 0)
+        GTEST_SKIP() << "no extended attributes on this file system: " << strerror(errno);
+    ::setxattr(QFile::encodeName(t.at("real/album")).constData(), "user.com.apple.FinderInfo", label.constData(),
+               size_t(label.size()), 0);
+    const QString dest = t.folder("real/dest");
+    auto mount = Mount::bind(t.at("real"), t.folder("bound"));
+    if (!mount)
+        GTEST_SKIP() << "no bind mount can be made here (needs root): " << Mount::lastError().toStdString();
+    const FoundItemList folders = itemsOfFolders({t.at("bound")});
+    const FoundItemPtr album = itemAt(folders, t.at("bound/album"));
+    ASSERT_TRUE(album);
+    ResultListStub list({album});
+    ASSERT_TRUE(runJob(engine, moveRequest({album}, &list, dest)));
+    ASSERT_FALSE(exists(t.at("real/album")));
+    for (const QString& p : {dest + "/album/a.txt", dest + "/album"}) {
+        QByteArray got(64, '\0');
+        const ssize_t n = ::getxattr(QFile::encodeName(p).constData(), "user.com.apple.FinderInfo", got.data(), 64);
+        EXPECT_EQ(got.left(qMax<ssize_t>(n, 0)), label) << p.toStdString();
+    }
+    struct stat s1 {}, s2 {};
+    ASSERT_EQ(::lstat(QFile::encodeName(dest + "/album/h1.txt").constData(), &s1), 0);
+    ASSERT_EQ(::lstat(QFile::encodeName(dest + "/album/h2.txt").constData(), &s2), 0);
+    EXPECT_EQ(s1.st_ino, s2.st_ino);
+    EXPECT_EQ(s1.st_nlink, 2u);
 }
