@@ -63,6 +63,12 @@ FoundItemList QBZTMoveToTrash::dArray() const
     return dArray_;
 }
 
+QHash<QString, QString> QBZTMoveToTrash::itemOutcomes() const
+{
+    QMutexLocker lock(&resultMutex_);
+    return outcomes_;
+}
+
 void QBZTMoveToTrash::releaseDArray()
 {
     QMutexLocker lock(&resultMutex_);
@@ -138,6 +144,10 @@ void QBZTMoveToTrash::moveWithDict(const QVariantMap& request)
     delegate_ = request.value(QStringLiteral("delegate")).value<QObject*>();
     // Step 2: the job state.
     releaseDArray();
+    {
+        QMutexLocker lock(&resultMutex_);
+        outcomes_.clear();
+    }
     foldersToCheckForEmptyArray();
     wasStopped_ = false;
     panelAlreadyShown_ = false;
@@ -288,7 +298,8 @@ void QBZTMoveToTrash::doMove(const QVariantMap& request)
     } else {
         renameMoveOption_ = request.value(QStringLiteral("renameOption")).toInt();
         createRootFolders_ = request.value(QStringLiteral("preserveDirOption")).toInt();
-        moveItems(items, request.value(QStringLiteral("destination")).toString(), isSameSearch);
+        moveItems(items, request.value(QStringLiteral("destination")).toString(), isSameSearch,
+                  request.value(QStringLiteral("copyItems")).toBool());
     }
     if (reportEmptyFolders_)
         makeParentFoldersUnique();

@@ -25,6 +25,8 @@
 //   "aliasDict"          {"aliasType": 0 alias file | 1 symbolic link,
 //                         "items": the masters (FoundItemPtr list)}
 //   "destination", "renameOption", "preserveDirOption"  (move only)
+//   "copyItems"          bool: a move that copies every item (the originals
+//                        stay), on any volume
 //
 // Nothing is ever overwritten, and no trash job removes the last member of a
 // duplicate group that is on disk (checked against the files, not only the
@@ -192,6 +194,11 @@ public:
     // as they were when the report was shown.
     QVariantMap lastReport() const { return lastReport_; }
 
+    // What the last job did with each item it was handed, by the item's
+    // path: "" when done, else the key of its failure as the errors log
+    // names it ("notFound", "lockedItems", "notTrashedSecurity", ...).
+    QHash<QString, QString> itemOutcomes() const;
+
     // Whether path lies on a shared (network) volume.
     bool isSharedPath(const QString& path) const;
     static bool isNetworkFileSystem(const QString& fsType);
@@ -228,7 +235,7 @@ private:
     void doMove(const QVariantMap& request);
     bool askUserNoLog();
     void moveToTrash(const FoundItemList& items, bool isSameSearch);
-    void moveItems(const FoundItemList& items, const QString& destination, bool isSameSearch);
+    void moveItems(const FoundItemList& items, const QString& destination, bool isSameSearch, bool copyAll);
     void enforceLastMembers(FoundItemList& accepted, const FoundItemList& members);
     bool checkSecurity(const FoundItemPtr& item);
     void showNeverDeleteError(const QString& name);
@@ -311,6 +318,7 @@ private:
     std::set<const QBZTFoundItem*> lockedItems_;
     mutable QMutex resultMutex_;
     FoundItemList dArray_;
+    QHash<QString, QString> outcomes_;
     QStringList foldersToCheckForEmpty_;
     QRecursiveMutex permRestoreLock_;
     // The restore files of the running trash job, by Trash, in first-use order.

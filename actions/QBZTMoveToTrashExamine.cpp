@@ -299,7 +299,8 @@ FoundItemList QBZTMoveToTrash::currItemsWithArray(const FoundItemList& items, bo
 
 // ---- The move job -----------------------------------------------------------------------------------
 
-void QBZTMoveToTrash::moveItems(const FoundItemList& items, const QString& destination, bool isSameSearch)
+void QBZTMoveToTrash::moveItems(const FoundItemList& items, const QString& destination, bool isSameSearch,
+                                bool copyAll)
 {
     if (items.empty())
         return;
@@ -330,7 +331,7 @@ void QBZTMoveToTrash::moveItems(const FoundItemList& items, const QString& desti
         }
         if (item->isApertureItem())
             aperture.push_back(item);
-        else if (st.st_dev == dst.st_dev)
+        else if (st.st_dev == dst.st_dev && !copyAll)
             same.push_back(item);
         else
             other.push_back(item);
@@ -437,6 +438,10 @@ void QBZTMoveToTrash::countLocked(const FoundItemPtr& item)
 
 void QBZTMoveToTrash::prepareErrorLog(const QString& key, const FoundItemPtr& item, const QString& path)
 {
+    if (item) {
+        QMutexLocker lock(&resultMutex_);
+        outcomes_.insert(fileops::withoutTrailingSlash(storedPathOf(item)), key);
+    }
     if (!isWrLog_ || !logCntrl_)
         return;
     QString p = path;

@@ -92,6 +92,10 @@ OSErr QBZTMoveToTrash::moveItemsLoop(const FoundItemList& items, bool sharedOpti
             status = deleteItem(item, handled, master);
             if (status == kNoErr) {
                 managedItems_[item.get()] = handled;
+                {
+                    QMutexLocker lock(&resultMutex_);
+                    outcomes_.insert(itemPath, QString());
+                }
                 ++alreadyManagedCount_;
                 if (logCntrl_)
                     logCntrl_->writeSuccessActionFromPath(handled, QString(), alreadyManagedCount_.load(), true);
@@ -153,6 +157,10 @@ OSErr QBZTMoveToTrash::moveItemsLoop(const FoundItemList& items, bool sharedOpti
                 }
             }
             ++alreadyManagedCount_;
+            {
+                QMutexLocker lock(&resultMutex_);
+                outcomes_.insert(itemPath, QString());
+            }
             if (whichJob != TrashJob) {
                 undoCArray_.push_front(entry);
                 ++validUndoItemsCount_;
