@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -238,4 +239,39 @@ TEST(Interruption, AKilledTrashThroughABindMountLeavesNoTruncatedItemInTheTrash)
     EXPECT_EQ(entriesOf(trash + "/files"), QStringList{"small.txt"});
     expectNothingInTheTrashWithoutItsInfo(trash);
     EXPECT_EQ(recordedItems(trash), QSet<QString>{"small.txt"});
+}
+
+// As an ordinary user (setpriv, uid 65534): a folder trashed through a bind
+// mount whose read-only sub-folder could not be emptied stays whole in
+// place, nothing enters the Trash, and the report says why.
+TEST(AsAnOrdinaryUser, AFolderWithAReadOnlySubFolderStaysWholeWhenTrashedThroughABindMount)
+{
+    const QString setpriv = QStandardPaths::findExecutable("setpriv");
+    if (::geteuid() != 0 || setpriv.isEmpty())
+        GTEST_SKIP() << "needs root and setpriv to act as uid 65534";
+    TempTree t;
+    ASSERT_EQ(::chmod(QFile::encodeName(t.path()).constData(), 0755), 0);
+    const QString user = t.folder("user");
+    t.file("user/real/album/a.jpg", "a");
+    t.file("user/real/album/sub/b.jpg", "b");
+    QDir().mkpath(user + "/base/home");
+    ASSERT_EQ(QProcess::execute("chown", {"-R", "65534:65534", user}), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(user + "/real/album/sub").constData(), 0555), 0);
+    auto bound = Mount::bind(user + "/real", t.folder("bound"));
+    if (!bound)
+        GTEST_SKIP() << "no bind mount can be made here: " << Mount::lastError().toStdString();
+    QProcess p;
+    p.setProcessEnvironment(runnerEnvironment(user + "/base"));
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(setpriv, {"--reuid=65534", "--regid=65534", "--clear-groups", QStringLiteral(FERROW_ACTION_JOB), "trash",
+                      t.at("bound/album")});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const QString out = QString::fromUtf8(p.readAll());
+    EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("ERROR noPermissions " + t.at("bound/album"))) << out.toStdString();
+    EXPECT_EQ(readAll(user + "/real/album/a.jpg"), QByteArray("a"));
+    EXPECT_EQ(readAll(user + "/real/album/sub/b.jpg"), QByteArray("b"));
+    EXPECT_EQ(entriesOf(user + "/base/data/Trash/files"), QStringList());
+    EXPECT_EQ(entriesOf(user + "/base/data/Trash/info"), QStringList());
+    ::chmod(QFile::encodeName(user + "/real/album/sub").constData(), 0755);
 }
