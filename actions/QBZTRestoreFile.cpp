@@ -384,7 +384,14 @@ bool RestoreRecordWriter::writeTail(qint64 offset, const QByteArray& bytes, QStr
         }
         done += w;
     }
-    return ::ftruncate(fd_, off_t(offset + bytes.size())) == 0;
+    // The file only shrinks when a shorter entry replaced the last one.
+    const qint64 end = offset + bytes.size();
+    if (end < fileSize_ && ::ftruncate(fd_, off_t(end)) != 0) {
+        lastErrno_ = errno;
+        return false;
+    }
+    fileSize_ = end;
+    return true;
 }
 
 bool RestoreRecordWriter::append(const RestoreRecordEntry& entry, QString* error)
@@ -408,14 +415,17 @@ bool RestoreRecordWriter::append(const RestoreRecordEntry& entry, QString* error
         entries_.last() = entry;
     else
         entries_ << entry;
-    if (++unsynced_ >= 64)
+    // On the disk at least every quarter of a second while entries come.
+    if (!sinceSync_.isValid())
+        sinceSync_.start();
+    if (sinceSync_.elapsed() >= 250)
         return sync();
     return true;
 }
 
 bool RestoreRecordWriter::sync()
 {
-    unsynced_ = 0;
+    sinceSync_.start();
     return fd_ < 0 || ::fdatasync(fd_) == 0;
 }
 

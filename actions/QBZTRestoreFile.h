@@ -28,6 +28,7 @@
 // .trashinfo, which the restore compares before it moves anything.
 #include "platform/MountTable.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -57,8 +58,8 @@ public:
     // Creates a new restore file in the root of trash, named for seconds
     // (numbered on by a thousandth while the name is taken).
     bool open(const QString& trash, double seconds, QString* error);
-    // Adds an entry and makes it durable (flushed at once to the file, to the
-    // disk every few entries). An entry for the same former place as the
+    // Adds an entry and makes it durable: written to the file at once (a
+    // killed job loses nothing), to the disk at least every quarter second. An entry for the same former place as the
     // last one replaces it (the item's second attempt).
     bool append(const RestoreRecordEntry& entry, QString* error);
     // Flushes to the disk.
@@ -77,7 +78,8 @@ private:
     QString path_;
     qint64 lastEntryOffset_ = -1; // where the last entry begins
     qint64 tailOffset_ = 0;       // where the closing tags begin
-    int unsynced_ = 0;
+    qint64 fileSize_ = 0;
+    QElapsedTimer sinceSync_;
     int lastErrno_ = 0;
     QList<RestoreRecordEntry> entries_;
 };
