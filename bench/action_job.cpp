@@ -132,9 +132,12 @@ bool parse(const QStringList& args, Options& o, QString& why)
 
 QVariantMap folderCriteria(bool sameContent)
 {
-    if (sameContent)
-        return {{criteria::kIsFolder, true},
+    if (sameContent) {
+        return {{criteria::kIsContent, true},
+                {criteria::kContentStruct, QVariantMap{{criteria::kIsData, true}}},
+                {criteria::kIsFolder, true},
                 {criteria::kFolderStruct, QVariantMap{{criteria::kCompareContent, true}}}};
+    }
     QVariantMap c = test::uniqueNameCriteria();
     c.insert(QStringLiteral("kindStruct"), QVariantMap{{"whichItem", 1}, {"whichItem2", 3}});
     return c;
@@ -259,6 +262,10 @@ int main(int argc, char** argv)
     for (const QString& p : std::as_const(missing))
         out << "ERROR notFound " << p << "\n";
     if (!missing.isEmpty()) {
+        QTextStream err(stderr);
+        err << "the search found " << list.all.size() << " items:\n";
+        for (const FoundItemPtr& i : list.all)
+            err << "  " << storedPathOf(i) << "\n";
         out.flush();
         return 1;
     }

@@ -119,13 +119,13 @@ QSet<QString> recordedItems(const QString& trash)
 
 } // namespace
 
-TEST(Interruption, AKilledTrashOfThousandsLeavesEveryFileWholeAndEveryTrashedItemInItsRecord)
+TEST(Interruption, AKilledTrashOfTwentyThousandFilesLeavesEveryFileWholeAndEveryTrashedItemInItsRecord)
 {
     QTemporaryDir base(QStringLiteral("/dev/shm/ferrow-kill-XXXXXX"));
     ASSERT_TRUE(base.isValid());
     const QString src = base.path() + "/src";
     QDir().mkpath(src);
-    constexpr int kFiles = 6000;
+    constexpr int kFiles = 20000;
     QStringList args{"trash"};
     for (int i = 0; i < kFiles; ++i) {
         const QString p = QStringLiteral("%1/f%2.txt").arg(src).arg(i);
@@ -136,7 +136,7 @@ TEST(Interruption, AKilledTrashOfThousandsLeavesEveryFileWholeAndEveryTrashedIte
     }
     const QString trash = base.path() + "/data/Trash";
     auto runner = startRunner(base.path(), args);
-    ASSERT_TRUE(waitUntil([&] { return entryCount(trash + "/files") >= 300 || runner->state() == QProcess::NotRunning; },
+    ASSERT_TRUE(waitUntil([&] { return entryCount(trash + "/files") >= 2000 || runner->state() == QProcess::NotRunning; },
                           120000));
     runner->kill();
     runner->waitForFinished();
