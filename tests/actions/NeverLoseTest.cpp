@@ -661,3 +661,62 @@ TEST_F(NeverLose, AMoveAcrossMountsKeepsExtendedAttributesAndHardLinks)
     EXPECT_EQ(s1.st_ino, s2.st_ino);
     EXPECT_EQ(s1.st_nlink, 2u);
 }
+
+// A volume that fills up in the middle of a file or of a tree: the source
+// stays whole, nothing of the copy is left (under its name or a temporary
+// one), and the alert says the disk is full.
+TEST_F(NeverLose, AVolumeFullInTheMiddleOfACopyLeavesTheSourceWholeAndNoPartialCopy)
+{
+    TempTree t;
+    const QByteArray big = bigContent(3);
+    struct Case {
+        const char* name;
+        bool tree;
+        bool throughBind; // a move across two mounts of the full volume itself
+    };
+    for (const Case c : {Case{"file to a small volume", false, false}, Case{"tree to a small volume", true, false},
+                         Case{"file moved through a bind mount of a full volume", false, true}}) {
+        SCOPED_TRACE(c.name);
+        alerts.requests.clear();
+        TempTree local;
+        const QString vol = local.folder("vol");
+        auto small = Mount::tmpfs(vol, c.throughBind ? QStringLiteral("size=5m") : QStringLiteral("size=1m"));
+        if (!small)
+            GTEST_SKIP() << "no tmpfs can be mounted here (needs root): " << Mount::lastError().toStdString();
+        QString source, dest;
+        std::unique_ptr<Mount> bound;
+        if (c.throughBind) {
+            source = local.folder("bound") + "/big.bin";
+            QFile f(vol + "/big.bin");
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(big);
+            f.close();
+            bound = Mount::bind(vol, local.at("bound"));
+            if (!bound)
+                GTEST_SKIP() << "no bind mount can be made here: " << Mount::lastError().toStdString();
+            dest = vol + "/dest";
+            QDir().mkpath(dest);
+        } else {
+            source = c.tree ? local.folder("src/album") : local.file("src/big.bin", big);
+            if (c.tree)
+                for (int i = 0; i < 4; ++i)
+                    local.file(QStringLiteral("src/album/part%1.bin").arg(i), big.left(400 << 10));
+            dest = vol;
+        }
+        const QByteArray before = c.tree ? QByteArray() : readAll(source);
+        const FoundItemList items = c.tree ? itemsOfFolders({QFileInfo(source).absolutePath()})
+                                           : itemsOfFiles({QFileInfo(source).absolutePath()});
+        const FoundItemPtr item = itemAt(items, source);
+        ASSERT_TRUE(item);
+        ResultListStub list({item});
+        QVariantMap request = moveRequest({item}, &list, dest);
+        request.insert("excludeFolder", !c.tree);
+        ASSERT_TRUE(runJob(engine, request));
+        if (c.tree)
+            EXPECT_EQ(entriesOf(source).size(), 4);
+        else
+            EXPECT_EQ(readAll(source), before);
+        EXPECT_EQ(entriesOf(dest), QStringList());
+        EXPECT_EQ(alerts.countContaining("The disk is full."), 1) << alerts.messages().join('\n').toStdString();
+    }
+}
