@@ -4,6 +4,7 @@
 #include "SearchStandIns.h"
 #include "TestSupport.h"
 #include "WholeSearch.h"
+#include "MediaFixtures.h"
 
 #include "engine/QBZTSearchCriteria.h"
 #include "foundation/DateMacro.h"
@@ -15,9 +16,14 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QFile>
 #include <QImage>
 #include <QSet>
+
+#include <functional>
+
+#include <tuple>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -163,23 +169,35 @@ void setModified(const QString& path, const QDateTime& local)
     ASSERT_EQ(::utime(QFile::encodeName(path).constData(), &times), 0);
 }
 
-void writeDateTaken(const QString& path, const char* text)
+void writeExif(const QString& path, const std::function<void(Exiv2::ExifData&)>& fill)
 {
     std::unique_ptr<Exiv2::Image> image(Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString()).release());
     image->readMetadata();
     Exiv2::ExifData data = image->exifData();
-    data["Exif.Photo.DateTimeOriginal"] = text;
+    fill(data);
     image->setExifData(data);
     image->writeMetadata();
 }
 
+void writeDateTaken(const QString& path, const char* text)
+{
+    writeExif(path, [text](Exiv2::ExifData& d) { d["Exif.Photo.DateTimeOriginal"] = text; });
+}
+
+QString imageWith(TempTree& tree, const QString& name, Qt::GlobalColor colour, QSize size = {8, 6},
+                  const char* format = "JPEG")
+{
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(colour);
+    tree.folder(QFileInfo(name).path());
+    const QString path = tree.at(name);
+    EXPECT_TRUE(img.save(path, format));
+    return path;
+}
+
 QString jpegWith(TempTree& tree, const QString& name, Qt::GlobalColor colour)
 {
-    QImage img(8, 6, QImage::Format_RGB32);
-    img.fill(colour);
-    const QString path = tree.at(name);
-    EXPECT_TRUE(img.save(path, "JPEG"));
-    return path;
+    return imageWith(tree, name, colour);
 }
 
 test::whole::Outcome runJob(int tag, const TempTree& tree)
@@ -260,4 +278,208 @@ TEST(ShippedJobs, TheLinksJobFindsSymbolicLinksAndLinkFiles)
     const test::whole::Outcome out = runJob(107, tree);
     ASSERT_TRUE(out.finished);
     EXPECT_EQ(out.found, (QStringList{"link.desktop", "symlink"}));
+}
+
+namespace {
+
+// A small tree with something for every job that searches files: each job's
+// row names what it must find there and what it must leave alone.
+class JobsTree {
+public:
+    JobsTree()
+    {
+        const QDate today = QDate::currentDate();
+        auto at = [&](int daysAgo, int hour) { return QDateTime(today.addDays(-daysAgo), QTime(hour, 0), Qt::LocalTime); };
+        auto copy = [&](const QString& from, const QString& to) {
+            tree.folder(QFileInfo(to).path());
+            EXPECT_TRUE(QFile::copy(tree.at(from), tree.at(to)));
+        };
+        // Images.
+        imageWith(tree, "img/sunset.jpg", Qt::red);
+        copy("img/sunset.jpg", "img/copy/sunset.jpg");
+        setModified(tree.at("img/sunset.jpg"), at(3, 10));
+        setModified(tree.at("img/copy/sunset.jpg"), at(3, 16));
+        imageWith(tree, "img/sunset.png", Qt::green, {8, 6}, "PNG");
+        imageWith(tree, "img/beach.png", Qt::blue, {16, 12}, "PNG");
+        copy("img/beach.png", "img/beach copy.png");
+        setModified(tree.at("img/sunset.png"), at(100, 12));
+        setModified(tree.at("img/beach.png"), at(120, 8));
+        setModified(tree.at("img/beach copy.png"), at(121, 8));
+        tree.file("img/raw/shot.dng", QByteArray("II*\0raw picture\n").repeated(23));
+        copy("img/raw/shot.dng", "img/raw/shot2.dng");
+        setModified(tree.at("img/raw/shot.dng"), at(130, 8));
+        setModified(tree.at("img/raw/shot2.dng"), at(131, 8));
+        tree.file("img/notes.txt", "notes about the pictures\n");
+        // Photos with their EXIF data; p3 is a copy of p1.
+        for (const auto& [name, colour, taken] : {std::tuple{"photo/p1.jpg", Qt::cyan, "2019:03:02 06:10:00"},
+                                                  std::tuple{"photo/p2.jpg", Qt::magenta, "2019:03:02 19:45:30"}}) {
+            const QString path = imageWith(tree, name, colour, {10, 7});
+            writeExif(path, [taken = taken](Exiv2::ExifData& d) {
+                d["Exif.Photo.DateTimeOriginal"] = taken;
+                d["Exif.Image.Make"] = "Maker";
+                d["Exif.Image.Model"] = "Cam A";
+                d["Exif.GPSInfo.GPSLatitudeRef"] = "N";
+                d["Exif.GPSInfo.GPSLatitude"] = "10/1 0/1 0/1";
+                d["Exif.GPSInfo.GPSLongitudeRef"] = "E";
+                d["Exif.GPSInfo.GPSLongitude"] = "20/1 0/1 0/1";
+            });
+        }
+        copy("photo/p1.jpg", "photo/p3.jpg");
+        // Songs: two copies of one, another with the same title and artist
+        // but another album and length, two copies of a lossless file.
+        using namespace test::songbytes;
+        auto tags = [](const char* album) {
+            return textFrame(3, "TIT2", "Blue") + textFrame(3, "TPE1", "Ann") + textFrame(3, "TALB", album)
+                + textFrame(3, "TYER", "2001") + textFrame(3, "TCON", "Jazz");
+        };
+        tree.file("music/song.mp3", id3v2(3, tags("Sky")) + silentMpeg(40));
+        copy("music/song.mp3", "music/backup/song.mp3");
+        setModified(tree.at("music/song.mp3"), at(2, 9));
+        setModified(tree.at("music/backup/song.mp3"), at(2, 18));
+        tree.file("music/other.mp3", id3v2(3, tags("Sea")) + silentMpeg(400));
+        setModified(tree.at("music/other.mp3"), at(90, 9));
+        tree.file("music/track.wav", QByteArray("RIFF\x24\x00\x00\x00WAVEfmt ", 16) + QByteArray(700, '\1'));
+        copy("music/track.wav", "music/track copy.wav");
+        setModified(tree.at("music/track.wav"), at(60, 9));
+        setModified(tree.at("music/track copy.wav"), at(61, 9));
+        // Applications.
+        tree.file("apps/setup.deb", QByteArray("!<arch>\ndebian-binary\n").repeated(11));
+        copy("apps/setup.deb", "apps/old/setup.deb");
+        tree.file("apps/setup.rpm", QByteArray("rpm package\n").repeated(5));
+        tree.file("apps/tool.desktop", "[Desktop Entry]\nType=Application\nName=Tool\nExec=tool\n");
+        copy("apps/tool.desktop", "apps/tool copy.desktop");
+        // Documents, movies, archives.
+        tree.file("docs/report.pdf", QByteArray("%PDF-1.4 report\n").repeated(13));
+        copy("docs/report.pdf", "docs/old/report.pdf");
+        tree.file("docs/letter.odt", QByteArray("letter\n").repeated(3));
+        tree.file("movies/clip.mp4", QByteArray("\0\0\0\x18" "ftypmp42 movie", 18).repeated(17));
+        copy("movies/clip.mp4", "movies/old/clip.mp4");
+        tree.file("movies/clip.mkv", QByteArray("matroska\n").repeated(4));
+        tree.file("arch/pack.zip", QByteArray("PK\x03\x04 zipped\n", 13).repeated(19));
+        copy("arch/pack.zip", "arch/old/pack.zip");
+        tree.file("arch/pack.7z", QByteArray("7z archive\n").repeated(6));
+        // Miscellaneous.
+        tree.folder("misc/empty");
+        tree.file("misc/zero.txt");
+        tree.file("misc/.hidden.txt", "hidden\n");
+        tree.file("misc/locked.txt", "nobody may read this\n");
+        ::chmod(QFile::encodeName(tree.at("misc/locked.txt")).constData(), 0);
+        QFile big(tree.file("misc/big.bin"));
+        EXPECT_TRUE(big.open(QIODevice::ReadWrite) && big.resize(600LL * 1000 * 1000));
+        EXPECT_EQ(::symlink("../img/notes.txt", QFile::encodeName(tree.at("misc/link")).constData()), 0);
+        tree.file("misc/link.desktop",
+                  "[Desktop Entry]\nType=Link\nName=notes\nURL=file://" + QFile::encodeName(tree.at("img/notes.txt"))
+                      + "\n");
+    }
+    ~JobsTree() { ::chmod(QFile::encodeName(tree.at("misc/locked.txt")).constData(), 0644); }
+
+    TempTree tree;
+};
+
+struct JobFinds {
+    int tag;
+    QStringList mustFind;
+    QStringList mustNotFind;
+};
+
+const QStringList kSunsetJpgs{"img/sunset.jpg", "img/copy/sunset.jpg"};
+const QStringList kBeaches{"img/beach.png", "img/beach copy.png"};
+const QStringList kRaws{"img/raw/shot.dng", "img/raw/shot2.dng"};
+const QStringList kSameDate{"photo/p1.jpg", "photo/p3.jpg"};
+const QStringList kPhotos{"photo/p1.jpg", "photo/p2.jpg", "photo/p3.jpg"};
+const QStringList kSongs{"music/song.mp3", "music/backup/song.mp3"};
+const QStringList kWavs{"music/track.wav", "music/track copy.wav"};
+const QStringList kDebs{"apps/setup.deb", "apps/old/setup.deb"};
+const QStringList kLaunchers{"apps/tool.desktop", "apps/tool copy.desktop"};
+const QStringList kReports{"docs/report.pdf", "docs/old/report.pdf"};
+const QStringList kClips{"movies/clip.mp4", "movies/old/clip.mp4"};
+const QStringList kPacks{"arch/pack.zip", "arch/old/pack.zip"};
+
+QStringList operator+(QStringList a, const char* b)
+{
+    a << QString::fromLatin1(b);
+    return a;
+}
+
+// The jobs that search the user's files (those of the libraries search their
+// library, which a test machine does not have; their criteria are checked
+// above).
+const JobFinds kFinds[] = {
+    {1, kSunsetJpgs + kBeaches + kRaws, {"img/sunset.png", "img/notes.txt"}},
+    {2, kSunsetJpgs, kBeaches + kRaws},
+    {3, kSunsetJpgs, kBeaches},
+    {4, kRaws, kSunsetJpgs},
+    {5, kSunsetJpgs, kBeaches + kRaws},
+    {6, kSunsetJpgs, {"img/sunset.png"}},
+    {7, kSunsetJpgs + "img/sunset.png", kBeaches},
+    {8, kSunsetJpgs + kBeaches, {"img/notes.txt"}},
+    {9, kSunsetJpgs, kBeaches + kRaws},
+    {10, kSunsetJpgs, {"img/sunset.png"}},
+    {11, kSameDate, {"photo/p2.jpg"}},
+    {12, kSameDate, {"photo/p2.jpg"}},
+    {13, kSameDate, {"photo/p2.jpg"}},
+    {14, kSameDate, {"photo/p2.jpg"}},
+    {15, kPhotos, kSunsetJpgs},
+    {16, kPhotos, {"img/notes.txt"}},
+    {17, kPhotos, kSunsetJpgs},
+    {18, kPhotos, kSunsetJpgs},
+    {39, kSongs + kWavs, {"music/other.mp3"}},
+    {40, kSongs, kWavs},
+    {41, kSongs, kWavs},
+    {42, kWavs, kSongs},
+    {43, kSongs, {"music/other.mp3"}},
+    {44, kSongs, {"music/other.mp3"}},
+    {45, kSongs, {"music/other.mp3"}},
+    {46, kSongs + kWavs, {"music/other.mp3"}},
+    {47, kSongs, kWavs},
+    {48, kSongs, kWavs + "music/other.mp3"},
+    {49, kSongs, {"music/other.mp3"}},
+    {50, kSongs, {"music/other.mp3"}},
+    {51, kSongs, {"music/other.mp3"}},
+    {52, kSongs, {"music/other.mp3"}},
+    {53, kSongs + "music/other.mp3", kWavs},
+    {54, kSongs + "music/other.mp3", kWavs},
+    {55, kSongs, {"music/other.mp3"}},
+    {56, kSongs, {"music/other.mp3"}},
+    {67, kDebs, kLaunchers},
+    {68, kDebs, kLaunchers},
+    {69, kLaunchers, kDebs},
+    {70, kDebs, {"apps/setup.rpm"}},
+    {71, kDebs + "apps/setup.rpm", kLaunchers},
+    {72, kDebs, {"apps/setup.rpm"}},
+    {73, kReports, kClips},
+    {75, kClips, kReports},
+    {76, kPacks, kClips},
+    {77, kReports + kClips + kPacks + kSunsetJpgs + kSongs, {"music/other.mp3", "img/notes.txt"}},
+    {78, kReports, {"docs/letter.odt"}},
+    {80, kClips + "movies/clip.mkv", kReports},
+    {81, kPacks + "arch/pack.7z", kClips},
+    {82, kReports + kDebs + kSunsetJpgs, {"music/other.mp3", "img/notes.txt"}},
+    {100, {"misc/empty"}, {"misc", "img/notes.txt"}},
+    {101, {"misc/zero.txt"}, {"img/notes.txt"}},
+    {102, {"misc/big.bin"}, kSunsetJpgs},
+    {103, kSunsetJpgs + kSongs, kBeaches + kRaws},
+    {104, {"misc/.hidden.txt"}, {"img/notes.txt"}},
+    {105, {"arch/pack.zip"}, {"img/notes.txt"}},
+    {107, {"misc/link", "misc/link.desktop"}, kLaunchers},
+    {108, {"misc/locked.txt"}, {"img/notes.txt"}},
+};
+
+} // namespace
+
+TEST(ShippedJobs, EachJobFindsWhatItsTitlePromisesInASmallTree)
+{
+    JobsTree t;
+    for (const JobFinds& f : kFinds) {
+        SCOPED_TRACE(QStringLiteral("job %1 \"%2\"")
+                         .arg(f.tag)
+                         .arg(StringTable::localized(QStringLiteral("Job_%1").arg(f.tag), "JobNames"))
+                         .toStdString());
+        const test::whole::Outcome out = runJob(f.tag, t.tree);
+        ASSERT_TRUE(out.finished);
+        for (const QString& p : f.mustFind)
+            EXPECT_TRUE(out.found.contains(p)) << p.toStdString() << " not in " << out.found.join(", ").toStdString();
+        for (const QString& p : f.mustNotFind)
+            EXPECT_FALSE(out.found.contains(p)) << p.toStdString() << " found";
+    }
 }
