@@ -180,6 +180,8 @@ signals:
     void rowAdded(ferrow::LocationRowController* row);
     void rowRemoved(ferrow::LocationRowController* row);
     void rowsLaidOut();
+    // A removal of rows has ended: nothing is selected any more.
+    void removalEnded();
 
 private:
     struct BuildState;

@@ -620,6 +620,7 @@ void QBZTScanListCntrl::animationDidEnd(RowAnimation* anim)
         indexesToRemove_.clear();
         removeItemIsAnimating_ = false;
         relayout();
+        emit removalEnded();
         return;
     }
     if (addItemIsAnimating_) {
@@ -706,6 +707,13 @@ void QBZTScanListCntrl::changeAllLocationsSize()
         delta += h2 - old.height();
         if (auto* s = qobject_cast<QBZTScanLocation*>(v))
             s->setIsAnimating(true);
+    }
+    // The library row out of the list keeps the size of the others for
+    // its next showing.
+    if (appsSupport_ && !rows_.contains(appsSupport_.data())) {
+        QBZTScanListSuperview* v = appsSupport_->locationView();
+        const QRect f = v->frame();
+        v->setFrame(QRect(f.topLeft(), QSize(f.width(), appsSupport_->changeViewInSmallSize(small, false))));
     }
     const QRect lf = scanListView_->frame();
     moves.append({scanListView_, lf, QRect(lf.topLeft(), QSize(lf.width(), lf.height() + delta))});

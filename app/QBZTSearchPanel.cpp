@@ -166,6 +166,8 @@ void QBZTSearchPanel::awakeFromNib()
     if (QBZTScanListCntrl* list = scanList()) {
         // The list's messages go to the status line.
         connect(list, &QBZTScanListCntrl::infoMessage, this, &QBZTSearchPanel::installInfoTimer);
+        // The remove segment goes off when a removal ends.
+        connect(list, &QBZTScanListCntrl::removalEnded, this, [this] { setLocationsSegmentEnabled(false, 2); });
         list->awakeFromNib();
     }
     postInstallSummary();

@@ -549,8 +549,17 @@ void QBZTBasketCntrl::createBasketWithLocation(const QVariantMap& info)
     if (!id)
         return;
     AddBasketId(*id);
-    if (auto* m = qobject_cast<QBZTManualBasketController*>(controllerAtIndex(lastBasketPosition())))
-        m->openFieldName();
+    // The new basket, shown last and selected, opens its name field (once
+    // the column has placed it).
+    runOnMain([this, basketId = *id] {
+        QBZTBasketController* made = basketWithId(basketId);
+        if (!made)
+            made = controllerAtIndex(lastBasketPosition());
+        if (auto* s = qobject_cast<QBZTSmartBasketController*>(made))
+            s->openFieldName();
+        else if (auto* m = qobject_cast<QBZTManualBasketController*>(made))
+            m->openFieldName();
+    });
 }
 
 void QBZTBasketCntrl::createStrategyBasket(const QVariantMap& criteria)

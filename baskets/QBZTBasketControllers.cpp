@@ -598,6 +598,12 @@ void QBZTSmartBasketController::removeFoundItem(const FoundItemPtr& item, bool i
     changeBasketIcon();
 }
 
+void QBZTSmartBasketController::openFieldName()
+{
+    nameFieldRequested_ = true;
+    emit nameFieldRequested();
+}
+
 void QBZTSmartBasketController::changeBasketIcon()
 {
     if (!view_)

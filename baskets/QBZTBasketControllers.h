@@ -20,6 +20,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <utility>
+
 #include <QImage>
 #include <QMimeData>
 
@@ -358,12 +360,20 @@ public:
     qsizetype numberOfItems() const;
     void removeFoundItem(const FoundItemPtr& item, bool isTrashed);
     void changeBasketIcon();
+    // Asks the basket's row to open its name field (now, or as soon as the
+    // row exists); the row takes the request when it opens the field.
+    void openFieldName();
+    bool takeNameFieldRequest() { return std::exchange(nameFieldRequested_, false); }
+
+signals:
+    void nameFieldRequested();
 
 protected:
     void awakeFromNib() override;
 
 private:
     mutable QMutex mutex_;
+    bool nameFieldRequested_ = false;
     std::atomic<int> basketId_{0};
     QVariantMap criteria_;
     QVariantList columns_;

@@ -80,6 +80,8 @@ inline const QString kDate = QStringLiteral("date");
 inline const QString kBetweenDate = QStringLiteral("betweenDate");
 inline const QString kOperation = QStringLiteral("operation");
 inline const QString kDaysSubtractFromToday = QStringLiteral("days_subtract_from_today");
+// With "isSame" or "isUnique": compare the local calendar days, not the seconds.
+inline const QString kSameDay = QStringLiteral("sameDay");
 // sizeStruct
 inline const QString kIsSameData = QStringLiteral("isSameData");
 inline const QString kIsSameResource = QStringLiteral("isSameResource");

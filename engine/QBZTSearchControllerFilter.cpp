@@ -6,6 +6,9 @@
 #include "engine/QBExifImage.h"
 #include "foundation/QBDateUtilities.h"
 #include "foundation/QBFileKinds.h"
+#include "platform/AliasFile.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -23,6 +26,17 @@ constexpr quint16 kAliasFlag = 0x8000;
 constexpr quint16 kInvisibleFlag = 0x4000;
 constexpr quint16 kCustomIconFlag = 0x0400;
 constexpr quint16 kLabelMask = 0x000E;
+
+// An alias as the rest of the program sees one: the Finder's alias flag, a
+// symbolic link, or a link entry file.
+bool isAliasItem(const SearchItemInfo* item, quint16 flags)
+{
+    if (flags & kAliasFlag)
+        return true;
+    if (item->walked.kind == S_IFLNK)
+        return true;
+    return item->walked.kind == S_IFREG && !item->isFolder && isAliasFile(item->ref.path);
+}
 
 bool isAppType(quint32 type)
 {
@@ -221,7 +235,7 @@ bool QBZTSearchController::checkForNoSameUniqueCriteria(SearchItemInfo* item)
         if (gated && (c->isKindIs() || c->isKindNot())) {
             const bool kindIs = c->isKindIs();
             if (c->isKindAlias()) {
-                if (kindIs != bool(flags & kAliasFlag))
+                if (kindIs != isAliasItem(item, flags))
                     return false;
             } else if (c->isKindApplication()) {
                 const bool app = isAppType(type) || item->isApplication;
@@ -245,7 +259,7 @@ bool QBZTSearchController::checkForNoSameUniqueCriteria(SearchItemInfo* item)
                     fourCC("pref"), fourCC("sfil"), fourCC("shlb"), fourCC("stub"), fourCC("tfil")};
                 const bool notDocument = std::find(std::begin(notDocuments), std::end(notDocuments), type)
                         != std::end(notDocuments)
-                    || (flags & kAliasFlag) || item->isApplication;
+                    || isAliasItem(item, flags) || item->isApplication;
                 if (kindIs == notDocument)
                     return false;
             } else if (c->isKindSound()) {

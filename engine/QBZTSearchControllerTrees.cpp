@@ -9,6 +9,7 @@
 // without recursion.
 #include "engine/QBZTSearchController.h"
 #include "engine/QBZTSearchProgressDelegate.h"
+#include "foundation/QBDateUtilities.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -460,13 +461,22 @@ qint16 QBZTSearchController::compareForSameUnique(TreeToCheck* inTree, TreeToChe
     if (step(c->isSameName() || c->isUniqueName(),
              [&] { return compareForSameString(textOf(a.comparisonName()), textOf(b.comparisonName())); }))
         return r;
-    // 2. Modification date, to the second.
-    if (step(c->isSameModified() || c->isUniqueModified(),
-             [&] { return compareForSameNumber(number(a.modDate), number(b.modDate)); }))
+    // A date to the second, or its local calendar day where the criterion
+    // asks for whole days.
+    auto dateOf = [](qint64 secs, bool byDay) {
+        return quint64(byDay ? QBDateUtilities::sharedControl().convertDateOfCurrFile(secs) : secs);
+    };
+    // 2. Modification date.
+    if (step(c->isSameModified() || c->isUniqueModified(), [&] {
+            return compareForSameNumber(dateOf(a.modDate, c->isSameModifiedDay()),
+                                        dateOf(b.modDate, c->isSameModifiedDay()));
+        }))
         return r;
     // 3. Creation date.
-    if (step(c->isSameCreated() || c->isUniqueCreated(),
-             [&] { return compareForSameNumber(number(a.createDate), number(b.createDate)); }))
+    if (step(c->isSameCreated() || c->isUniqueCreated(), [&] {
+            return compareForSameNumber(dateOf(a.createDate, c->isSameCreatedDay()),
+                                        dateOf(b.createDate, c->isSameCreatedDay()));
+        }))
         return r;
     // 4. File type: a new item without a type is left to the extension step
     // when that is on, else it cannot be compared.
@@ -519,8 +529,10 @@ qint16 QBZTSearchController::compareForSameUnique(TreeToCheck* inTree, TreeToChe
     if (step(c->isSameDateTaken() || c->isUniqueDateTaken(), [&]() -> qint16 {
             if (!a.exifInfo() || !b.exifInfo() || b.exifInfo()->dateTaken == 0)
                 return -2;
-            const qint16 d = compareForSameNumber(number(a.exifInfo()->dateTaken), number(b.exifInfo()->dateTaken));
-            if (d != 0)
+            const bool byDay = c->isSameDateTakenDay();
+            const qint16 d = compareForSameNumber(dateOf(a.exifInfo()->dateTaken, byDay),
+                                                  dateOf(b.exifInfo()->dateTaken, byDay));
+            if (d != 0 || byDay)
                 return d;
             return compareForSameNumber(number(a.exifInfo()->subSecond), number(b.exifInfo()->subSecond));
         }))

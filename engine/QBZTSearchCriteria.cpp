@@ -142,15 +142,18 @@ void QBZTSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
     struct DateFields {
         bool *same, *unique, *is, *before, *after, *isNot, *today, *yesterday, *between, *notBetween;
         qint64 *secs, *betweenSecs;
+        bool* byDay;
     };
     auto readDateCriterion = [&](const QVariantMap& s, const DateFields& f, const QString& criterion) {
         if (readBool(s, kIsSame)) {
             *f.same = true;
+            *f.byDay = readBool(s, kSameDay);
             m_isOnlyContent = false;
             return;
         }
         if (readBool(s, kIsUnique)) {
             *f.unique = true;
+            *f.byDay = readBool(s, kSameDay);
             return;
         }
         const qint32 code = readInt(s, kWhichItem);
@@ -212,14 +215,14 @@ void QBZTSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
         readDateCriterion(readDict(dict, kModifiedStruct),
                           {&m_isSameModified, &m_isUniqueModified, &m_isModifiedIs, &m_isModifiedBefore,
                            &m_isModifiedAfter, &m_isModifiedNot, &m_isModifiedToday, &m_isModifiedYesterday,
-                           &m_isModifiedBetween, &m_isModifiedNotBetween, &m_modSecs, &m_modBetweenSecs},
+                           &m_isModifiedBetween, &m_isModifiedNotBetween, &m_modSecs, &m_modBetweenSecs, &m_isSameModifiedDay},
                           QStringLiteral("date modified"));
     // 3. Date created
     if (active(kIsCreated))
         readDateCriterion(readDict(dict, kCreatedStruct),
                           {&m_isSameCreated, &m_isUniqueCreated, &m_isCreatedIs, &m_isCreatedBefore,
                            &m_isCreatedAfter, &m_isCreatedNot, &m_isCreatedToday, &m_isCreatedYesterday,
-                           &m_isCreatedBetween, &m_isCreatedNotBetween, &m_createdSecs, &m_createdBetweenSecs},
+                           &m_isCreatedBetween, &m_isCreatedNotBetween, &m_createdSecs, &m_createdBetweenSecs, &m_isSameCreatedDay},
                           QStringLiteral("date created"));
     // 4. File type
     if (active(kIsType)) {
@@ -510,7 +513,7 @@ void QBZTSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
         readDateCriterion(readDict(dict, kDateTakenStruct),
                           {&m_isSameDateTaken, &m_isUniqueDateTaken, &m_isDateTakenIs, &m_isDateTakenBefore,
                            &m_isDateTakenAfter, &m_isDateTakenNot, &m_isDateTakenToday, &m_isDateTakenYesterday,
-                           &m_isDateTakenBetween, &m_isDateTakenNotBetween, &m_takenSecs, &m_takenBetweenSecs},
+                           &m_isDateTakenBetween, &m_isDateTakenNotBetween, &m_takenSecs, &m_takenBetweenSecs, &m_isSameDateTakenDay},
                           QStringLiteral("date taken"));
     }
     // 25. Location taken

@@ -27,11 +27,11 @@ namespace ferrow {
     /* date modified */                                                                                \
     B(isSameModified) B(isUniqueModified) B(isModifiedIs) B(isModifiedBefore) B(isModifiedAfter)        \
     B(isModifiedNot) B(isModifiedToday) B(isModifiedYesterday) B(isModifiedBetween)                     \
-    B(isModifiedNotBetween) SEC(modSecs) SEC(modBetweenSecs)                                             \
+    B(isModifiedNotBetween) SEC(modSecs) SEC(modBetweenSecs) B(isSameModifiedDay)                          \
     /* date created */                                                                                 \
     B(isSameCreated) B(isUniqueCreated) B(isCreatedIs) B(isCreatedBefore) B(isCreatedAfter)             \
     B(isCreatedNot) B(isCreatedToday) B(isCreatedYesterday) B(isCreatedBetween)                         \
-    B(isCreatedNotBetween) SEC(createdSecs) SEC(createdBetweenSecs)                                      \
+    B(isCreatedNotBetween) SEC(createdSecs) SEC(createdBetweenSecs) B(isSameCreatedDay)                  \
     /* file type (types: see below) */                                                                 \
     B(isSameType) B(isUniqueType) B(isTypeIs) B(isTypeNot) I(typesCount)                                  \
     /* extension */                                                                                    \
@@ -84,7 +84,7 @@ namespace ferrow {
     /* date taken */                                                                                   \
     B(isSameDateTaken) B(isUniqueDateTaken) B(isDateTakenIs) B(isDateTakenBefore) B(isDateTakenAfter)   \
     B(isDateTakenNot) B(isDateTakenToday) B(isDateTakenYesterday) B(isDateTakenBetween)                 \
-    B(isDateTakenNotBetween) SEC(takenSecs) SEC(takenBetweenSecs)                                        \
+    B(isDateTakenNotBetween) SEC(takenSecs) SEC(takenBetweenSecs) B(isSameDateTakenDay)                    \
     /* location taken */                                                                               \
     B(isSameLocationTaken) B(isUniqueLocationTaken) DBL(locationTolerance) B(isLatitudeLocation)        \
     DBL(latitude) TXT(latitudeRef) B(isLatitudeIs) B(isLatitudeLess) B(isLatitudeGreater)               \

@@ -89,6 +89,14 @@ QBZTBasketRow::QBZTBasketRow(QBZTBasketCntrl* column, QBZTBasketController* cont
                 spinner_->stop();
         }, Qt::QueuedConnection);
     }
+    if (auto* smart = qobject_cast<QBZTSmartBasketController*>(controller)) {
+        connect(smart, &QBZTSmartBasketController::nameFieldRequested, this, [this, smart] {
+            if (smart->takeNameFieldRequest())
+                openFieldName();
+        }, Qt::QueuedConnection);
+        if (smart->takeNameFieldRequest())
+            QMetaObject::invokeMethod(this, &QBZTBasketRow::openFieldName, Qt::QueuedConnection);
+    }
     if (auto* m = qobject_cast<QBZTManualBasketController*>(controller)) {
         setAcceptDrops(true);
         setFocusPolicy(Qt::ClickFocus);

@@ -912,12 +912,21 @@ TEST_F(AppLibraries, TheLocationsListShowsTheRowAndCarriesItsEntryAndExclusions)
     dict.clear();
     ASSERT_TRUE(list->listToScan(dict, false));
     EXPECT_TRUE(dict.value("listToScan").toList().last().toMap().value("isMail").toBool());
-    // Shown again: after the volumes.
+    // The rows turn small while it is hidden: it turns small too, at once.
+    ASSERT_FALSE(apps->asLocationView()->isSmall());
+    prefs->setObject(true, QStringLiteral("Location Size"));
+    list->changeAllLocationsSize();
+    EXPECT_TRUE(apps->asLocationView()->isSmall());
+    EXPECT_TRUE(waitUntil([&] { return list->folderRows().first()->scanLocation()->frame().height()
+                                       == QBZTScanLocation::kSmallHeight; }));
+    // Shown again: after the volumes, as small as the others.
     list->applicationSupportItemVisibilityChanged({{"show", true}});
     list->waitUntilAnimationIsTerminated();
     EXPECT_EQ(list->locationViewsArray().size(), 4);
     EXPECT_TRUE(list->locationViewsArray().at(2)->isApplicationRow());
     EXPECT_FALSE(apps->locationView()->isHidden());
+    EXPECT_TRUE(apps->asLocationView()->isSmall());
+    EXPECT_LT(apps->locationView()->frame().height(), QBZTASLocation::kBigHeight);
     RowAnimation::setTimeScale(1.0);
 }
 

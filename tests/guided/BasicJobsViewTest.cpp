@@ -387,6 +387,19 @@ TEST_F(BasicJobsViewTest, ABoxAloneGivesItsOwnRecordAndTheTwoBoxesExcludeEachOth
     EXPECT_FALSE(view_->criteriaWithTag(0).has_value());
 }
 
+TEST_F(BasicJobsViewTest, ABoxTickedOnceAJobIsChosenAppliesNothingOfItsOwn)
+{
+    view_->matrixesAction(29);
+    const QString info = view_->infoField();
+    list_.calls.clear();
+    for (const auto& [tag, on] : {std::pair{200, true}, std::pair{200, false}, std::pair{201, true}}) {
+        view_->checksAction(tag, on);
+        EXPECT_TRUE(list_.calls.isEmpty()) << tag << on;
+        EXPECT_EQ(view_->infoField(), info) << tag << on;
+    }
+    EXPECT_EQ(view_->selectedJobTag(), 29);
+}
+
 TEST_F(BasicJobsViewTest, TheDateMacroResolvesToTheDaySevenDaysBeforeTheSearch)
 {
     for (int tag : {5, 7}) {   // "modifiedStruct", "createdStruct"
