@@ -306,6 +306,7 @@ void QBAliasWindowSheet::buildAliasWindow()
     substituteFld_->setObjectName(QStringLiteral("substituteFld"));
 
     moveMissingPopup_ = new QComboBox(this);
+    moveMissingPopup_->setObjectName(QStringLiteral("moveMissingPopup"));
     moveMissingPopup_->addItem(QString(), 0);
     moveMissingPopup_->addItem(QString(), 1);
     connect(moveMissingPopup_, &QComboBox::currentIndexChanged, this,

@@ -282,6 +282,24 @@ TEST_F(AliasWindowTest, TheChosenMastersReplaceTheRemovedItemsThroughTheEngineAn
     EXPECT_TRUE(QFileInfo::exists(t.at("loc/old/c.txt")) || QFileInfo::exists(t.at("loc/old2/c.txt")));
 }
 
+// A request whose master is among its own items (however it was built): the
+// engine replaces nothing by an alias to an item that it removes itself.
+TEST_F(AliasWindowTest, TheEngineNeverMakesAnAliasToAnItemOfTheSameJob)
+{
+    QBZTMoveToTrash engine;
+    ResultListStub list(run->items());
+    const FoundItemList job{at("old/a.txt"), at("keep/a.txt"), at("old/b.txt")};
+    QVariantMap req = trashRequest(job, &list, true);
+    req.insert("aliasDict", QVariantMap{{"moveMissingMasters", true},
+                                        {"items", QVariant::fromValue(FoundItemList{at("keep/a.txt"), at("keep/b.txt")})},
+                                        {"aliasType", 1}});
+    ASSERT_TRUE(runJob(engine, req));
+    for (const char* rel : {"loc/old/a.txt", "loc/keep/a.txt"})
+        EXPECT_FALSE(exists(t.at(rel))) << rel << ": trashed and not replaced";
+    EXPECT_EQ(QFileInfo(t.at("loc/old/b.txt")).symLinkTarget().toStdString(), t.at("loc/keep/b.txt").toStdString());
+    EXPECT_TRUE(QFileInfo(t.at("loc/old2/a.txt")).isFile());
+}
+
 TEST(AliasWindowStatics, IndexOfObjectStopsAtTheNextGroupAndSkipsAliasesAndTheRun)
 {
     TempTree t;

@@ -12,7 +12,9 @@
 #include "actions/ui/QBColorLabelSheet.h"
 #include "actions/QBZTMovePanel.h"
 #include "actions/QBZTResultListActions.h"
+#include "actions/ui/QBAliasWindowSheet.h"
 #include "actions/ui/QBZTMoveOptionsSheet.h"
+#include "actions/QBAliasMasterCell.h"
 #include "actions/ui/ResultListActionsUI.h"
 #include "baskets/QBZTBasketCntrl.h"
 #include "baskets/QBZTBasketControllers.h"
@@ -52,7 +54,12 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QTreeView>
 #include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
@@ -151,6 +158,124 @@ protected:
         }, 20000));
     }
 
+
+    // ---- The options sheet and the alias window, driven as a person does ----------------
+    // Result menu, Move to Trash: the options sheet on display.
+    QBZTMoveOptionsSheet* openTrashSheet()
+    {
+        list->resultMenuAction(7);
+        QBZTMoveOptionsSheet* sheet = nullptr;
+        waitUntil([&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (auto* s = qobject_cast<QBZTMoveOptionsSheet*>(top); s && s->isVisible())
+                    sheet = s;
+                for (auto* s : top->findChildren<QBZTMoveOptionsSheet*>())
+                    if (s->isVisible())
+                        sheet = s;
+            }
+            return sheet != nullptr;
+        });
+        return sheet;
+    }
+    static void click(QAbstractButton* b)
+    {
+        ASSERT_TRUE(b && b->isVisible() && b->isEnabled()) << (b ? b->objectName().toStdString() : "no button");
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(4, b->height() / 2));
+    }
+    // The settings button of the options sheet (its alias box ticked): the
+    // alias window in the by-hand mode, its list gathered.
+    QBAliasWindowSheet* openAliasWindowByHand(QBZTMoveOptionsSheet* sheet)
+    {
+        auto* check = sheet->findChild<QCheckBox*>("createAliasCheck");
+        if (check && !check->isChecked())
+            click(check);
+        click(sheet->findChild<QToolButton*>("settingsAliasBtn"));
+        QBAliasWindowSheet* alias = sheet->aliasSheet();
+        if (!alias || !waitUntil([&] { return alias->isVisible(); }))
+            return nullptr;
+        click(alias->findChild<QPushButton*>("segmentManual"));
+        if (!waitUntil([&] { return !alias->aliasWindow()->isGathering() && alias->aliasWindow()->manualRoot(); },
+                       10000))
+            return nullptr;
+        QCoreApplication::processEvents();
+        return alias;
+    }
+    // The by-hand list's row of the member at path (invalid when not listed).
+    static QModelIndex memberRow(QBAliasWindowSheet* alias, const QString& path)
+    {
+        QAbstractItemModel* m = alias->manualList()->model();
+        for (int g = 0; g < m->rowCount(); ++g) {
+            const QModelIndex group = m->index(g, 0);
+            for (int r = 0; r < m->rowCount(group); ++r) {
+                const QModelIndex member = m->index(r, 0, group);
+                auto* row = static_cast<AliasRow*>(member.internalPointer());
+                if (row && row->item && storedPathOf(row->item) == path)
+                    return member;
+            }
+        }
+        return {};
+    }
+    // A click in the radio button of the member at path.
+    static void clickMaster(QBAliasWindowSheet* alias, const QString& path)
+    {
+        const QModelIndex member = memberRow(alias, path);
+        ASSERT_TRUE(member.isValid()) << path.toStdString();
+        QTreeView* view = alias->manualList();
+        view->scrollTo(member);
+        const QPoint radio = aliascell::radioButtonRect(view->visualRect(member)).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, radio);
+    }
+    // Picks the entry of the pop-up "groups without a master" that reads text.
+    static void pickMissingMasterText(QBAliasWindowSheet* alias, const QString& text)
+    {
+        auto* popup = alias->findChild<QComboBox*>("moveMissingPopup");
+        ASSERT_TRUE(popup);
+        const int at = popup->findText(text);
+        ASSERT_GE(at, 0) << "the pop-up offers no \"" << text.toStdString() << "\"";
+        popup->setCurrentIndex(at);
+    }
+    // Continue on the options sheet and the end of the job, which takes
+    // items out of the window.
+    void continueAndWait(QBZTMoveOptionsSheet* sheet)
+    {
+        const int before = w->model()->rowCount();
+        click(sheet->continueBtn());
+        ASSERT_TRUE(waitUntil([&] {
+            return w->model()->rowCount() < before && list->jobDidTerminate() && !list->isRemoving();
+        }, 20000)) << alerts.messages().join('\n').toStdString();
+        QCoreApplication::processEvents();
+    }
+    static bool isAliasFile(const QString& path)
+    {
+        QString target;
+        return readAliasFile(path, target) == kNoErr;
+    }
+    static QString aliasTarget(const QString& path)
+    {
+        QString target;
+        return readAliasFile(path, target) == kNoErr ? target : QString();
+    }
+    static bool isPlainFile(const QString& path)
+    {
+        const QFileInfo f(path);
+        return f.isFile() && !f.isSymLink() && !isAliasFile(path);
+    }
+    // The members of the report group (3 files) on disk.
+    QStringList reportGroup() const
+    {
+        return {t.at("loc/a/report.txt"), t.at("loc/b/report copy.txt"), t.at("loc/c/report.txt")};
+    }
+    QStringList pathsOf(const FoundItemList& items) const
+    {
+        QStringList out;
+        for (const FoundItemPtr& i : items)
+            out << storedPathOf(i);
+        return out;
+    }
+
+    void masterForTheReportGroupOnly(bool keep);
+    void masterThatTheJobRemoves(bool keep);
+
     Preferences prefs;
     TempTree t;
     RecordingPresenter alerts;
@@ -222,6 +347,129 @@ TEST_F(ResultWindowSheetsTest, TheAliasWindowByBasketOffersTheWindowsBasketsAndI
         QString target;
         EXPECT_EQ(readAliasFile(storedPathOf(r), target), kNoErr) << storedPathOf(r).toStdString();
     }
+}
+
+// ---- Which copy is kept: the pop-up of groups without a master ------------------------------
+
+namespace {
+const QString kKeepText = QStringLiteral("Keep the items of groups without a master (do not trash them)");
+const QString kTrashText = QStringLiteral("Trash the items of groups without a master too");
+} // namespace
+
+// From the "All but one" basket a master is chosen by hand for the report
+// group only; the pop-up's entry decides the fate of the two other groups.
+void ResultWindowSheetsTest::masterForTheReportGroupOnly(bool keep)
+{
+    selectBasket(column->lastBasketPosition(), 4);
+    const QStringList removed = pathsOf(list->foundItemsController()->items());
+    QString kept;
+    for (const QString& p : reportGroup())
+        if (!removed.contains(p))
+            kept = p;
+    ASSERT_FALSE(kept.isEmpty());
+
+    QBZTMoveOptionsSheet* sheet = openTrashSheet();
+    ASSERT_TRUE(sheet);
+    QBAliasWindowSheet* alias = openAliasWindowByHand(sheet);
+    ASSERT_TRUE(alias);
+    clickMaster(alias, kept);
+    pickMissingMasterText(alias, keep ? kKeepText : kTrashText);
+    click(alias->findChild<QPushButton*>("doneBtn"));
+    ASSERT_FALSE(alias->isVisible());
+    continueAndWait(sheet);
+
+    int inTrash = 0;
+    for (const QString& p : removed) {
+        if (reportGroup().contains(p)) {
+            EXPECT_EQ(aliasTarget(p).toStdString(), kept.toStdString()) << p.toStdString();
+            ++inTrash;
+        } else if (keep) {
+            EXPECT_TRUE(isPlainFile(p)) << p.toStdString() << " was not kept";
+        } else {
+            EXPECT_FALSE(exists(p)) << p.toStdString() << " was not trashed";
+            ++inTrash;
+        }
+    }
+    EXPECT_TRUE(isPlainFile(kept));
+    EXPECT_EQ(QDir(homeTrash() + "/files").entryList(QDir::Files).size(), inTrash);
+}
+
+TEST_F(ResultWindowSheetsTest, ThePopupsKeepEntryLeavesTheItemsOfGroupsWithoutAMasterInPlace)
+{
+    masterForTheReportGroupOnly(true);
+}
+
+TEST_F(ResultWindowSheetsTest, ThePopupsTrashEntryTrashesTheItemsOfGroupsWithoutAMaster)
+{
+    masterForTheReportGroupOnly(false);
+}
+
+// A master chosen while only the unflagged items were to go, then the option
+// switched to all items: the master is in the job itself. Its group counts as
+// a group without a master; the notes group keeps its own master.
+void ResultWindowSheetsTest::masterThatTheJobRemoves(bool keep)
+{
+    selectBasket(column->lastBasketPosition(), 4);
+    const FoundItemList removedItems = list->foundItemsController()->items();
+    const QStringList removed = pathsOf(removedItems);
+    QString flagged, notesKept;
+    for (const FoundItemPtr& i : removedItems)
+        if (reportGroup().contains(storedPathOf(i)) && flagged.isEmpty()) {
+            flagged = storedPathOf(i);
+            i->setUserFlag();
+        }
+    for (const QString& p : {t.at("loc/a/notes.md"), t.at("loc/c/notes.md")})
+        if (!removed.contains(p))
+            notesKept = p;
+    ASSERT_FALSE(flagged.isEmpty());
+    ASSERT_FALSE(notesKept.isEmpty());
+
+    QBZTMoveOptionsSheet* sheet = openTrashSheet();
+    ASSERT_TRUE(sheet);
+    click(sheet->optionCell(1)); // the unflagged items
+    QBAliasWindowSheet* alias = openAliasWindowByHand(sheet);
+    ASSERT_TRUE(alias);
+    clickMaster(alias, flagged);
+    clickMaster(alias, notesKept);
+    ASSERT_EQ(alias->aliasWindow()->chosenItems().size(), 2u);
+    pickMissingMasterText(alias, keep ? kKeepText : kTrashText);
+    click(alias->findChild<QPushButton*>("doneBtn"));
+    click(sheet->optionCell(0)); // all items: the flagged master is in the job
+    continueAndWait(sheet);
+
+    for (const QString& p : reportGroup()) {
+        EXPECT_FALSE(isAliasFile(p)) << p.toStdString() << " replaced by an alias of a removed item";
+        EXPECT_FALSE(QFileInfo(p).isSymLink()) << p.toStdString();
+    }
+    int inTrash = 0;
+    for (const QString& p : removed) {
+        if (p.endsWith("notes.md")) {
+            EXPECT_EQ(aliasTarget(p).toStdString(), notesKept.toStdString()) << p.toStdString();
+            ++inTrash;
+        } else if (keep) {
+            EXPECT_TRUE(isPlainFile(p)) << p.toStdString() << " was not kept";
+        } else {
+            EXPECT_FALSE(exists(p)) << p.toStdString() << " was not trashed";
+            ++inTrash;
+        }
+    }
+    EXPECT_TRUE(isPlainFile(notesKept));
+    EXPECT_EQ(QDir(homeTrash() + "/files").entryList(QDir::Files).size(), inTrash);
+    // One copy of every group is left.
+    int left = 0;
+    for (const QString& p : reportGroup())
+        left += isPlainFile(p) ? 1 : 0;
+    EXPECT_EQ(left, keep ? 3 : 1);
+}
+
+TEST_F(ResultWindowSheetsTest, AMasterThatTheJobRemovesIsNoMasterAndTheKeepEntryKeepsItsGroup)
+{
+    masterThatTheJobRemoves(true);
+}
+
+TEST_F(ResultWindowSheetsTest, AMasterThatTheJobRemovesIsNoMasterAndTheTrashEntryTrashesItsGroupUnreplaced)
+{
+    masterThatTheJobRemoves(false);
 }
 
 TEST_F(ResultWindowSheetsTest, TheBurnRequestOpensTheBurnSheetAndTheWindowsItemsReachTheDisc)
