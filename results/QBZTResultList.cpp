@@ -244,6 +244,9 @@ void QBZTResultList::updateList()
 {
     if (!controller_)
         return;
+    // The priority order, when both priority baskets were collected while
+    // another basket was shown.
+    controller_->sortListForPriorityValue();
     sortData();
     groupInfoForGroupId();
 }
@@ -254,6 +257,28 @@ void QBZTResultList::endToDisplayData()
         return;
     if (view_ && model_->rowCount() > 0)
         view_->scrollRowToVisible(0);
+    startPendingPrioritySort();
+}
+
+void QBZTResultList::setSortDescriptors(const QBZTSortDescriptors& descriptors)
+{
+    if (!controller_ || windowWillClose_ || descriptors.isEmpty())
+        return;
+    controller_->setCurrentSortDescriptors(descriptors);
+    if (view_)
+        view_->setSortDescriptors(descriptors);
+    prioritySortPending_ = true;
+    startPendingPrioritySort();
+}
+
+void QBZTResultList::startPendingPrioritySort()
+{
+    if (!prioritySortPending_ || !controller_ || !jobDidTerminate_.load() || isGatheringSize_.load()
+        || isSort_.load())
+        return;
+    prioritySortPending_ = false;
+    isLiveSort_ = false;
+    startToSort(controller_->currentSortDescriptors());
 }
 
 void QBZTResultList::windowWillClose()
@@ -526,6 +551,7 @@ void QBZTResultList::endSortJob(const FoundItemList& kept)
     isSort_ = false;
     if (sortThread_.joinable())
         sortThread_.join();
+    startPendingPrioritySort();
 }
 
 void QBZTResultList::sortItems()
@@ -564,6 +590,7 @@ void QBZTResultList::finishSortDisplay()
 
 void QBZTResultList::sortData()
 {
+    prioritySortPending_ = false; // sorted by the current order now
     const bool wasSort = isSort_.exchange(true);
     sortItems();
     finishSortDisplay();
@@ -801,6 +828,7 @@ void QBZTResultList::updateProgressStatus()
             column->jobForDisplayingDidEnd();
         startTime_ = 0;
     }
+    startPendingPrioritySort();
     if (calcSizeWasStopped_.load() && panel_)
         panel_->installInfoTimer(QStringLiteral("Calc_Folder_Removed"));
 }

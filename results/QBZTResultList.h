@@ -125,6 +125,10 @@ public:
     void updateList() override;
     void restoreHeaderListIfNeeded() override;
     void endToDisplayData() override;
+    // The controller's automatic priority order: the header shows it and the
+    // rows (the image browser shows the same ones) are sorted by it, at once
+    // when the list is idle, else when the job under way ends.
+    void setSortDescriptors(const QBZTSortDescriptors& descriptors) override;
     // The basket on display changes: the image browser's collapsed groups are
     // remembered for the previous basket (when there are any), and those of
     // the next basket are collapsed once its group table is built.
@@ -159,6 +163,8 @@ public:
     void startToSort(const QBZTSortDescriptors& descriptors);
     // Sorts the displayed items and refreshes the view (main thread).
     void sortData();
+    // Starts the sort of an order set while a job ran, once the list is idle.
+    void startPendingPrioritySort();
     // After a flag changed (`updateMe`): a re-sort when sorted by "Flag" or
     // "Check", else a redraw.
     void updateMe();
@@ -291,6 +297,8 @@ private:
     bool contextMenuFlagArrayMade_ = false;
     QBZTSortDescriptors oldSortDescriptors_;
     bool oldIsAlreadyFull_ = false;
+    // An order set while a job ran, to sort by once it ends.
+    bool prioritySortPending_ = false;
     QVariantList currColumnsArray_;
     qint32 currSelectedGroup_ = 0;
     qint32 oldCurrSelectedGroup_ = 0;

@@ -71,6 +71,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 using namespace ferrow;
@@ -112,15 +113,26 @@ protected:
         t.file("loc/a/photo.raw", QByteArray(3000, 'p'));
         t.file("loc/b/photo copy.raw", QByteArray(3000, 'p'));
         run = std::make_unique<SearchRun>(QStringList{t.at("loc")}, sameContentCriteria());
-        QVariantMap result = run->result();
+        showResult(run->result(), 7);
+    }
+    // The result in a new window with its basket column; rows: the items listed.
+    void showResult(QVariantMap result, int rows, bool waitForBaskets = true)
+    {
+        if (w) {
+            w->panel().setShowWindowTerminated(true);
+            w.reset();
+        }
         result.insert(kDoNotBringToFront, true);
         w = std::make_unique<QBZTResultWindow>();
         w->panel().showResult(result);
         list = w->panel().resultList();
         ASSERT_TRUE(list && list->actions());
+        if (onNewController)
+            onNewController(*list->foundItemsController());
         ASSERT_TRUE(waitUntil([&] {
             QBZTFoundItemsController* c = list->foundItemsController();
-            return c && c->loadingIsComplete() && w->model()->rowCount() == 7 && list->jobDidTerminate();
+            return c && (waitForBaskets ? c->loadingIsComplete() : c->listIsBuilt()) && w->model()->rowCount() == rows
+                   && list->jobDidTerminate();
         }, 20000));
         auto* columnView = qobject_cast<QBZTBasketColumnView*>(w->basketColumn());
         ASSERT_TRUE(columnView);
@@ -274,7 +286,11 @@ protected:
     }
 
     void masterForTheReportGroupOnly(bool keep);
+    // Called with the controller of each new window before its baskets are made.
+    std::function<void(QBZTFoundItemsController&)> onNewController;
     void masterThatTheJobRemoves(bool keep);
+    void openPriorityWindow(bool browser, bool waitForBaskets = true);
+    void expectKeptCopiesFirst();
 
     Preferences prefs;
     TempTree t;
@@ -470,6 +486,134 @@ TEST_F(ResultWindowSheetsTest, AMasterThatTheJobRemovesIsNoMasterAndTheKeepEntry
 TEST_F(ResultWindowSheetsTest, AMasterThatTheJobRemovesIsNoMasterAndTheTrashEntryTrashesItsGroupUnreplaced)
 {
     masterThatTheJobRemoves(false);
+}
+
+// ---- The automatic priority order -----------------------------------------------------------------
+
+namespace {
+// Keys of an order, "+" ascending, "-" descending.
+QStringList keysOf(const QBZTSortDescriptors& order)
+{
+    QStringList keys;
+    for (const QBZTSortDescriptor& d : order)
+        keys << QStringLiteral("%1%2").arg(d.key, d.ascending ? "+" : "-");
+    return keys;
+}
+const QStringList kPriorityOrder{"DuplicateGroup+", "Check+", "Priority-", "FerrowLabel-", "Name+"};
+} // namespace
+
+// Two locations, the one listed second carrying priority 2: its copies are
+// kept, the others are checked for removal. Names sort the kept copies last,
+// so only the priority order puts them first in their groups.
+void ResultWindowSheetsTest::openPriorityWindow(bool browser, bool waitForBaskets)
+{
+    for (const char* d : {"a_lose", "z_keep"}) {
+        t.file(QString("%1/song.mp3").arg(d), QByteArray(2000, 's'));
+        t.file(QString("%1/deck.key").arg(d), QByteArray(3000, 'k'));
+    }
+    run = std::make_unique<SearchRun>(QStringList{t.at("a_lose"), t.at("z_keep")}, sameContentCriteria());
+    QVariantMap result = run->result();
+    QVariantList locations = result.value(kLocations).toList();
+    ASSERT_EQ(locations.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QVariantMap e = locations[i].toMap();
+        e.insert("priority", e.value("path").toString().endsWith("z_keep") ? 2 : 0);
+        locations[i] = e;
+    }
+    result.insert(kLocations, locations);
+    showResult(result, 4, waitForBaskets);
+    auto* columnView = qobject_cast<QBZTBasketColumnView*>(w->basketColumn());
+    ASSERT_TRUE(columnView);
+    column = &columnView->column();
+    if (browser) {
+        w->resize(900, 600);
+        w->show();
+        w->resultViews()->switchViewAction(2);
+    }
+}
+
+// Each group's rows: the kept copy (unchecked, from z_keep) first.
+void ResultWindowSheetsTest::expectKeptCopiesFirst()
+{
+    ASSERT_EQ(w->model()->rowCount(), 4);
+    for (int r = 0; r < 4; r += 2) {
+        const FoundItemPtr first = w->model()->itemAtRow(r);
+        const FoundItemPtr second = w->model()->itemAtRow(r + 1);
+        EXPECT_EQ(first->groupCount(), second->groupCount());
+        EXPECT_TRUE(storedPathOf(first).contains("/z_keep/")) << r << ": " << storedPathOf(first).toStdString();
+        EXPECT_FALSE(first->userFlag()) << r;
+        EXPECT_TRUE(second->userFlag()) << r;
+    }
+}
+
+TEST_F(ResultWindowSheetsTest, ThePriorityOrderReachesTheListAndItsHeaderOnceBothPriorityBasketsAreCollected)
+{
+    openPriorityWindow(false);
+    QBZTFoundItemsController* c = list->foundItemsController();
+    ASSERT_TRUE(c->isPriority());
+    EXPECT_TRUE(waitUntil([&] {
+        return c->alreadySorted() && list->jobDidTerminate() && !list->isSort()
+               && storedPathOf(w->model()->itemAtRow(0)).contains("/z_keep/");
+    }, 10000));
+    expectKeptCopiesFirst();
+    EXPECT_EQ(keysOf(list->view()->sortDescriptors()), kPriorityOrder);
+    EXPECT_EQ(keysOf(c->currentSortDescriptors()), kPriorityOrder);
+}
+
+TEST_F(ResultWindowSheetsTest, ThePriorityOrderReachesTheImageBrowser)
+{
+    openPriorityWindow(true);
+    QBResultIKBrowser* browser = w->resultViews()->browser();
+    ASSERT_TRUE(waitUntil([&] { return browser->isVisible(); }));
+    QBZTFoundItemsController* c = list->foundItemsController();
+    EXPECT_TRUE(waitUntil([&] {
+        return c->alreadySorted() && list->jobDidTerminate() && !list->isSort()
+               && storedPathOf(w->model()->itemAtRow(0)).contains("/z_keep/");
+    }, 10000));
+    expectKeptCopiesFirst();
+    EXPECT_TRUE(browser->sortIsByGroup());
+}
+
+// The two priority baskets are collected while a label basket is shown: no
+// sort then; back on all items, the list is sorted in the priority order.
+TEST_F(ResultWindowSheetsTest, ThePriorityOrderIsAppliedWhenAllItemsAreShownAgainAfterTheCollection)
+{
+    static std::atomic<bool> released{false};
+    released = false;
+    struct Release {
+        ~Release() { released = true; } // the collector never waits past the test
+    } release;
+    onNewController = [this](QBZTFoundItemsController& c) {
+        c.setSmartBasketSearchRunner([this](QBZTFoundItemsController& c, const QVariantMap&, const FoundItemList& items,
+                                            const QVariantMap& criteria) {
+            while (!released.load())
+                QThread::msleep(2);
+            return SmartBasketSearchItems(c, *column, items, criteria);
+        });
+    };
+    openPriorityWindow(false, false);
+    QBZTFoundItemsController* c = list->foundItemsController();
+    int label = -1;
+    waitUntil([&] {
+        for (int k = 1; k < column->basketsCount() && label < 0; ++k)
+            if (column->isBasketLabelAtIndex(k))
+                label = k;
+        return label > 0;
+    });
+    QStringList titles;
+    for (int k = 0; k < column->basketsCount(); ++k)
+        titles << column->basketTitleAtIndex(k);
+    ASSERT_GT(label, 0) << titles.join(" | ").toStdString();
+    selectBasket(label, 2);
+    released = true;
+    onNewController = {};
+    ASSERT_TRUE(waitUntil([&] { return c->basketTimes() == 2 && c->loadingIsComplete(); }, 10000));
+    EXPECT_FALSE(c->alreadySorted());
+
+    selectBasket(0, 4);
+    EXPECT_TRUE(waitUntil([&] { return c->alreadySorted() && list->jobDidTerminate() && !list->isSort(); }, 10000));
+    expectKeptCopiesFirst();
+    EXPECT_EQ(keysOf(list->view()->sortDescriptors()), kPriorityOrder);
 }
 
 TEST_F(ResultWindowSheetsTest, TheBurnRequestOpensTheBurnSheetAndTheWindowsItemsReachTheDisc)
