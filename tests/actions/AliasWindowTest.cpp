@@ -231,7 +231,7 @@ TEST_F(AliasWindowTest, ABasketGivesAMasterOnlyForGroupsWhereItHoldsExactlyOneKe
     EXPECT_EQ(keepers->id, "11");
     EXPECT_EQ(bOnly->id, "13");
     EXPECT_EQ(keepers->masters, (FoundItemList{at("keep/a.txt"), at("keep/b.txt")}));
-    EXPECT_EQ(keepers->name, "Keepers - 2 master(s) for 2 group(s) among 3 items");
+    EXPECT_EQ(keepers->title.string(), "Keepers"); // no icon: the plain title
     EXPECT_EQ(bOnly->masters, FoundItemList{at("keep/b.txt")});
 
     // At most one ticked basket; ticking the ticked one unticks it.
@@ -251,6 +251,61 @@ TEST_F(AliasWindowTest, ABasketGivesAMasterOnlyForGroupsWhereItHoldsExactlyOneKe
     window->segmentAction(0);
     EXPECT_FALSE(window->isGathering());
     EXPECT_EQ(window->basketRoot(), root);
+}
+
+namespace {
+// The image of a row's title (null without one).
+QImage titleImage(const AliasRow& row)
+{
+    for (const auto& run : row.title.runs())
+        if (!run.attachment.isNull())
+            return run.attachment;
+    return {};
+}
+QImage filled(QSize size, QColor colour)
+{
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(colour);
+    return img;
+}
+} // namespace
+
+// A basket row shows its basket's icon at 16 x 16, beside the place's label
+// image for a label basket; without an icon it keeps its plain title.
+TEST_F(AliasWindowTest, BasketRowsShowTheBasketIconAt16PointsBesideTheLabelImageOrThePlainTitle)
+{
+    sources->baskets = {AliasBasket{"Smart", "11", {at("keep/a.txt")}, 1, filled({64, 64}, Qt::blue), {}},
+                        AliasBasket{"Place", "12", {at("keep/b.txt")}, 1, filled({32, 32}, Qt::blue),
+                                    filled({12, 20}, Qt::red)},
+                        AliasBasket{"Bare", "13", {at("keep/a.txt"), at("keep/b.txt")}, 2, {}, {}}};
+    window->segmentAction(0);
+    ASSERT_TRUE(open({at("old/a.txt"), at("old/b.txt")}));
+    const AliasRowPtr root = window->basketRoot();
+    ASSERT_EQ(root->children.size(), 3u);
+    const AliasRow& smart = *root->children[0];
+    const AliasRow& place = *root->children[1];
+    const AliasRow& bare = *root->children[2];
+    EXPECT_EQ(titleImage(smart).size(), QSize(16, 16));
+    EXPECT_EQ(smart.title.string().remove(QChar(0xFFFC)).trimmed(), "Smart - 1 master(s) for 1 group(s) among 1 items");
+    const QImage composite = titleImage(place);
+    EXPECT_EQ(composite.size(), QSize(26, 17));
+    EXPECT_EQ(composite.pixelColor(3, 8), QColor(Qt::red));
+    EXPECT_EQ(composite.pixelColor(18, 8), QColor(Qt::blue));
+    EXPECT_TRUE(titleImage(bare).isNull());
+    EXPECT_EQ(bare.title.string(), "Bare");
+    EXPECT_EQ(bare.masters.size(), 2u);
+}
+
+// A basket holding a removed member of a group before a kept one offers the
+// kept one; it never offers an item that the job removes.
+TEST_F(AliasWindowTest, ABasketNeverOffersAsMasterAnItemTheJobRemoves)
+{
+    sources->baskets = {AliasBasket{"Mixed", "11", {at("old/a.txt"), at("keep/a.txt"), at("old/b.txt")}, 3, {}, {}}};
+    window->segmentAction(0);
+    ASSERT_TRUE(open({at("old/a.txt"), at("old2/a.txt"), at("old/b.txt")}));
+    const AliasRowPtr root = window->basketRoot();
+    ASSERT_EQ(root->children.size(), 1u);
+    EXPECT_EQ(root->children[0]->masters, FoundItemList{at("keep/a.txt")});
 }
 
 TEST_F(AliasWindowTest, TheChosenMastersReplaceTheRemovedItemsThroughTheEngineAndStay)

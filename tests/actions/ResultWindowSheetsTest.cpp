@@ -341,6 +341,17 @@ TEST_F(ResultWindowSheetsTest, TheAliasWindowByBasketOffersTheWindowsBasketsAndI
     for (const QString& title : titles)
         EXPECT_FALSE(title.startsWith(StringTable::localized("All but one item of each duplicate group")))
             << title.toStdString();
+    // Each row shows its basket's icon at 16 x 16, a label basket's beside
+    // its label image.
+    QAbstractItemModel* rows = sheet->aliasSheet()->basketList()->model();
+    ASSERT_EQ(rows->rowCount(), int(root->children.size()));
+    for (int r = 0; r < rows->rowCount(); ++r) {
+        const QImage icon = rows->index(r, 1).data(Qt::DecorationRole).value<QImage>();
+        const QString title = rows->index(r, 1).data().toString();
+        EXPECT_FALSE(icon.isNull()) << title.toStdString();
+        EXPECT_TRUE(icon.size() == QSize(16, 16) || icon.size() == QSize(26, 17))
+            << title.toStdString() << " " << icon.width() << "x" << icon.height();
+    }
     AliasRow* chosen = nullptr;
     for (const AliasRowPtr& row : root->children)
         if (row->masters.size() == 3)
