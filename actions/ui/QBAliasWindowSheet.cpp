@@ -12,7 +12,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QHelpEvent>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -180,6 +182,33 @@ QSize QBAliasMasterDelegate::sizeHint(const QStyleOptionViewItem& option, const 
     auto* row = static_cast<AliasRow*>(index.internalPointer());
     const int h = row && row->isFolder ? QBAliasWindow::kGroupRowHeight : QBAliasWindow::kMemberRowHeight;
     return QSize(QStyledItemDelegate::sizeHint(option, index).width(), h);
+}
+
+bool QBAliasMasterDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                      const QModelIndex& index)
+{
+    auto* row = static_cast<AliasRow*>(index.internalPointer());
+    if (!event || event->type() != QEvent::ToolTip || !row)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    QString text;
+    if (row->isFolder) {
+        // A group row: its title elided across the row.
+        QFont f = option.font;
+        f.setBold(true);
+        const QString title = row->title.string().remove(QChar(0xFFFC)).trimmed();
+        if (QFontMetrics(f).horizontalAdvance(title) > option.rect.width() - 26)
+            text = title;
+    } else {
+        QBAliasMasterCell cell;
+        text = prepare(cell, row, option.font).expansionText(event->pos(), option.rect);
+    }
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    QToolTip::showText(event->globalPos(), text, view, option.rect);
+    return true;
 }
 
 bool QBAliasMasterDelegate::eventFilter(QObject* watched, QEvent* event)

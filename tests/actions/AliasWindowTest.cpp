@@ -21,6 +21,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -505,6 +508,25 @@ TEST(AliasWindowSheetView, TheSettingsButtonOfTheOptionsSheetAsksForTheAliasWind
     EXPECT_FALSE(sheet.aliasSheet()->isVisible());
 }
 
+// Only the settings button (tag 1) opens the alias window; the check box
+// (tag 0) shows or hides the button; any other tag does nothing.
+TEST(AliasWindowSheetView, OnlyTheSettingsButtonsTagOpensTheAliasWindow)
+{
+    QBZTMovePanel panel;
+    QBZTMoveOptionsSheet sheet(&panel);
+    RecordingPresenter alerts;
+    panel.showPanelWithDict({{"isTrash", true}, {"isSameSearch", true}});
+    panel.setCreateAliasCheck(true);
+    int requests = 0;
+    QObject::connect(&panel, &QBZTMovePanel::aliasWindowRequested, [&] { ++requests; });
+    for (int tag : {0, 2, -1, 7})
+        panel.settingsAliasAction(tag);
+    EXPECT_EQ(requests, 0);
+    EXPECT_FALSE(sheet.aliasWindow());
+    panel.settingsAliasAction(1);
+    EXPECT_EQ(requests, 1);
+}
+
 TEST_F(AliasWindowTest, TheByHandListChoosesWithTheRadioAndNeverFromADisabledRow)
 {
     QWidget host;
@@ -550,6 +572,51 @@ TEST_F(AliasWindowTest, TheByHandListChoosesWithTheRadioAndNeverFromADisabledRow
     done->click();
     EXPECT_FALSE(sheet.isVisible());
     EXPECT_EQ(panel.settingsAliasImage(), "GreenDot");
+}
+
+// A member title cut short by a narrow list reads whole in a tooltip over
+// the title; a title shown whole gives none.
+TEST_F(AliasWindowTest, AMemberTitleCutShortReadsWholeInATooltip)
+{
+    QWidget host;
+    host.resize(700, 800);
+    host.show();
+    QBAliasWindowSheet sheet(window.get(), &host);
+    sheet.resize(560, 760);
+    ASSERT_TRUE(open(removed()));
+    ASSERT_TRUE(waitUntil([&] { return sheet.isVisible(); }));
+    QTreeView* list = sheet.manualList();
+    QCoreApplication::processEvents();
+    AliasRow* a = groupRow("a.txt");
+    ASSERT_TRUE(a);
+    QModelIndex member;
+    for (int r = 0; r < list->model()->rowCount() && !member.isValid(); ++r) {
+        const QModelIndex g = list->model()->index(r, 0);
+        if (static_cast<AliasRow*>(g.internalPointer()) == a)
+            member = list->model()->index(0, 0, g);
+    }
+    ASSERT_TRUE(member.isValid());
+    const auto tipAt = [&](const QPoint& p) {
+        QToolTip::hideText();
+        waitUntil([] { return !QToolTip::isVisible(); });
+        QHelpEvent help(QEvent::ToolTip, p, list->viewport()->mapToGlobal(p));
+        QCoreApplication::sendEvent(list->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    const QRect wide = list->visualRect(member);
+    const QPoint inTitle(wide.x() + 64, wide.y() + 10);
+    EXPECT_EQ(tipAt(inTitle), QString());
+
+    // Narrow: the title area (the width less 78 points) cuts "a.txt".
+    list->header()->setStretchLastSection(false);
+    list->header()->resizeSection(0, wide.x() + 78 + 12);
+    QCoreApplication::processEvents();
+    const QRect narrow = list->visualRect(member);
+    ASSERT_EQ(narrow.width(), 78 + 12);
+    EXPECT_EQ(tipAt(QPoint(narrow.x() + 64, narrow.y() + 10)), "a.txt");
+    // Outside the title (on the icon): none.
+    EXPECT_EQ(tipAt(QPoint(narrow.x() + 10, narrow.y() + 10)), QString());
+    QToolTip::hideText();
 }
 
 TEST(AliasWindowStatics, TheBasketIconSitsBesideItsLabelImage)
