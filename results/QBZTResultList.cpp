@@ -305,6 +305,9 @@ bool QBZTResultList::showBullet() const
 
 bool QBZTResultList::aMarkColumnIsInstalled() const
 {
+    // The browser's cells carry a check box.
+    if (browserIsShown && browserIsShown())
+        return true;
     for (const QVariant& v : currColumnsArray_) {
         const QString id = v.toMap().value(QStringLiteral("identifier")).toString();
         if (id == QLatin1String("Flag") || id == QLatin1String("Check"))

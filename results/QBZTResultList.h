@@ -135,6 +135,8 @@ public:
     void prepareToChangeiBrowserContent(QObject* oldBasketView) override;
     // The browser's collapsed groups now (set by the browser's view).
     std::function<QList<int>()> browserCollapsedGroups;
+    // Whether the image browser is the view shown (set by the window's views).
+    std::function<bool()> browserIsShown;
     // The remembered groups of the basket on display, once after each change
     // of basket (empty afterwards).
     QList<int> takeGroupsToCollapse();

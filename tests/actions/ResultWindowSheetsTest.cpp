@@ -627,6 +627,28 @@ TEST_F(ResultWindowSheetsTest, ThePriorityOrderIsAppliedWhenAllItemsAreShownAgai
     EXPECT_EQ(keysOf(list->view()->sortDescriptors()), kPriorityOrder);
 }
 
+// The image browser's cells carry a check box: a mark column is installed
+// while it is shown, whatever the list's columns.
+TEST_F(ResultWindowSheetsTest, AMarkColumnIsInstalledWhileTheImageBrowserIsShown)
+{
+    w->resize(900, 600);
+    w->show();
+    const QVariantList noMarks{QVariantMap{{"identifier", "Name"}, {"position", 0}, {"width", 200.0}},
+                               QVariantMap{{"identifier", "Size"}, {"position", 1}, {"width", 80.0}}};
+    w->resultViews()->switchViewAction(1);
+    ASSERT_TRUE(waitUntil([&] { return !w->resultViews()->showsBrowser() && list->jobDidTerminate(); }));
+    list->setListColumnsWithArray(noMarks);
+    EXPECT_FALSE(list->aMarkColumnIsInstalled());
+    w->resultViews()->switchViewAction(2);
+    ASSERT_TRUE(waitUntil([&] { return w->resultViews()->showsBrowser() && list->jobDidTerminate(); }));
+    list->setListColumnsWithArray(noMarks);
+    EXPECT_TRUE(list->aMarkColumnIsInstalled());
+    w->resultViews()->switchViewAction(1);
+    ASSERT_TRUE(waitUntil([&] { return !w->resultViews()->showsBrowser() && list->jobDidTerminate(); }));
+    list->setListColumnsWithArray(noMarks);
+    EXPECT_FALSE(list->aMarkColumnIsInstalled());
+}
+
 TEST_F(ResultWindowSheetsTest, TheBurnRequestOpensTheBurnSheetAndTheWindowsItemsReachTheDisc)
 {
     if (QStandardPaths::findExecutable("xorriso").isEmpty())
