@@ -678,8 +678,26 @@ void QBZTResultList::performChangeSelectionWork()
     groupInfoForGroupId();
     if (currSelectedGroup_ != oldCurrSelectedGroup_)
         oldCurrSelectedGroup_ = currSelectedGroup_;
+    // "drawer": whether the drawer follows this change; not for none or one
+    // item while a sort runs, which selects its rows again when it ends.
     NotificationCenter::distributed().post(QStringLiteral("selectionDidChange"), windowIdString(),
-                                           {{QStringLiteral("list"), view_ ? view_->registryNumber() : 0}});
+                                           {{QStringLiteral("list"), view_ ? view_->registryNumber() : 0},
+                                            {QStringLiteral("drawer"), !(isSort_.load() && s <= 1)}});
+}
+
+void QBZTResultList::drawerSelection(FoundItemList* items, QString* flag) const
+{
+    const FoundItemList selected = selectedItems();
+    items->clear();
+    flag->clear();
+    if (selected.size() >= 2) {
+        *items = selected;
+        *flag = QStringLiteral("isMultipleSelection");
+    } else if (selected.size() == 1 && !selected.front()->path().isEmpty()) {
+        *items = selected;
+    } else {
+        *flag = QStringLiteral("isEmptySelection");
+    }
 }
 
 FoundItemList QBZTResultList::selectedItems() const

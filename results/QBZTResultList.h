@@ -177,6 +177,10 @@ public:
     void outlineViewSelectionDidChange();
     void performChangeSelectionWork();
     FoundItemList selectedItems() const;
+    // What the drawer is to show for the selection now: one item that exists,
+    // or the empty state (none, or one without a path) with "isEmptySelection",
+    // or two or more with "isMultipleSelection".
+    void drawerSelection(FoundItemList* items, QString* flag) const;
     qsizetype selectionCount() const;
     FoundItemPtr itemAtSelectedRow() const;
     FoundItemPtr itemAtRow(qsizetype row) const;

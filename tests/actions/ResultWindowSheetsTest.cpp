@@ -34,6 +34,7 @@
 #include "results/QBZTSavedResult.h"
 #include "platform/StringTable.h"
 #include "results/QBZTFoundItemsModel.h"
+#include "results/QBZTResultDrawer.h"
 #include "results/QBZTResultList.h"
 #include "results/ui/QBResultIKBrowser.h"
 #include "results/ui/QBZTFoundListOutlineView.h"
@@ -647,6 +648,46 @@ TEST_F(ResultWindowSheetsTest, AMarkColumnIsInstalledWhileTheImageBrowserIsShown
     ASSERT_TRUE(waitUntil([&] { return !w->resultViews()->showsBrowser() && list->jobDidTerminate(); }));
     list->setListColumnsWithArray(noMarks);
     EXPECT_FALSE(list->aMarkColumnIsInstalled());
+}
+
+// A sort drops and restores the selection; the drawer keeps showing the one
+// selected item meanwhile instead of emptying and refilling (which reloads
+// its preview). One selected item whose file is gone shows the empty state.
+TEST_F(ResultWindowSheetsTest, TheDrawerIsNotRefreshedByASortAndShowsOneItemWithoutAPathAsEmpty)
+{
+    w->resize(900, 600);
+    w->show();
+    w->resultViews()->switchViewAction(1);
+    ASSERT_TRUE(waitUntil([&] { return !w->resultViews()->showsBrowser() && list->jobDidTerminate(); }));
+    auto* drawer = w->findChild<QBZTResultDrawer*>();
+    ASSERT_TRUE(drawer);
+    list->view()->selectRows({2});
+    const FoundItemPtr chosen = w->model()->itemAtRow(2);
+    ASSERT_TRUE(waitUntil([&] { return drawer->currItems() == FoundItemList{chosen}; }));
+    EXPECT_FALSE(drawer->isEmptyView());
+
+    int refreshed = 0;
+    const auto c1 = QObject::connect(drawer, &QBZTResultDrawer::previewChanged, [&] { ++refreshed; });
+    const auto c2 = QObject::connect(drawer, &QBZTResultDrawer::contentChanged, [&] { ++refreshed; });
+    const QBZTSortDescriptors previous = list->view()->sortDescriptors();
+    list->view()->setSortDescriptors({ResultColumnSetupFor("Name")->prototype});
+    list->sortDescriptorsDidChange(previous);
+    ASSERT_TRUE(waitUntil([&] { return list->jobDidTerminate() && !list->isSort(); }, 10000));
+    QCoreApplication::processEvents();
+    QObject::disconnect(c1);
+    QObject::disconnect(c2);
+    EXPECT_EQ(list->selectedItems(), FoundItemList{chosen});
+    EXPECT_EQ(refreshed, 0);
+    EXPECT_EQ(drawer->currItems(), FoundItemList{chosen});
+
+    // The file goes; selected again, the item shows the empty state.
+    ASSERT_TRUE(QFile::remove(storedPathOf(chosen)));
+    list->view()->deselectAll();
+    for (int r = 0; r < w->model()->rowCount(); ++r)
+        if (w->model()->itemAtRow(r) == chosen)
+            list->view()->selectRows({r});
+    ASSERT_TRUE(waitUntil([&] { return drawer->currItems().empty(); }));
+    EXPECT_TRUE(drawer->isEmptyView());
 }
 
 TEST_F(ResultWindowSheetsTest, TheBurnRequestOpensTheBurnSheetAndTheWindowsItemsReachTheDisc)
