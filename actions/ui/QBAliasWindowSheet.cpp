@@ -358,6 +358,7 @@ void QBAliasWindowSheet::buildAliasWindow()
     cancelBtn_ = new QPushButton(StringTable::localized(QStringLiteral("Cancel_Button"), QStringLiteral("Errors")), this);
     doneBtn_ = new QPushButton(tr_(QStringLiteral("AliasWindow_Done")), this);
     doneBtn_->setObjectName(QStringLiteral("doneBtn"));
+    cancelBtn_->setObjectName(QStringLiteral("cancelBtn"));
     doneBtn_->setDefault(true);
     connect(cancelBtn_, &QPushButton::clicked, window_, [this] { window_->performAction(0); });
     connect(doneBtn_, &QPushButton::clicked, window_, [this] { window_->performAction(1); });

@@ -500,6 +500,83 @@ TEST_F(ResultWindowSheetsTest, AMasterThatTheJobRemovesIsNoMasterAndTheTrashEntr
     masterThatTheJobRemoves(false);
 }
 
+// The option changed after the alias window gathered its lists: they are
+// gathered again, and a member that the job now removes cannot be chosen.
+TEST_F(ResultWindowSheetsTest, AfterTheOptionChangesTheListsAreGatheredAgainAndARemovedMemberCannotBeChosen)
+{
+    selectBasket(column->lastBasketPosition(), 4);
+    FoundItemPtr flagged;
+    for (const FoundItemPtr& i : list->foundItemsController()->items())
+        if (!flagged && reportGroup().contains(storedPathOf(i)))
+            flagged = i;
+    ASSERT_TRUE(flagged);
+    flagged->setUserFlag();
+    const QString path = storedPathOf(flagged);
+
+    QBZTMoveOptionsSheet* sheet = openTrashSheet();
+    ASSERT_TRUE(sheet);
+    click(sheet->optionCell(1)); // the unflagged items: the flagged one stays
+    QBAliasWindowSheet* alias = openAliasWindowByHand(sheet);
+    ASSERT_TRUE(alias);
+    QModelIndex row = memberRow(alias, path);
+    ASSERT_TRUE(row.isValid());
+    EXPECT_TRUE(static_cast<AliasRow*>(row.internalPointer())->isEnabled);
+    click(alias->findChild<QPushButton*>("cancelBtn"));
+    ASSERT_FALSE(alias->isVisible());
+
+    click(sheet->optionCell(0)); // all items: the flagged one goes too
+    alias = openAliasWindowByHand(sheet);
+    ASSERT_TRUE(alias);
+    row = memberRow(alias, path);
+    ASSERT_TRUE(row.isValid());
+    auto* member = static_cast<AliasRow*>(row.internalPointer());
+    EXPECT_FALSE(member->isEnabled);
+    clickMaster(alias, path);
+    EXPECT_EQ(member->check, 0);
+    EXPECT_TRUE(alias->aliasWindow()->chosenItems().empty());
+    click(alias->findChild<QPushButton*>("cancelBtn"));
+    click(sheet->closeBtn());
+}
+
+// The alias answer serves one job: the next trash of the window, with the
+// alias box still ticked and the alias window not opened, replaces nothing.
+TEST_F(ResultWindowSheetsTest, TheAliasAnswerIsDroppedAfterContinueAndTheNextJobDoesNotReuseIt)
+{
+    selectBasket(column->lastBasketPosition(), 4);
+    const QStringList removed = pathsOf(list->foundItemsController()->items());
+    QString kept;
+    for (const QString& p : reportGroup())
+        if (!removed.contains(p))
+            kept = p;
+    QBZTMoveOptionsSheet* sheet = openTrashSheet();
+    ASSERT_TRUE(sheet);
+    QBAliasWindowSheet* alias = openAliasWindowByHand(sheet);
+    ASSERT_TRUE(alias);
+    clickMaster(alias, kept);
+    pickMissingMasterText(alias, kKeepText);
+    click(alias->findChild<QPushButton*>("doneBtn"));
+    continueAndWait(sheet);
+    // The report group went (aliases); the two other groups stayed.
+    QStringList others;
+    for (const QString& p : removed)
+        if (!reportGroup().contains(p)) {
+            ASSERT_TRUE(isPlainFile(p));
+            others << p;
+        }
+    ASSERT_EQ(others.size(), 2);
+    ASSERT_EQ(w->model()->rowCount(), 2);
+
+    sheet = openTrashSheet();
+    ASSERT_TRUE(sheet);
+    auto* check = sheet->findChild<QCheckBox*>("createAliasCheck");
+    ASSERT_TRUE(check && check->isChecked());
+    EXPECT_EQ(actionsObject()->findChild<QBZTMovePanel*>()->settingsAliasImage(), "OrangeDot");
+    continueAndWait(sheet);
+    for (const QString& p : others)
+        EXPECT_FALSE(exists(p)) << p.toStdString() << " was not trashed";
+    EXPECT_EQ(QDir(homeTrash() + "/files").entryList(QDir::Files).size(), 4);
+}
+
 // ---- The automatic priority order -----------------------------------------------------------------
 
 namespace {
