@@ -245,8 +245,10 @@ void QBZTResultList::updateList()
     if (!controller_)
         return;
     // The priority order, when both priority baskets were collected while
-    // another basket was shown.
+    // another basket was shown; sortData sorts by it here and now.
+    updatingList_ = true;
     controller_->sortListForPriorityValue();
+    updatingList_ = false;
     sortData();
     groupInfoForGroupId();
 }
@@ -273,8 +275,8 @@ void QBZTResultList::setSortDescriptors(const QBZTSortDescriptors& descriptors)
 
 void QBZTResultList::startPendingPrioritySort()
 {
-    if (!prioritySortPending_ || !controller_ || !jobDidTerminate_.load() || isGatheringSize_.load()
-        || isSort_.load())
+    if (!prioritySortPending_ || !controller_ || updatingList_ || !jobDidTerminate_.load()
+        || isGatheringSize_.load() || isSort_.load())
         return;
     prioritySortPending_ = false;
     isLiveSort_ = false;

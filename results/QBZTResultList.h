@@ -305,6 +305,7 @@ private:
     bool oldIsAlreadyFull_ = false;
     // An order set while a job ran, to sort by once it ends.
     bool prioritySortPending_ = false;
+    bool updatingList_ = false; // updateList sorts by the order itself
     QVariantList currColumnsArray_;
     qint32 currSelectedGroup_ = 0;
     qint32 oldCurrSelectedGroup_ = 0;
