@@ -2,6 +2,8 @@
 
 #include "platform/StringTable.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace ferrow::moveanswer {
@@ -12,6 +14,17 @@ void sortByGroup(FoundItemList& list)
 {
     std::stable_sort(list.begin(), list.end(),
                      [](const FoundItemPtr& a, const FoundItemPtr& b) { return a->groupCount() < b->groupCount(); });
+}
+
+// Where the item was found, without disk access ("" when unknown).
+QString foundPath(const FoundItemPtr& item)
+{
+    QString p = item->storedPath();
+    if (p.isEmpty())
+        p = item->storedRef().path;
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    return p;
 }
 
 } // namespace
@@ -47,6 +60,25 @@ QVariantMap aliasChoice(const QVariantMap& answer)
     return v.typeId() == QMetaType::QVariantMap ? v.toMap() : QVariantMap();
 }
 
+QVariantMap aliasChoiceForJob(QVariantMap choice, const FoundItemList& items)
+{
+    if (choice.isEmpty())
+        return choice;
+    QSet<const QBZTFoundItem*> inJob;
+    QSet<QString> pathsInJob;
+    for (const FoundItemPtr& item : items) {
+        inJob.insert(item.get());
+        if (const QString p = foundPath(item); !p.isEmpty())
+            pathsInJob.insert(p);
+    }
+    FoundItemList masters;
+    for (const FoundItemPtr& m : FoundItemsOfVariant(choice.value(QStringLiteral("items"))))
+        if (m && !inJob.contains(m.get()) && !pathsInJob.contains(foundPath(m)))
+            masters.push_back(m);
+    choice.insert(QStringLiteral("items"), QVariant::fromValue(masters));
+    return choice;
+}
+
 FoundItemList itemsKeptByAliasChoice(FoundItemList items, const QVariantMap& choice)
 {
     if (items.empty() || choice.isEmpty() || choice.value(QStringLiteral("moveMissingMasters")).toBool())
@@ -55,6 +87,13 @@ FoundItemList itemsKeptByAliasChoice(FoundItemList items, const QVariantMap& cho
     sortByGroup(masters);
     sortByGroup(items);
     return removeItemsWithoutMaster(masters, items);
+}
+
+FoundItemList applyAliasChoiceAtJobStart(FoundItemList items, QVariantMap& answer)
+{
+    const QVariantMap choice = aliasChoiceForJob(aliasChoice(answer), items);
+    answer.insert(QStringLiteral("aliasDict"), choice);
+    return itemsKeptByAliasChoice(std::move(items), choice);
 }
 
 QVariantMap optionsSheetRequest(const SheetContext& c)

@@ -21,10 +21,20 @@ FoundItemList removeItemsWithoutMaster(const FoundItemList& masters, const Found
 // The answer's alias choice; empty when there is none or it is not a dictionary.
 QVariantMap aliasChoice(const QVariantMap& answer);
 
+// The alias choice as it stands for a job of these items: a master that the
+// job itself moves or trashes designates nothing, so its group becomes a group
+// without a master and the choice's "moveMissingMasters" decides its items.
+QVariantMap aliasChoiceForJob(QVariantMap aliasChoice, const FoundItemList& items);
+
 // With an alias choice that does not move missing masters, only the items of
 // groups that have a master in the choice (sorted by group); else the items
 // as they are.
 FoundItemList itemsKeptByAliasChoice(FoundItemList items, const QVariantMap& aliasChoice);
+
+// The master choice when a job starts: the answer's alias choice is fitted to
+// the items (aliasChoiceForJob) and written back into the answer; answers the
+// items that the choice leaves in the job (itemsKeptByAliasChoice).
+FoundItemList applyAliasChoiceAtJobStart(FoundItemList items, QVariantMap& answer);
 
 // What the window knows when it sends the request.
 struct RequestContext {

@@ -94,6 +94,15 @@ QSize QBAliasMasterCell::titleSize() const
     return QSize(fm.horizontalAdvance(title()), fm.height());
 }
 
+QString QBAliasMasterCell::expansionText(const QPoint& p, const QRect& bounds) const
+{
+    const QSize full(QFontMetrics(font_).horizontalAdvance(title()) + 1, QFontMetrics(font_).height());
+    const QRect shown = aliascell::titleRect(bounds, full);
+    if (title().isEmpty() || shown.width() >= full.width() || !shown.contains(p))
+        return {};
+    return title();
+}
+
 int QBAliasMasterCell::subTitleNaturalWidth() const
 {
     if (subTitle().isEmpty())

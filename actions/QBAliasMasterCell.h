@@ -73,6 +73,9 @@ public:
     bool isTracking() const { return tracking_; }
 
     void draw(QPainter& p, const QRect& bounds, bool highlighted) const;
+    // The expansion frame: the whole title, when the cell's title area cuts
+    // it short and p lies in that area; else empty.
+    QString expansionText(const QPoint& p, const QRect& bounds) const;
 
 private:
     AliasRow* row_ = nullptr;

@@ -44,6 +44,20 @@ QSet<const QBZTFoundItem*> takeRun(const FoundItemList& items, size_t& i)
     return run;
 }
 
+// A basket's image as the basket column shows it: a label basket's place
+// icon, else the image file the basket's view has chosen; null when none.
+QImage basketImage(const QBZTBasketController* basket)
+{
+    if (auto* l = qobject_cast<const QBZTLabelBasketController*>(basket)) {
+        const QImage made = l->image();
+        if (!made.isNull())
+            return made;
+    }
+    const QBZTBasketSuperview* view = basket->basketView();
+    const QString name = view ? view->currentImageName() : QString();
+    return name.isEmpty() ? QImage() : QImage(QStringLiteral(":/images/") + name);
+}
+
 // The result window's basket column and found items.
 class RequestSources : public QBAliasSources {
 public:
@@ -72,6 +86,7 @@ public:
             AliasBasket a;
             a.title = b->title();
             a.id = b->basketIdString();
+            a.icon = basketImage(b);
             if (auto* l = qobject_cast<QBZTLabelBasketController*>(b)) {
                 if (found_)
                     a.items = found_->itemsForLabel(l->theFerrowLabel());
@@ -442,10 +457,10 @@ AliasRowPtr QBAliasWindow::gatherBasketsWithItems(const FoundItemList& items, co
             if (!basket.labelImage.isNull())
                 icon = compositeImageLabel(basket.labelImage.scaled(8, 17), icon);
             row->title = QBInterfaceUtilities::sharedControl().attributedString(text, icon);
+            row->name = text;
         } else {
-            row->title = QBAttributedText(text);
+            row->title = QBAttributedText(basket.title); // the plain title
         }
-        row->name = text;
         root->children.push_back(row);
     }
     return root;

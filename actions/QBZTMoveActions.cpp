@@ -77,8 +77,10 @@ void QBZTMoveActions::continueToMove(const QVariantMap& info)
         }
         return;
     }
-    const FoundItemList items = moveanswer::itemsKeptByAliasChoice(
-        itemsToSubstituteWithOption(info.value(QStringLiteral("option")).toInt()), moveanswer::aliasChoice(info));
+    // A master that this job removes is no master.
+    QVariantMap answer = info;
+    const FoundItemList items = moveanswer::applyAliasChoiceAtJobStart(
+        itemsToSubstituteWithOption(info.value(QStringLiteral("option")).toInt()), answer);
     engine_->parkItemsToMove({});
     moveanswer::RequestContext context;
     context.isSameSearch = facts_.isSameSearch;
@@ -95,7 +97,7 @@ void QBZTMoveActions::continueToMove(const QVariantMap& info)
         emit nothingToMove();
         return;
     }
-    const QVariantMap request = moveanswer::engineRequest(items, info, context);
+    const QVariantMap request = moveanswer::engineRequest(items, answer, context);
     lastRequest_ = request;
     engine_->moveWithDict(request);
 }

@@ -180,6 +180,8 @@ void QBZTMovePanel::settingsAliasAction(int tag)
         emit changed();
         return;
     }
+    if (tag != 1)
+        return; // no control of the sheet carries another tag
     QVariantMap request{{QStringLiteral("isTrash"), isTrash_},
                         {QStringLiteral("flagOption"), selectedOption_},
                         {QStringLiteral("basketCntrl"), QVariant::fromValue<QObject*>(basketCntrl_.data())},

@@ -2,6 +2,8 @@
 // restore file and undo registration.
 #include "actions/QBZTMoveToTrash.h"
 
+#include "actions/MoveAnswer.h"
+
 #include "actions/ItemFileOperations.h"
 #include "actions/WorkerThread.h"
 #include "foundation/GlobalState.h"
@@ -202,7 +204,10 @@ void QBZTMoveToTrash::moveWithDict(const QVariantMap& request)
     if (!alias.isEmpty()) {
         isCreateAlias_ = true;
         aliasTypeToCreate_ = alias.value(QStringLiteral("aliasType")).toInt();
-        mastersArray_ = FoundItemsOfVariant(alias.value(QStringLiteral("items")));
+        // A master that this job removes itself designates nothing.
+        mastersArray_ = FoundItemsOfVariant(
+            moveanswer::aliasChoiceForJob(alias, FoundItemsOfVariant(request.value(QStringLiteral("items"))))
+                .value(QStringLiteral("items")));
     }
     // Step 5.
     intitializeProgressPanelWithDict(request);

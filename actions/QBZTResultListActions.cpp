@@ -310,8 +310,9 @@ void QBZTResultListActions::continueToMove(const QVariantMap& info)
     const QString destination = parkedDestination_.value_or(QString());
     unpark();
     stopObservingMove();
-    // Steps 3 and 4.
-    items = moveanswer::itemsKeptByAliasChoice(std::move(items), moveanswer::aliasChoice(info));
+    // Steps 3 and 4: a master that this job removes is no master.
+    QVariantMap answer = info;
+    items = moveanswer::applyAliasChoiceAtJobStart(std::move(items), answer);
     if (items.empty()) {
         // Step 5.
         QBZTErrorDelegate::sharedControl().showError(
@@ -326,7 +327,7 @@ void QBZTResultListActions::continueToMove(const QVariantMap& info)
     context.delegate = this;
     context.window = host_->window();
     context.destination = destination;
-    const QVariantMap request = moveanswer::engineRequest(items, info, context);
+    const QVariantMap request = moveanswer::engineRequest(items, answer, context);
     sendMoveRequest(request);
 }
 

@@ -244,6 +244,11 @@ void QBZTResultList::updateList()
 {
     if (!controller_)
         return;
+    // The priority order, when both priority baskets were collected while
+    // another basket was shown; sortData sorts by it here and now.
+    updatingList_ = true;
+    controller_->sortListForPriorityValue();
+    updatingList_ = false;
     sortData();
     groupInfoForGroupId();
 }
@@ -254,6 +259,28 @@ void QBZTResultList::endToDisplayData()
         return;
     if (view_ && model_->rowCount() > 0)
         view_->scrollRowToVisible(0);
+    startPendingPrioritySort();
+}
+
+void QBZTResultList::setSortDescriptors(const QBZTSortDescriptors& descriptors)
+{
+    if (!controller_ || windowWillClose_ || descriptors.isEmpty())
+        return;
+    controller_->setCurrentSortDescriptors(descriptors);
+    if (view_)
+        view_->setSortDescriptors(descriptors);
+    prioritySortPending_ = true;
+    startPendingPrioritySort();
+}
+
+void QBZTResultList::startPendingPrioritySort()
+{
+    if (!prioritySortPending_ || !controller_ || updatingList_ || !jobDidTerminate_.load()
+        || isGatheringSize_.load() || isSort_.load())
+        return;
+    prioritySortPending_ = false;
+    isLiveSort_ = false;
+    startToSort(controller_->currentSortDescriptors());
 }
 
 void QBZTResultList::windowWillClose()
@@ -280,6 +307,9 @@ bool QBZTResultList::showBullet() const
 
 bool QBZTResultList::aMarkColumnIsInstalled() const
 {
+    // The browser's cells carry a check box.
+    if (browserIsShown && browserIsShown())
+        return true;
     for (const QVariant& v : currColumnsArray_) {
         const QString id = v.toMap().value(QStringLiteral("identifier")).toString();
         if (id == QLatin1String("Flag") || id == QLatin1String("Check"))
@@ -526,6 +556,7 @@ void QBZTResultList::endSortJob(const FoundItemList& kept)
     isSort_ = false;
     if (sortThread_.joinable())
         sortThread_.join();
+    startPendingPrioritySort();
 }
 
 void QBZTResultList::sortItems()
@@ -564,6 +595,7 @@ void QBZTResultList::finishSortDisplay()
 
 void QBZTResultList::sortData()
 {
+    prioritySortPending_ = false; // sorted by the current order now
     const bool wasSort = isSort_.exchange(true);
     sortItems();
     finishSortDisplay();
@@ -648,8 +680,26 @@ void QBZTResultList::performChangeSelectionWork()
     groupInfoForGroupId();
     if (currSelectedGroup_ != oldCurrSelectedGroup_)
         oldCurrSelectedGroup_ = currSelectedGroup_;
+    // "drawer": whether the drawer follows this change; not for none or one
+    // item while a sort runs, which selects its rows again when it ends.
     NotificationCenter::distributed().post(QStringLiteral("selectionDidChange"), windowIdString(),
-                                           {{QStringLiteral("list"), view_ ? view_->registryNumber() : 0}});
+                                           {{QStringLiteral("list"), view_ ? view_->registryNumber() : 0},
+                                            {QStringLiteral("drawer"), !(isSort_.load() && s <= 1)}});
+}
+
+void QBZTResultList::drawerSelection(FoundItemList* items, QString* flag) const
+{
+    const FoundItemList selected = selectedItems();
+    items->clear();
+    flag->clear();
+    if (selected.size() >= 2) {
+        *items = selected;
+        *flag = QStringLiteral("isMultipleSelection");
+    } else if (selected.size() == 1 && !selected.front()->path().isEmpty()) {
+        *items = selected;
+    } else {
+        *flag = QStringLiteral("isEmptySelection");
+    }
 }
 
 FoundItemList QBZTResultList::selectedItems() const
@@ -801,6 +851,7 @@ void QBZTResultList::updateProgressStatus()
             column->jobForDisplayingDidEnd();
         startTime_ = 0;
     }
+    startPendingPrioritySort();
     if (calcSizeWasStopped_.load() && panel_)
         panel_->installInfoTimer(QStringLiteral("Calc_Folder_Removed"));
 }

@@ -125,12 +125,18 @@ public:
     void updateList() override;
     void restoreHeaderListIfNeeded() override;
     void endToDisplayData() override;
+    // The controller's automatic priority order: the header shows it and the
+    // rows (the image browser shows the same ones) are sorted by it, at once
+    // when the list is idle, else when the job under way ends.
+    void setSortDescriptors(const QBZTSortDescriptors& descriptors) override;
     // The basket on display changes: the image browser's collapsed groups are
     // remembered for the previous basket (when there are any), and those of
     // the next basket are collapsed once its group table is built.
     void prepareToChangeiBrowserContent(QObject* oldBasketView) override;
     // The browser's collapsed groups now (set by the browser's view).
     std::function<QList<int>()> browserCollapsedGroups;
+    // Whether the image browser is the view shown (set by the window's views).
+    std::function<bool()> browserIsShown;
     // The remembered groups of the basket on display, once after each change
     // of basket (empty afterwards).
     QList<int> takeGroupsToCollapse();
@@ -159,6 +165,8 @@ public:
     void startToSort(const QBZTSortDescriptors& descriptors);
     // Sorts the displayed items and refreshes the view (main thread).
     void sortData();
+    // Starts the sort of an order set while a job ran, once the list is idle.
+    void startPendingPrioritySort();
     // After a flag changed (`updateMe`): a re-sort when sorted by "Flag" or
     // "Check", else a redraw.
     void updateMe();
@@ -169,6 +177,10 @@ public:
     void outlineViewSelectionDidChange();
     void performChangeSelectionWork();
     FoundItemList selectedItems() const;
+    // What the drawer is to show for the selection now: one item that exists,
+    // or the empty state (none, or one without a path) with "isEmptySelection",
+    // or two or more with "isMultipleSelection".
+    void drawerSelection(FoundItemList* items, QString* flag) const;
     qsizetype selectionCount() const;
     FoundItemPtr itemAtSelectedRow() const;
     FoundItemPtr itemAtRow(qsizetype row) const;
@@ -291,6 +303,9 @@ private:
     bool contextMenuFlagArrayMade_ = false;
     QBZTSortDescriptors oldSortDescriptors_;
     bool oldIsAlreadyFull_ = false;
+    // An order set while a job ran, to sort by once it ends.
+    bool prioritySortPending_ = false;
+    bool updatingList_ = false; // updateList sorts by the order itself
     QVariantList currColumnsArray_;
     qint32 currSelectedGroup_ = 0;
     qint32 oldCurrSelectedGroup_ = 0;

@@ -12,7 +12,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QHelpEvent>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -182,6 +184,33 @@ QSize QBAliasMasterDelegate::sizeHint(const QStyleOptionViewItem& option, const 
     return QSize(QStyledItemDelegate::sizeHint(option, index).width(), h);
 }
 
+bool QBAliasMasterDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                      const QModelIndex& index)
+{
+    auto* row = static_cast<AliasRow*>(index.internalPointer());
+    if (!event || event->type() != QEvent::ToolTip || !row)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    QString text;
+    if (row->isFolder) {
+        // A group row: its title elided across the row.
+        QFont f = option.font;
+        f.setBold(true);
+        const QString title = row->title.string().remove(QChar(0xFFFC)).trimmed();
+        if (QFontMetrics(f).horizontalAdvance(title) > option.rect.width() - 26)
+            text = title;
+    } else {
+        QBAliasMasterCell cell;
+        text = prepare(cell, row, option.font).expansionText(event->pos(), option.rect);
+    }
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    QToolTip::showText(event->globalPos(), text, view, option.rect);
+    return true;
+}
+
 bool QBAliasMasterDelegate::eventFilter(QObject* watched, QEvent* event)
 {
     if (!view_ || watched != view_->viewport())
@@ -306,6 +335,7 @@ void QBAliasWindowSheet::buildAliasWindow()
     substituteFld_->setObjectName(QStringLiteral("substituteFld"));
 
     moveMissingPopup_ = new QComboBox(this);
+    moveMissingPopup_->setObjectName(QStringLiteral("moveMissingPopup"));
     moveMissingPopup_->addItem(QString(), 0);
     moveMissingPopup_->addItem(QString(), 1);
     connect(moveMissingPopup_, &QComboBox::currentIndexChanged, this,
@@ -328,6 +358,7 @@ void QBAliasWindowSheet::buildAliasWindow()
     cancelBtn_ = new QPushButton(StringTable::localized(QStringLiteral("Cancel_Button"), QStringLiteral("Errors")), this);
     doneBtn_ = new QPushButton(tr_(QStringLiteral("AliasWindow_Done")), this);
     doneBtn_->setObjectName(QStringLiteral("doneBtn"));
+    cancelBtn_->setObjectName(QStringLiteral("cancelBtn"));
     doneBtn_->setDefault(true);
     connect(cancelBtn_, &QPushButton::clicked, window_, [this] { window_->performAction(0); });
     connect(doneBtn_, &QPushButton::clicked, window_, [this] { window_->performAction(1); });

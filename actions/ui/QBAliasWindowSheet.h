@@ -53,6 +53,9 @@ public:
     QBAliasMasterDelegate(QBAliasWindow* window, QObject* parent = nullptr);
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // A title cut short reads whole in a tooltip (the expansion frame).
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
     // The cell prepared for a row (icon, path, row, action), as before a display.
     QBAliasMasterCell& prepare(QBAliasMasterCell& cell, AliasRow* row, const QFont& font) const;
 

@@ -12,6 +12,7 @@
 #include "results/ResultPreferences.h"
 
 #include <QButtonGroup>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -149,6 +150,7 @@ void QBZTResultViews::buildBrowserHalf()
     browser_->writeItems = [this](const FoundItemList& items) { return list_->writeItems(items); };
     // Collapsed groups are remembered per basket.
     list_->browserCollapsedGroups = [this] { return browser_->colapsedGroups(); };
+    list_->browserIsShown = [self = QPointer<QBZTResultViews>(this)] { return self && self->showsBrowser(); };
     browser_->takeGroupsToCollapse = [this] { return list_->takeGroupsToCollapse(); };
     v->addWidget(browser_, 1);
     browserPathBar_ = new QBZTPathBar(browserPath_.get(), ibSuperview_);

@@ -39,7 +39,7 @@ void QBZTResultWindow::installDrawer()
         drawer_, QStringLiteral("selectionDidChange"), QString(), [this](const Notification& n) {
             // None while the window is being destroyed.
             QBZTResultList* list = panel_ ? panel_->resultList() : nullptr;
-            if (list && n.object == panel_->windowIdString())
+            if (list && n.object == panel_->windowIdString() && n.userInfo.value(QStringLiteral("drawer"), true).toBool())
                 showSelectionInDrawer();
         });
     // Quick Look sleeps while another application is active and comes back
@@ -57,11 +57,10 @@ void QBZTResultWindow::showSelectionInDrawer()
     QBZTResultList* list = panel_->resultList();
     if (!list || !drawer_)
         return;
-    const FoundItemList items = list->selectedItems();
-    drawer_->showExtraInfoForItem(items,
-                                  items.empty() ? QStringLiteral("isEmptySelection")
-                                                : QStringLiteral("isMultipleSelection"),
-                                  list);
+    FoundItemList items;
+    QString flag;
+    list->drawerSelection(&items, &flag);
+    drawer_->showExtraInfoForItem(items, flag, list);
 }
 
 QRect QBZTResultWindow::rectOfItem(const FoundItemPtr& item) const

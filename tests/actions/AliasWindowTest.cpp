@@ -21,6 +21,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -231,7 +234,7 @@ TEST_F(AliasWindowTest, ABasketGivesAMasterOnlyForGroupsWhereItHoldsExactlyOneKe
     EXPECT_EQ(keepers->id, "11");
     EXPECT_EQ(bOnly->id, "13");
     EXPECT_EQ(keepers->masters, (FoundItemList{at("keep/a.txt"), at("keep/b.txt")}));
-    EXPECT_EQ(keepers->name, "Keepers - 2 master(s) for 2 group(s) among 3 items");
+    EXPECT_EQ(keepers->title.string(), "Keepers"); // no icon: the plain title
     EXPECT_EQ(bOnly->masters, FoundItemList{at("keep/b.txt")});
 
     // At most one ticked basket; ticking the ticked one unticks it.
@@ -251,6 +254,61 @@ TEST_F(AliasWindowTest, ABasketGivesAMasterOnlyForGroupsWhereItHoldsExactlyOneKe
     window->segmentAction(0);
     EXPECT_FALSE(window->isGathering());
     EXPECT_EQ(window->basketRoot(), root);
+}
+
+namespace {
+// The image of a row's title (null without one).
+QImage titleImage(const AliasRow& row)
+{
+    for (const auto& run : row.title.runs())
+        if (!run.attachment.isNull())
+            return run.attachment;
+    return {};
+}
+QImage filled(QSize size, QColor colour)
+{
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(colour);
+    return img;
+}
+} // namespace
+
+// A basket row shows its basket's icon at 16 x 16, beside the place's label
+// image for a label basket; without an icon it keeps its plain title.
+TEST_F(AliasWindowTest, BasketRowsShowTheBasketIconAt16PointsBesideTheLabelImageOrThePlainTitle)
+{
+    sources->baskets = {AliasBasket{"Smart", "11", {at("keep/a.txt")}, 1, filled({64, 64}, Qt::blue), {}},
+                        AliasBasket{"Place", "12", {at("keep/b.txt")}, 1, filled({32, 32}, Qt::blue),
+                                    filled({12, 20}, Qt::red)},
+                        AliasBasket{"Bare", "13", {at("keep/a.txt"), at("keep/b.txt")}, 2, {}, {}}};
+    window->segmentAction(0);
+    ASSERT_TRUE(open({at("old/a.txt"), at("old/b.txt")}));
+    const AliasRowPtr root = window->basketRoot();
+    ASSERT_EQ(root->children.size(), 3u);
+    const AliasRow& smart = *root->children[0];
+    const AliasRow& place = *root->children[1];
+    const AliasRow& bare = *root->children[2];
+    EXPECT_EQ(titleImage(smart).size(), QSize(16, 16));
+    EXPECT_EQ(smart.title.string().remove(QChar(0xFFFC)).trimmed(), "Smart - 1 master(s) for 1 group(s) among 1 items");
+    const QImage composite = titleImage(place);
+    EXPECT_EQ(composite.size(), QSize(26, 17));
+    EXPECT_EQ(composite.pixelColor(3, 8), QColor(Qt::red));
+    EXPECT_EQ(composite.pixelColor(18, 8), QColor(Qt::blue));
+    EXPECT_TRUE(titleImage(bare).isNull());
+    EXPECT_EQ(bare.title.string(), "Bare");
+    EXPECT_EQ(bare.masters.size(), 2u);
+}
+
+// A basket holding a removed member of a group before a kept one offers the
+// kept one; it never offers an item that the job removes.
+TEST_F(AliasWindowTest, ABasketNeverOffersAsMasterAnItemTheJobRemoves)
+{
+    sources->baskets = {AliasBasket{"Mixed", "11", {at("old/a.txt"), at("keep/a.txt"), at("old/b.txt")}, 3, {}, {}}};
+    window->segmentAction(0);
+    ASSERT_TRUE(open({at("old/a.txt"), at("old2/a.txt"), at("old/b.txt")}));
+    const AliasRowPtr root = window->basketRoot();
+    ASSERT_EQ(root->children.size(), 1u);
+    EXPECT_EQ(root->children[0]->masters, FoundItemList{at("keep/a.txt")});
 }
 
 TEST_F(AliasWindowTest, TheChosenMastersReplaceTheRemovedItemsThroughTheEngineAndStay)
@@ -280,6 +338,24 @@ TEST_F(AliasWindowTest, TheChosenMastersReplaceTheRemovedItemsThroughTheEngineAn
     // Group C has no master and every member was asked for: the engine
     // keeps its last member.
     EXPECT_TRUE(QFileInfo::exists(t.at("loc/old/c.txt")) || QFileInfo::exists(t.at("loc/old2/c.txt")));
+}
+
+// A request whose master is among its own items (however it was built): the
+// engine replaces nothing by an alias to an item that it removes itself.
+TEST_F(AliasWindowTest, TheEngineNeverMakesAnAliasToAnItemOfTheSameJob)
+{
+    QBZTMoveToTrash engine;
+    ResultListStub list(run->items());
+    const FoundItemList job{at("old/a.txt"), at("keep/a.txt"), at("old/b.txt")};
+    QVariantMap req = trashRequest(job, &list, true);
+    req.insert("aliasDict", QVariantMap{{"moveMissingMasters", true},
+                                        {"items", QVariant::fromValue(FoundItemList{at("keep/a.txt"), at("keep/b.txt")})},
+                                        {"aliasType", 1}});
+    ASSERT_TRUE(runJob(engine, req));
+    for (const char* rel : {"loc/old/a.txt", "loc/keep/a.txt"})
+        EXPECT_FALSE(exists(t.at(rel))) << rel << ": trashed and not replaced";
+    EXPECT_EQ(QFileInfo(t.at("loc/old/b.txt")).symLinkTarget().toStdString(), t.at("loc/keep/b.txt").toStdString());
+    EXPECT_TRUE(QFileInfo(t.at("loc/old2/a.txt")).isFile());
 }
 
 TEST(AliasWindowStatics, IndexOfObjectStopsAtTheNextGroupAndSkipsAliasesAndTheRun)
@@ -432,6 +508,25 @@ TEST(AliasWindowSheetView, TheSettingsButtonOfTheOptionsSheetAsksForTheAliasWind
     EXPECT_FALSE(sheet.aliasSheet()->isVisible());
 }
 
+// Only the settings button (tag 1) opens the alias window; the check box
+// (tag 0) shows or hides the button; any other tag does nothing.
+TEST(AliasWindowSheetView, OnlyTheSettingsButtonsTagOpensTheAliasWindow)
+{
+    QBZTMovePanel panel;
+    QBZTMoveOptionsSheet sheet(&panel);
+    RecordingPresenter alerts;
+    panel.showPanelWithDict({{"isTrash", true}, {"isSameSearch", true}});
+    panel.setCreateAliasCheck(true);
+    int requests = 0;
+    QObject::connect(&panel, &QBZTMovePanel::aliasWindowRequested, [&] { ++requests; });
+    for (int tag : {0, 2, -1, 7})
+        panel.settingsAliasAction(tag);
+    EXPECT_EQ(requests, 0);
+    EXPECT_FALSE(sheet.aliasWindow());
+    panel.settingsAliasAction(1);
+    EXPECT_EQ(requests, 1);
+}
+
 TEST_F(AliasWindowTest, TheByHandListChoosesWithTheRadioAndNeverFromADisabledRow)
 {
     QWidget host;
@@ -477,6 +572,51 @@ TEST_F(AliasWindowTest, TheByHandListChoosesWithTheRadioAndNeverFromADisabledRow
     done->click();
     EXPECT_FALSE(sheet.isVisible());
     EXPECT_EQ(panel.settingsAliasImage(), "GreenDot");
+}
+
+// A member title cut short by a narrow list reads whole in a tooltip over
+// the title; a title shown whole gives none.
+TEST_F(AliasWindowTest, AMemberTitleCutShortReadsWholeInATooltip)
+{
+    QWidget host;
+    host.resize(700, 800);
+    host.show();
+    QBAliasWindowSheet sheet(window.get(), &host);
+    sheet.resize(560, 760);
+    ASSERT_TRUE(open(removed()));
+    ASSERT_TRUE(waitUntil([&] { return sheet.isVisible(); }));
+    QTreeView* list = sheet.manualList();
+    QCoreApplication::processEvents();
+    AliasRow* a = groupRow("a.txt");
+    ASSERT_TRUE(a);
+    QModelIndex member;
+    for (int r = 0; r < list->model()->rowCount() && !member.isValid(); ++r) {
+        const QModelIndex g = list->model()->index(r, 0);
+        if (static_cast<AliasRow*>(g.internalPointer()) == a)
+            member = list->model()->index(0, 0, g);
+    }
+    ASSERT_TRUE(member.isValid());
+    const auto tipAt = [&](const QPoint& p) {
+        QToolTip::hideText();
+        waitUntil([] { return !QToolTip::isVisible(); });
+        QHelpEvent help(QEvent::ToolTip, p, list->viewport()->mapToGlobal(p));
+        QCoreApplication::sendEvent(list->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    const QRect wide = list->visualRect(member);
+    const QPoint inTitle(wide.x() + 64, wide.y() + 10);
+    EXPECT_EQ(tipAt(inTitle), QString());
+
+    // Narrow: the title area (the width less 78 points) cuts "a.txt".
+    list->header()->setStretchLastSection(false);
+    list->header()->resizeSection(0, wide.x() + 78 + 12);
+    QCoreApplication::processEvents();
+    const QRect narrow = list->visualRect(member);
+    ASSERT_EQ(narrow.width(), 78 + 12);
+    EXPECT_EQ(tipAt(QPoint(narrow.x() + 64, narrow.y() + 10)), "a.txt");
+    // Outside the title (on the icon): none.
+    EXPECT_EQ(tipAt(QPoint(narrow.x() + 10, narrow.y() + 10)), QString());
+    QToolTip::hideText();
 }
 
 TEST(AliasWindowStatics, TheBasketIconSitsBesideItsLabelImage)

@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -124,6 +125,33 @@ TEST_F(MoveOptions, AContinuedTrashPostsFiveKeysAndTheJobTrashesTheChosenItems)
     EXPECT_TRUE(QFile::exists(homeTrash() + "/files/a.txt"));
     EXPECT_TRUE(QFile::exists(homeTrash() + "/info/b.txt.trashinfo"));
     EXPECT_EQ(actions.lastRequest().value("aliasDict").toMap(), QVariantMap());
+}
+
+// The stand-alone move actions check the masters when the job starts: a
+// master that the job trashes is no master, and without "moveMissingMasters"
+// its group's items stay where they are.
+TEST_F(MoveOptions, AMasterThatTheJobTrashesIsNoMasterForTheMoveActionsEither)
+{
+    const QString one = t.file("dup/one.txt", "same bytes"), two = t.file("dup/two.txt", "same bytes");
+    t.file("dup/three.txt", "same bytes");
+    SearchRun run({t.at("dup")}, sameContentCriteria());
+    const FoundItemList job{itemAt(run.items(), one), itemAt(run.items(), two)};
+    ASSERT_TRUE(job[0] && job[1]);
+    QBZTMoveActions actions(&engine, &panel, &window);
+    actions.setAllItems(run.items());
+    bool nothing = false;
+    QObject::connect(&actions, &QBZTMoveActions::nothingToMove, [&] { nothing = true; });
+    actions.sendMoveActionWithItems(job, "Trash the selected items", 1);
+    panel.optionsMtxAction(0);
+    panel.setCreateAliasCheck(true);
+    panel.setAliasItems({{"moveMissingMasters", false},
+                         {"items", QVariant::fromValue(FoundItemList{job[0]})},
+                         {"aliasType", 1}});
+    panel.performAction(1);
+    EXPECT_TRUE(nothing);
+    EXPECT_FALSE(engine.jobInProgress());
+    for (const QString& p : {one, two})
+        EXPECT_TRUE(QFileInfo(p).isFile() && !QFileInfo(p).isSymLink()) << p.toStdString();
 }
 
 TEST_F(MoveOptions, AMoveCarriesItsDestinationAndOptionsAndFilteringToNothingStartsNoJob)

@@ -12,7 +12,9 @@
 #include "actions/ui/QBColorLabelSheet.h"
 #include "actions/QBZTMovePanel.h"
 #include "actions/QBZTResultListActions.h"
+#include "actions/ui/QBAliasWindowSheet.h"
 #include "actions/ui/QBZTMoveOptionsSheet.h"
+#include "actions/QBAliasMasterCell.h"
 #include "actions/ui/ResultListActionsUI.h"
 #include "baskets/QBZTBasketCntrl.h"
 #include "baskets/QBZTBasketControllers.h"
@@ -32,6 +34,7 @@
 #include "results/QBZTSavedResult.h"
 #include "platform/StringTable.h"
 #include "results/QBZTFoundItemsModel.h"
+#include "results/QBZTResultDrawer.h"
 #include "results/QBZTResultList.h"
 #include "results/ui/QBResultIKBrowser.h"
 #include "results/ui/QBZTFoundListOutlineView.h"
@@ -52,7 +55,12 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QTreeView>
 #include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
@@ -64,6 +72,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 using namespace ferrow;
@@ -105,15 +114,26 @@ protected:
         t.file("loc/a/photo.raw", QByteArray(3000, 'p'));
         t.file("loc/b/photo copy.raw", QByteArray(3000, 'p'));
         run = std::make_unique<SearchRun>(QStringList{t.at("loc")}, sameContentCriteria());
-        QVariantMap result = run->result();
+        showResult(run->result(), 7);
+    }
+    // The result in a new window with its basket column; rows: the items listed.
+    void showResult(QVariantMap result, int rows, bool waitForBaskets = true)
+    {
+        if (w) {
+            w->panel().setShowWindowTerminated(true);
+            w.reset();
+        }
         result.insert(kDoNotBringToFront, true);
         w = std::make_unique<QBZTResultWindow>();
         w->panel().showResult(result);
         list = w->panel().resultList();
         ASSERT_TRUE(list && list->actions());
+        if (onNewController)
+            onNewController(*list->foundItemsController());
         ASSERT_TRUE(waitUntil([&] {
             QBZTFoundItemsController* c = list->foundItemsController();
-            return c && c->loadingIsComplete() && w->model()->rowCount() == 7 && list->jobDidTerminate();
+            return c && (waitForBaskets ? c->loadingIsComplete() : c->listIsBuilt()) && w->model()->rowCount() == rows
+                   && list->jobDidTerminate();
         }, 20000));
         auto* columnView = qobject_cast<QBZTBasketColumnView*>(w->basketColumn());
         ASSERT_TRUE(columnView);
@@ -150,6 +170,128 @@ protected:
             return w->model()->rowCount() == rowsLeft && list->jobDidTerminate() && !list->isRemoving();
         }, 20000));
     }
+
+
+    // ---- The options sheet and the alias window, driven as a person does ----------------
+    // Result menu, Move to Trash: the options sheet on display.
+    QBZTMoveOptionsSheet* openTrashSheet()
+    {
+        list->resultMenuAction(7);
+        QBZTMoveOptionsSheet* sheet = nullptr;
+        waitUntil([&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (auto* s = qobject_cast<QBZTMoveOptionsSheet*>(top); s && s->isVisible())
+                    sheet = s;
+                for (auto* s : top->findChildren<QBZTMoveOptionsSheet*>())
+                    if (s->isVisible())
+                        sheet = s;
+            }
+            return sheet != nullptr;
+        });
+        return sheet;
+    }
+    static void click(QAbstractButton* b)
+    {
+        ASSERT_TRUE(b && b->isVisible() && b->isEnabled()) << (b ? b->objectName().toStdString() : "no button");
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(4, b->height() / 2));
+    }
+    // The settings button of the options sheet (its alias box ticked): the
+    // alias window in the by-hand mode, its list gathered.
+    QBAliasWindowSheet* openAliasWindowByHand(QBZTMoveOptionsSheet* sheet)
+    {
+        auto* check = sheet->findChild<QCheckBox*>("createAliasCheck");
+        if (check && !check->isChecked())
+            click(check);
+        click(sheet->findChild<QToolButton*>("settingsAliasBtn"));
+        QBAliasWindowSheet* alias = sheet->aliasSheet();
+        if (!alias || !waitUntil([&] { return alias->isVisible(); }))
+            return nullptr;
+        click(alias->findChild<QPushButton*>("segmentManual"));
+        if (!waitUntil([&] { return !alias->aliasWindow()->isGathering() && alias->aliasWindow()->manualRoot(); },
+                       10000))
+            return nullptr;
+        QCoreApplication::processEvents();
+        return alias;
+    }
+    // The by-hand list's row of the member at path (invalid when not listed).
+    static QModelIndex memberRow(QBAliasWindowSheet* alias, const QString& path)
+    {
+        QAbstractItemModel* m = alias->manualList()->model();
+        for (int g = 0; g < m->rowCount(); ++g) {
+            const QModelIndex group = m->index(g, 0);
+            for (int r = 0; r < m->rowCount(group); ++r) {
+                const QModelIndex member = m->index(r, 0, group);
+                auto* row = static_cast<AliasRow*>(member.internalPointer());
+                if (row && row->item && storedPathOf(row->item) == path)
+                    return member;
+            }
+        }
+        return {};
+    }
+    // A click in the radio button of the member at path.
+    static void clickMaster(QBAliasWindowSheet* alias, const QString& path)
+    {
+        const QModelIndex member = memberRow(alias, path);
+        ASSERT_TRUE(member.isValid()) << path.toStdString();
+        QTreeView* view = alias->manualList();
+        view->scrollTo(member);
+        const QPoint radio = aliascell::radioButtonRect(view->visualRect(member)).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, radio);
+    }
+    // Picks the entry of the pop-up "groups without a master" that reads text.
+    static void pickMissingMasterText(QBAliasWindowSheet* alias, const QString& text)
+    {
+        auto* popup = alias->findChild<QComboBox*>("moveMissingPopup");
+        ASSERT_TRUE(popup);
+        const int at = popup->findText(text);
+        ASSERT_GE(at, 0) << "the pop-up offers no \"" << text.toStdString() << "\"";
+        popup->setCurrentIndex(at);
+    }
+    // Continue on the options sheet and the end of the job, which takes
+    // items out of the window.
+    void continueAndWait(QBZTMoveOptionsSheet* sheet)
+    {
+        const int before = w->model()->rowCount();
+        click(sheet->continueBtn());
+        ASSERT_TRUE(waitUntil([&] {
+            return w->model()->rowCount() < before && list->jobDidTerminate() && !list->isRemoving();
+        }, 20000)) << alerts.messages().join('\n').toStdString();
+        QCoreApplication::processEvents();
+    }
+    static bool isAliasFile(const QString& path)
+    {
+        QString target;
+        return readAliasFile(path, target) == kNoErr;
+    }
+    static QString aliasTarget(const QString& path)
+    {
+        QString target;
+        return readAliasFile(path, target) == kNoErr ? target : QString();
+    }
+    static bool isPlainFile(const QString& path)
+    {
+        const QFileInfo f(path);
+        return f.isFile() && !f.isSymLink() && !isAliasFile(path);
+    }
+    // The members of the report group (3 files) on disk.
+    QStringList reportGroup() const
+    {
+        return {t.at("loc/a/report.txt"), t.at("loc/b/report copy.txt"), t.at("loc/c/report.txt")};
+    }
+    QStringList pathsOf(const FoundItemList& items) const
+    {
+        QStringList out;
+        for (const FoundItemPtr& i : items)
+            out << storedPathOf(i);
+        return out;
+    }
+
+    void masterForTheReportGroupOnly(bool keep);
+    // Called with the controller of each new window before its baskets are made.
+    std::function<void(QBZTFoundItemsController&)> onNewController;
+    void masterThatTheJobRemoves(bool keep);
+    void openPriorityWindow(bool browser, bool waitForBaskets = true);
+    void expectKeptCopiesFirst();
 
     Preferences prefs;
     TempTree t;
@@ -200,6 +342,17 @@ TEST_F(ResultWindowSheetsTest, TheAliasWindowByBasketOffersTheWindowsBasketsAndI
     for (const QString& title : titles)
         EXPECT_FALSE(title.startsWith(StringTable::localized("All but one item of each duplicate group")))
             << title.toStdString();
+    // Each row shows its basket's icon at 16 x 16, a label basket's beside
+    // its label image.
+    QAbstractItemModel* rows = sheet->aliasSheet()->basketList()->model();
+    ASSERT_EQ(rows->rowCount(), int(root->children.size()));
+    for (int r = 0; r < rows->rowCount(); ++r) {
+        const QImage icon = rows->index(r, 1).data(Qt::DecorationRole).value<QImage>();
+        const QString title = rows->index(r, 1).data().toString();
+        EXPECT_FALSE(icon.isNull()) << title.toStdString();
+        EXPECT_TRUE(icon.size() == QSize(16, 16) || icon.size() == QSize(26, 17))
+            << title.toStdString() << " " << icon.width() << "x" << icon.height();
+    }
     AliasRow* chosen = nullptr;
     for (const AliasRowPtr& row : root->children)
         if (row->masters.size() == 3)
@@ -222,6 +375,396 @@ TEST_F(ResultWindowSheetsTest, TheAliasWindowByBasketOffersTheWindowsBasketsAndI
         QString target;
         EXPECT_EQ(readAliasFile(storedPathOf(r), target), kNoErr) << storedPathOf(r).toStdString();
     }
+}
+
+// ---- Which copy is kept: the pop-up of groups without a master ------------------------------
+
+namespace {
+const QString kKeepText = QStringLiteral("Keep the items of groups without a master (do not trash them)");
+const QString kTrashText = QStringLiteral("Trash the items of groups without a master too");
+} // namespace
+
+// From the "All but one" basket a master is chosen by hand for the report
+// group only; the pop-up's entry decides the fate of the two other groups.
+void ResultWindowSheetsTest::masterForTheReportGroupOnly(bool keep)
+{
+    selectBasket(column->lastBasketPosition(), 4);
+    const QStringList removed = pathsOf(list->foundItemsController()->items());
+    QString kept;
+    for (const QString& p : reportGroup())
+        if (!removed.contains(p))
+            kept = p;
+    ASSERT_FALSE(kept.isEmpty());
+
+    QBZTMoveOptionsSheet* sheet = openTrashSheet();
+    ASSERT_TRUE(sheet);
+    QBAliasWindowSheet* alias = openAliasWindowByHand(sheet);
+    ASSERT_TRUE(alias);
+    clickMaster(alias, kept);
+    pickMissingMasterText(alias, keep ? kKeepText : kTrashText);
+    click(alias->findChild<QPushButton*>("doneBtn"));
+    ASSERT_FALSE(alias->isVisible());
+    continueAndWait(sheet);
+
+    int inTrash = 0;
+    for (const QString& p : removed) {
+        if (reportGroup().contains(p)) {
+            EXPECT_EQ(aliasTarget(p).toStdString(), kept.toStdString()) << p.toStdString();
+            ++inTrash;
+        } else if (keep) {
+            EXPECT_TRUE(isPlainFile(p)) << p.toStdString() << " was not kept";
+        } else {
+            EXPECT_FALSE(exists(p)) << p.toStdString() << " was not trashed";
+            ++inTrash;
+        }
+    }
+    EXPECT_TRUE(isPlainFile(kept));
+    EXPECT_EQ(QDir(homeTrash() + "/files").entryList(QDir::Files).size(), inTrash);
+}
+
+TEST_F(ResultWindowSheetsTest, ThePopupsKeepEntryLeavesTheItemsOfGroupsWithoutAMasterInPlace)
+{
+    masterForTheReportGroupOnly(true);
+}
+
+TEST_F(ResultWindowSheetsTest, ThePopupsTrashEntryTrashesTheItemsOfGroupsWithoutAMaster)
+{
+    masterForTheReportGroupOnly(false);
+}
+
+// A master chosen while only the unflagged items were to go, then the option
+// switched to all items: the master is in the job itself. Its group counts as
+// a group without a master; the notes group keeps its own master.
+void ResultWindowSheetsTest::masterThatTheJobRemoves(bool keep)
+{
+    selectBasket(column->lastBasketPosition(), 4);
+    const FoundItemList removedItems = list->foundItemsController()->items();
+    const QStringList removed = pathsOf(removedItems);
+    QString flagged, notesKept;
+    for (const FoundItemPtr& i : removedItems)
+        if (reportGroup().contains(storedPathOf(i)) && flagged.isEmpty()) {
+            flagged = storedPathOf(i);
+            i->setUserFlag();
+        }
+    for (const QString& p : {t.at("loc/a/notes.md"), t.at("loc/c/notes.md")})
+        if (!removed.contains(p))
+            notesKept = p;
+    ASSERT_FALSE(flagged.isEmpty());
+    ASSERT_FALSE(notesKept.isEmpty());
+
+    QBZTMoveOptionsSheet* sheet = openTrashSheet();
+    ASSERT_TRUE(sheet);
+    click(sheet->optionCell(1)); // the unflagged items
+    QBAliasWindowSheet* alias = openAliasWindowByHand(sheet);
+    ASSERT_TRUE(alias);
+    clickMaster(alias, flagged);
+    clickMaster(alias, notesKept);
+    ASSERT_EQ(alias->aliasWindow()->chosenItems().size(), 2u);
+    pickMissingMasterText(alias, keep ? kKeepText : kTrashText);
+    click(alias->findChild<QPushButton*>("doneBtn"));
+    click(sheet->optionCell(0)); // all items: the flagged master is in the job
+    continueAndWait(sheet);
+
+    for (const QString& p : reportGroup()) {
+        EXPECT_FALSE(isAliasFile(p)) << p.toStdString() << " replaced by an alias of a removed item";
+        EXPECT_FALSE(QFileInfo(p).isSymLink()) << p.toStdString();
+    }
+    int inTrash = 0;
+    for (const QString& p : removed) {
+        if (p.endsWith("notes.md")) {
+            EXPECT_EQ(aliasTarget(p).toStdString(), notesKept.toStdString()) << p.toStdString();
+            ++inTrash;
+        } else if (keep) {
+            EXPECT_TRUE(isPlainFile(p)) << p.toStdString() << " was not kept";
+        } else {
+            EXPECT_FALSE(exists(p)) << p.toStdString() << " was not trashed";
+            ++inTrash;
+        }
+    }
+    EXPECT_TRUE(isPlainFile(notesKept));
+    EXPECT_EQ(QDir(homeTrash() + "/files").entryList(QDir::Files).size(), inTrash);
+    // One copy of every group is left.
+    int left = 0;
+    for (const QString& p : reportGroup())
+        left += isPlainFile(p) ? 1 : 0;
+    EXPECT_EQ(left, keep ? 3 : 1);
+}
+
+TEST_F(ResultWindowSheetsTest, AMasterThatTheJobRemovesIsNoMasterAndTheKeepEntryKeepsItsGroup)
+{
+    masterThatTheJobRemoves(true);
+}
+
+TEST_F(ResultWindowSheetsTest, AMasterThatTheJobRemovesIsNoMasterAndTheTrashEntryTrashesItsGroupUnreplaced)
+{
+    masterThatTheJobRemoves(false);
+}
+
+// The option changed after the alias window gathered its lists: they are
+// gathered again, and a member that the job now removes cannot be chosen.
+TEST_F(ResultWindowSheetsTest, AfterTheOptionChangesTheListsAreGatheredAgainAndARemovedMemberCannotBeChosen)
+{
+    selectBasket(column->lastBasketPosition(), 4);
+    FoundItemPtr flagged;
+    for (const FoundItemPtr& i : list->foundItemsController()->items())
+        if (!flagged && reportGroup().contains(storedPathOf(i)))
+            flagged = i;
+    ASSERT_TRUE(flagged);
+    flagged->setUserFlag();
+    const QString path = storedPathOf(flagged);
+
+    QBZTMoveOptionsSheet* sheet = openTrashSheet();
+    ASSERT_TRUE(sheet);
+    click(sheet->optionCell(1)); // the unflagged items: the flagged one stays
+    QBAliasWindowSheet* alias = openAliasWindowByHand(sheet);
+    ASSERT_TRUE(alias);
+    QModelIndex row = memberRow(alias, path);
+    ASSERT_TRUE(row.isValid());
+    EXPECT_TRUE(static_cast<AliasRow*>(row.internalPointer())->isEnabled);
+    click(alias->findChild<QPushButton*>("cancelBtn"));
+    ASSERT_FALSE(alias->isVisible());
+
+    click(sheet->optionCell(0)); // all items: the flagged one goes too
+    alias = openAliasWindowByHand(sheet);
+    ASSERT_TRUE(alias);
+    row = memberRow(alias, path);
+    ASSERT_TRUE(row.isValid());
+    auto* member = static_cast<AliasRow*>(row.internalPointer());
+    EXPECT_FALSE(member->isEnabled);
+    clickMaster(alias, path);
+    EXPECT_EQ(member->check, 0);
+    EXPECT_TRUE(alias->aliasWindow()->chosenItems().empty());
+    click(alias->findChild<QPushButton*>("cancelBtn"));
+    click(sheet->closeBtn());
+}
+
+// The alias answer serves one job: the next trash of the window, with the
+// alias box still ticked and the alias window not opened, replaces nothing.
+TEST_F(ResultWindowSheetsTest, TheAliasAnswerIsDroppedAfterContinueAndTheNextJobDoesNotReuseIt)
+{
+    selectBasket(column->lastBasketPosition(), 4);
+    const QStringList removed = pathsOf(list->foundItemsController()->items());
+    QString kept;
+    for (const QString& p : reportGroup())
+        if (!removed.contains(p))
+            kept = p;
+    QBZTMoveOptionsSheet* sheet = openTrashSheet();
+    ASSERT_TRUE(sheet);
+    QBAliasWindowSheet* alias = openAliasWindowByHand(sheet);
+    ASSERT_TRUE(alias);
+    clickMaster(alias, kept);
+    pickMissingMasterText(alias, kKeepText);
+    click(alias->findChild<QPushButton*>("doneBtn"));
+    continueAndWait(sheet);
+    // The report group went (aliases); the two other groups stayed.
+    QStringList others;
+    for (const QString& p : removed)
+        if (!reportGroup().contains(p)) {
+            ASSERT_TRUE(isPlainFile(p));
+            others << p;
+        }
+    ASSERT_EQ(others.size(), 2);
+    ASSERT_EQ(w->model()->rowCount(), 2);
+
+    sheet = openTrashSheet();
+    ASSERT_TRUE(sheet);
+    auto* check = sheet->findChild<QCheckBox*>("createAliasCheck");
+    ASSERT_TRUE(check && check->isChecked());
+    EXPECT_EQ(actionsObject()->findChild<QBZTMovePanel*>()->settingsAliasImage(), "OrangeDot");
+    continueAndWait(sheet);
+    for (const QString& p : others)
+        EXPECT_FALSE(exists(p)) << p.toStdString() << " was not trashed";
+    EXPECT_EQ(QDir(homeTrash() + "/files").entryList(QDir::Files).size(), 4);
+}
+
+// ---- The automatic priority order -----------------------------------------------------------------
+
+namespace {
+// Keys of an order, "+" ascending, "-" descending.
+QStringList keysOf(const QBZTSortDescriptors& order)
+{
+    QStringList keys;
+    for (const QBZTSortDescriptor& d : order)
+        keys << QStringLiteral("%1%2").arg(d.key, d.ascending ? "+" : "-");
+    return keys;
+}
+const QStringList kPriorityOrder{"DuplicateGroup+", "Check+", "Priority-", "FerrowLabel-", "Name+"};
+} // namespace
+
+// Two locations, the one listed second carrying priority 2: its copies are
+// kept, the others are checked for removal. Names sort the kept copies last,
+// so only the priority order puts them first in their groups.
+void ResultWindowSheetsTest::openPriorityWindow(bool browser, bool waitForBaskets)
+{
+    for (const char* d : {"a_lose", "z_keep"}) {
+        t.file(QString("%1/song.mp3").arg(d), QByteArray(2000, 's'));
+        t.file(QString("%1/deck.key").arg(d), QByteArray(3000, 'k'));
+    }
+    run = std::make_unique<SearchRun>(QStringList{t.at("a_lose"), t.at("z_keep")}, sameContentCriteria());
+    QVariantMap result = run->result();
+    QVariantList locations = result.value(kLocations).toList();
+    ASSERT_EQ(locations.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QVariantMap e = locations[i].toMap();
+        e.insert("priority", e.value("path").toString().endsWith("z_keep") ? 2 : 0);
+        locations[i] = e;
+    }
+    result.insert(kLocations, locations);
+    showResult(result, 4, waitForBaskets);
+    auto* columnView = qobject_cast<QBZTBasketColumnView*>(w->basketColumn());
+    ASSERT_TRUE(columnView);
+    column = &columnView->column();
+    if (browser) {
+        w->resize(900, 600);
+        w->show();
+        w->resultViews()->switchViewAction(2);
+    }
+}
+
+// Each group's rows: the kept copy (unchecked, from z_keep) first.
+void ResultWindowSheetsTest::expectKeptCopiesFirst()
+{
+    ASSERT_EQ(w->model()->rowCount(), 4);
+    for (int r = 0; r < 4; r += 2) {
+        const FoundItemPtr first = w->model()->itemAtRow(r);
+        const FoundItemPtr second = w->model()->itemAtRow(r + 1);
+        EXPECT_EQ(first->groupCount(), second->groupCount());
+        EXPECT_TRUE(storedPathOf(first).contains("/z_keep/")) << r << ": " << storedPathOf(first).toStdString();
+        EXPECT_FALSE(first->userFlag()) << r;
+        EXPECT_TRUE(second->userFlag()) << r;
+    }
+}
+
+TEST_F(ResultWindowSheetsTest, ThePriorityOrderReachesTheListAndItsHeaderOnceBothPriorityBasketsAreCollected)
+{
+    openPriorityWindow(false);
+    QBZTFoundItemsController* c = list->foundItemsController();
+    ASSERT_TRUE(c->isPriority());
+    EXPECT_TRUE(waitUntil([&] {
+        return c->alreadySorted() && list->jobDidTerminate() && !list->isSort()
+               && storedPathOf(w->model()->itemAtRow(0)).contains("/z_keep/");
+    }, 10000));
+    expectKeptCopiesFirst();
+    EXPECT_EQ(keysOf(list->view()->sortDescriptors()), kPriorityOrder);
+    EXPECT_EQ(keysOf(c->currentSortDescriptors()), kPriorityOrder);
+}
+
+TEST_F(ResultWindowSheetsTest, ThePriorityOrderReachesTheImageBrowser)
+{
+    openPriorityWindow(true);
+    QBResultIKBrowser* browser = w->resultViews()->browser();
+    ASSERT_TRUE(waitUntil([&] { return browser->isVisible(); }));
+    QBZTFoundItemsController* c = list->foundItemsController();
+    EXPECT_TRUE(waitUntil([&] {
+        return c->alreadySorted() && list->jobDidTerminate() && !list->isSort()
+               && storedPathOf(w->model()->itemAtRow(0)).contains("/z_keep/");
+    }, 10000));
+    expectKeptCopiesFirst();
+    EXPECT_TRUE(browser->sortIsByGroup());
+}
+
+// The two priority baskets are collected while a label basket is shown: no
+// sort then; back on all items, the list is sorted in the priority order.
+TEST_F(ResultWindowSheetsTest, ThePriorityOrderIsAppliedWhenAllItemsAreShownAgainAfterTheCollection)
+{
+    static std::atomic<bool> released{false};
+    released = false;
+    struct Release {
+        ~Release() { released = true; } // the collector never waits past the test
+    } release;
+    onNewController = [this](QBZTFoundItemsController& c) {
+        c.setSmartBasketSearchRunner([this](QBZTFoundItemsController& c, const QVariantMap&, const FoundItemList& items,
+                                            const QVariantMap& criteria) {
+            while (!released.load())
+                QThread::msleep(2);
+            return SmartBasketSearchItems(c, *column, items, criteria);
+        });
+    };
+    openPriorityWindow(false, false);
+    QBZTFoundItemsController* c = list->foundItemsController();
+    int label = -1;
+    waitUntil([&] {
+        for (int k = 1; k < column->basketsCount() && label < 0; ++k)
+            if (column->isBasketLabelAtIndex(k))
+                label = k;
+        return label > 0;
+    });
+    QStringList titles;
+    for (int k = 0; k < column->basketsCount(); ++k)
+        titles << column->basketTitleAtIndex(k);
+    ASSERT_GT(label, 0) << titles.join(" | ").toStdString();
+    selectBasket(label, 2);
+    released = true;
+    onNewController = {};
+    ASSERT_TRUE(waitUntil([&] { return c->basketTimes() == 2 && c->loadingIsComplete(); }, 10000));
+    EXPECT_FALSE(c->alreadySorted());
+
+    selectBasket(0, 4);
+    EXPECT_TRUE(waitUntil([&] { return c->alreadySorted() && list->jobDidTerminate() && !list->isSort(); }, 10000));
+    expectKeptCopiesFirst();
+    EXPECT_EQ(keysOf(list->view()->sortDescriptors()), kPriorityOrder);
+}
+
+// The image browser's cells carry a check box: a mark column is installed
+// while it is shown, whatever the list's columns.
+TEST_F(ResultWindowSheetsTest, AMarkColumnIsInstalledWhileTheImageBrowserIsShown)
+{
+    w->resize(900, 600);
+    w->show();
+    const QVariantList noMarks{QVariantMap{{"identifier", "Name"}, {"position", 0}, {"width", 200.0}},
+                               QVariantMap{{"identifier", "Size"}, {"position", 1}, {"width", 80.0}}};
+    w->resultViews()->switchViewAction(1);
+    ASSERT_TRUE(waitUntil([&] { return !w->resultViews()->showsBrowser() && list->jobDidTerminate(); }));
+    list->setListColumnsWithArray(noMarks);
+    EXPECT_FALSE(list->aMarkColumnIsInstalled());
+    w->resultViews()->switchViewAction(2);
+    ASSERT_TRUE(waitUntil([&] { return w->resultViews()->showsBrowser() && list->jobDidTerminate(); }));
+    list->setListColumnsWithArray(noMarks);
+    EXPECT_TRUE(list->aMarkColumnIsInstalled());
+    w->resultViews()->switchViewAction(1);
+    ASSERT_TRUE(waitUntil([&] { return !w->resultViews()->showsBrowser() && list->jobDidTerminate(); }));
+    list->setListColumnsWithArray(noMarks);
+    EXPECT_FALSE(list->aMarkColumnIsInstalled());
+}
+
+// A sort drops and restores the selection; the drawer keeps showing the one
+// selected item meanwhile instead of emptying and refilling (which reloads
+// its preview). One selected item whose file is gone shows the empty state.
+TEST_F(ResultWindowSheetsTest, TheDrawerIsNotRefreshedByASortAndShowsOneItemWithoutAPathAsEmpty)
+{
+    w->resize(900, 600);
+    w->show();
+    w->resultViews()->switchViewAction(1);
+    ASSERT_TRUE(waitUntil([&] { return !w->resultViews()->showsBrowser() && list->jobDidTerminate(); }));
+    auto* drawer = w->findChild<QBZTResultDrawer*>();
+    ASSERT_TRUE(drawer);
+    list->view()->selectRows({2});
+    const FoundItemPtr chosen = w->model()->itemAtRow(2);
+    ASSERT_TRUE(waitUntil([&] { return drawer->currItems() == FoundItemList{chosen}; }));
+    EXPECT_FALSE(drawer->isEmptyView());
+
+    int refreshed = 0;
+    const auto c1 = QObject::connect(drawer, &QBZTResultDrawer::previewChanged, [&] { ++refreshed; });
+    const auto c2 = QObject::connect(drawer, &QBZTResultDrawer::contentChanged, [&] { ++refreshed; });
+    const QBZTSortDescriptors previous = list->view()->sortDescriptors();
+    list->view()->setSortDescriptors({ResultColumnSetupFor("Name")->prototype});
+    list->sortDescriptorsDidChange(previous);
+    ASSERT_TRUE(waitUntil([&] { return list->jobDidTerminate() && !list->isSort(); }, 10000));
+    QCoreApplication::processEvents();
+    QObject::disconnect(c1);
+    QObject::disconnect(c2);
+    EXPECT_EQ(list->selectedItems(), FoundItemList{chosen});
+    EXPECT_EQ(refreshed, 0);
+    EXPECT_EQ(drawer->currItems(), FoundItemList{chosen});
+
+    // The file goes; selected again, the item shows the empty state.
+    ASSERT_TRUE(QFile::remove(storedPathOf(chosen)));
+    list->view()->deselectAll();
+    for (int r = 0; r < w->model()->rowCount(); ++r)
+        if (w->model()->itemAtRow(r) == chosen)
+            list->view()->selectRows({r});
+    ASSERT_TRUE(waitUntil([&] { return drawer->currItems().empty(); }));
+    EXPECT_TRUE(drawer->isEmptyView());
 }
 
 TEST_F(ResultWindowSheetsTest, TheBurnRequestOpensTheBurnSheetAndTheWindowsItemsReachTheDisc)

@@ -14,6 +14,10 @@
 #include <QDir>
 
 #include <thread>
+#include <QFile>
+#include <cstring>
+#include <sys/stat.h>
+#include <sys/mount.h>
 
 using namespace ferrow;
 using namespace ferrow::searchkeys;
@@ -264,6 +268,76 @@ public:
 };
 
 } // namespace
+
+// A folder on another volume can carry the inode number of a folder above
+// an item; it holds nothing of that item. Two fresh tmpfs volumes number
+// their entries alike.
+TEST_F(ControllerActionsTest, GroupingByLocationComparesTheVolumeAsWellAsTheInode)
+{
+    const QString one = tree.at("one"), two = tree.at("two");
+    ASSERT_TRUE(QDir().mkpath(one) && QDir().mkpath(two));
+    if (::mount("tmpfs", QFile::encodeName(one).constData(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "no tmpfs mount: " << ::strerror(errno);
+    if (::mount("tmpfs", QFile::encodeName(two).constData(), "tmpfs", 0, "size=1m") != 0) {
+        ::umount2(QFile::encodeName(one).constData(), MNT_DETACH);
+        GTEST_SKIP() << "no tmpfs mount: " << ::strerror(errno);
+    }
+    struct Unmount {
+        QStringList targets;
+        ~Unmount()
+        {
+            for (const QString& t : targets)
+                ::umount2(QFile::encodeName(t).constData(), MNT_DETACH);
+        }
+    } unmount{{one, two}};
+    for (const QString& root : {one, two}) {
+        ASSERT_TRUE(QDir().mkpath(root + "/d"));
+        QFile f(root + "/d/f.txt");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("same");
+    }
+    struct stat a {}, b {};
+    ASSERT_EQ(::stat(QFile::encodeName(one + "/d").constData(), &a), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(two + "/d").constData(), &b), 0);
+    if (a.st_ino != b.st_ino || a.st_dev == b.st_dev)
+        GTEST_SKIP() << "the two volumes do not number their folders alike";
+
+    const FoundItemPtr folder = makeItem({one + "/d", 0, true}, 1);
+    const FoundItemPtr elsewhere = makeItem({two + "/d/f.txt"}, 2);
+    const FoundItemPtr inside = makeItem({one + "/d/f.txt"}, 3);
+    EXPECT_EQ(namesOf(QBZTFoundItemsController::groupByLocation({folder, elsewhere}, nullptr)),
+              (QStringList{"f.txt", "d"}));
+    EXPECT_EQ(namesOf(QBZTFoundItemsController::groupByLocation({folder, inside, elsewhere}, nullptr)),
+              (QStringList{"f.txt", "d"}));
+}
+
+// The Aperture half of a library of both kinds gives its own label and
+// priority first, the iPhoto half its own second; a later Aperture library
+// reads as any location.
+TEST_F(ControllerActionsTest, TheApertureHalfOfALibraryComesFirstWithItsOwnLabelAndPriority)
+{
+    const QString one = makeDuplicatesTree(tree);
+    SearchRun search({one}, sameContentCriteria());
+    QVariantMap result = search.result();
+    result.insert(kLocations,
+                  QVariantList{QVariantMap{{"isAppSupport", true}, {"isAperture", true}, {"isiPhoto", true},
+                                           {"apertureFerrowLabel", 3}, {"aperturePriority", 5},
+                                           {"ferrowLabel", 4}, {"priority", 1}},
+                               QVariantMap{{"ferrowLabel", 7}, {"priority", 0}},
+                               QVariantMap{{"isAppSupport", true}, {"isAperture", true},
+                                           {"apertureFerrowLabel", 9}, {"aperturePriority", 8},
+                                           {"ferrowLabel", 10}, {"priority", 2}}});
+    CriteriaColumn col;
+    QBZTFoundItemsController c(nullptr, &col, &col);
+    c.createListWithResult(result);
+    ASSERT_TRUE(waitUntil([&] { return c.listIsBuilt(); }, 20000));
+    ASSERT_TRUE(c.isMultipleLocs());
+    QStringList pairs;
+    for (const QVariant& v : c.checkForPriority())
+        pairs << QStringLiteral("%1:%2").arg(v.toMap().value("ferrowLabel").toInt()).arg(v.toMap().value("priority").toInt());
+    EXPECT_EQ(pairs, (QStringList{"3:5", "4:1", "7:0", "10:2"}));
+    EXPECT_TRUE(c.isPriority());
+}
 
 TEST_F(ControllerActionsTest, TwoLocationsWithPrioritiesGetThePriorityBasketsAndTheOneSort)
 {
