@@ -588,7 +588,7 @@ void QBZTResultList::finishSortDisplay()
             defaultListSortDescriptors();
         else if (!oldIsAlreadyFull_)
             view_->setSortDescriptors(d);
-        view_->makeFirstResponder();
+        view_->takeFocusAfterSort();
     }
     emit listDidChange();
 }

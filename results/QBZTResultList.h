@@ -50,6 +50,9 @@ public:
     virtual void setSortIsByDupGroup(bool on) = 0;
     virtual void setFlagColumnIsInstalled(bool on) = 0;
     virtual void makeFirstResponder() = 0;
+    // The focus after a sort: the list's, unless the user is typing in a
+    // field of its window (a basket's name, the search field).
+    virtual void takeFocusAfterSort() { makeFirstResponder(); }
     virtual void redisplay() = 0;
     virtual void setStatusLine(const QString& text) = 0;
     // The outline view's registry number ("list" of "selectionDidChange").

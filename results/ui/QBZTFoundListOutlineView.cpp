@@ -9,7 +9,9 @@
 #include "platform/ObjectRegistry.h"
 #include "results/ResultPreferences.h"
 
+#include <QApplication>
 #include <QDrag>
+#include <QLineEdit>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -388,6 +390,16 @@ void QBZTFoundListOutlineView::focusOutEvent(QFocusEvent* event)
 void QBZTFoundListOutlineView::makeFirstResponder()
 {
     setFocus(Qt::OtherFocusReason);
+}
+
+void QBZTFoundListOutlineView::takeFocusAfterSort()
+{
+    // A sort that ends while a name is typed (a new basket's name field)
+    // leaves the field alone: taking its focus would end the name.
+    if (QWidget* typing = QApplication::focusWidget();
+        qobject_cast<QLineEdit*>(typing) && typing->window() == window())
+        return;
+    makeFirstResponder();
 }
 
 void QBZTFoundListOutlineView::setStatusLine(const QString& text)

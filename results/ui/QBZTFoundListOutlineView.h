@@ -44,6 +44,7 @@ public:
     void setSortIsByDupGroup(bool on) override { sortIsByDupGroup_ = on; }
     void setFlagColumnIsInstalled(bool on) override { flagColumnIsInstalled_ = on; }
     void makeFirstResponder() override;
+    void takeFocusAfterSort() override;
     void redisplay() override;
     void setStatusLine(const QString& text) override;
     qint32 registryNumber() const override;
