@@ -88,7 +88,7 @@ void countResults(const ArrayCStyle& list, Figures& f, bool withMembers)
     for (const auto& node : list) {
         if (node && node->groupNumber != 0) {
             if (withMembers)
-                groups[node->groupNumber].push_back(QFile::encodeName(node->item.ref.path));
+                groups[node->groupNumber].push_back(encodePath(node->item.ref.path));
             else
                 numbers.insert(node->groupNumber);
             ++f.inGroups;
