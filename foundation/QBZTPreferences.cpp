@@ -129,6 +129,22 @@ bool QBZTCFPreferences::keepCorruptFile(QString* error)
     return true;
 }
 
+bool QBZTCFPreferences::keepUnreadableFileNow(QString* error)
+{
+    QMutexLocker lock(&mutex_);
+    if (!corrupt_)
+        return false;
+    QString err;
+    if (!keepCorruptFile(&err)) {
+        lastError_ = err;
+        qWarning().noquote() << "Ferrow:" << err;
+        if (error)
+            *error = err;
+        return false;
+    }
+    return true;
+}
+
 QString QBZTCFPreferences::keptCorruptFile() const
 {
     QMutexLocker lock(&mutex_);

@@ -64,6 +64,10 @@ public:
     // answers where it went (empty when nothing was moved).
     QString keptCorruptFile() const;
     static QString corruptFileName(const QString& path, const QDateTime& when);
+    // Moves a domain file that could not be read aside now rather than at
+    // the first write. Answers whether one was moved; when the move fails,
+    // *error says why and the file stays for the first write to try again.
+    bool keepUnreadableFileNow(QString* error = nullptr);
 
 private:
     explicit QBZTCFPreferences(const QString& identifier);
