@@ -2,7 +2,7 @@
 // saved-search queries, song tags (our reader and TagLib through its guard),
 // EXIF and images (TIFF through Qt's plugin).
 //
-//   bench_fuzz_readers --out DIR [--readers plist,query,songs,exif,tiff]
+//   bench_fuzz_readers --out DIR [--readers plist,plist-xml,plist-binary,query,songs,exif,tiff]
 //                      [--flips N] [--seed S] [--no-fork]
 //
 // For each reader it runs: every truncation of each seed input (at most 2,000
@@ -311,6 +311,18 @@ std::vector<Reader> readers()
                          return p.build();
                      }()}},
                    readPlist});
+    // One reader for each format, so that the table counts them apart.
+    for (const char* format : {"xml", "binary"}) {
+        const Reader& both = all.front();
+        Reader r{QStringLiteral("plist-") + QLatin1String(format), {}, {}, both.run};
+        for (const Input& in : both.seeds)
+            if (in.name == QLatin1String(format))
+                r.seeds.push_back(in);
+        for (const Input& in : both.crafted)
+            if (in.name.startsWith(QLatin1String(format) + QLatin1Char('-')))
+                r.crafted.push_back(in);
+        all.push_back(std::move(r));
+    }
 
     const QString term = QStringLiteral("kMDItemFSName == \"a*\"cd");
     all.push_back({"query",
@@ -431,7 +443,9 @@ int main(int argc, char** argv)
             fork = false;
     }
     if (out.isEmpty()) {
-        std::fprintf(stderr, "usage: %s --out DIR [--readers plist,query,songs,exif,tiff] [--flips N] [--seed S] [--no-fork]\n",
+        std::fprintf(stderr,
+                     "usage: %s --out DIR [--readers plist,plist-xml,plist-binary,query,songs,exif,tiff] [--flips N] "
+                     "[--seed S] [--no-fork]\n",
                      argv[0]);
         return 2;
     }
@@ -441,11 +455,12 @@ int main(int argc, char** argv)
     // The readers' warnings about damaged input are expected by the thousand.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
 
-    std::printf("%-8s %9s %8s %6s %6s %6s %11s %9s\n", "reader", "inputs", "crashes", "hangs", "slow", "wrong",
+    std::printf("%-12s %9s %8s %6s %6s %6s %11s %9s\n", "reader", "inputs", "crashes", "hangs", "slow", "wrong",
                 "slowest ms", "total s");
     int failures = 0;
     for (const Reader& r : readers()) {
-        if (!only.isEmpty() && !only.contains(r.name))
+        // Without --readers the property lists run once, both formats together.
+        if (only.isEmpty() ? r.name.startsWith(QLatin1String("plist-")) : !only.contains(r.name))
             continue;
         const QString dir = QDir(out).filePath(r.name);
         QDir().mkpath(dir);
@@ -494,7 +509,7 @@ int main(int argc, char** argv)
             }
         }
         failures += crashes + hangs + slow + wrongs;
-        std::printf("%-8s %9zu %8d %6d %6d %6d %11.1f %9.1f\n", qPrintable(r.name), inputs.size(), crashes, hangs, slow,
+        std::printf("%-12s %9zu %8d %6d %6d %6d %11.1f %9.1f\n", qPrintable(r.name), inputs.size(), crashes, hangs, slow,
                     wrongs, slowest, double(whole.elapsed()) / 1000.0);
         std::fflush(stdout);
     }
