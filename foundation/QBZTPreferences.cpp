@@ -265,6 +265,13 @@ void QBZTCFPreferences::setObject(const QVariant& value, const QString& key)
         removeObjectForKey(key);
         return;
     }
+    // A value no property list can hold would make every later write fail:
+    // it is not taken, and the key keeps what it held.
+    QString err;
+    if (plist::toData(QVariantMap{{key, value}}, plist::Format::Binary, &err).isEmpty()) {
+        qWarning().noquote() << "Ferrow: the preference" << key << "is not changed:" << err;
+        return;
+    }
     QMutexLocker lock(&mutex_);
     domain_.insert(key, value);
     dirty_ = true;

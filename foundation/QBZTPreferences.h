@@ -42,6 +42,9 @@ public:
     qint64 integerForKey(const QString& key) const;
     double floatForKey(const QString& key) const;
 
+    // A value a property list cannot hold (a date outside the years 1 to
+    // 9999, a string with a NUL, another type) is not taken: the key keeps
+    // its value and the log says why, so later writes still succeed.
     void setObject(const QVariant& value, const QString& key);
     void setData(const QByteArray& value, const QString& key) { setObject(value, key); }
     void setBool(bool value, const QString& key);

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QThread>
+#include <QTimeZone>
 
 #include <atomic>
 
@@ -292,4 +293,15 @@ TEST_F(Preferences, AnyStoredDateNeverStopsASave)
     EXPECT_EQ(stored.value("Ancient").toDateTime().date(), QDate(1, 1, 1));
     EXPECT_EQ(stored.value("Old").toDateTime().date(), QDate(1800, 6, 1));
     EXPECT_EQ(stored.value("Far").toList().value(0).toDateTime().date(), QDate(2100, 1, 1));
+
+    // A value no list can hold is not taken; the save goes on.
+    QBZTCFPreferences& store = p->cfPreferences();
+    store.setObject(QVariantList{QDateTime(QDate(12000, 1, 1), QTime(0, 0), QTimeZone::utc())}, "Far");
+    store.setObject(QString("a") + QChar(0), "Nul");
+    store.setObject(qint64(7), "Other");
+    EXPECT_TRUE(store.synchronize()) << store.lastError().toStdString();
+    const QVariantMap again = readDomain(ids::kApplication);
+    EXPECT_EQ(again.value("Far").toList().value(0).toDateTime().date(), QDate(2100, 1, 1));
+    EXPECT_FALSE(again.contains("Nul"));
+    EXPECT_EQ(again.value("Other").toLongLong(), 7);
 }
