@@ -8,9 +8,11 @@
 #include "foundation/GlobalState.h"
 #include "foundation/JobThreads.h"
 #include "foundation/QBFerrowAppPreferences.h"
+#include "foundation/QBZTErrorDelegate.h"
 #include "platform/DBusBridge.h"
 #include "platform/Identifiers.h"
 #include "platform/NotificationCenter.h"
+#include "platform/PathBytes.h"
 #include "platform/StringTable.h"
 
 #include <QCoreApplication>
@@ -80,6 +82,7 @@ bool QBFerrowApp::finishLaunching(QBZTPreferencesDelegate* delegate)
     if (!prefs_)
         return false;
     SetGlobalPrefs(prefs_.get());
+    tellAboutUnreadablePreferences();
     // 4.
     removeLocationBasketsIfAny();
     if (!menus_.fileMenu)
@@ -134,6 +137,18 @@ void QBFerrowApp::insertQuickLookItem()
     item->tag = -6;
     item->toolTip = tr_(QStringLiteral("Quick_Look_Descr"));
     menus_.fileMenu->insertItem(item, at < 0 ? menus_.fileMenu->count() : at + 1);
+}
+
+void QBFerrowApp::tellAboutUnreadablePreferences()
+{
+    QBZTCFPreferences& store = prefs_->cfPreferences();
+    if (!store.keepUnreadableFileNow())
+        return;
+    const QString kept = displayFileName(store.keptCorruptFile());
+    QTimer::singleShot(0, this, [kept] {
+        QBZTErrorDelegate::sharedControl().showInformationalPanelForWindow(
+            nullptr, QStringLiteral("Preferences_Unreadable"), QStringLiteral("Preferences_Unreadable_Mess"), {kept});
+    });
 }
 
 // Baskets.

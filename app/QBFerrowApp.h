@@ -44,6 +44,10 @@ public:
     // controller cannot be made.
     bool finishLaunching(QBZTPreferencesDelegate* delegate = nullptr);
 
+    // Preferences that could not be read (launch): the file is moved aside at
+    // once and the user is told where it went, once, in an alert shown when
+    // the event loop runs.
+    void tellAboutUnreadablePreferences();
     // Removes every "Basket type" 5 record of "Baskets" (launch).
     void removeLocationBasketsIfAny();
     // Removes the first record of each id recorded with AddBasketId() (quit).

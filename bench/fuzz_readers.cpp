@@ -2,7 +2,7 @@
 // saved-search queries, song tags (our reader and TagLib through its guard),
 // EXIF and images (TIFF through Qt's plugin).
 //
-//   bench_fuzz_readers --out DIR [--readers plist,query,songs,exif,tiff]
+//   bench_fuzz_readers --out DIR [--readers plist,plist-xml,plist-binary,query,songs,exif,tiff]
 //                      [--flips N] [--seed S] [--no-fork]
 //
 // For each reader it runs: every truncation of each seed input (at most 2,000
@@ -10,12 +10,19 @@
 // changed (default 500), and the crafted extremes (deep nesting, shared
 // references, NULs, values out of range). Each input runs in a forked child
 // with a time limit of 10 seconds, so a crash or a hang is caught and its
-// input kept. It writes into DIR/<reader>/:
+// input kept. A property list that reads is also checked: what it builds
+// stays within the bytes a list of its size may build (plist::kMaxExpansion
+// times its size, at least plist::kMinBuiltBytesLimit, at most
+// plist::kMaxBuiltBytes), and written in either format it reads back as the
+// same value. It writes into DIR/<reader>/:
 //   crafted-<name>.bin  every crafted extreme (the corpus of reproducers)
 //   crash-<n>.bin       an input that killed the reader (with its signal)
 //   hang-<n>.bin        an input that ran past the time limit
 //   slow-<n>.bin        an input that took more than a second
-// and prints a table: inputs, crashes, hangs, slow inputs, slowest time.
+//   wrong-<n>.bin       an input read into too many bytes, or whose value
+//                       cannot be written or does not read back as written
+// and prints a table: inputs, crashes, hangs, slow inputs, wrong results,
+// slowest time and the whole time.
 // Build with -fsanitize=address,undefined to catch what does not crash.
 // Run it by hand: it is not a test.
 #include "MediaFixtures.h"
@@ -40,6 +47,8 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -61,8 +70,12 @@ struct Reader {
     QString name;
     std::vector<Input> seeds;
     std::vector<Input> crafted;
-    std::function<void(const QByteArray&)> run;
+    // Answers what was wrong with the result, or an empty string.
+    std::function<QString(const QByteArray&)> run;
 };
+
+// Exit status of a child whose reader answered a wrong result.
+constexpr int kWrongExit = 3;
 
 QString gScratch; // a file the file-based readers read
 
@@ -163,14 +176,107 @@ QByteArray xmlPlist(const QByteArray& body)
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" + body + "</plist>\n";
 }
 
+// The bytes a value takes as the binary reader counts them: each string's or
+// data's bytes (two a character outside ASCII) and 8 for every value.
+qint64 builtBytes(const QVariant& v)
+{
+    constexpr qint64 perValue = 8;
+    switch (v.typeId()) {
+    case QMetaType::QString: {
+        const QString s = v.toString();
+        const bool ascii = std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c.unicode() < 0x80; });
+        return perValue + (ascii ? 1 : 2) * s.size();
+    }
+    case QMetaType::QByteArray:
+        return perValue + v.toByteArray().size();
+    case QMetaType::QVariantList: {
+        qint64 n = perValue;
+        for (const QVariant& c : v.toList())
+            n += builtBytes(c);
+        return n;
+    }
+    case QMetaType::QVariantMap: {
+        qint64 n = perValue;
+        const QVariantMap m = v.toMap();
+        for (auto it = m.cbegin(); it != m.cend(); ++it)
+            n += builtBytes(it.key()) + builtBytes(it.value());
+        return n;
+    }
+    default:
+        return perValue;
+    }
+}
+
+// Equality, with a NaN equal to a NaN.
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    if (a.typeId() != b.typeId())
+        return false;
+    switch (a.typeId()) {
+    case QMetaType::Double:
+        return (std::isnan(a.toDouble()) && std::isnan(b.toDouble())) || a.toDouble() == b.toDouble();
+    case QMetaType::QVariantList: {
+        const QVariantList x = a.toList(), y = b.toList();
+        if (x.size() != y.size())
+            return false;
+        for (qsizetype i = 0; i < x.size(); ++i)
+            if (!sameValue(x[i], y[i]))
+                return false;
+        return true;
+    }
+    case QMetaType::QVariantMap: {
+        const QVariantMap x = a.toMap(), y = b.toMap();
+        if (x.keys() != y.keys())
+            return false;
+        for (auto it = x.cbegin(); it != x.cend(); ++it)
+            if (!sameValue(it.value(), y.value(it.key())))
+                return false;
+        return true;
+    }
+    default:
+        return a == b;
+    }
+}
+
+// Reads a property list; when it reads, checks the bytes built and the round
+// trip through both writers.
+QString readPlist(const QByteArray& bytes)
+{
+    const QVariant v = plist::fromData(bytes);
+    if (!v.isValid())
+        return {};
+    const qint64 limit = std::clamp(plist::kMaxExpansion * bytes.size(), plist::kMinBuiltBytesLimit, plist::kMaxBuiltBytes);
+    const qint64 built = builtBytes(v);
+    if (built > limit)
+        return QStringLiteral("%1 bytes built from %2 (the limit is %3)").arg(built).arg(bytes.size()).arg(limit);
+    for (const plist::Format f : {plist::Format::Xml, plist::Format::Binary}) {
+        const char* name = f == plist::Format::Xml ? "XML" : "binary";
+        QString err;
+        const QByteArray written = plist::toData(v, f, &err);
+        if (written.isEmpty())
+            return QStringLiteral("what was read cannot be written as %1: %2").arg(QLatin1String(name), err);
+        const QVariant back = plist::fromData(written, &err);
+        if (!sameValue(back, v))
+            return QStringLiteral("written as %1 it reads back otherwise%2")
+                .arg(QLatin1String(name), err.isEmpty() ? QString() : QStringLiteral(": ") + err);
+    }
+    return {};
+}
+
 std::vector<Reader> readers()
 {
     std::vector<Reader> all;
 
+    const QString odd = QString("a\x01\rb") + QChar(0xD800) + QChar(0xDCE9) + QChar(0xFFFF) + "\t<&>";
     const QVariantMap sample{{"Name", QStringLiteral("été ✓")}, {"Count", qint64(-42)}, {"Real", 2.5}, {"On", true},
                              {"Data", QByteArray("\x00\x01\xff", 3)},
                              {"Date", QDateTime(QDate(2009, 5, 14), QTime(13, 45, 12), Qt::UTC)},
+                             {"Dates", QVariantList{QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC),
+                                                    QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC)}},
+                             {odd, odd},
                              {"List", QVariantList{1, "two", QVariantMap{{"k", false}}}}};
+    const QByteArray entity = "<?xml version=\"1.0\"?>\n<!DOCTYPE plist [\n<!ENTITY e \"" + QByteArray(4000, 'e')
+                              + "\">\n]>\n<plist><string>" + QByteArray("&e;").repeated(3000) + "</string></plist>\n";
     test::BinaryPlist utf16;
     utf16.top = utf16.add(test::BinaryPlist::utf16String(QString::fromUtf16(u"a\0", 2)));
     test::BinaryPlist cycle;
@@ -188,8 +294,35 @@ std::vector<Reader> readers()
                      xmlPlist(QByteArray("<array>").repeated(1000000) + QByteArray("</array>").repeated(1000000))},
                     {"xml-integer-overflow", xmlPlist("<integer>99999999999999999999</integer>")},
                     {"xml-garbage-date", xmlPlist("<date>garbage</date>")},
-                    {"xml-byte-order-mark", "\xEF\xBB\xBF" + plist::toData(sample)}},
-                   [](const QByteArray& b) { (void)plist::fromData(b); }});
+                    {"xml-byte-order-mark", "\xEF\xBB\xBF" + plist::toData(sample)},
+                    {"binary-1MB-string-used-3000-times", test::BinaryPlist::sharedString(1 << 20, 3000)},
+                    {"binary-100KB-string-used-64-times", test::BinaryPlist::sharedString(100000, 64)},
+                    {"xml-entity-used-3000-times", entity},
+                    {"xml-external-entity", "<!DOCTYPE plist [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
+                                            "<plist><string>&e;</string></plist>"},
+                    {"xml-text-in-true", xmlPlist("<true>garbage</true>")},
+                    {"xml-duplicate-key", xmlPlist("<dict><key>a</key><true/><key>a</key><false/></dict>")},
+                    {"xml-year-1", xmlPlist("<date>0001-01-01T00:00:00Z</date>")},
+                    {"xml-year-10000", xmlPlist("<date>9999-12-31T23:00:00-05:00</date>")},
+                    {"xml-char-instructions", xmlPlist("<string><?char 1 D800 DCFF FFFE?>&#13;</string>")},
+                    {"binary-date-past-9999", [] {
+                         test::BinaryPlist p;
+                         p.top = p.add(test::BinaryPlist::date(3e11));
+                         return p.build();
+                     }()}},
+                   readPlist});
+    // One reader for each format, so that the table counts them apart.
+    for (const char* format : {"xml", "binary"}) {
+        const Reader& both = all.front();
+        Reader r{QStringLiteral("plist-") + QLatin1String(format), {}, {}, both.run};
+        for (const Input& in : both.seeds)
+            if (in.name == QLatin1String(format))
+                r.seeds.push_back(in);
+        for (const Input& in : both.crafted)
+            if (in.name.startsWith(QLatin1String(format) + QLatin1Char('-')))
+                r.crafted.push_back(in);
+        all.push_back(std::move(r));
+    }
 
     const QString term = QStringLiteral("kMDItemFSName == \"a*\"cd");
     all.push_back({"query",
@@ -209,6 +342,7 @@ std::vector<Reader> readers()
                            item.path = QStringLiteral("/x/abc.jpg");
                            (void)e.matches(item);
                        }
+                       return QString();
                    }});
 
     all.push_back({"songs",
@@ -229,6 +363,7 @@ std::vector<Reader> readers()
                            SongTagData info;
                            c.songDurationWithFSRef(ref, info);
                        }
+                       return QString();
                    }});
 
     all.push_back({"exif",
@@ -238,6 +373,7 @@ std::vector<Reader> readers()
                        const QString path = gScratch + QStringLiteral(".jpg");
                        writeScratch(path, b);
                        (void)QBExifImage::sharedControl().exifInfoWithFSRef(FileRef::fromPath(path), 0);
+                       return QString();
                    }});
 
     all.push_back({"tiff",
@@ -249,6 +385,7 @@ std::vector<Reader> readers()
                        buffer.open(QIODevice::ReadOnly);
                        QImageReader r(&buffer);
                        (void)r.read();
+                       return QString();
                    }});
     return all;
 }
@@ -306,7 +443,9 @@ int main(int argc, char** argv)
             fork = false;
     }
     if (out.isEmpty()) {
-        std::fprintf(stderr, "usage: %s --out DIR [--readers plist,query,songs,exif,tiff] [--flips N] [--seed S] [--no-fork]\n",
+        std::fprintf(stderr,
+                     "usage: %s --out DIR [--readers plist,plist-xml,plist-binary,query,songs,exif,tiff] [--flips N] "
+                     "[--seed S] [--no-fork]\n",
                      argv[0]);
         return 2;
     }
@@ -316,18 +455,22 @@ int main(int argc, char** argv)
     // The readers' warnings about damaged input are expected by the thousand.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
 
-    std::printf("%-8s %9s %8s %6s %6s %11s\n", "reader", "inputs", "crashes", "hangs", "slow", "slowest ms");
+    std::printf("%-12s %9s %8s %6s %6s %6s %11s %9s\n", "reader", "inputs", "crashes", "hangs", "slow", "wrong",
+                "slowest ms", "total s");
     int failures = 0;
     for (const Reader& r : readers()) {
-        if (!only.isEmpty() && !only.contains(r.name))
+        // Without --readers the property lists run once, both formats together.
+        if (only.isEmpty() ? r.name.startsWith(QLatin1String("plist-")) : !only.contains(r.name))
             continue;
         const QString dir = QDir(out).filePath(r.name);
         QDir().mkpath(dir);
         for (const Input& c : r.crafted)
             save(QDir(dir).filePath(QStringLiteral("crafted-%1.bin").arg(c.name)), c.bytes);
         const std::vector<Input> inputs = mutations(r, flips, rng);
-        int crashes = 0, hangs = 0, slow = 0;
+        int crashes = 0, hangs = 0, slow = 0, wrongs = 0;
         double slowest = 0;
+        QElapsedTimer whole;
+        whole.start();
         for (const Input& in : inputs) {
             QElapsedTimer t;
             t.start();
@@ -336,16 +479,24 @@ int main(int argc, char** argv)
                 const pid_t pid = ::fork();
                 if (pid == 0) {
                     ::alarm(10);
-                    r.run(in.bytes);
+                    const QString wrong = r.run(in.bytes);
+                    if (!wrong.isEmpty()) {
+                        std::printf("  wrong (%s): %s\n", qPrintable(wrong), qPrintable(in.name));
+                        std::fflush(stdout);
+                        ::_exit(kWrongExit);
+                    }
                     ::_exit(0);
                 }
                 ::waitpid(pid, &status, 0);
-            } else {
-                r.run(in.bytes);
+            } else if (const QString wrong = r.run(in.bytes); !wrong.isEmpty()) {
+                std::printf("  wrong (%s): %s\n", qPrintable(wrong), qPrintable(in.name));
+                status = kWrongExit << 8;
             }
             const double ms = double(t.nsecsElapsed()) / 1e6;
             slowest = std::max(slowest, ms);
-            if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) {
+            if (WIFEXITED(status) && WEXITSTATUS(status) == kWrongExit) {
+                save(QDir(dir).filePath(QStringLiteral("wrong-%1.bin").arg(++wrongs)), in.bytes);
+            } else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) {
                 save(QDir(dir).filePath(QStringLiteral("hang-%1.bin").arg(++hangs)), in.bytes);
                 std::printf("  hang: %s\n", qPrintable(in.name));
             } else if (WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0)) {
@@ -357,8 +508,9 @@ int main(int argc, char** argv)
                 std::printf("  slow (%.0f ms): %s\n", ms, qPrintable(in.name));
             }
         }
-        failures += crashes + hangs + slow;
-        std::printf("%-8s %9zu %8d %6d %6d %11.1f\n", qPrintable(r.name), inputs.size(), crashes, hangs, slow, slowest);
+        failures += crashes + hangs + slow + wrongs;
+        std::printf("%-12s %9zu %8d %6d %6d %6d %11.1f %9.1f\n", qPrintable(r.name), inputs.size(), crashes, hangs, slow,
+                    wrongs, slowest, double(whole.elapsed()) / 1000.0);
         std::fflush(stdout);
     }
     for (const QString& f : QDir(out).entryList({"scratch*"}, QDir::Files))

@@ -11,8 +11,8 @@
 // the comparison trees made per item inserted, wall time and peak memory
 // (getrusage).
 //
-// --groups FILE writes every group found as its members' paths, each ended
-// by a NUL byte, with an empty record (one more NUL) after each group: the
+// --groups FILE writes every group found as its members' paths (the bytes
+// the file system holds, whatever the encoding), each ended by a NUL byte, with an empty record (one more NUL) after each group: the
 // form of `jdupes -0`, so that bench/compare_groups.py can compare the two.
 // Groups are written sorted (members by path, groups by their first path).
 //
@@ -88,7 +88,7 @@ void countResults(const ArrayCStyle& list, Figures& f, bool withMembers)
     for (const auto& node : list) {
         if (node && node->groupNumber != 0) {
             if (withMembers)
-                groups[node->groupNumber].push_back(QFile::encodeName(node->item.ref.path));
+                groups[node->groupNumber].push_back(encodePath(node->item.ref.path));
             else
                 numbers.insert(node->groupNumber);
             ++f.inGroups;

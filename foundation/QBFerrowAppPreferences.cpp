@@ -5,7 +5,9 @@
 #include "platform/StandardPaths.h"
 #include "platform/StringTable.h"
 
+#include <QDebug>
 #include <QDir>
+#include <QSet>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -176,7 +178,7 @@ void QBFerrowAppPreferences::resetWarnings(QBZTPreferences& prefs)
 QVariantList QBFerrowAppPreferences::arrayViewsDefaultValue()
 {
     QVariantList views;
-    for (qint64 tag = 0; tag < 6; ++tag) {
+    for (qint64 tag = 0; tag < kCriteriaViewCount; ++tag) {
         const bool installed = tag < 2;
         views.append(QVariantMap{
             {QStringLiteral("Is Installed"), installed},
@@ -277,7 +279,8 @@ bool QBFerrowAppPreferences::defaultValues(QVariantMap& d)
                                                "SongiTunes.tif",  "App.tif",          "BOtherCollection.tif",
                                                "BMiscCollection.tif"};
     QVariantList basicViews;
-    for (int i = 0; i < 10; ++i) {
+    static_assert(std::size(kBasicImages) == kBasicViewCount);
+    for (int i = 0; i < kBasicViewCount; ++i) {
         basicViews.append(QVariantMap{{QStringLiteral("isVisible"), true},
                                       {QStringLiteral("tag"), QString::number(i + 1)},
                                       {QStringLiteral("imageName"), QString::fromLatin1(kBasicImages[i])}});
@@ -299,10 +302,65 @@ bool QBFerrowAppPreferences::defaultValues(QVariantMap& d)
     return true;
 }
 
+QVariant QBFerrowAppPreferences::usableValue(const QString& key, const QVariant& value, qsizetype* dropped)
+{
+    *dropped = 0;
+    const auto firstEntries = [&](qsizetype n) -> QVariant {
+        QVariantList list = value.toList();
+        if (list.size() <= n)
+            return value;
+        *dropped = list.size() - n;
+        list.resize(n);
+        return list;
+    };
+    if (key == QLatin1String("Criteria Views"))
+        return firstEntries(kCriteriaViewCount);
+    if (key == QLatin1String("All items basket triangle value"))
+        return firstEntries(2);
+    if (key == QLatin1String("Visible basic views")) {
+        // One entry for each basic job, by its tag; any other is dropped.
+        const QVariantList list = value.toList();
+        QVariantList kept;
+        QSet<QString> seen;
+        for (const QVariant& v : list) {
+            const QString tag = v.toMap().value(QStringLiteral("tag")).toString();
+            bool ok = false;
+            const int n = tag.toInt(&ok);
+            if (v.typeId() == QMetaType::QVariantMap && ok && n >= 1 && n <= kBasicViewCount && !seen.contains(tag)) {
+                seen.insert(tag);
+                kept.append(v);
+            }
+        }
+        *dropped = list.size() - kept.size();
+        return *dropped == 0 ? value : QVariant(kept);
+    }
+    if (key == QLatin1String("AS triangle position")) {
+        QVariantMap map = value.toMap();
+        for (auto it = map.begin(); it != map.end();) {
+            const int n = it.key().toInt();
+            if (n >= 1 && n <= 4 && it.key() == QString::number(n)) {
+                ++it;
+            } else {
+                it = map.erase(it);
+                ++*dropped;
+            }
+        }
+        return *dropped == 0 ? value : QVariant(map);
+    }
+    return value;
+}
+
 bool QBFerrowAppPreferences::loadPreferencesFromDefaults(QVariantMap& values, QBZTPreferences& prefs)
 {
     const QVariantMap& defaults = prefs.defaultValues();
     QBZTCFPreferences& store = prefs.cfPreferences();
+    QStringList trimmed;
+    const auto insertUsable = [&](const QString& key, const QVariant& value) {
+        qsizetype dropped = 0;
+        values.insert(key, usableValue(key, value, &dropped));
+        if (dropped > 0)
+            trimmed.append(QStringLiteral("%1 of \"%2\"").arg(dropped).arg(key));
+    };
     for (const auto& [key, type] : keyTypes()) {
         if (!store.objectForKey(key).isValid()) {
             // Containers are copied by value; numbers are the default itself.
@@ -311,10 +369,10 @@ bool QBFerrowAppPreferences::loadPreferencesFromDefaults(QVariantMap& values, QB
         }
         switch (type) {
         case ValueType::Dictionary:
-            values.insert(key, store.dictionaryForKey(key));
+            insertUsable(key, store.dictionaryForKey(key));
             break;
         case ValueType::Array:
-            values.insert(key, store.arrayForKey(key));
+            insertUsable(key, store.arrayForKey(key));
             break;
         case ValueType::Boolean:
             values.insert(key, store.boolForKey(key));
@@ -327,6 +385,9 @@ bool QBFerrowAppPreferences::loadPreferencesFromDefaults(QVariantMap& values, QB
             break;
         }
     }
+    if (!trimmed.isEmpty())
+        qWarning().noquote() << "Ferrow: the preferences hold entries the program cannot use; dropped"
+                             << trimmed.join(QStringLiteral(", "));
     return true;
 }
 

@@ -36,6 +36,17 @@ public:
     // The default of "Criteria Views": six dictionaries {"Is Installed",
     // "View Position", "View Tag"}, index = view tag.
     static QVariantList arrayViewsDefaultValue();
+    static constexpr int kCriteriaViewCount = 6;
+    // The basic jobs, tagged "1" to "10" in "Visible basic views".
+    static constexpr int kBasicViewCount = 10;
+
+    // What the program can use of a stored value of key: "Criteria Views"
+    // its first six entries, "Visible basic views" one entry for each basic
+    // job's tag, "All items basket triangle value" its first two, "AS
+    // triangle position" the keys "1" to "4". *dropped is the number of
+    // entries left out. Loading drops them with one line on the log, so a
+    // file holding a million entries costs no more than the reading.
+    static QVariant usableValue(const QString& key, const QVariant& value, qsizetype* dropped);
 
     // The do-not-show-again keys, in the order the preferences window resets
     // them to YES.

@@ -129,6 +129,22 @@ bool QBZTCFPreferences::keepCorruptFile(QString* error)
     return true;
 }
 
+bool QBZTCFPreferences::keepUnreadableFileNow(QString* error)
+{
+    QMutexLocker lock(&mutex_);
+    if (!corrupt_)
+        return false;
+    QString err;
+    if (!keepCorruptFile(&err)) {
+        lastError_ = err;
+        qWarning().noquote() << "Ferrow:" << err;
+        if (error)
+            *error = err;
+        return false;
+    }
+    return true;
+}
+
 QString QBZTCFPreferences::keptCorruptFile() const
 {
     QMutexLocker lock(&mutex_);
@@ -247,6 +263,13 @@ void QBZTCFPreferences::setObject(const QVariant& value, const QString& key)
 {
     if (!value.isValid()) {
         removeObjectForKey(key);
+        return;
+    }
+    // A value no property list can hold would make every later write fail:
+    // it is not taken, and the key keeps what it held.
+    QString err;
+    if (plist::toData(QVariantMap{{key, value}}, plist::Format::Binary, &err).isEmpty()) {
+        qWarning().noquote() << "Ferrow: the preference" << key << "is not changed:" << err;
         return;
     }
     QMutexLocker lock(&mutex_);

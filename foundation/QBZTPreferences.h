@@ -42,6 +42,9 @@ public:
     qint64 integerForKey(const QString& key) const;
     double floatForKey(const QString& key) const;
 
+    // A value a property list cannot hold (a date outside the years 1 to
+    // 9999, a string with a NUL, another type) is not taken: the key keeps
+    // its value and the log says why, so later writes still succeed.
     void setObject(const QVariant& value, const QString& key);
     void setData(const QByteArray& value, const QString& key) { setObject(value, key); }
     void setBool(bool value, const QString& key);
@@ -64,6 +67,10 @@ public:
     // answers where it went (empty when nothing was moved).
     QString keptCorruptFile() const;
     static QString corruptFileName(const QString& path, const QDateTime& when);
+    // Moves a domain file that could not be read aside now rather than at
+    // the first write. Answers whether one was moved; when the move fails,
+    // *error says why and the file stays for the first write to try again.
+    bool keepUnreadableFileNow(QString* error = nullptr);
 
 private:
     explicit QBZTCFPreferences(const QString& identifier);

@@ -6,8 +6,6 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QTimeZone>
-#include <plist/plist.h>
 
 #include <algorithm>
 #include <cctype>
@@ -21,102 +19,6 @@
 #include <unistd.h>
 
 namespace ferrow::plist {
-namespace {
-
-// Seconds between 1970-01-01 and the plist epoch 2001-01-01 (UTC).
-constexpr qint64 kPlistEpoch = 978307200;
-
-struct PlistDeleter {
-    void operator()(plist_t p) const { if (p) plist_free(p); }
-};
-using PlistPtr = std::unique_ptr<void, PlistDeleter>;
-
-plist_t fromVariant(const QVariant& value, QString* error)
-{
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        return plist_new_bool(value.toBool() ? 1 : 0);
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return plist_new_uint(static_cast<uint64_t>(value.toLongLong()));
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return plist_new_real(value.toDouble());
-    case QMetaType::QString: {
-        const QString str = value.toString();
-        if (str.contains(QChar(0))) {
-            if (error) *error = QStringLiteral("a string holding a NUL character cannot be stored in a property list");
-            return nullptr;
-        }
-        return plist_new_string(str.toUtf8().constData());
-    }
-    case QMetaType::QByteArray: {
-        const QByteArray b = value.toByteArray();
-        return plist_new_data(b.constData(), static_cast<uint64_t>(b.size()));
-    }
-    case QMetaType::QDateTime: {
-        const qint64 ms = value.toDateTime().toMSecsSinceEpoch();
-        const qint64 rel = ms - kPlistEpoch * 1000;
-        qint64 sec = rel / 1000;
-        qint64 usec = (rel % 1000) * 1000;
-        if (usec < 0) { usec += 1000000; --sec; }
-        if (!value.toDateTime().isValid() || sec < INT32_MIN || sec > INT32_MAX) {
-            if (error) *error = QStringLiteral("the date %1 cannot be stored in a property list")
-                                    .arg(value.toDateTime().toString(Qt::ISODate));
-            return nullptr;
-        }
-        return plist_new_date(static_cast<int32_t>(sec), static_cast<int32_t>(usec));
-    }
-    case QMetaType::QStringList:
-    case QMetaType::QVariantList: {
-        plist_t arr = plist_new_array();
-        for (const QVariant& v : value.toList()) {
-            plist_t item = fromVariant(v, error);
-            if (!item) { plist_free(arr); return nullptr; }
-            plist_array_append_item(arr, item);
-        }
-        return arr;
-    }
-    case QMetaType::QVariantMap: {
-        plist_t dict = plist_new_dict();
-        const QVariantMap map = value.toMap();
-        for (auto it = map.cbegin(); it != map.cend(); ++it) {
-            if (it.key().contains(QChar(0))) {
-                if (error) *error = QStringLiteral("a key holding a NUL character cannot be stored in a property list");
-                plist_free(dict);
-                return nullptr;
-            }
-            plist_t item = fromVariant(it.value(), error);
-            if (!item) { plist_free(dict); return nullptr; }
-            plist_dict_set_item(dict, it.key().toUtf8().constData(), item);
-        }
-        return dict;
-    }
-    case QMetaType::QVariantHash: {
-        QVariantMap map;
-        const QVariantHash h = value.toHash();
-        for (auto it = h.cbegin(); it != h.cend(); ++it)
-            map.insert(it.key(), it.value());
-        return fromVariant(QVariant(map), error);
-    }
-    default:
-        if (error)
-            *error = QStringLiteral("a value of type %1 cannot be stored in a property list")
-                         .arg(QString::fromLatin1(value.typeName() ? value.typeName() : "invalid"));
-        return nullptr;
-    }
-}
-
-} // namespace
 
 QVariant fromData(const QByteArray& bytes, QString* error)
 {
@@ -148,23 +50,16 @@ QVariant fromData(const QByteArray& bytes, QString* error)
 
 QByteArray toData(const QVariant& value, Format format, QString* error)
 {
-    plist_t root = fromVariant(value, error);
-    if (!root)
-        return {};
-    PlistPtr guard(root);
-    char* out = nullptr;
-    uint32_t len = 0;
-    if (format == Format::Binary)
-        plist_to_bin(root, &out, &len);
-    else
-        plist_to_xml(root, &out, &len);
-    if (!out) {
-        if (error) *error = QStringLiteral("cannot serialise the property list");
-        return {};
+    QString err;
+    QByteArray out = format == Format::Binary ? detail::writeBinary(value, &err) : detail::writeXml(value, &err);
+    if (out.size() > kMaxFileSize) {
+        err = QStringLiteral("the property list would be too large (%1 bytes; the limit is %2)")
+                  .arg(out.size()).arg(kMaxFileSize);
+        out.clear();
     }
-    QByteArray r(out, static_cast<qsizetype>(len));
-    std::free(out);
-    return r;
+    if (out.isEmpty() && error)
+        *error = err.isEmpty() ? QStringLiteral("cannot serialise the property list") : err;
+    return out;
 }
 
 // A file compiled into the program (":/name"): our own data, read through Qt's

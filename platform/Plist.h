@@ -20,10 +20,28 @@ enum class Format { Xml, Binary };
 constexpr int kMaxDepth = 512;
 constexpr qint64 kMaxValues = 8'000'000;
 constexpr qint64 kMaxFileSize = qint64(512) << 20;
+// A binary list may also build at most kMaxExpansion times its own size in
+// strings, data and values (at least kMinBuiltBytesLimit, at most
+// kMaxBuiltBytes), a shared value counted at every place it is used. The
+// writers never share a value longer than a few bytes, so what they write is
+// always within this.
+constexpr qint64 kMaxExpansion = 64;
+constexpr qint64 kMinBuiltBytesLimit = qint64(1) << 20;
+constexpr qint64 kMaxBuiltBytes = qint64(512) << 20;
 
-// Strings: a NUL character cannot be written in XML and libplist cannot store
-// one, so a string or key holding one makes a list malformed on reading (both
-// formats) and cannot be written.
+// Strings: a string or key holding a NUL character makes a list malformed on
+// reading (both formats) and cannot be written. Every other string is written
+// so that it reads back as it was: in XML, a CR as "&#13;" and each UTF-16
+// unit XML cannot carry as text (other control characters, U+FFFE, U+FFFF,
+// an unpaired surrogate such as a kept byte of a name that is not UTF-8) as
+// the instruction <?char XXXX?> with its code in hexadecimal; in binary lists
+// as UTF-16.
+//
+// Dates: the years 1 to 9999 (UTC) in both formats, with milliseconds; the
+// readers refuse other dates, so every date read can be written again.
+//
+// XML lists: a document type that declares entities, a duplicate key in a
+// dictionary and text inside <true/> or <false/> are refused.
 
 // Parses XML or binary plist bytes. On failure answers an invalid QVariant and
 // puts a message in *error.

@@ -11,13 +11,13 @@
 #include <QTimeZone>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 namespace ferrow::plist::detail {
 namespace {
 
-constexpr qint64 kPlistEpoch = 978307200; // 2001-01-01 in Unix seconds
 constexpr int kTrailerSize = 32;
 constexpr int kHeaderSize = 8;
 
@@ -214,17 +214,48 @@ private:
         return true;
     }
 
+    // What building an object costs, not counting what it holds: its
+    // characters or bytes and a fixed share for the value itself.
+    static qint64 cost(const Object& o)
+    {
+        constexpr qint64 perValue = 8;
+        switch (o.kind) {
+        case Kind::Data:
+        case Kind::Ascii:
+            return perValue + o.count;
+        case Kind::Utf16:
+            return perValue + 2 * o.count;
+        default:
+            return perValue;
+        }
+    }
+
+    // Adds what a member costs to its container's total, refusing a list
+    // that builds more than its share.
+    bool addBytes(qint64* total, qint64 more)
+    {
+        *total = std::min(*total + more, byteLimit_ + 1);
+        if (*total > byteLimit_)
+            return fail(QStringLiteral("property list expands to more than %1 bytes (a file of %2 bytes may "
+                                       "build at most %3 times its size, up to %4 bytes)")
+                            .arg(byteLimit_).arg(size_).arg(kMaxExpansion).arg(kMaxBuiltBytes));
+        return true;
+    }
+
     // Walks every object reachable from the top once, with an explicit stack:
     // refuses cycles and nesting beyond the depth limit, and adds up how many
-    // values the list expands to, a shared object counted at every reference.
+    // values and bytes the list expands to, a shared object counted at every
+    // reference.
     bool check()
     {
         enum : unsigned char { Unseen, Open, Done };
         state_.assign(size_t(objects_), Unseen);
         expanded_.assign(size_t(objects_), 0);
+        bytes_.assign(size_t(objects_), 0);
         height_.assign(size_t(objects_), 0);
+        byteLimit_ = std::clamp(kMaxExpansion * size_, kMinBuiltBytesLimit, kMaxBuiltBytes);
         // height: the levels this object and what it holds take.
-        struct Frame { qint64 obj; Object o; qint64 next; qint64 total; int height; };
+        struct Frame { qint64 obj; Object o; qint64 next; qint64 total; qint64 bytes; int height; };
         std::vector<Frame> stack;
         auto open = [&](qint64 obj) -> bool {
             if (state_[size_t(obj)] == Open)
@@ -232,9 +263,10 @@ private:
             if (qint64(stack.size()) >= kMaxDepth)
                 return fail(QStringLiteral("property list nested too deeply (more than %1 levels)")
                                 .arg(kMaxDepth));
-            Frame f{obj, {}, 0, 1, 1};
+            Frame f{obj, {}, 0, 1, 0, 1};
             if (!object(obj, &f.o))
                 return false;
+            f.bytes = cost(f.o);
             state_[size_t(obj)] = Open;
             stack.push_back(f);
             return true;
@@ -254,6 +286,8 @@ private:
                         return false;
                     if (k.kind != Kind::Ascii && k.kind != Kind::Utf16)
                         return fail(QStringLiteral("binary property list has a key that is not a string"));
+                    if (!addBytes(&f.bytes, cost(k)))
+                        return false;
                     continue;
                 }
                 if (state_[size_t(c)] == Done) {
@@ -263,22 +297,27 @@ private:
                                         .arg(kMaxDepth));
                     f.total = std::min(f.total + expanded_[size_t(c)], kMaxValues + 1);
                     f.height = std::max(f.height, 1 + height_[size_t(c)]);
+                    if (!addBytes(&f.bytes, bytes_[size_t(c)]))
+                        return false;
                     continue;
                 }
                 if (!open(c))
                     return false;
                 continue;
             }
-            const qint64 obj = f.obj, total = f.total;
+            const qint64 obj = f.obj, total = f.total, bytes = f.bytes;
             const int height = f.height;
             state_[size_t(obj)] = Done;
             expanded_[size_t(obj)] = total;
+            bytes_[size_t(obj)] = bytes;
             height_[size_t(obj)] = height;
             stack.pop_back();
             if (!stack.empty()) {
                 Frame& parent = stack.back();
                 parent.total = std::min(parent.total + total, kMaxValues + 1);
                 parent.height = std::max(parent.height, 1 + height);
+                if (!addBytes(&parent.bytes, bytes))
+                    return false;
             }
             if (total > kMaxValues)
                 return fail(QStringLiteral("property list holds too many values (more than %1)")
@@ -328,13 +367,16 @@ private:
             const quint64 bits = be(o.payload, 8);
             double secs;
             std::memcpy(&secs, &bits, 8);
-            // Years 0001 to 9999 at most.
-            if (!std::isfinite(secs) || std::fabs(secs) > 2.5e11)
-                return fail(QStringLiteral("property list holds an invalid date"));
-            const qint64 ms = qint64(std::llround(secs * 1000.0)) + kPlistEpoch * 1000;
+            // Years 0001 to 9999, as the writers write them; the bound is
+            // checked before the conversion, which could overflow.
+            constexpr double first = double(kFirstDateMSecs - kPlistEpochMSecs) / 1000.0;
+            constexpr double last = double(kLastDateMSecs - kPlistEpochMSecs) / 1000.0;
+            if (!std::isfinite(secs) || secs < first - 0.001 || secs > last + 0.001)
+                return fail(QStringLiteral("property list holds a date outside the years 1 to 9999"));
+            const qint64 ms = qint64(std::llround(secs * 1000.0)) + kPlistEpochMSecs;
             const QDateTime dt = QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc());
-            if (!dt.isValid())
-                return fail(QStringLiteral("property list holds an invalid date"));
+            if (!dateInRange(ms) || !dt.isValid())
+                return fail(QStringLiteral("property list holds a date outside the years 1 to 9999"));
             *out = QVariant(dt);
             return true;
         }
@@ -452,6 +494,8 @@ private:
     qint64 table_ = 0;
     std::vector<unsigned char> state_;
     std::vector<qint64> expanded_;
+    std::vector<qint64> bytes_;
+    qint64 byteLimit_ = 0;
     std::vector<int> height_;
     QVariant result_;
     QString error_;

@@ -2,8 +2,12 @@
 //
 // Values: <dict> (<key> then a value, repeated), <array>, <string>,
 // <integer> (decimal, signed 64-bit), <real>, <true/>, <false/>,
-// <date> (ISO 8601, UTC), <data> (base64). A value that does not parse is an
-// error naming its line, never a zero or a default.
+// <date> (ISO 8601, UTC, years 1 to 9999), <data> (base64). A value that does
+// not parse is an error naming its line, never a zero or a default. In a
+// string or key, the instruction <?char XXXX?> stands for the UTF-16 unit
+// XXXX (hexadecimal), which XML cannot carry as text. A document type that
+// declares entities is refused: a property list has no use for them, and
+// their expansion is the way a small file builds a huge string.
 #include "Plist.h"
 #include "PlistReaders.h"
 
@@ -69,6 +73,51 @@ private:
         return true;
     }
 
+    // The units of one <?char?> instruction, appended to *out.
+    bool charInstruction(QString* out)
+    {
+        const QStringList codes = xml_.processingInstructionData().toString().split(u' ', Qt::SkipEmptyParts);
+        if (codes.isEmpty())
+            return fail(QStringLiteral("property list has an empty <?char?> instruction"));
+        for (const QString& code : codes) {
+            bool ok = false;
+            const uint unit = code.size() <= 4 ? code.toUInt(&ok, 16) : 0;
+            if (!ok || unit == 0)
+                return fail(QStringLiteral("property list has a malformed <?char?> instruction: \"%1\"")
+                                .arg(code.left(40)));
+            out->append(QChar(char16_t(unit)));
+        }
+        return true;
+    }
+
+    // The text of a <string> or <key>, with <?char?> instructions.
+    bool stringText(QString* out)
+    {
+        out->clear();
+        for (;;) {
+            switch (xml_.readNext()) {
+            case QXmlStreamReader::Characters:
+            case QXmlStreamReader::EntityReference:
+                out->append(xml_.text());
+                break;
+            case QXmlStreamReader::ProcessingInstruction:
+                if (xml_.processingInstructionTarget() == QLatin1String("char") && !charInstruction(out))
+                    return false;
+                break;
+            case QXmlStreamReader::EndElement:
+                if (out->contains(QChar(0)))
+                    return fail(QStringLiteral("property list holds a string with a NUL character"));
+                return true;
+            case QXmlStreamReader::StartElement:
+                return fail(QStringLiteral("property list has an element inside a string"));
+            case QXmlStreamReader::Invalid:
+                return fail(QStringLiteral("malformed property list: %1").arg(xml_.errorString()));
+            default:
+                break;
+            }
+        }
+    }
+
     bool text(QString* out)
     {
         *out = xml_.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
@@ -123,6 +172,8 @@ private:
             dt = QDateTime(dt.date(), dt.time(), QTimeZone::utc());
         if (!dt.isValid() || s.size() < 10)
             return fail(QStringLiteral("property list holds a malformed date: \"%1\"").arg(s.left(40)));
+        if (!dateInRange(dt.toMSecsSinceEpoch()))
+            return fail(QStringLiteral("property list holds a date outside the years 1 to 9999: \"%1\"").arg(s.left(40)));
         *out = QVariant(dt.toUTC());
         return true;
     }
@@ -161,19 +212,25 @@ private:
         if (name == QLatin1String("key")) {
             if (stack_.empty() || !stack_.back().isDict || stack_.back().haveKey)
                 return fail(QStringLiteral("property list has a misplaced <key>"));
-            if (!text(&t))
+            if (!stringText(&t))
                 return false;
+            if (stack_.back().map.contains(t))
+                return fail(QStringLiteral("property list has the key \"%1\" twice in one dictionary").arg(t.left(80)));
             stack_.back().key = t;
             stack_.back().haveKey = true;
             return true;
         }
         QVariant v;
         if (name == QLatin1String("true") || name == QLatin1String("false")) {
+            const bool value = name == QLatin1String("true");
             if (!text(&t))
                 return false;
-            v = QVariant(name == QLatin1String("true"));
+            if (!t.trimmed().isEmpty())
+                return fail(QStringLiteral("property list has text inside <%1/>: \"%2\"")
+                                .arg(value ? QLatin1String("true") : QLatin1String("false"), t.trimmed().left(40)));
+            v = QVariant(value);
         } else if (name == QLatin1String("string")) {
-            if (!text(&t))
+            if (!stringText(&t))
                 return false;
             v = QVariant(t);
         } else if (name == QLatin1String("integer")) {
@@ -208,6 +265,14 @@ private:
         return attach(f.isDict ? QVariant(std::move(f.map)) : QVariant(std::move(f.list)));
     }
 
+    bool documentType()
+    {
+        if (!xml_.entityDeclarations().isEmpty() || xml_.text().contains(QLatin1String("<!ENTITY")))
+            return fail(QStringLiteral("property list declares entities in its document type, which property "
+                                       "lists do not use; it is not read"));
+        return true;
+    }
+
     bool run()
     {
         while (!xml_.atEnd()) {
@@ -223,6 +288,10 @@ private:
             case QXmlStreamReader::Characters:
                 if (!xml_.isWhitespace())
                     return fail(QStringLiteral("property list holds text outside a value"));
+                break;
+            case QXmlStreamReader::DTD:
+                if (!documentType())
+                    return false;
                 break;
             case QXmlStreamReader::Invalid:
                 return fail(QStringLiteral("malformed property list: %1").arg(xml_.errorString()));

@@ -4,6 +4,7 @@
 #include "AppTestSupport.h"
 #include "app/QBFerrowApp.h"
 #include "foundation/GlobalState.h"
+#include "foundation/QBZTErrorDelegate.h"
 #include "foundation/QBZTPreferences.h"
 #include "platform/Identifiers.h"
 #include "platform/Plist.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -27,6 +29,16 @@ QStringList corruptEntries()
         .entryList({QFileInfo(paths::preferencesFile(ids::kApplication)).fileName() + ".corrupt-*"},
                    QDir::AllEntries | QDir::System | QDir::Hidden);
 }
+
+class Alerts : public QBZTAlertPresenter {
+public:
+    int present(const QBAlertRequest& request, QBZTErrorDelegate&) override
+    {
+        shown.append(request);
+        return kAlertDefaultReturn;
+    }
+    QList<QBAlertRequest> shown;
+};
 
 } // namespace
 
@@ -85,5 +97,46 @@ TEST(LaunchWithBadPreferences, StartsWithDefaultsAndKeepsTheBadFile)
         EXPECT_TRUE(stored.value("Baskets").toMap().contains("Mine"));
         ResetGlobalStateForTests();
     }
+    QDir(paths::preferencesDir()).removeRecursively();
+}
+
+TEST(LaunchWithBadPreferences, TheUserIsToldOnceWhereTheUnreadableFileWasKept)
+{
+    Alerts alerts;
+    QBZTErrorDelegate::sharedControl().setPresenter(&alerts);
+    QDir(paths::preferencesDir()).removeRecursively();
+    QDir().mkpath(paths::preferencesDir());
+    const QByteArray garbage("<?xml version=\"1.0\"?><plist><dict><key>Size Scale</key><true>yes</true></dict>");
+    {
+        QFile f(paths::preferencesFile(ids::kApplication));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(garbage);
+    }
+    for (int launch = 1; launch <= 2; ++launch) {
+        SCOPED_TRACE(launch);
+        ResetGlobalStateForTests();
+        test::KeepsBaskets delegate;
+        QBFerrowApp app;
+        ASSERT_TRUE(app.finishLaunching(&delegate));
+        QCoreApplication::processEvents();
+        app.preferences()->setObject(QVariantMap{{"Mine", QVariantMap{{"Basket id", 3}}}}, "Baskets");
+        app.preferences()->saveDefaults();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(app.applicationShouldTerminate());
+        app.applicationWillTerminate();
+    }
+    // The first launch moved the file aside and said where; the second read
+    // the new file and said nothing.
+    const QStringList kept = corruptEntries();
+    ASSERT_EQ(kept.size(), 1);
+    ASSERT_EQ(alerts.shown.size(), 1);
+    EXPECT_EQ(alerts.shown.first().style, QBAlertRequest::Style::Informational);
+    EXPECT_TRUE(alerts.shown.first().messageText.contains(QDir(paths::preferencesDir()).filePath(kept.first())))
+        << alerts.shown.first().messageText.toStdString();
+    QFile f(QDir(paths::preferencesDir()).filePath(kept.first()));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), garbage);
+    QBZTErrorDelegate::sharedControl().setPresenter(nullptr);
+    ResetGlobalStateForTests();
     QDir(paths::preferencesDir()).removeRecursively();
 }

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <cstring>
+
 namespace ferrow::test {
 
 class BinaryPlist {
@@ -102,6 +104,24 @@ public:
         for (int i = 0; i < n; ++i)
             p.add(array(p, {i + 1, i + 1}));
         p.add(integer(7));
+        return p.build();
+    }
+
+    // A date: seconds from 2001-01-01T00:00:00Z.
+    static QByteArray date(double seconds)
+    {
+        quint64 bits = 0;
+        static_assert(sizeof bits == sizeof seconds);
+        std::memcpy(&bits, &seconds, sizeof bits);
+        return QByteArray(1, char(0x33)) + bigEndian(bits, 8);
+    }
+
+    // One array referring `uses` times to one ASCII string of `length` bytes.
+    static QByteArray sharedString(int length, int uses)
+    {
+        BinaryPlist p;
+        p.add(array(p, QList<int>(uses, 1)));
+        p.add(asciiString(QByteArray(length, 'x')));
         return p.build();
     }
 

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QThread>
+#include <QTimeZone>
 
 #include <atomic>
 
@@ -265,4 +266,42 @@ TEST_F(Preferences, FileReferenceRoundTripsThroughAnAliasRecord)
     QFile::remove(f);
     EXPECT_FALSE(LoadFSRefFromPref(back, "Last Folder"));
     EXPECT_FALSE(LoadFSRefFromPref(back, "Never Saved"));
+}
+
+TEST_F(Preferences, AnyStoredDateNeverStopsASave)
+{
+    // Dates far from today under keys the program never reads, written by
+    // hand as another program might have.
+    const QByteArray file = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                            "<key>Ancient</key><date>0001-01-01T00:00:00Z</date>"
+                            "<key>Old</key><date>1800-06-01T12:00:00Z</date>"
+                            "<key>Far</key><array><date>2100-01-01T00:00:00Z</date></array>"
+                            "<key>Size Scale</key><integer>3</integer></dict></plist>\n";
+    {
+        QDir().mkpath(paths::preferencesDir());
+        QFile f(paths::preferencesFile(ids::kApplication));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(file);
+    }
+    auto p = make();
+    ASSERT_TRUE(p->cfPreferences().lastError().isEmpty()) << p->cfPreferences().lastError().toStdString();
+    p->setObject(qint64(2), "Size Scale");
+    p->saveDefaults();
+    EXPECT_TRUE(p->cfPreferences().lastError().isEmpty()) << p->cfPreferences().lastError().toStdString();
+    const QVariantMap stored = readDomain(ids::kApplication);
+    EXPECT_EQ(stored.value("Size Scale").toLongLong(), 2);
+    EXPECT_EQ(stored.value("Ancient").toDateTime().date(), QDate(1, 1, 1));
+    EXPECT_EQ(stored.value("Old").toDateTime().date(), QDate(1800, 6, 1));
+    EXPECT_EQ(stored.value("Far").toList().value(0).toDateTime().date(), QDate(2100, 1, 1));
+
+    // A value no list can hold is not taken; the save goes on.
+    QBZTCFPreferences& store = p->cfPreferences();
+    store.setObject(QVariantList{QDateTime(QDate(12000, 1, 1), QTime(0, 0), QTimeZone::utc())}, "Far");
+    store.setObject(QString("a") + QChar(0), "Nul");
+    store.setObject(qint64(7), "Other");
+    EXPECT_TRUE(store.synchronize()) << store.lastError().toStdString();
+    const QVariantMap again = readDomain(ids::kApplication);
+    EXPECT_EQ(again.value("Far").toList().value(0).toDateTime().date(), QDate(2100, 1, 1));
+    EXPECT_FALSE(again.contains("Nul"));
+    EXPECT_EQ(again.value("Other").toLongLong(), 7);
 }

@@ -153,6 +153,53 @@ TEST_F(AppPreferences, OnlyValuesThatDifferFromTheirDefaultsAreStored)
     EXPECT_EQ(stored().value("Size Scale").toLongLong(), 2);
 }
 
+TEST_F(AppPreferences, StoredArraysAreCutToWhatTheProgramUsesWithOneLogLine)
+{
+    QVariantList basic;
+    for (int i = 0; i < 100000; ++i) // tags 1 to 12 over and over, some not maps
+        basic.append(i % 13 == 12 ? QVariant(qint64(i))
+                                  : QVariant(QVariantMap{{"isVisible", i % 2 == 0}, {"tag", QString::number(i % 13 + 1)},
+                                                         {"imageName", "Image.tif"}}));
+    QVariantList views = QBFerrowAppPreferences::arrayViewsDefaultValue();
+    views[0] = QVariantMap{{"Is Installed", false}, {"View Position", qint64(999)}, {"View Tag", qint64(0)}};
+    while (views.size() < 100000)
+        views.append(views.at(views.size() % 6));
+    store({{"Visible basic views", basic},
+           {"Criteria Views", views},
+           {"All items basket triangle value", QVariantList{false, true, true, false}},
+           {"AS triangle position", QVariantMap{{"1", true}, {"2", false}, {"9", true}, {"01", true}}},
+           {"Baskets", QVariantMap{{"Mine", QVariantMap{{"Basket id", qint64(3)}}}}}});
+
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        warnings.append(m);
+    });
+    QBZTPreferences& p = open();
+    qInstallMessageHandler(previous);
+
+    const QVariantList usedBasic = p.arrayForKey("Visible basic views");
+    ASSERT_EQ(usedBasic.size(), 10);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(usedBasic.at(i).toMap().value("tag").toString(), QString::number(i + 1));
+        EXPECT_EQ(usedBasic.at(i).toMap().value("isVisible").toBool(), i % 2 == 0) << "the first entry of a tag";
+    }
+    EXPECT_EQ(p.arrayForKey("Criteria Views"), views.mid(0, 6));
+    EXPECT_EQ(p.arrayForKey("All items basket triangle value"), (QVariantList{false, true}));
+    EXPECT_EQ(p.dictionaryForKey("AS triangle position"), (QVariantMap{{"1", true}, {"2", false}}));
+    EXPECT_EQ(p.dictionaryForKey("Baskets").size(), 1);
+    const QStringList dropped = warnings.filter("cannot use");
+    ASSERT_EQ(dropped.size(), 1) << warnings.join('\n').toStdString();
+    EXPECT_TRUE(dropped.first().contains("99990 of \"Visible basic views\"")) << dropped.first().toStdString();
+    EXPECT_TRUE(dropped.first().contains("99994 of \"Criteria Views\"")) << dropped.first().toStdString();
+
+    // The next save stores only what is used.
+    p.saveDefaults();
+    const QVariantMap s = stored();
+    EXPECT_EQ(s.value("Criteria Views").toList().size(), 6);
+    EXPECT_EQ(s.value("Visible basic views").toList().size(), 10);
+}
+
 TEST_F(AppPreferences, StoredValuesOfTheWrongTypeLoadAsEmptyValues)
 {
     store({{"Saved Types", QStringLiteral("not a dictionary")},

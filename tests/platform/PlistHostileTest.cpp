@@ -149,6 +149,60 @@ TEST(PlistHostile, EntityExpansionIsRefused)
     EXPECT_FALSE(err.isEmpty());
 }
 
+TEST(PlistHostile, EntityDeclarationsAreRefused)
+{
+    // One 4,000-character entity used 3,000 times: a 12 MB string from a
+    // file of 20 KB, and each parser limit on a single expansion is met.
+    const QByteArray manyUses = "<?xml version=\"1.0\"?>\n<!DOCTYPE plist [\n<!ENTITY e \""
+                                + QByteArray(4000, 'e') + "\">\n]>\n<plist><dict><key>k</key><string>"
+                                + QByteArray("&e;").repeated(3000) + "</string></dict></plist>\n";
+    struct Case { const char* name; QByteArray bytes; };
+    const Case cases[] = {
+        {"an internal entity used 3,000 times", manyUses},
+        {"an internal entity never used",
+         "<!DOCTYPE plist [<!ENTITY e \"x\">]><plist><string>a</string></plist>"},
+        {"an external entity", "<!DOCTYPE plist [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
+                               "<plist><string>&e;</string></plist>"},
+        {"a parameter entity", "<!DOCTYPE plist [<!ENTITY % e \"x\">]><plist><string>a</string></plist>"},
+    };
+    for (const Case& c : cases) {
+        QString err;
+        EXPECT_FALSE(plist::fromData(c.bytes, &err).isValid()) << c.name;
+        EXPECT_TRUE(err.contains("declares entities")) << c.name << ": " << err.toStdString();
+    }
+    // The usual document type, and one with an internal subset of other
+    // declarations, are read.
+    QString err;
+    EXPECT_EQ(plist::fromData(xmlPlist("<string>a</string>"), &err), QVariant("a")) << err.toStdString();
+    EXPECT_EQ(plist::fromData("<!DOCTYPE plist [<!ELEMENT plist ANY>]><plist><string>a</string></plist>", &err),
+              QVariant("a"))
+        << err.toStdString();
+}
+
+TEST(PlistHostile, SharedStringsCountAgainstTheBytesBuilt)
+{
+    // One string referred to from many places counts at every place; a list
+    // may build 64 times its size (at least 1 MiB, at most 512 MiB).
+    struct Case { const char* name; int length; int uses; bool readable; };
+    const Case cases[] = {
+        {"20 KB used 2,000 times (40 MB)", 20000, 2000, false},
+        {"1 MB used 3,000 times (3 GB)", 1 << 20, 3000, false},
+        {"1 KB used 60 times: under the 1 MiB floor", 1000, 60, true},
+        {"100 KB used 60 times: under 64 times the file", 100000, 60, true},
+        {"100 KB used 70 times: over 64 times the file", 100000, 70, false},
+    };
+    for (const Case& c : cases) {
+        const QByteArray bytes = test::BinaryPlist::sharedString(c.length, c.uses);
+        QString err;
+        const QVariant v = plist::fromData(bytes, &err);
+        EXPECT_EQ(v.isValid(), c.readable) << c.name << ": " << err.toStdString();
+        if (c.readable)
+            EXPECT_EQ(v.toList().size(), c.uses) << c.name;
+        else
+            EXPECT_TRUE(err.contains("expands to more than")) << c.name << ": " << err.toStdString();
+    }
+}
+
 TEST(PlistHostile, SharedReferencesCountAgainstTheValueLimit)
 {
     // 24 arrays, each holding the next one twice: 2^25 values when expanded.
@@ -156,7 +210,7 @@ TEST(PlistHostile, SharedReferencesCountAgainstTheValueLimit)
     const QByteArray doubled = BinaryPlist::doublyReferencedArrays(24);
     EXPECT_LT(doubled.size(), 400);
     EXPECT_FALSE(plist::fromData(doubled, &err).isValid());
-    EXPECT_TRUE(err.contains("too many values")) << err.toStdString();
+    EXPECT_TRUE(err.contains("too many values") || err.contains("expands to more than")) << err.toStdString();
 
     // A few shared references are ordinary and read as copies.
     const QVariant small = plist::fromData(BinaryPlist::doublyReferencedArrays(3), &err);
@@ -237,6 +291,27 @@ TEST(PlistHostile, XmlValuesParseOrGiveAnError)
         {"key without value", "<dict><key>a</key></dict>", error},
         {"value without key", "<dict><string>a</string></dict>", error},
         {"element inside a string", "<string>a<b/></string>", error},
+        {"true", "<true/>", true},
+        {"empty true element", "<true></true>", true},
+        {"false", "<false/>", false},
+        {"text inside true", "<true>garbage</true>", error},
+        {"text inside false", "<false>no</false>", error},
+        {"duplicate key", "<dict><key>a</key><string>1</string><key>a</key><string>2</string></dict>", error},
+        {"duplicate key apart", "<dict><key>a</key><true/><key>b</key><true/><key>a</key><true/></dict>", error},
+        {"first day of year 1", "<date>0001-01-01T00:00:00Z</date>",
+         QDateTime(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc())},
+        {"last second of 9999", "<date>9999-12-31T23:59:59Z</date>",
+         QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), QTimeZone::utc())},
+        {"year 0", "<date>0000-12-31T00:00:00Z</date>", error},
+        {"year 10000 through its zone", "<date>9999-12-31T23:00:00-05:00</date>", error},
+        {"date with milliseconds", "<date>1800-02-03T04:05:06.789Z</date>",
+         QDateTime(QDate(1800, 2, 3), QTime(4, 5, 6, 789), QTimeZone::utc())},
+        {"char instruction", "<string>a<?char 1?>b<?char DC80 d801?></string>",
+         QString("a") + QChar(1) + "b" + QChar(0xDC80) + QChar(0xD801)},
+        {"char instruction for NUL", "<string><?char 0?></string>", error},
+        {"malformed char instruction", "<string><?char x?></string>", error},
+        {"char instruction past 16 bits", "<string><?char 10000?></string>", error},
+        {"other instruction inside a string", "<string>a<?other 1?>b</string>", QString("ab")},
     };
     for (const Case& c : cases) {
         QString err;
@@ -247,6 +322,10 @@ TEST(PlistHostile, XmlValuesParseOrGiveAnError)
         } else {
             EXPECT_EQ(v, c.expected) << c.name << ": " << err.toStdString();
         }
+        if (QByteArray(c.name).startsWith("duplicate key"))
+            EXPECT_TRUE(err.contains("\"a\" twice")) << err.toStdString();
+        if (QByteArray(c.name).startsWith("text inside"))
+            EXPECT_TRUE(err.contains("text inside")) << err.toStdString();
     }
 }
 
