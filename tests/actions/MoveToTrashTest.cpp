@@ -260,6 +260,50 @@ TEST_F(MoveToTrash, TheLastMemberOfAGroupOnDiskIsNeverTrashed)
     }
 }
 
+TEST_F(MoveToTrash, AFolderHoldingTheOtherCopyNeverTakesTheLastOneWithIt)
+{
+    // One copy in a/, one in b/; the request names copies and folders in
+    // several orders. Whatever it names, one copy stays on disk.
+    struct Case {
+        const char* name;
+        QStringList request; // "a", "b": the folders; "one", "two": the copies
+    };
+    const Case cases[] = {
+        {"copy, then the folder of the other", {"one", "b"}},
+        {"folder of the other, then the copy", {"b", "one"}},
+        {"both folders", {"a", "b"}},
+        {"both copies and both folders", {"two", "a", "one", "b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        emptyHomeTrash();
+        alerts.requests.clear();
+        TempTree t;
+        const QString one = t.file("loc/a/one.txt", "same content");
+        const QString two = t.file("loc/b/two.txt", "same content");
+        t.file("loc/a/other.txt", "first");
+        t.file("loc/b/other.txt", "second");
+        SearchRun run({t.at("loc")}, sameContentCriteria());
+        ASSERT_EQ(run.items().size(), 2u);
+        const FoundItemList folders = itemsOfFolders({t.at("loc")});
+        const QMap<QString, FoundItemPtr> named{{"one", itemAt(run.items(), one)},
+                                                {"two", itemAt(run.items(), two)},
+                                                {"a", itemAt(folders, t.at("loc/a"))},
+                                                {"b", itemAt(folders, t.at("loc/b"))}};
+        FoundItemList request;
+        for (const QString& n : c.request) {
+            ASSERT_TRUE(named.value(n)) << n.toStdString();
+            request.push_back(named.value(n));
+        }
+        ResultListStub list(run.items());
+        ASSERT_TRUE(runJob(engine, trashRequest(request, &list, true, false)));
+
+        EXPECT_TRUE(exists(one) || exists(two));
+        EXPECT_EQ(alerts.countContaining(QStringLiteral("is the last member of the duplicate group")), 1);
+        EXPECT_FALSE(errorsLog().isEmpty());
+    }
+}
+
 TEST_F(MoveToTrash, RefusedItemsStayUnchangedAndAreReportedByCategory)
 {
     enum Case { Denied, ReadOnly, Locked };
