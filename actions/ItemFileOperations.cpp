@@ -466,6 +466,19 @@ OSErr checkRemovable(const QString& path)
     return kNoErr;
 }
 
+namespace {
+std::function<void(const QString&)>& copyMadeHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+} // namespace
+
+void setCopyMadeHook(std::function<void(const QString& copy)> hook)
+{
+    copyMadeHook() = std::move(hook);
+}
+
 OSErr moveByCopying(const QString& from, const QString& to, const std::atomic<bool>* stop)
 {
     const QString src = withoutTrailingSlash(from);
@@ -476,6 +489,8 @@ OSErr moveByCopying(const QString& from, const QString& to, const std::atomic<bo
     err = copyItemExclusive(src, dst, stop);
     if (err != kNoErr)
         return err;
+    if (copyMadeHook())
+        copyMadeHook()(dst);
     err = verifyCopy(src, dst);
     if (err == kNoErr)
         err = syncTree(dst);

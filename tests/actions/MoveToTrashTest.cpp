@@ -198,6 +198,58 @@ TEST_F(MoveToTrash, ItemsOnTwoVolumesAreMovedAndCopiedAndABindMountIsCopiedVerif
     EXPECT_EQ(copies, 1);
 }
 
+TEST(MoveAcrossVolumes, ACopyThatDiffersFromItsOriginalIsRemovedAndTheOriginalKept)
+{
+    // The copy is spoiled after it is made and before it is verified.
+    struct Case {
+        const char* name;
+        bool folder;
+        std::function<void(const QString& copy)> spoil;
+    };
+    auto overwrite = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    const Case cases[] = {
+        {"one byte of a file changed", false, [&](const QString& c) { overwrite(c, "same lengtX"); }},
+        {"a file cut short", false, [&](const QString& c) { overwrite(c, "same"); }},
+        {"a file inside a folder changed", true, [&](const QString& c) { overwrite(c + "/sub/inner.txt", "inneR"); }},
+        {"an entry added to a folder", true, [&](const QString& c) { overwrite(c + "/extra.txt", ""); }},
+        {"an entry gone from a folder", true, [&](const QString& c) { QFile::remove(c + "/top.txt"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir shm(QStringLiteral("/dev/shm/ferrow-actions-XXXXXX"));
+        ASSERT_TRUE(shm.isValid());
+        TempTree t;
+        QString original;
+        if (c.folder) {
+            original = shm.path() + "/box";
+            ASSERT_TRUE(QDir().mkpath(original + "/sub"));
+            overwrite(original + "/top.txt", "top");
+            overwrite(original + "/sub/inner.txt", "inner");
+        } else {
+            original = shm.path() + "/one.txt";
+            overwrite(original, "same length");
+        }
+        const QString copy = t.folder("dest") + (c.folder ? "/box" : "/one.txt");
+        fileops::setCopyMadeHook(c.spoil);
+        const OSErr err = fileops::moveItem(original, copy);
+        fileops::setCopyMadeHook({});
+
+        EXPECT_NE(err, kNoErr);
+        EXPECT_FALSE(exists(copy));
+        if (c.folder) {
+            EXPECT_EQ(readAll(original + "/top.txt"), QByteArray("top"));
+            EXPECT_EQ(readAll(original + "/sub/inner.txt"), QByteArray("inner"));
+            EXPECT_EQ(entriesOf(original), (QStringList{"sub", "top.txt"}));
+        } else {
+            EXPECT_EQ(readAll(original), QByteArray("same length"));
+        }
+    }
+}
+
 TEST_F(MoveToTrash, PreservedStructureMakesTheFoldersOnceAndRecordsThem)
 {
     TempTree t;
