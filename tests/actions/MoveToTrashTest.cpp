@@ -11,6 +11,7 @@
 #include "platform/Plist.h"
 #include "platform/StandardPaths.h"
 #include "platform/StringTable.h"
+#include "platform/TrashLocation.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -364,7 +365,14 @@ TEST_F(MoveToTrash, RefusedItemsStayUnchangedAndAreReportedByCategory)
         emptyHomeTrash();
         RecordingPresenter shown;
         QBZTMoveToTrash job;
-        TempTree t;
+        TempTree t(c == Denied ? TempTree::OpenToOthers : TempTree::Private);
+        // For the other user: a Trash of its own in an open folder, the
+        // program's data home while this case runs.
+        TempTree openData(TempTree::OpenToOthers);
+        struct DataHome {
+            QByteArray saved = qgetenv("XDG_DATA_HOME");
+            ~DataHome() { qputenv("XDG_DATA_HOME", saved); }
+        } dataHome;
         QString item;
         std::unique_ptr<Mount> mount;
         std::unique_ptr<Immutable> immutable;
@@ -395,13 +403,14 @@ TEST_F(MoveToTrash, RefusedItemsStayUnchangedAndAreReportedByCategory)
         ASSERT_EQ(items.size(), 1u);
         ResultListStub list(items);
         if (c == Denied) {
-            // The Trash and the tree are open to the other user; the item's
+            // The tree and the Trash are open to the other user; the item's
             // folder is not.
-            for (QString p = homeTrash(); p != "/"; p = QFileInfo(p).path())
-                ::chmod(QFile::encodeName(p).constData(), 0755);
+            if (!t.isOpenToOthers() || !openData.isOpenToOthers())
+                GTEST_SKIP() << "no temporary folder that another user can traverse";
+            qputenv("XDG_DATA_HOME", QFile::encodeName(openData.folder("share")));
+            ASSERT_EQ(ensureTrashFolder(homeTrash()), kNoErr);
             for (const QString& p : {homeTrash(), files(), info()})
                 ASSERT_EQ(::chown(QFile::encodeName(p).constData(), 65534, 65534), 0);
-            ::chmod(QFile::encodeName(t.path()).constData(), 0755);
             nobody = std::make_unique<AsNobody>();
             if (!nobody->ok())
                 GTEST_SKIP() << "cannot act as uid 65534 here";
@@ -417,8 +426,6 @@ TEST_F(MoveToTrash, RefusedItemsStayUnchangedAndAreReportedByCategory)
         EXPECT_TRUE(entriesOf(info()).isEmpty());
         EXPECT_FALSE(successLog().mid(before.size()).contains(item));
         EXPECT_TRUE(restoreFilesIn(homeTrash()).isEmpty());
-        for (const QString& p : {homeTrash(), files(), info()})
-            [[maybe_unused]] int rc = ::chown(QFile::encodeName(p).constData(), 0, 0);
     }
 }
 
