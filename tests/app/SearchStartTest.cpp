@@ -228,7 +228,11 @@ TEST_F(SearchStartTest, SearchOpensAResultWindowThatGetsTheDescriptionAndStoresT
     {
         QMutexLocker lock(&p->accessLock());
         ASSERT_EQ(p->resultWindows().size(), 1);
-        EXPECT_EQ(p->resultWindows()[0].windowNumber, ObjectRegistry::idOf(opened.data()));
+        // The number of the result's window; a panel without one (no search
+        // window has installed the program's window makers in this process)
+        // goes by its own.
+        QObject* window = opened->view() ? opened->view()->windowObject() : nullptr;
+        EXPECT_EQ(p->resultWindows()[0].windowNumber, ObjectRegistry::idOf(window ? window : opened.data()));
         EXPECT_TRUE(opened->showWindowTerminated());
     }
 
