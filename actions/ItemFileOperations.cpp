@@ -464,6 +464,19 @@ int removeStalePartialCopies(const QString& folder)
     return removed;
 }
 
+namespace {
+std::function<void(const QString&)>& copyMadeHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+} // namespace
+
+void setCopyMadeHook(std::function<void(const QString& copy)> hook)
+{
+    copyMadeHook() = std::move(hook);
+}
+
 OSErr copyToTemporary(const QString& from, const QString& folder, QString& temporary, const std::atomic<bool>* stop)
 {
     struct stat st {};
@@ -473,6 +486,8 @@ OSErr copyToTemporary(const QString& from, const QString& folder, QString& tempo
     temporary = child(withoutTrailingSlash(folder), partialCopyName());
     LinkedCopies links;
     OSErr err = copyTree(src, temporary, st.st_dev, stop, links);
+    if (err == kNoErr && copyMadeHook())
+        copyMadeHook()(temporary);
     if (err == kNoErr)
         err = verifyCopy(src, temporary);
     if (err == kNoErr)

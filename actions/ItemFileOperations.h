@@ -101,6 +101,9 @@ OSErr removeTree(const QString& path, const std::function<void(OSErr, const QStr
 // or the folder is locked.
 OSErr checkRemovable(const QString& path);
 
+// Called with the copy's path after each copy of moveByCopying, before the
+// copy is verified; tests spoil a copy through it. Empty unless set.
+void setCopyMadeHook(std::function<void(const QString& copy)> hook);
 // Moves across mounts of one file system or across file systems: check the
 // original can go, copy, verify, flush, rename into place, remove the
 // original. A failure before the removal leaves the original as it was and

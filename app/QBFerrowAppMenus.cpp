@@ -26,7 +26,13 @@ std::shared_ptr<MenuModel> newMenu(const char* key) { return std::make_shared<Me
 
 QBZTController* documentMenus()
 {
-    static QBZTController* c = new QBZTController;
+    static QBZTController* c = [] {
+        auto* menus = new QBZTController;
+        // It serves the menus only: the first window after a crash window
+        // closes is opened by the document, never by this controller too.
+        NotificationCenter::distributed().removeObservers(menus, QStringLiteral("crashWindowDidClose"));
+        return menus;
+    }();
     return c;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/Plist.h"
 #include "platform/StandardPaths.h"
 #include "platform/StringTable.h"
+#include "platform/TrashLocation.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -198,6 +199,58 @@ TEST_F(MoveToTrash, ItemsOnTwoVolumesAreMovedAndCopiedAndABindMountIsCopiedVerif
     EXPECT_EQ(copies, 1);
 }
 
+TEST(MoveAcrossVolumes, ACopyThatDiffersFromItsOriginalIsRemovedAndTheOriginalKept)
+{
+    // The copy is spoiled after it is made and before it is verified.
+    struct Case {
+        const char* name;
+        bool folder;
+        std::function<void(const QString& copy)> spoil;
+    };
+    auto overwrite = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    const Case cases[] = {
+        {"one byte of a file changed", false, [&](const QString& c) { overwrite(c, "same lengtX"); }},
+        {"a file cut short", false, [&](const QString& c) { overwrite(c, "same"); }},
+        {"a file inside a folder changed", true, [&](const QString& c) { overwrite(c + "/sub/inner.txt", "inneR"); }},
+        {"an entry added to a folder", true, [&](const QString& c) { overwrite(c + "/extra.txt", ""); }},
+        {"an entry gone from a folder", true, [&](const QString& c) { QFile::remove(c + "/top.txt"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir shm(QStringLiteral("/dev/shm/ferrow-actions-XXXXXX"));
+        ASSERT_TRUE(shm.isValid());
+        TempTree t;
+        QString original;
+        if (c.folder) {
+            original = shm.path() + "/box";
+            ASSERT_TRUE(QDir().mkpath(original + "/sub"));
+            overwrite(original + "/top.txt", "top");
+            overwrite(original + "/sub/inner.txt", "inner");
+        } else {
+            original = shm.path() + "/one.txt";
+            overwrite(original, "same length");
+        }
+        const QString copy = t.folder("dest") + (c.folder ? "/box" : "/one.txt");
+        fileops::setCopyMadeHook(c.spoil);
+        const OSErr err = fileops::moveItem(original, copy);
+        fileops::setCopyMadeHook({});
+
+        EXPECT_NE(err, kNoErr);
+        EXPECT_FALSE(exists(copy));
+        if (c.folder) {
+            EXPECT_EQ(readAll(original + "/top.txt"), QByteArray("top"));
+            EXPECT_EQ(readAll(original + "/sub/inner.txt"), QByteArray("inner"));
+            EXPECT_EQ(entriesOf(original), (QStringList{"sub", "top.txt"}));
+        } else {
+            EXPECT_EQ(readAll(original), QByteArray("same length"));
+        }
+    }
+}
+
 TEST_F(MoveToTrash, PreservedStructureMakesTheFoldersOnceAndRecordsThem)
 {
     TempTree t;
@@ -260,6 +313,50 @@ TEST_F(MoveToTrash, TheLastMemberOfAGroupOnDiskIsNeverTrashed)
     }
 }
 
+TEST_F(MoveToTrash, AFolderHoldingTheOtherCopyNeverTakesTheLastOneWithIt)
+{
+    // One copy in a/, one in b/; the request names copies and folders in
+    // several orders. Whatever it names, one copy stays on disk.
+    struct Case {
+        const char* name;
+        QStringList request; // "a", "b": the folders; "one", "two": the copies
+    };
+    const Case cases[] = {
+        {"copy, then the folder of the other", {"one", "b"}},
+        {"folder of the other, then the copy", {"b", "one"}},
+        {"both folders", {"a", "b"}},
+        {"both copies and both folders", {"two", "a", "one", "b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        emptyHomeTrash();
+        alerts.requests.clear();
+        TempTree t;
+        const QString one = t.file("loc/a/one.txt", "same content");
+        const QString two = t.file("loc/b/two.txt", "same content");
+        t.file("loc/a/other.txt", "first");
+        t.file("loc/b/other.txt", "second");
+        SearchRun run({t.at("loc")}, sameContentCriteria());
+        ASSERT_EQ(run.items().size(), 2u);
+        const FoundItemList folders = itemsOfFolders({t.at("loc")});
+        const QMap<QString, FoundItemPtr> named{{"one", itemAt(run.items(), one)},
+                                                {"two", itemAt(run.items(), two)},
+                                                {"a", itemAt(folders, t.at("loc/a"))},
+                                                {"b", itemAt(folders, t.at("loc/b"))}};
+        FoundItemList request;
+        for (const QString& n : c.request) {
+            ASSERT_TRUE(named.value(n)) << n.toStdString();
+            request.push_back(named.value(n));
+        }
+        ResultListStub list(run.items());
+        ASSERT_TRUE(runJob(engine, trashRequest(request, &list, true, false)));
+
+        EXPECT_TRUE(exists(one) || exists(two));
+        EXPECT_EQ(alerts.countContaining(QStringLiteral("is the last member of the duplicate group")), 1);
+        EXPECT_FALSE(errorsLog().isEmpty());
+    }
+}
+
 TEST_F(MoveToTrash, RefusedItemsStayUnchangedAndAreReportedByCategory)
 {
     enum Case { Denied, ReadOnly, Locked };
@@ -268,7 +365,14 @@ TEST_F(MoveToTrash, RefusedItemsStayUnchangedAndAreReportedByCategory)
         emptyHomeTrash();
         RecordingPresenter shown;
         QBZTMoveToTrash job;
-        TempTree t;
+        TempTree t(c == Denied ? TempTree::OpenToOthers : TempTree::Private);
+        // For the other user: a Trash of its own in an open folder, the
+        // program's data home while this case runs.
+        TempTree openData(TempTree::OpenToOthers);
+        struct DataHome {
+            QByteArray saved = qgetenv("XDG_DATA_HOME");
+            ~DataHome() { qputenv("XDG_DATA_HOME", saved); }
+        } dataHome;
         QString item;
         std::unique_ptr<Mount> mount;
         std::unique_ptr<Immutable> immutable;
@@ -299,13 +403,14 @@ TEST_F(MoveToTrash, RefusedItemsStayUnchangedAndAreReportedByCategory)
         ASSERT_EQ(items.size(), 1u);
         ResultListStub list(items);
         if (c == Denied) {
-            // The Trash and the tree are open to the other user; the item's
+            // The tree and the Trash are open to the other user; the item's
             // folder is not.
-            for (QString p = homeTrash(); p != "/"; p = QFileInfo(p).path())
-                ::chmod(QFile::encodeName(p).constData(), 0755);
+            if (!t.isOpenToOthers() || !openData.isOpenToOthers())
+                GTEST_SKIP() << "no temporary folder that another user can traverse";
+            qputenv("XDG_DATA_HOME", QFile::encodeName(openData.folder("share")));
+            ASSERT_EQ(ensureTrashFolder(homeTrash()), kNoErr);
             for (const QString& p : {homeTrash(), files(), info()})
                 ASSERT_EQ(::chown(QFile::encodeName(p).constData(), 65534, 65534), 0);
-            ::chmod(QFile::encodeName(t.path()).constData(), 0755);
             nobody = std::make_unique<AsNobody>();
             if (!nobody->ok())
                 GTEST_SKIP() << "cannot act as uid 65534 here";
@@ -321,8 +426,6 @@ TEST_F(MoveToTrash, RefusedItemsStayUnchangedAndAreReportedByCategory)
         EXPECT_TRUE(entriesOf(info()).isEmpty());
         EXPECT_FALSE(successLog().mid(before.size()).contains(item));
         EXPECT_TRUE(restoreFilesIn(homeTrash()).isEmpty());
-        for (const QString& p : {homeTrash(), files(), info()})
-            [[maybe_unused]] int rc = ::chown(QFile::encodeName(p).constData(), 0, 0);
     }
 }
 

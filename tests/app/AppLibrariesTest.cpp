@@ -232,7 +232,8 @@ protected:
         return pid;
     }
 
-    TempTree tree;
+    // Open to others: one test runs a program in it as another user.
+    TempTree tree{TempTree::OpenToOthers};
     QBFerrowAppPreferences prefsDelegate;
     std::unique_ptr<QBZTPreferences> prefs;
     ScriptedAlerts alerts;
@@ -709,6 +710,8 @@ TEST_F(AppLibraries, ITunesNotRunningIsLaunchedAndRunningIsRestartedOnlyOnYes)
 
 TEST_F(AppLibraries, AnotherUsersProcessOrAReusedPidIsNeverSignalled)
 {
+    if (!tree.isOpenToOthers())
+        GTEST_SKIP() << "no temporary folder that another user can traverse";
     installAllApps();
     musicLibrary();
     const qint64 theirs = startChild(tree.at("bin/iTunes"), true);

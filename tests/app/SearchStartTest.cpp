@@ -228,7 +228,11 @@ TEST_F(SearchStartTest, SearchOpensAResultWindowThatGetsTheDescriptionAndStoresT
     {
         QMutexLocker lock(&p->accessLock());
         ASSERT_EQ(p->resultWindows().size(), 1);
-        EXPECT_EQ(p->resultWindows()[0].windowNumber, ObjectRegistry::idOf(opened.data()));
+        // The number of the result's window; a panel without one (no search
+        // window has installed the program's window makers in this process)
+        // goes by its own.
+        QObject* window = opened->view() ? opened->view()->windowObject() : nullptr;
+        EXPECT_EQ(p->resultWindows()[0].windowNumber, ObjectRegistry::idOf(window ? window : opened.data()));
         EXPECT_TRUE(opened->showWindowTerminated());
     }
 
@@ -303,6 +307,46 @@ TEST_F(SearchStartTest, SpecialLocationsAskAndCancelStillStoresTheLastUsed)
     prefs().setObject(false, "Ask Smart Folder and Other");
     EXPECT_TRUE(p->checkForAppSUpportAndOther(mixed));
     EXPECT_TRUE(alerts_.asked.isEmpty());
+}
+
+TEST_F(SearchStartTest, EachSpecialLocationQuestionReadsItsOwnPreference)
+{
+    TempTree tree;
+    QBZTSearchPanel* p = open(false);
+    QVariantMap library = folderEntry(tree.folder("library"));
+    library.insert(kIsAppSupport, true);
+    QVariantMap smart = folderEntry(tree.folder("saved"));
+    smart.insert(kIsSmartFolder, true);
+    const QVariantMap plain = folderEntry(tree.folder("plain"));
+    struct Case {
+        const char* what;
+        QVariantMap special;
+        bool askLibrary, askSmart;
+        const char* asked; // the question's key, or nothing
+    };
+    const Case cases[] = {
+        {"library, both questions on", library, true, true, "AppSupportAndOthers"},
+        {"library, its question off", library, false, true, nullptr},
+        {"library, the smart-folder question off", library, true, false, "AppSupportAndOthers"},
+        {"smart folder, both questions on", smart, true, true, "SmartFolderAndOthers"},
+        {"smart folder, its question off", smart, true, false, nullptr},
+        {"smart folder, the library question off", smart, false, true, "SmartFolderAndOthers"},
+    };
+    alerts_.answer = kAlertAlternateReturn;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prefs().setObject(c.askLibrary, "Ask App Supp and Other");
+        prefs().setObject(c.askSmart, "Ask Smart Folder and Other");
+        alerts_.asked.clear();
+        // Cancel stops the search only when the question is asked.
+        EXPECT_EQ(p->checkForAppSUpportAndOther({plain, c.special}), c.asked == nullptr);
+        if (!c.asked) {
+            EXPECT_TRUE(alerts_.asked.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(alerts_.asked.size(), 1);
+        EXPECT_EQ(alerts_.asked[0].messageText, errorsText(c.asked));
+    }
 }
 
 TEST_F(SearchStartTest, EmptyFoldersRequestWaitsForTheRunningSearchsWindow)

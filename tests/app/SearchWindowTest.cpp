@@ -571,10 +571,13 @@ TEST_F(SearchWindowTest, CrashWindowClosingOpensTheFirstWindowOnlyForThisProcess
     NotificationCenter::distributed().post("crashWindowDidClose", QString::number(QCoreApplication::applicationPid()));
     drain();
     ASSERT_NE(doc.searchPanel(), nullptr);
+    // One window: the menus' own controller opens none.
+    EXPECT_EQ(SearchWindowCount(), 1);
     QBZTSearchPanel* first = doc.searchPanel();
     NotificationCenter::distributed().post("crashWindowDidClose", QString::number(QCoreApplication::applicationPid()));
     drain();
     EXPECT_EQ(doc.searchPanel(), first);
+    EXPECT_EQ(SearchWindowCount(), 1);
 }
 
 TEST_F(SearchWindowTest, ClosedWindowHearsNothingMore)

@@ -13,7 +13,44 @@
 
 namespace ferrow::test {
 
-TempTree::TempTree() = default;
+namespace {
+// Whether every folder of the path, the path included, can be traversed by
+// other users.
+bool traversableByOthers(const QString& path)
+{
+    QString p = QDir::cleanPath(path);
+    for (;;) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(p).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || !(st.st_mode & S_IXOTH))
+            return false;
+        if (p == QLatin1String("/"))
+            return true;
+        p = QFileInfo(p).path();
+    }
+}
+
+// The first temporary folder other users can reach: the user's own, else
+// the system's shared ones; empty when there is none.
+QString openTemporaryFolder()
+{
+    for (const QString& base : {QDir::tempPath(), QStringLiteral("/tmp"), QStringLiteral("/var/tmp"),
+                                QStringLiteral("/dev/shm")})
+        if (traversableByOthers(base))
+            return base;
+    return {};
+}
+} // namespace
+
+TempTree::TempTree(Reach reach)
+{
+    const QString base = reach == OpenToOthers ? openTemporaryFolder() : QString();
+    if (base.isEmpty()) {
+        dir_ = std::make_unique<QTemporaryDir>();
+        return;
+    }
+    dir_ = std::make_unique<QTemporaryDir>(base + QStringLiteral("/ferrow-test-XXXXXX"));
+    open_ = dir_->isValid() && ::chmod(QFile::encodeName(dir_->path()).constData(), 0755) == 0;
+}
 
 namespace {
 int openUp(const char* path, const struct stat* st, int type, FTW*)
@@ -32,20 +69,26 @@ int removeOne(const char* path, const struct stat*, int type, FTW*)
 }
 } // namespace
 
-TempTree::~TempTree()
+void removeTree(const QString& path)
 {
     // By the names' bytes, folders opened first: a name that is not valid
     // UTF-8 or a read-only folder would otherwise stay behind.
-    if (!dir_.isValid())
-        return;
-    const QByteArray root = QFile::encodeName(dir_.path());
+    const QByteArray root = QFile::encodeName(path);
     ::nftw(root.constData(), openUp, 32, FTW_PHYS);
     ::nftw(root.constData(), removeOne, 32, FTW_PHYS | FTW_DEPTH);
 }
 
+TempTree::~TempTree()
+{
+    if (!dir_->isValid())
+        return;
+    dir_->setAutoRemove(false);
+    removeTree(dir_->path());
+}
+
 QString TempTree::at(const QString& rel) const
 {
-    return dir_.path() + QLatin1Char('/') + rel;
+    return path() + QLatin1Char('/') + rel;
 }
 
 QString TempTree::file(const QString& rel, const QByteArray& bytes)

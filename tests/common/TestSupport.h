@@ -5,17 +5,26 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
 
 namespace ferrow::test {
 
 // A temporary folder removed at the end of the test.
 class TempTree {
 public:
-    TempTree();
+    // Private: in the temporary folder, for this user only. OpenToOthers: for
+    // tests that act as another user (uid 65534): in a temporary folder whose
+    // every parent that user can traverse, the tree itself open (0755).
+    enum Reach { Private, OpenToOthers };
+    explicit TempTree(Reach reach = Private);
     ~TempTree();
     TempTree(const TempTree&) = delete;
     TempTree& operator=(const TempTree&) = delete;
-    QString path() const { return dir_.path(); }
+    // Whether another user can reach the tree; false for a private tree and
+    // when no temporary folder can be traversed by others (the tree is then
+    // made private: a test acting as another user skips).
+    bool isOpenToOthers() const { return open_; }
+    QString path() const { return dir_->path(); }
     // Path of a relative entry.
     QString at(const QString& rel) const;
     // Creates a file (and its folders) with the given bytes; answers its path.
@@ -24,8 +33,13 @@ public:
     QString folder(const QString& rel);
 
 private:
-    QTemporaryDir dir_;
+    std::unique_ptr<QTemporaryDir> dir_;
+    bool open_ = false;
 };
+
+// Removes a folder and everything in it by the names' bytes, read-only
+// folders and names that are not valid UTF-8 included.
+void removeTree(const QString& path);
 
 // Runs the event loop until pred() holds or the timeout passes; answers pred().
 bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 5000);

@@ -1,26 +1,44 @@
 // Test entry: every test program runs with a Qt application on the offscreen
-// platform and with its own empty home, so that no test reads or writes the
-// user's real preferences, Trash or logs.
+// platform and with its own empty home and runtime folder, so that no test
+// reads or writes the user's real preferences, Trash or logs, and nothing is
+// left in the temporary folder afterwards.
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Removed below by the names' bytes: a test may leave a name that is not
+    // valid UTF-8 in its Trash, which QTemporaryDir could not remove.
     QTemporaryDir home;
+    home.setAutoRemove(false);
     const QByteArray h = home.path().toUtf8();
     qputenv("HOME", h);
     qputenv("XDG_CONFIG_HOME", h + "/.config");
     qputenv("XDG_DATA_HOME", h + "/.local/share");
     qputenv("XDG_STATE_HOME", h + "/.local/state");
     qputenv("XDG_CACHE_HOME", h + "/.cache");
+    // The runtime folder (sound servers and Qt put their sockets there)
+    // lies in the home too, not in the temporary folder.
+    QDir(home.path()).mkdir(QStringLiteral(".runtime"));
+    QFile::setPermissions(home.path() + QStringLiteral("/.runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", h + "/.runtime");
     // No test talks to the user's session bus.
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    int rc = 0;
+    {
+        QApplication app(argc, argv);
+        ::testing::InitGoogleTest(&argc, argv);
+        rc = RUN_ALL_TESTS();
+    }
+    ferrow::test::removeTree(home.path());
+    return rc;
 }

@@ -372,3 +372,67 @@ TEST(CriteriaWriter, NothingTickedWritesEveryFlagOff)
     EXPECT_TRUE(collector.contains("listToScan"));
     EXPECT_TRUE(collector.contains("isName"));
 }
+
+// The summary's sentence and the writer judge a criterion alike: whatever
+// the summary marks invalid the writer refuses, and the other way round.
+TEST(CriteriaWriter, TheSummaryAndTheWriterJudgeTheSameCriteriaInvalid)
+{
+    struct Case {
+        const char* what;
+        std::function<ControlsDict(Controls&, std::unique_ptr<SizeControls>&)> build;
+        bool invalid;
+    };
+    auto size = [](const char* check, const char* lower, const char* upper, const char* popup, int op,
+                   const char* lowerText, const char* upperText) {
+        return [=](Controls& k, std::unique_ptr<SizeControls>& s) {
+            s = std::make_unique<SizeControls>(k);
+            s->dict[QString::fromLatin1(check)]->setState(1);
+            s->dict[QString::fromLatin1(lower)]->setText(QString::fromLatin1(lowerText));
+            s->dict[QString::fromLatin1(upper)]->setText(QString::fromLatin1(upperText));
+            s->dict[QString::fromLatin1(popup)]->selectTag(op);
+            return s->dict;
+        };
+    };
+    auto name = [](bool differences, const char* allowed) {
+        return [=](Controls& k, std::unique_ptr<SizeControls>&) {
+            ControlsDict d = nameDict(k, 2, 1, "report");
+            d["check2"]->setState(differences ? 1 : 0);
+            d["field3"]->setText(QString::fromLatin1(allowed));
+            return d;
+        };
+    };
+    const int between = 4, notBetween = 5;
+    const Case cases[] = {
+        {"item size between 5 and 5", size("check3", "field1", "field2", "popup1", between, "5", "5"), true},
+        {"item size not between 5 and 5", size("check3", "field1", "field2", "popup1", notBetween, "5", "5"), true},
+        {"item size between 6 and 5", size("check3", "field1", "field2", "popup1", between, "6", "5"), true},
+        {"item size between 5 and 6", size("check3", "field1", "field2", "popup1", between, "5", "6"), false},
+        {"data size between 7 and 7", size("check4", "field3", "field4", "popup2", between, "7", "7"), true},
+        {"data size between 7 and 8", size("check4", "field3", "field4", "popup2", between, "7", "8"), false},
+        {"resource size between 9 and 9", size("check5", "field5", "field6", "popup3", between, "9", "9"), true},
+        {"resource size not between 9 and 10", size("check5", "field5", "field6", "popup3", notBetween, "9", "10"),
+         false},
+        {"name, differences allowed, none given", name(true, ""), true},
+        {"name, differences allowed, two given", name(true, "2"), false},
+        {"name, differences not allowed", name(false, ""), false},
+    };
+    const QVariantMap words{{"name", "Criterion"},     {"invalidString", "is incomplete"},
+                            {"invalidNumber", "needs a number"}, {"MustBeGreater", "a greater size"},
+                            {"ExtraStr", "size of %@"}, {"itemName", "the item"},
+                            {"compString", "with %@ %@"}, {"empty", "no separator"},
+                            {"diffSingular", "%@ difference"}, {"diffPlural", "%@ differences"}};
+    NamesDict names;
+    for (int i = 0; i < 4; ++i)
+        names.insert(i, words);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Controls k;
+        std::unique_ptr<SizeControls> keep;
+        const ControlsDict d = c.build(k, keep);
+        QBZTCriteriaSuperview view;
+        view.setCriteriIsInvalid(false);
+        const QString sentence = view.stringFromCntrlDict(d, names, k.make(Kind::CheckBox, 0));
+        EXPECT_EQ(view.criteriIsInvalid(), c.invalid) << sentence.toStdString();
+        EXPECT_EQ(!view.criteriaWithDict(d, QBZTCriteriaSuperview::criterionKeys(d.number())), c.invalid);
+    }
+}

@@ -51,7 +51,8 @@ protected:
         return out;
     }
 
-    test::TempTree tree;
+    // Open to others: one test searches it as another user.
+    test::TempTree tree{test::TempTree::OpenToOthers};
     QList<QBZTSearchController::UnwalkedItem> unwalked;
 };
 
@@ -87,7 +88,8 @@ TEST_F(SearchNames, AFileAtAPathOfSixThousandBytesIsGroupedWithItsCopy)
 
 TEST_F(SearchNames, AFolderThatCannotBeEnteredIsReportedAndTheRestIsSearched)
 {
-    ::chmod(QFile::encodeName(tree.path()).constData(), 0755);
+    if (!tree.isOpenToOthers())
+        GTEST_SKIP() << "no temporary folder that another user can traverse";
     tree.file("loc/a.txt", "pair");
     tree.file("loc/b.txt", "pair");
     tree.file("loc/closed/c.txt", "pair");

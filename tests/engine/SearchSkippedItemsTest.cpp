@@ -85,7 +85,9 @@ TEST(SearchSkippedItems, AnUnreadableFileOfTheSameSizeNeverHidesACopiedPair)
     } cases[] = {{"a.txt", "zzzzzzzzzz"}, {"bb.txt", "abcdefghij"}, {"m.txt", "zzzzzzzzzz"}, {"z.txt", "abcdefghij"}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
-        TempTree tree;
+        TempTree tree(TempTree::OpenToOthers);
+        if (!tree.isOpenToOthers())
+            GTEST_SKIP() << "no temporary folder that another user can traverse";
         tree.file("loc/b.txt", "abcdefghij");
         tree.file("loc/c.txt", "abcdefghij");
         const QString locked = tree.file(QStringLiteral("loc/") + k.name, k.bytes);

@@ -28,7 +28,8 @@ class FilesUtilitiesNames : public ::testing::Test {
 protected:
     void TearDown() override { test::removeDeepContents(t.path()); }
     QBFilesUtilities files;
-    test::TempTree t;
+    // Open to others: one test reads it as another user.
+    test::TempTree t{test::TempTree::OpenToOthers};
 };
 
 } // namespace
@@ -119,7 +120,8 @@ TEST_F(FilesUtilitiesNames, APathOfSixThousandBytesIsFoundWithItsFacts)
 
 TEST_F(FilesUtilitiesNames, AnotherUsersClosedItemsAnswerFromTheirCatalogFacts)
 {
-    ::chmod(QFile::encodeName(t.path()).constData(), 0755);
+    if (!t.isOpenToOthers())
+        GTEST_SKIP() << "no temporary folder that another user can traverse";
     const QString file = t.file("private.txt", "0123456789");
     const QString hidden = t.file(".private", "x");
     const QString folder = t.folder("private");

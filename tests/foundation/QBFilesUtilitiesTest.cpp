@@ -29,7 +29,8 @@ bool symlinkTo(const QString& target, const QString& link)
 class FilesUtilities : public ::testing::Test {
 protected:
     QBFilesUtilities files; // a plain instance, as a walking worker has
-    test::TempTree t;
+    // Open to others: one test reads it as another user.
+    test::TempTree t{test::TempTree::OpenToOthers};
 };
 
 } // namespace
@@ -293,10 +294,11 @@ TEST_F(FilesUtilities, FolderContentsAndUnreadableFolders)
     EXPECT_EQ(names, (QStringList{"A", "a", "b"}));
     EXPECT_EQ(files.contentsOfFolder(t.at("nothing"), names), kFnfErr);
 
-    ::chmod(QFile::encodeName(t.path()).constData(), 0755);
     ::chmod(QFile::encodeName(t.at("f")).constData(), 0700);
     OSErr err = kNoErr;
     if (::geteuid() == 0) {
+        if (!t.isOpenToOthers())
+            GTEST_SKIP() << "no temporary folder that another user can traverse";
         if (::seteuid(65534) != 0)
             GTEST_SKIP() << "running as root and cannot act as another user: no folder can be unreadable";
         err = files.contentsOfFolder(t.at("f"), names);

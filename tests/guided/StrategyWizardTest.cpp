@@ -971,3 +971,51 @@ TEST_F(StrategyBasketTest, ARecordOfTheWrongShapeIsRefusedAndChangesNothing)
 }
 
 } // namespace
+
+// Every fixed format of the four family steps, as the pop-up offers it:
+// the type codes and extensions it writes, and whether it marks songs.
+TEST(StrategyKindFormats, EachFixedFormatWritesItsTypesAndExtensions)
+{
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<QBZTSMKindFamilyStep>()> make;
+        int tag;
+        const char* types; // empty: no type rule
+        const char* extensions;
+        bool music;
+    };
+    const auto image = [] { return std::unique_ptr<QBZTSMKindFamilyStep>(new QBZTSMImage); };
+    const auto movie = [] { return std::unique_ptr<QBZTSMKindFamilyStep>(new QBZTSMMovie); };
+    const auto text = [] { return std::unique_ptr<QBZTSMKindFamilyStep>(new QBZTSMText); };
+    const auto song = [] { return std::unique_ptr<QBZTSMKindFamilyStep>(new QBZTSMMusic); };
+    const Case cases[] = {
+        {"TIFF", image, 2, "'TIFF'", R"("tif","tiff")", false},
+        {"Photoshop", image, 3, "'8BPS'", R"("psd")", false},
+        {"JPEG", image, 4, "'JPEG','jp2 '", R"("jpg","jpeg","jpe","jp2")", false},
+        {"GIF", image, 5, "'GIF ','GIFf'", R"("gif")", false},
+        {"QuickTime", movie, 2, "'MooV','moov'", R"("mov","qt")", false},
+        {"AVI", movie, 3, "'VfW '", R"("avi","vfw")", false},
+        {"MPEG-4", movie, 4, "'mpg4','M4V '", R"("mp4","mpg4","m4v")", false},
+        {"RTF", text, 2, "", R"("rtf")", false},
+        {"RTFD", text, 3, "", R"("rtfd")", false},
+        {"plain text", text, 4, "'TEXT','sEXT','ttro'", R"("txt","text")", false},
+        {"HTML", text, 5, "", R"("html","htm")", false},
+        {"MP3 and AAC", song, 2, "'mp3!','MP3!','MPG3','mpg3','Mp3 ','MP3 ','M4A ','M4P ','M4B '",
+         R"("mp3","MP3","m4a","m4p","m4b")", true},
+        {"MP3", song, 3, "'mp3!','MP3!','MPG3','mpg3','Mp3 ','MP3 '", R"("mp3","MP3")", true},
+        {"AAC", song, 4, "'M4A ','M4P ','M4B '", R"("m4a","m4p","m4b")", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto step = c.make();
+        step->popupAction(c.tag);
+        const QVariantMap got = step->currChosenCriteria({});
+        const QString types = QString::fromLatin1(c.types);
+        EXPECT_EQ(got.value("isType").toBool(), !types.isEmpty());
+        if (!types.isEmpty())
+            EXPECT_EQ(sub(got, "typeStruct").value("string").toString(), types);
+        EXPECT_TRUE(got.value("isExtension").toBool());
+        EXPECT_EQ(sub(got, "extensionStruct").value("string").toString(), QString::fromLatin1(c.extensions));
+        EXPECT_EQ(got.value("isMusic").toBool(), c.music);
+    }
+}

@@ -4,7 +4,9 @@
 #include "app/QBZTSearchPanel.h"
 #include "app/ui/QBZTSearchProgressSheet.h"
 #include "foundation/GlobalState.h"
+#include "foundation/JobThreads.h"
 
+#include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -280,23 +282,63 @@ Snapshot MenuWalker::snapshot() const
     return s;
 }
 
-void MenuWalker::settle(int ms)
+namespace {
+// Whether the windows and their search panels hold work still to come: a
+// running animation (rows that slide before they go), a single-shot timer
+// about to fire (a sheet shown a moment later, a list refreshed after a
+// pause) or a polling timer (a pane set-up waited for). At rest none runs.
+bool workPending()
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
+    QObjectList roots;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        roots << w;
+    for (const QPointer<QObject>& w : WindowsArray())
+        if (w)
+            roots << w.data();
+    roots << qApp;
+    for (QObject* root : roots) {
+        for (QAbstractAnimation* a : root->findChildren<QAbstractAnimation*>())
+            if (a->state() == QAbstractAnimation::Running)
+                return true;
+        for (QTimer* t : root->findChildren<QTimer*>())
+            if (t->isActive() && t->interval() <= 2000 && (!t->isSingleShot() || t->remainingTime() <= 2000))
+                return true;
+    }
+    return false;
+}
+} // namespace
+
+void MenuWalker::settleUntilIdle(int quietMs)
+{
+    // Idle: no search runs, no job thread works, no animation or timer of
+    // the windows runs, and what the program shows and posts stays
+    // the same through the quiet spell (a launcher writing its line, a
+    // worker's answer coming back). Any change starts the spell again.
+    constexpr int kLimitMs = 30000;
+    QElapsedTimer quiet, total;
+    quiet.start();
+    total.start();
+    Snapshot last = snapshot();
+    qsizetype lastPosted = postedCount();
+    while (total.elapsed() < kLimitMs) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        const Snapshot now = snapshot();
+        const qsizetype posted = postedCount();
+        if (searching() || RunningJobThreads() > 0 || workPending() || !(now == last) || posted != lastPosted) {
+            last = now;
+            lastPosted = posted;
+            quiet.restart();
+        } else if (quiet.elapsed() >= quietMs) {
+            return;
+        }
+        QThread::msleep(10);
     }
 }
 
-void MenuWalker::waitForSearches()
+qsizetype MenuWalker::postedCount()
 {
-    QElapsedTimer t;
-    t.start();
-    while (searching() && t.elapsed() < 30000)
-        settle(50);
-    settle(150);
+    QMutexLocker lock(&postedMutex_);
+    return posted_.size();
 }
 
 void MenuWalker::watch()
@@ -340,7 +382,7 @@ void MenuWalker::watch()
 
 Outcome MenuWalker::run(const std::function<void()>& choose)
 {
-    settle(50);
+    settleUntilIdle();
     const Snapshot before = snapshot();
     Outcome out;
     before_.clear();
@@ -353,10 +395,9 @@ Outcome MenuWalker::run(const std::function<void()>& choose)
         posted_.clear();
     }
     choose();
-    settle(300);
-    waitForSearches();
+    settleUntilIdle(kQuietAfterChoiceMs);
     watch();
-    settle(100);
+    settleUntilIdle();
     current_ = nullptr;
     out.changes = before.differences(snapshot());
     QMutexLocker lock(&postedMutex_);
@@ -395,7 +436,7 @@ QList<MenuWalker::PopupItem> MenuWalker::listPopup(const std::function<void()>& 
     t.start();
     while (!done && t.elapsed() < 3000)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
-    settle(50);
+    settleUntilIdle();
     return items;
 }
 

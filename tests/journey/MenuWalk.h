@@ -64,7 +64,7 @@ public:
     Snapshot snapshot() const;
 
     // Runs one choice: `choose` triggers the item; every window it opens is
-    // noted and closed again, searches it started are waited for.
+    // noted and closed again; the program is let become idle before and after.
     Outcome run(const std::function<void()>& choose);
 
     // Opens a pop-up menu with `open` (a context-menu event or request) and
@@ -98,8 +98,12 @@ public slots:
 
 private:
     void watch();
-    void settle(int ms);
-    void waitForSearches();
+    // Turns the event loop until the program is idle (see its definition),
+    // what it shows unchanged for quietMs at the end.
+    void settleUntilIdle(int quietMs = 0);
+    // After a choice: long enough for a worker's answer or a launcher's line.
+    static constexpr int kQuietAfterChoiceMs = 100;
+    qsizetype postedCount();
     QMenu* waitForPopup(int ms);
     static QString describeWindow(QWidget* w);
 

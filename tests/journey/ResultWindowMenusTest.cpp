@@ -74,7 +74,9 @@ protected:
             out << list->itemAtRow(row)->userFlag();
         return out;
     }
-    void twoResultWindows(QBZTResultWindow** first, QBZTResultWindow** second)
+    // Two results of one search window (*search, when asked), which this
+    // test opened: other tests' windows may still be about.
+    void twoResultWindows(QBZTResultWindow** first, QBZTResultWindow** second, QBZTSearchWindow** search = nullptr)
     {
         makeFixture(tree);
         QBZTSearchPanel* p = openSearchWindow();
@@ -88,6 +90,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(*second = pressSearchAndWaitForResults(p, 1));
         ASSERT_TRUE(*second);
         ASSERT_NE(*first, *second);
+        if (search)
+            *search = searchWindowOf(p);
     }
 };
 
@@ -157,8 +161,8 @@ TEST_F(ResultWindowMenusTest, WithTheSearchWindowInFrontTheResultMenusAreOff)
 {
     QBZTResultWindow* one = nullptr;
     QBZTResultWindow* two = nullptr;
-    ASSERT_NO_FATAL_FAILURE(twoResultWindows(&one, &two));
-    QBZTSearchWindow* search = QBZTSearchWindow::all().value(0);
+    QBZTSearchWindow* search = nullptr;
+    ASSERT_NO_FATAL_FAILURE(twoResultWindows(&one, &two, &search));
     ASSERT_TRUE(search);
     activate(search);
     for (const char* item : {"Flag Selected Items", "Unflag Selected Items", "Select All Duplicates", "Burn…", "Move…",
@@ -176,11 +180,8 @@ TEST_F(ResultWindowMenusTest, TheWindowMenuBringsEachWindowToTheFrontFromAResult
 {
     QBZTResultWindow* one = nullptr;
     QBZTResultWindow* two = nullptr;
-    ASSERT_NO_FATAL_FAILURE(twoResultWindows(&one, &two));
     QBZTSearchWindow* search = nullptr;
-    for (QBZTSearchWindow* w : QBZTSearchWindow::all())
-        if (w->isVisible())
-            search = w;
+    ASSERT_NO_FATAL_FAILURE(twoResultWindows(&one, &two, &search));
     ASSERT_TRUE(search);
     // From the second result window: the search window, then the first result window.
     for (QWidget* wanted : {static_cast<QWidget*>(search), static_cast<QWidget*>(one)}) {

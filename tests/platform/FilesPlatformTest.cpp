@@ -184,10 +184,11 @@ TEST(CatalogInfo, FolderListingsAreSortedWithoutRegardToCaseAndReportFailures)
 
 TEST(CatalogInfo, UnreadableFolderGivesAccessDenied)
 {
-    test::TempTree t;
+    test::TempTree t(test::TempTree::OpenToOthers);
+    if (!t.isOpenToOthers())
+        GTEST_SKIP() << "no temporary folder that another user can traverse";
     const QString d = t.folder("closed");
     t.file("closed/inside");
-    ::chmod(QFile::encodeName(t.path()).constData(), 0755);
     ::chmod(QFile::encodeName(d).constData(), 0700);
     QStringList names;
     OSErr err;

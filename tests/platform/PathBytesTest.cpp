@@ -117,8 +117,9 @@ TEST(PathBytes, PathsLongerThanOneCallTakesAreReachedThroughTheirFolder)
 // catalog facts are still there.
 TEST(PathBytes, AnotherUsersUnreadableItemsHaveFactsAndZeroFinderInfo)
 {
-    test::TempTree t;
-    ::chmod(QFile::encodeName(t.path()).constData(), 0755);
+    test::TempTree t(test::TempTree::OpenToOthers);
+    if (!t.isOpenToOthers())
+        GTEST_SKIP() << "no temporary folder that another user can traverse";
     const QString file = t.file("private.txt", "0123456789");
     const QString folder = t.folder("private");
     const bool attrs = supportsUserAttributes(t.path());

@@ -436,6 +436,24 @@ TEST_F(FoundItemsControllerTest, ADurationSortReadsEverySongOnce)
     }
     EXPECT_EQ(names, (QStringList{"notes.txt", "short.mp3", "middle.mp3", "long.mp3"}));
     EXPECT_EQ(seconds, (QList<int>{0, 2, 5, 10}));
+
+    // The longest song becomes the shortest on disk: a second sort uses the
+    // durations read once and opens no file again.
+    {
+        QFile f(tree.at("long.mp3"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(silent(39));
+    }
+    std::thread again([&] { c->sortDataUsingDescriptors({{"Duration", false, C::Plain}}); });
+    again.join();
+    names.clear();
+    seconds.clear();
+    for (const FoundItemPtr& i : c->items()) {
+        names << i->name();
+        seconds << int(i->durationValue());
+    }
+    EXPECT_EQ(names, (QStringList{"long.mp3", "middle.mp3", "short.mp3", "notes.txt"}));
+    EXPECT_EQ(seconds, (QList<int>{10, 5, 2, 0}));
 }
 
 TEST(SortKeys, RepeatedTextsAreNumberedInTheirOrder)
@@ -476,8 +494,9 @@ TEST_F(FoundItemsControllerTest, SearchFieldChoices)
         const char* text;
         qsizetype expected;
     };
-    for (const Case& k : {Case{2, "ab", 1}, Case{4, "abc.TXT", 1}, Case{4, "abc.txt.BAK", 2}, Case{1, "BX", 3},
-                          Case{1, "zz", -1}, Case{3, "a", -1}}) {
+    // Choice 1 contains, 2 starts with, 4 is the whole name.
+    for (const Case& k : {Case{2, "ab", 1}, Case{2, "x", 3}, Case{1, "x", 1}, Case{4, "abc.TXT", 1},
+                          Case{4, "abc.txt.BAK", 2}, Case{1, "BX", 3}, Case{1, "zz", -1}, Case{3, "a", -1}}) {
         prefs.prefs().setObject(QVariantMap{{"Create Search Basket", false}, {"Search Found Items Choice", k.choice}},
                                 "Search Found Items Option");
         EXPECT_EQ(c->searchItemFromSearchFieldWithString({{"string", k.text}, {"baskteTitle", "t"}}), k.expected)
@@ -498,6 +517,12 @@ TEST_F(FoundItemsControllerTest, SearchFieldChoices)
     EXPECT_EQ(c->searchItemFromSearchFieldWithString({{"string", "nothing"}, {"baskteTitle", "n"}}), -1);
     EXPECT_EQ(column.searchBaskets().size(), 1);
     EXPECT_EQ(view.beeps, 3);
+    // "Starts with" leaves out the name that only holds the text.
+    prefs.prefs().setObject(QVariantMap{{"Create Search Basket", true}, {"Search Found Items Choice", 2}},
+                            "Search Found Items Option");
+    EXPECT_EQ(c->searchItemFromSearchFieldWithString({{"string", "ab"}, {"baskteTitle", "starting"}}), -1);
+    ASSERT_EQ(column.searchBaskets().size(), 2);
+    EXPECT_EQ(column.searchBaskets().last().toMap().value("items").value<FoundItemList>().size(), 2u);
     panel.setView(nullptr);
 }
 

@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 
 #include <map>
 
@@ -127,6 +128,52 @@ TEST_F(SavedResultTest, RoundTripRecountsGroupsAndDissolvesAGroupOfOne)
     // Untouched group.
     EXPECT_EQ(after.at("a/photo.raw")->itemsInGroup(), 2u);
     EXPECT_EQ(after.at("a/photo.raw")->groupCount(), before.at("a/photo.raw")->groupCount());
+}
+
+TEST_F(SavedResultTest, LocationLabelsOfASearchOverSeveralFoldersSurviveTheRoundTrip)
+{
+    const QString loc = makeDuplicatesTree(tree);
+    SearchRun search({loc + "/a", loc + "/b", loc + "/c"}, sameContentCriteria());
+    auto c = build(search.result());
+    ASSERT_EQ(c->allItems().size(), 7u);
+    QMap<QString, int> labels;
+    for (const FoundItemPtr& i : c->allItems())
+        labels[i->path()] = i->ferrowLabel();
+    // Each folder gives its items a label of its own.
+    ASSERT_EQ(QSet<int>(labels.begin(), labels.end()).size(), 3);
+    ASSERT_EQ(c->searchedLocations().size(), 3);
+    c->setupBaskets();
+    ASSERT_TRUE(waitUntil([&] { return column.countOf("doAddLabelBaskets") == 1 && column.countOf("jobDidEnd:3") == 1; },
+                          20000));
+
+    const QString file = tree.at("saved.ztli");
+    QString error;
+    ASSERT_TRUE(savedresult::writeSavedResult(file, requestFor(*c, "Three folders"), &error)) << error.toStdString();
+    const savedresult::ReadOutcome back = savedresult::readSavedResult(file);
+    ASSERT_TRUE(back.ok) << back.error.toStdString();
+    RecordingBasketColumn column2;
+    auto c2 = std::make_unique<QBZTFoundItemsController>(nullptr, &column2, &column2);
+    c2->createListWithResult(savedresult::resultDictionary(back, 0, 0));
+    ASSERT_TRUE(waitUntil([&] { return c2->listIsBuilt(); }, 20000));
+
+    QMap<QString, int> labelsAfter;
+    for (const FoundItemPtr& i : c2->allItems())
+        labelsAfter[i->path()] = i->ferrowLabel();
+    EXPECT_EQ(labelsAfter, labels);
+    EXPECT_EQ(c2->currFerrowLabel(), c->currFerrowLabel());
+    EXPECT_EQ(c2->searchedLocations(), c->searchedLocations());
+    // The reopened window makes the label baskets again, one per folder,
+    // each counting the same items.
+    c2->setupBaskets();
+    ASSERT_TRUE(waitUntil([&] { return column2.countOf("doAddLabelBaskets") == 1 && column2.countOf("jobDidEnd:3") == 1; },
+                          20000));
+    ASSERT_EQ(column2.basketsCount(), 4);
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_GT(column.basket(i).count, 0) << "label basket " << i;
+        EXPECT_EQ(column2.basket(i).count, column.basket(i).count) << "label basket " << i;
+    }
+    c->waitForThreads();
+    c2->waitForThreads();
 }
 
 TEST_F(SavedResultTest, ReopenedItemsCarryTheirFinderInformationFromTheDisk)

@@ -237,6 +237,105 @@ TEST(SmartBasketItems, AnUnreadableDateSelectsNothing)
     EXPECT_FALSE(searchWith(row("isModified", "modifiedStruct", {{"whichItem", 6}}))->itemMatch(items[0]));
 }
 
+TEST(SmartBasketItems, DatesBeforeAfterBetweenAndNotBetween)
+{
+    // Items modified (and created) on the 13th to the 17th of a month; the
+    // criteria name the 14th, 15th and 16th. A day is a whole day: its first
+    // and last minute are the same day.
+    const QDate d13(2011, 3, 13), d14(2011, 3, 14), d15(2011, 3, 15), d16(2011, 3, 16), d17(2011, 3, 17);
+    TempTree tree;
+    const FoundItemList items = makeItems(tree, {
+        {.name = "13.txt", .modified = QDateTime(d13, QTime(23, 59))},
+        {.name = "14.txt", .modified = QDateTime(d14, QTime(0, 0))},
+        {.name = "15 early.txt", .modified = QDateTime(d15, QTime(0, 1))},
+        {.name = "15 late.txt", .modified = QDateTime(d15, QTime(23, 59))},
+        {.name = "16.txt", .modified = QDateTime(d16, QTime(23, 59))},
+        {.name = "17.txt", .modified = QDateTime(d17, QTime(0, 0))},
+    });
+    auto date = [](const QDate& d) {
+        return QBDateUtilities::sharedControl().localeFormattedDateStringWithDate(QDateTime(d, QTime(12, 0)),
+                                                                                  QBDateStyleShort);
+    };
+    struct Case {
+        const char* what;
+        const char* flag;
+        const char* structKey;
+        int op; // 1 is, 2 before, 3 after, 4 is not, 7 between, 8 not between
+        QDate from, to;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"modified is", "isModified", "modifiedStruct", 1, d15, {}, {"15 early.txt", "15 late.txt"}},
+        {"modified before", "isModified", "modifiedStruct", 2, d15, {}, {"13.txt", "14.txt"}},
+        {"modified after", "isModified", "modifiedStruct", 3, d15, {}, {"16.txt", "17.txt"}},
+        {"modified is not", "isModified", "modifiedStruct", 4, d15, {}, {"13.txt", "14.txt", "16.txt", "17.txt"}},
+        {"modified between, both days included", "isModified", "modifiedStruct", 7, d14, d16,
+         {"14.txt", "15 early.txt", "15 late.txt", "16.txt"}},
+        {"modified not between", "isModified", "modifiedStruct", 8, d14, d16, {"13.txt", "17.txt"}},
+        {"created before", "isCreated", "createdStruct", 2, d14, {}, {"13.txt"}},
+        {"created after", "isCreated", "createdStruct", 3, d16, {}, {"17.txt"}},
+        {"created between one day", "isCreated", "createdStruct", 7, d15, d15, {"15 early.txt", "15 late.txt"}},
+        {"created not between", "isCreated", "createdStruct", 8, d15, d16, {"13.txt", "14.txt", "17.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVariantMap values{{"whichItem", c.op}, {"date", date(c.from)}};
+        if (c.to.isValid())
+            values.insert("betweenDate", date(c.to));
+        auto s = searchWith(row(c.flag, c.structKey, values));
+        QStringList matched;
+        for (const FoundItemPtr& i : items)
+            if (s->itemMatch(i))
+                matched << i->name();
+        EXPECT_EQ(matched, c.expected);
+    }
+}
+
+TEST(SmartBasketItems, TypeOrExtensionEitherLetsAnItemPassButNeverWithoutAnExtension)
+{
+    const quint32 jpeg = (quint32('J') << 24) | (quint32('P') << 16) | (quint32('E') << 8) | quint32('G');
+    const quint32 tiff = (quint32('T') << 24) | (quint32('I') << 16) | (quint32('F') << 8) | quint32('F');
+    TempTree tree;
+    const FoundItemList items = makeItems(tree, {
+        {.name = "typed.png", .type = jpeg},
+        {.name = "untyped.jpg"},
+        {.name = "typed", .type = jpeg},
+        {.name = "other.png", .type = tiff},
+        {.name = "both.jpg", .type = jpeg},
+        {.name = "untyped.png"},
+    });
+    const QVariantMap typeIs{{"whichItem", 1}, {"string", "'JPEG'"}};
+    const QVariantMap typeNot{{"whichItem", 2}, {"string", "'JPEG'"}};
+    const QVariantMap extIs{{"whichItem", 1}, {"string", "\"jpg\""}};
+    const QVariantMap extNot{{"whichItem", 2}, {"string", "\"jpg\""}};
+    struct Case {
+        const char* what;
+        QVariantMap type, extension; // empty: no such criterion
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"type is alone", typeIs, {}, {"typed.png", "typed", "both.jpg"}},
+        {"extension is alone", {}, extIs, {"untyped.jpg", "both.jpg"}},
+        {"type is or extension is", typeIs, extIs, {"typed.png", "untyped.jpg", "both.jpg"}},
+        {"type is not or extension is", typeNot, extIs, {"untyped.jpg", "other.png", "both.jpg", "untyped.png"}},
+        {"type is or extension is not", typeIs, extNot, {"typed.png", "other.png", "both.jpg", "untyped.png"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVariantMap dict;
+        if (!c.type.isEmpty())
+            dict.insert(row("isType", "typeStruct", c.type));
+        if (!c.extension.isEmpty())
+            dict.insert(row("isExtension", "extensionStruct", c.extension));
+        auto s = searchWith(dict);
+        QStringList matched;
+        for (const FoundItemPtr& i : items)
+            if (s->itemMatch(i))
+                matched << i->name();
+        EXPECT_EQ(matched, c.expected);
+    }
+}
+
 TEST(SmartBasketItems, PhotoData)
 {
     TempTree tree;

@@ -212,6 +212,53 @@ TEST_F(SmartBasketSearchTest, ExtremeValuesAndDuplicateIn)
     }
 }
 
+TEST_F(SmartBasketSearchTest, NewestAndOldestOfEachGroupAreNeverSwapped)
+{
+    // Two groups, each with an old, a middle and a new copy, listed in an
+    // order that is neither; a fourth copy of the second group ties the new
+    // one.
+    const QDateTime day(QDate(2012, 6, 1), QTime(12, 0));
+    const FoundItemList items = makeItems(tree, {{.name = "g1/mid", .group = 1, .modified = day.addDays(5)},
+                                                 {.name = "g1/new", .group = 1, .modified = day.addDays(9)},
+                                                 {.name = "g1/old", .group = 1, .modified = day},
+                                                 {.name = "g2/new", .group = 2, .modified = day.addSecs(60)},
+                                                 {.name = "g2/old", .group = 2, .modified = day.addSecs(-60)},
+                                                 {.name = "g2/mid", .group = 2, .modified = day},
+                                                 {.name = "g2/new too", .group = 2, .modified = day.addSecs(60)}});
+    const auto dateGroup = [](const char* flag, const char* structKey, int code, int which, bool multiple) {
+        return QVariantMap{{flag, true},
+                           {structKey, QVariantMap{{"whichItem", code}, {"whichItem2", which}, {"multipleReport", multiple}}}};
+    };
+    struct Case {
+        const char* what;
+        QVariantMap criteria;
+        QStringList expect; // paths below the tree
+    };
+    const char* mod = "isDateModifiedGroup";
+    const char* modStruct = "dateModifiedGroupStruct";
+    const char* cre = "isDateCreatedGroup";
+    const char* creStruct = "dateCreatedGroupStruct";
+    const Case cases[] = {
+        {"modified: the newest", dateGroup(mod, modStruct, 1, 1, false), {"g1/new", "g2/new"}},
+        {"modified: the newest with ties", dateGroup(mod, modStruct, 1, 1, true), {"g1/new", "g2/new", "g2/new too"}},
+        {"modified: the oldest", dateGroup(mod, modStruct, 1, 2, false), {"g1/old", "g2/old"}},
+        {"modified: all but the newest", dateGroup(mod, modStruct, 2, 1, false), {"g1/mid", "g1/old", "g2/mid", "g2/old"}},
+        {"modified: all but the oldest", dateGroup(mod, modStruct, 2, 2, false),
+         {"g1/mid", "g1/new", "g2/mid", "g2/new", "g2/new too"}},
+        {"created: the newest", dateGroup(cre, creStruct, 1, 1, false), {"g1/new", "g2/new"}},
+        {"created: all but the newest", dateGroup(cre, creStruct, 2, 1, false), {"g1/mid", "g1/old", "g2/mid", "g2/old"}},
+        {"created: the oldest", dateGroup(cre, creStruct, 1, 2, false), {"g1/old", "g2/old"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList got;
+        for (const FoundItemPtr& i : run(items, c.criteria))
+            got << QFileInfo(i->path()).dir().dirName() + "/" + i->name();
+        got.sort();
+        EXPECT_EQ(got, c.expect);
+    }
+}
+
 TEST_F(SmartBasketSearchTest, LocationPriorities)
 {
     const FoundItemList items = makeItems(tree, {{"l0/a", 1, 0}, {"l1/a", 1, 1}, {"l2/b", 2, 2}, {"l3/b", 2, 3}});

@@ -53,3 +53,53 @@ TEST(SmartBasketWindow, TheDefaultPairOfARealResultIsChosenByTheSearch)
         EXPECT_EQ(removed.value(it.key()), it.value() - 1);
     }
 }
+
+// A smart basket collected again after its criteria changed holds only what
+// matches now, and the items it held before no longer name it: their
+// baskets decide "not already in a basket" and which copy "all but one"
+// keeps.
+TEST(SmartBasketWindow, ABasketCollectedAgainForgetsTheItemsThatNoLongerMatch)
+{
+    InstallSmartBasketSearch();
+    TwoFolderWindow w;
+    ASSERT_TRUE(w.loaded());
+    QBZTBasketCntrl& c = w.baskets();
+    auto nameContains = [](const QString& text) {
+        return QVariantMap{{"basketName", "Named"},
+                           {"isName", true},
+                           {"nameStruct", QVariantMap{{"whichItem", 1}, {"string", text}}}};
+    };
+    const int id = 40;
+    c.addSavedSmartBasket({{"Basket id", id},
+                           {"Criteria", nameContains("two")},
+                           {"Columns", QVariantList{}},
+                           {"Description Data", QBZTBasketCntrl::descriptionDataWithText("Named")}},
+                          true);
+    QBZTBasketController* basket = c.basketWithId(id);
+    ASSERT_TRUE(basket);
+    auto collected = [&] {
+        std::optional<FoundItemList> items;
+        EXPECT_TRUE(waitUntil([&] {
+            items = c.smartItemsAtIndex(int(c.baskets().indexOf(basket)));
+            return items.has_value();
+        }, 20000));
+        return items.value_or(FoundItemList());
+    };
+    auto names = [](const FoundItemList& items) {
+        QStringList out;
+        for (const FoundItemPtr& i : items)
+            out << i->name();
+        out.sort();
+        return out;
+    };
+    EXPECT_EQ(names(collected()), (QStringList{"two.txt", "two.txt", "two.txt"}));
+
+    c.modifySmartBasket(nameContains("three"), QString(), {}, id, false);
+    const FoundItemList now = collected();
+    EXPECT_EQ(names(now), (QStringList{"three again.bin", "three.bin"}));
+    for (const FoundItemPtr& i : w.window->panel().foundItemsController()->allItems()) {
+        SCOPED_TRACE(i->path().toStdString());
+        const bool listed = std::find(now.begin(), now.end(), i) != now.end();
+        EXPECT_EQ(i->baskets().contains(basket), listed);
+    }
+}

@@ -21,6 +21,8 @@ struct ItemSpec {
     QByteArray content = "x";
     std::optional<SongTagData> song;
     std::optional<ExifTagData> exif;
+    quint32 type = 0;                  // the type code
+    std::optional<QDateTime> modified; // modified and created then; else now
 };
 
 // Members of one group share a counter; groups are numbered as given.
@@ -35,7 +37,10 @@ inline FoundItemList makeItems(TempTree& tree, const QList<ItemSpec>& specs)
         n.item.setOriginalName(QFileInfo(s.name).fileName());
         n.item.dataSize = quint64(s.content.size());
         n.item.ferrowLabel = s.label;
-        n.item.modDate = n.item.createDate = QBDateUtilities::classicSecondsFromUnix(QDateTime::currentSecsSinceEpoch());
+        n.item.modDate = n.item.createDate = QBDateUtilities::classicSecondsFromUnix(
+            s.modified ? s.modified->toSecsSinceEpoch() : QDateTime::currentSecsSinceEpoch());
+        if (s.type)
+            setFinderField(n.item, &SearchFileInfo::fileType, s.type);
         if (s.song)
             n.item.setSongInfo(std::make_unique<SongTagData>(*s.song));
         n.groupNumber = s.group;

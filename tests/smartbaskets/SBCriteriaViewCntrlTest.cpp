@@ -222,6 +222,34 @@ TEST_F(Sentences, JapaneseOrderPutsTheValueFirst)
     EXPECT_FALSE(view.criteriaIsInvalid());
 }
 
+TEST_F(Sentences, TwoPopupRowsPutTheSecondChoiceBeforeTheOperatorInJapanese)
+{
+    // Rows 7 (kind), 8 (label) and 40 (orientation): title, operator and
+    // the second pop-up's choice.
+    struct Case {
+        int tag;
+        const char* language;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {7, "en", "kind is image"},   {7, "ja", "kind image is"},
+        {8, "en", "label is Red"},    {8, "ja", "label Red is"},
+        {40, "en", "orientation is portrait"}, {40, "ja", "orientation portrait is"},
+    };
+    const QMap<int, QPair<const char*, const char*>> titles{
+        {7, {"kind", "image"}}, {8, {"label", "Red"}}, {40, {"orientation", "portrait"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.tag << " " << c.language);
+        QBZTSBCriteriaSuperview::setSentenceLanguageForTests(QString::fromLatin1(c.language));
+        view.setCriteriaIsInvalid(false);
+        ControlsDict row(c.tag);
+        row.set("popup1", rows.popup(1, {{1, "is"}, {2, "is not"}}))
+            .set("popup2", rows.popup(3, {{3, QString::fromLatin1(titles[c.tag].second)}}));
+        EXPECT_EQ(say(row, rows.check(c.tag, QString::fromLatin1(titles[c.tag].first))), QString::fromLatin1(c.expected));
+        EXPECT_FALSE(view.criteriaIsInvalid());
+    }
+}
+
 TEST_F(Sentences, TypeListsAreNormalisedIntoTheirField)
 {
     ControlsDict types(4);
