@@ -257,6 +257,7 @@ void QBZTSearchController::doSecondProcessForImageContent()
     takeImageTreeOwnership();
     secondTestProcessWithArray(itemInfoCStyleForImages);
     contentImagesIsWorking = false;
+    notifySecondPass();
 }
 
 // ---- What may be compared by content ------------------------------------------------

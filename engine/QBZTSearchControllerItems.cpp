@@ -11,6 +11,7 @@
 #include <QMutexLocker>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 
 namespace ferrow {
@@ -326,17 +327,48 @@ void QBZTSearchController::performTestOneForItem(SearchItemInfo item)
         else if (item.walked.size == item.dataSize)
             item.setBlockSums(sizePartners_.sumsFor(item.ref, item.walked));
     }
-    // 4.4
+    // 4.4-4.5 A walking worker gathers its survivors and queues them
+    // together (counted then); every other thread queues each at once.
+    if (const int slot = currentWalkSlot(); slot != 0 && !item.isImageContent && walkWorkers_[slot - 1]) {
+        std::vector<SearchItemInfo>& walked = walkWorkers_[slot - 1]->walked;
+        walked.push_back(std::move(item));
+        if (walked.size() >= std::min(kHandoverBatch, std::max<std::size_t>(firstPassQueueBound, 1)))
+            handOverWalkedItems();
+        return;
+    }
     if (sameOrUnique)
         countToCheck();
-    // 4.5 Into the first-pass queue.
-    if (!item.isImageContent)
-        waitForRoomInFirstPassQueue();
-    QMutexLocker lock(&notificationLock);
-    if (item.isImageContent)
-        itemInfoCStyleForImages.push_front(std::move(item));
-    else
-        itemInfoCStyle.push_front(std::move(item));
+    {
+        QMutexLocker lock(&notificationLock);
+        if (item.isImageContent)
+            itemInfoCStyleForImages.push_front(std::move(item));
+        else
+            itemInfoCStyle.push_front(std::move(item));
+    }
+    notifySecondPass();
+}
+
+void QBZTSearchController::handOverWalkedItems()
+{
+    const int slot = currentWalkSlot();
+    if (slot == 0 || !walkWorkers_[slot - 1])
+        return;
+    std::vector<SearchItemInfo>& walked = walkWorkers_[slot - 1]->walked;
+    if (walked.empty())
+        return;
+    if (isSameSearch || isUniqueSearch) {
+        QMutexLocker lock(&progressLock);
+        itemsToCheck += quint32(walked.size());
+        setItemsToCheckProgress(itemsToCheck);
+    }
+    waitForRoomInFirstPassQueue();
+    {
+        QMutexLocker lock(&notificationLock);
+        for (SearchItemInfo& item : walked)
+            itemInfoCStyle.push_front(std::move(item));
+    }
+    walked.clear();
+    notifySecondPass();
 }
 
 void QBZTSearchController::waitForRoomInFirstPassQueue()
@@ -345,19 +377,52 @@ void QBZTSearchController::waitForRoomInFirstPassQueue()
         return;
     constexpr qint64 kIdle = 10'000'000;   // ns without an item taken
     for (;;) {
-        {
-            QMutexLocker lock(&notificationLock);
-            if (itemInfoCStyle.size() < firstPassQueueBound)
-                return;
-        }
         const qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                std::chrono::steady_clock::now().time_since_epoch())
                                .count();
         const qint64 taken = firstPassLastTaken.load(std::memory_order_relaxed);
         if (wasStopped() || taken == 0 || now - taken > kIdle)
             return;
-        QThread::usleep(200);
+        // News of room that comes after the length was read wakes the wait.
+        quint64 generation;
+        {
+            std::lock_guard handover(handoverMutex);
+            generation = roomGeneration;
+        }
+        {
+            QMutexLocker lock(&notificationLock);
+            if (itemInfoCStyle.size() < firstPassQueueBound)
+                return;
+        }
+        std::unique_lock handover(handoverMutex);
+        handoverRoom.wait_for(handover, std::chrono::nanoseconds(kIdle),
+                              [&] { return roomGeneration != generation; });
     }
+}
+
+void QBZTSearchController::notifyRoomInFirstPassQueue()
+{
+    {
+        std::lock_guard handover(handoverMutex);
+        ++roomGeneration;
+    }
+    handoverRoom.notify_all();
+}
+
+void QBZTSearchController::notifySecondPass()
+{
+    {
+        std::lock_guard handover(handoverMutex);
+        handoverPending = true;
+    }
+    handoverReady.notify_one();
+}
+
+void QBZTSearchController::waitForHandover()
+{
+    std::unique_lock handover(handoverMutex);
+    handoverReady.wait_for(handover, kHandoverPatience, [this] { return handoverPending; });
+    handoverPending = false;
 }
 
 bool QBZTSearchController::comparesSizeAndContentOnly() const

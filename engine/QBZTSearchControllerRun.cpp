@@ -43,6 +43,15 @@ void QBZTSearchController::runEventLoopOnce()
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+void QBZTSearchController::runEventLoopWhenDue()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastEventLoopTurn < kEventLoopInterval)
+        return;
+    lastEventLoopTurn = now;
+    runEventLoopOnce();
+}
+
 void QBZTSearchController::setupThreadingSupport()
 {
     // The three locks are members, made with the controller.
@@ -395,17 +404,19 @@ void QBZTSearchController::waitUntilThreadTerminated()
     bool finish = true;
     bool preferencesExamined = false;
     for (;;) {
-        // 1.
-        do {
-            runEventLoopOnce();
+        // 1. Between two turns the thread sleeps until items are queued or
+        // a job ends.
+        for (;;) {
+            runEventLoopWhenDue();
             // Once the walk and its workers have ended, the folders are all
             // gathered and the folder-content phase may start.
             if (crit && crit->isFolderCompareContent() && !t1IsWorking && !t2IsWorking)
                 foldersAlreadyGathered = true;
             secondTestProcess();
-            if (t1IsWorking || t2IsWorking)
-                QThread::yieldCurrentThread();
-        } while (t1IsWorking || t2IsWorking || queryisWorking || contentImagesIsWorking || foldersContentIsWorking);
+            if (!(t1IsWorking || t2IsWorking || queryisWorking || contentImagesIsWorking || foldersContentIsWorking))
+                break;
+            waitForHandover();
+        }
 
         // 2.
         if (crit && crit->isUnusedPrefsFile() && !wasStopped() && !preferencesExamined) {
