@@ -41,6 +41,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -506,6 +508,18 @@ public:
     // comparison has taken nothing for a while (it may be reading a large
     // file, or not consuming in this phase at all).
     void waitForRoomInFirstPassQueue();
+    // The effective user and groups of the search, read on the search
+    // thread when it starts: by them the walk tells from a file's mode
+    // whether the search may read it (as access(2) would, for a file without
+    // an access control list).
+    struct SearcherIdentity {
+        bool known = false;
+        uid_t uid = 0;
+        std::vector<gid_t> groups;   // the effective group first
+    };
+    SearcherIdentity searcher_;
+    void readSearcherIdentity();
+    bool modeLetsSearcherRead(const struct statx& st) const;
     std::unique_ptr<TreeToCheck> foldersTree;
     std::unique_ptr<TreeToCheck> checkTreeForImages;
 

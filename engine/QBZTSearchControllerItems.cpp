@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include <unistd.h>
+
 namespace ferrow {
 
 namespace {
@@ -54,6 +56,7 @@ bool QBZTSearchController::setCurrVariables(SearchItemInfo* item, const SearchCa
     item->setComparisonName(QVariant());
     item->setImageDigest(nullptr);
     item->isImageContent = false;
+    item->readableAsWalked = false;
     if (item->ref.isNull())
         item->ref = catInfo.ref;
 
@@ -88,6 +91,8 @@ bool QBZTSearchController::setCurrVariables(SearchItemInfo* item, const SearchCa
 
     // 5. A file (a symbolic link is one, of its own size).
     if (!item->isFolder) {
+        item->readableAsWalked =
+            S_ISREG(catInfo.st.stx_mode) && catInfo.withoutAttributes && modeLetsSearcherRead(catInfo.st);
         item->isPackage = false;
         item->dataSize = catInfo.st.stx_size;
         item->setRsrcSize(catInfo.rsrcSize);
@@ -97,10 +102,43 @@ bool QBZTSearchController::setCurrVariables(SearchItemInfo* item, const SearchCa
     item->isPackage = item->fileInfo().finderFlags & kHasBundle;
     if (!item->isPackage) {
         bool isApp = false;
-        item->isPackage = fileUtilities().itemRefIsPackage(item->ref, &isApp);
+        // The facts the walk read of this very folder answer without reading
+        // it again.
+        if (item->ref.path == catInfo.ref.path)
+            item->isPackage = QBFilesUtilities::folderPathIsPackage(item->ref.path, fi.finderFlags(), &isApp);
+        else
+            item->isPackage = fileUtilities().itemRefIsPackage(item->ref, &isApp);
         item->isApplication = item->isPackage && isApp;
     }
     return setCurrPackagesVariables(item);
+}
+
+void QBZTSearchController::readSearcherIdentity()
+{
+    searcher_ = SearcherIdentity();
+    searcher_.uid = ::geteuid();
+    searcher_.groups.push_back(::getegid());
+    const int n = ::getgroups(0, nullptr);
+    if (n < 0)
+        return;
+    std::vector<gid_t> more(std::size_t(n) + 1);
+    const int got = ::getgroups(int(more.size()), more.data());
+    if (got < 0)
+        return;
+    searcher_.groups.insert(searcher_.groups.end(), more.begin(), more.begin() + got);
+    searcher_.known = true;
+}
+
+bool QBZTSearchController::modeLetsSearcherRead(const struct statx& st) const
+{
+    // Only a plain yes counts: every other case is left to the system.
+    if (!searcher_.known)
+        return false;
+    if (st.stx_uid == searcher_.uid)
+        return st.stx_mode & S_IRUSR;
+    if (std::find(searcher_.groups.begin(), searcher_.groups.end(), gid_t(st.stx_gid)) != searcher_.groups.end())
+        return st.stx_mode & S_IRGRP;
+    return st.stx_mode & S_IROTH;
 }
 
 bool QBZTSearchController::setCurrPackagesVariables(SearchItemInfo* item)
