@@ -318,8 +318,11 @@ void QBZTSearchController::performTestOneForItem(SearchItemInfo item)
         releaseUnusedMemoryItem(item);
         return;
     }
-    // 4.1 The comparison name.
-    if (!nameForSearch(item.originalName(), &item)) {
+    // 4.1 The comparison name (when no criterion uses names, only whether
+    // the item has one).
+    const QBZTSearchCriteria* crit = criteria();
+    const bool namesUnused = crit && !crit->extensionNedeed() && !crit->isName();
+    if (namesUnused ? item.nameView().isEmpty() : !nameForSearch(item.originalName(), &item)) {
         releaseUnusedMemoryItem(item);
         return;
     }
