@@ -516,24 +516,53 @@ void QBZTSearchController::orderResultList()
             it->second = pathOf(n);
     }
     // The sort key of every entry, made once: its group's first path, its
-    // own path, its label; the entries are then put in the order of their keys.
+    // own path, its label; the entries are then put in the order of their
+    // keys. The first paths are ordered once, each group's (and each entry
+    // without a group's) becoming a rank, so that entries of two groups are
+    // told apart by their ranks alone.
     struct Keyed {
-        QString group;
+        std::size_t rank;
         QString own;
         qint16 label;
         std::size_t index;
     };
+    struct Head {
+        QString path;
+        quint32 group;        // 0 for an entry without a group
+        std::size_t index;    // that entry's
+    };
+    std::vector<Head> heads;
+    heads.reserve(firstOfGroup.size());
+    for (const auto& [group, path] : firstOfGroup)
+        heads.push_back({path, group, 0});
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (!list[i] || !list[i]->groupNumber)
+            heads.push_back({pathOf(list[i]), 0, i});
+    }
+    std::sort(heads.begin(), heads.end(), [](const Head& a, const Head& b) { return QString::compare(a.path, b.path) < 0; });
+    std::map<quint32, std::size_t> groupRank;
+    std::vector<std::size_t> loneRank(list.size(), 0);
+    std::size_t rank = 0;
+    for (std::size_t h = 0; h < heads.size(); ++h) {
+        // Equal first paths share a rank: their entries are then ordered by
+        // their own paths and labels, as with equal keys.
+        if (h > 0 && heads[h].path != heads[h - 1].path)
+            ++rank;
+        if (heads[h].group)
+            groupRank[heads[h].group] = rank;
+        else
+            loneRank[heads[h].index] = rank;
+    }
     std::vector<Keyed> keys;
     keys.reserve(list.size());
     for (std::size_t i = 0; i < list.size(); ++i) {
         const auto& n = list[i];
-        QString own = pathOf(n);
-        QString group = (n && n->groupNumber) ? firstOfGroup[n->groupNumber] : own;
-        keys.push_back({std::move(group), std::move(own), n ? n->item.ferrowLabel : qint16(0), i});
+        const std::size_t r = (n && n->groupNumber) ? groupRank[n->groupNumber] : loneRank[i];
+        keys.push_back({r, pathOf(n), n ? n->item.ferrowLabel : qint16(0), i});
     }
     std::stable_sort(keys.begin(), keys.end(), [](const Keyed& a, const Keyed& b) {
-        if (const int g = QString::compare(a.group, b.group); g != 0)
-            return g < 0;
+        if (a.rank != b.rank)
+            return a.rank < b.rank;
         if (const int o = QString::compare(a.own, b.own); o != 0)
             return o < 0;
         return a.label < b.label;
