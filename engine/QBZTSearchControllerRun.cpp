@@ -17,7 +17,6 @@
 #include <QtDebug>
 
 #include <algorithm>
-#include <map>
 #include <vector>
 
 namespace ferrow {
@@ -506,14 +505,21 @@ void QBZTSearchController::orderResultList()
         return;
     ArrayCStyle& list = *cStyleArray;
     auto pathOf = [](const std::unique_ptr<TreeToCheck>& n) { return n ? n->item.ref.path : QString(); };
-    // The first path of every group.
-    std::map<quint32, QString> firstOfGroup;
+    // The first path of every group, by group number.
+    quint32 lastGroup = 0;
+    for (const auto& n : list) {
+        if (n)
+            lastGroup = std::max(lastGroup, n->groupNumber);
+    }
+    std::vector<QString> firstOfGroup(std::size_t(lastGroup) + 1);
+    std::vector<bool> groupMet(firstOfGroup.size(), false);
     for (const auto& n : list) {
         if (!n || !n->groupNumber)
             continue;
-        auto [it, inserted] = firstOfGroup.try_emplace(n->groupNumber, pathOf(n));
-        if (!inserted && pathOf(n) < it->second)
-            it->second = pathOf(n);
+        QString& first = firstOfGroup[n->groupNumber];
+        if (!groupMet[n->groupNumber] || n->item.ref.path < first)
+            first = n->item.ref.path;
+        groupMet[n->groupNumber] = true;
     }
     // The sort key of every entry, made once: its group's first path, its
     // own path, its label; the entries are then put in the order of their
@@ -533,14 +539,16 @@ void QBZTSearchController::orderResultList()
     };
     std::vector<Head> heads;
     heads.reserve(firstOfGroup.size());
-    for (const auto& [group, path] : firstOfGroup)
-        heads.push_back({path, group, 0});
+    for (std::size_t group = 1; group < firstOfGroup.size(); ++group) {
+        if (groupMet[group])
+            heads.push_back({firstOfGroup[group], quint32(group), 0});
+    }
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (!list[i] || !list[i]->groupNumber)
             heads.push_back({pathOf(list[i]), 0, i});
     }
     std::sort(heads.begin(), heads.end(), [](const Head& a, const Head& b) { return QString::compare(a.path, b.path) < 0; });
-    std::map<quint32, std::size_t> groupRank;
+    std::vector<std::size_t> groupRank(firstOfGroup.size(), 0);
     std::vector<std::size_t> loneRank(list.size(), 0);
     std::size_t rank = 0;
     for (std::size_t h = 0; h < heads.size(); ++h) {
@@ -572,14 +580,15 @@ void QBZTSearchController::orderResultList()
         sorted.push_back(std::move(list[k.index]));
     list.swap(sorted);
     // Group numbers in the new order: 1, 2, 3 ...
-    std::map<quint32, quint32> renumber;
-    for (const auto& n : list) {
-        if (n && n->groupNumber)
-            renumber.try_emplace(n->groupNumber, quint32(renumber.size() + 1));
-    }
+    std::vector<quint32> renumber(firstOfGroup.size(), 0);
+    quint32 next = 0;
     for (auto& n : list) {
-        if (n && n->groupNumber)
-            n->groupNumber = renumber[n->groupNumber];
+        if (!n || !n->groupNumber)
+            continue;
+        quint32& to = renumber[n->groupNumber];
+        if (!to)
+            to = ++next;
+        n->groupNumber = to;
     }
 }
 
