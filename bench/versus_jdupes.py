@@ -28,25 +28,33 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import compare_groups  # noqa: E402
 
 
+cpu_times = []
+
+
 def timed(cmd, stdout=subprocess.DEVNULL, shell=False):
-    """Runs cmd under /usr/bin/time; answers (seconds, peak KiB, stdout text)."""
+    """Runs cmd under /usr/bin/time; answers (seconds, peak KiB, stdout text).
+    The processor time of the run (user + system, children included) is
+    appended to cpu_times."""
     with tempfile.NamedTemporaryFile('r', suffix='.time') as t:
-        full = ['/usr/bin/time', '-f', '%e %M', '-o', t.name] + (['sh', '-c', cmd] if shell else cmd)
+        full = ['/usr/bin/time', '-f', '%U %S %M', '-o', t.name] + (['sh', '-c', cmd] if shell else cmd)
         start = time.monotonic()
         out = subprocess.run(full, stdout=stdout, stderr=subprocess.DEVNULL)
         wall = time.monotonic() - start
         fields = open(t.name).read().split()
         peak = int(fields[-1]) if fields else 0
+        cpu_times.append(float(fields[-3]) + float(fields[-2]) if len(fields) >= 3 else 0.0)
         text = out.stdout.decode(errors='replace') if isinstance(out.stdout, bytes) else ''
         return wall, peak, text
 
 
-def summary(name, walls, peaks, files):
+def summary(name, walls, peaks, files, cpus):
     walls = sorted(walls)
+    cpus = sorted(cpus)
     med = statistics.median(walls)
     rate = files / med if med > 0 and files else 0
     print(f'{name:8s} wall min {walls[0]:.3f} / median {med:.3f} / max {walls[-1]:.3f} s, '
-          f'{rate:,.0f} files/s, peak RSS {min(peaks)}-{max(peaks)} KiB')
+          f'{rate:,.0f} files/s, peak RSS {min(peaks)}-{max(peaks)} KiB, '
+          f'processor min {cpus[0]:.3f} / median {statistics.median(cpus):.3f} / max {cpus[-1]:.3f} s')
     return med
 
 
@@ -84,6 +92,7 @@ def main(argv):
     timed(f'jdupes -r -q -0 {subprocess.list2cmdline([root])} > /dev/null', shell=True)
 
     ours_w, ours_p, jd_w, jd_p, find_w, find_p = [], [], [], [], [], []
+    ours_c, jd_c, find_c = [], [], []
     files = 0
     group_counts = []
     same_as_first = []
@@ -94,6 +103,7 @@ def main(argv):
             ours_groups = os.path.join(groups_dir, f'ours.{i + 1}')
             cmd += ['--groups', ours_groups]
         w, p, text = timed(cmd, stdout=subprocess.PIPE)
+        ours_c.append(cpu_times[-1])
         m = re.search(r'files walked\s+(\d+)', text)
         files = int(m.group(1)) if m else files
         m = re.search(r'comparisons\s+\d+, ([\d.]+) per item', text)
@@ -109,10 +119,12 @@ def main(argv):
         else:
             jd_cmd += ' > /dev/null'
         w, p, _ = timed(jd_cmd, shell=True)
+        jd_c.append(cpu_times[-1])
         jd_w.append(w)
         jd_p.append(p)
         if with_find:
             w, p, _ = timed(f'find {subprocess.list2cmdline([root])} -type f | wc -l', shell=True)
+            find_c.append(cpu_times[-1])
             find_w.append(w)
             find_p.append(p)
         print(f'run {i + 1}: ours {ours_w[-1]:.3f} s ({group_counts[-1]} groups, {per_item} comparisons per item), '
@@ -126,11 +138,12 @@ def main(argv):
             same_as_first.append((by_path, by_inode))
 
     print(f'files walked by ours: {files}')
-    ours_med = summary('ours', ours_w, ours_p, files)
-    jd_med = summary('jdupes', jd_w, jd_p, files)
+    ours_med = summary('ours', ours_w, ours_p, files, ours_c)
+    jd_med = summary('jdupes', jd_w, jd_p, files, jd_c)
     if with_find:
-        summary('find', find_w, find_p, files)
-    print(f'ratio ours/jdupes (medians): {ours_med / jd_med:.3f}')
+        summary('find', find_w, find_p, files, find_c)
+    print(f'ratio ours/jdupes (medians): wall {ours_med / jd_med:.3f}, processor '
+          f'{statistics.median(ours_c) / max(statistics.median(jd_c), 1e-9):.3f}')
     if files:
         per_file = [(p - baseline) * 1024 / files for p in ours_p]
         print(f'ours: {min(per_file):.0f}-{max(per_file):.0f} bytes per file walked (peak RSS less baseline)')

@@ -226,6 +226,7 @@ void QBZTSearchController::waitForSearchThread()
 
 void QBZTSearchController::doSearch()
 {
+    readSearcherIdentity();
     if (runner_)
         runner_(*this);
     else

@@ -41,7 +41,10 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <sys/types.h>
+
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -235,6 +238,12 @@ public:
     void setProgressVariables();
     // One turn of the calling thread's event loop, without blocking.
     static void runEventLoopOnce();
+    // The same in the waits of the search thread, which wake for every
+    // hand-over: at most once in kEventLoopInterval (nothing is posted to
+    // that thread's loop while it searches; the turn keeps it serviced).
+    void runEventLoopWhenDue();
+    static constexpr std::chrono::milliseconds kEventLoopInterval{50};
+    std::chrono::steady_clock::time_point lastEventLoopTurn;   // search thread only
     // Locations skipped because they could not be resolved, in list order.
     QStringList skippedLocations() const;
     // Items met by the search but left out of its comparisons, in the order
@@ -437,12 +446,33 @@ public:
         bool job = false;
         bool quit = false;
         QThread::Priority priority = QThread::InheritPriority;
+        // First-pass survivors met by this worker, not yet queued: they go
+        // into the first-pass queue together (handOverWalkedItems).
+        std::vector<SearchItemInfo> walked;
     };
     std::unique_ptr<WalkWorker> walkWorkers_[2];
     void walkWorkerLoop(WalkWorker& worker, int slot);
     void endWalkWorkers();
     std::atomic<bool> t1IsWorking{false};
     std::atomic<bool> t2IsWorking{false};
+    // The hand-over between the threads that queue items and the thread of
+    // the second pass. That thread sleeps until items are queued or a job
+    // ends (or kHandoverPatience passes); a walking worker sleeps while the
+    // first-pass queue is full, until the second pass takes items out.
+    std::mutex handoverMutex;
+    std::condition_variable handoverReady;   // for the second pass
+    std::condition_variable handoverRoom;    // for the walking workers
+    bool handoverPending = false;            // under handoverMutex
+    quint64 roomGeneration = 0;              // under handoverMutex
+    static constexpr std::chrono::milliseconds kHandoverPatience{10};
+    // Items a walking worker queues at once.
+    static constexpr std::size_t kHandoverBatch = 256;
+    void notifySecondPass();
+    void waitForHandover();
+    void notifyRoomInFirstPassQueue();
+    // A walking worker queues what it has gathered (before it ends a job and
+    // whenever kHandoverBatch items wait).
+    void handOverWalkedItems();
     std::atomic<bool> mainCompleted{false};
     std::atomic<bool> timeAlreadyGot{false};
     std::atomic<bool> isSearchSynchronize{false};
@@ -478,6 +508,18 @@ public:
     // comparison has taken nothing for a while (it may be reading a large
     // file, or not consuming in this phase at all).
     void waitForRoomInFirstPassQueue();
+    // The effective user and groups of the search, read on the search
+    // thread when it starts: by them the walk tells from a file's mode
+    // whether the search may read it (as access(2) would, for a file without
+    // an access control list).
+    struct SearcherIdentity {
+        bool known = false;
+        uid_t uid = 0;
+        std::vector<gid_t> groups;   // the effective group first
+    };
+    SearcherIdentity searcher_;
+    void readSearcherIdentity();
+    bool modeLetsSearcherRead(const struct statx& st) const;
     std::unique_ptr<TreeToCheck> foldersTree;
     std::unique_ptr<TreeToCheck> checkTreeForImages;
 

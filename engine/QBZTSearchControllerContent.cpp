@@ -257,6 +257,7 @@ void QBZTSearchController::doSecondProcessForImageContent()
     takeImageTreeOwnership();
     secondTestProcessWithArray(itemInfoCStyleForImages);
     contentImagesIsWorking = false;
+    notifySecondPass();
 }
 
 // ---- What may be compared by content ------------------------------------------------
@@ -266,8 +267,11 @@ QString QBZTSearchController::contentSkipReason(const SearchItemInfo& item) cons
     const QBZTSearchCriteria* c = criteria();
     if (!c || !c->isCompareContent() || item.isFolder || item.ref.isNull())
         return {};
-    const SystemPath path(item.ref.path);
     quint32 kind = item.walked.kind;
+    // The walk may already know that the file can be read.
+    if (kind == S_IFREG && item.readableAsWalked)
+        return {};
+    const SystemPath path(item.ref.path);
     if (!kind) {
         struct stat st;
         if (::lstat(path.c_str(), &st) != 0)

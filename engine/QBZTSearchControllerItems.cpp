@@ -11,7 +11,10 @@
 #include <QMutexLocker>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
+
+#include <unistd.h>
 
 namespace ferrow {
 
@@ -53,6 +56,7 @@ bool QBZTSearchController::setCurrVariables(SearchItemInfo* item, const SearchCa
     item->setComparisonName(QVariant());
     item->setImageDigest(nullptr);
     item->isImageContent = false;
+    item->readableAsWalked = false;
     if (item->ref.isNull())
         item->ref = catInfo.ref;
 
@@ -87,6 +91,8 @@ bool QBZTSearchController::setCurrVariables(SearchItemInfo* item, const SearchCa
 
     // 5. A file (a symbolic link is one, of its own size).
     if (!item->isFolder) {
+        item->readableAsWalked =
+            S_ISREG(catInfo.st.stx_mode) && catInfo.withoutAttributes && modeLetsSearcherRead(catInfo.st);
         item->isPackage = false;
         item->dataSize = catInfo.st.stx_size;
         item->setRsrcSize(catInfo.rsrcSize);
@@ -96,10 +102,43 @@ bool QBZTSearchController::setCurrVariables(SearchItemInfo* item, const SearchCa
     item->isPackage = item->fileInfo().finderFlags & kHasBundle;
     if (!item->isPackage) {
         bool isApp = false;
-        item->isPackage = fileUtilities().itemRefIsPackage(item->ref, &isApp);
+        // The facts the walk read of this very folder answer without reading
+        // it again.
+        if (item->ref.path == catInfo.ref.path)
+            item->isPackage = QBFilesUtilities::folderPathIsPackage(item->ref.path, fi.finderFlags(), &isApp);
+        else
+            item->isPackage = fileUtilities().itemRefIsPackage(item->ref, &isApp);
         item->isApplication = item->isPackage && isApp;
     }
     return setCurrPackagesVariables(item);
+}
+
+void QBZTSearchController::readSearcherIdentity()
+{
+    searcher_ = SearcherIdentity();
+    searcher_.uid = ::geteuid();
+    searcher_.groups.push_back(::getegid());
+    const int n = ::getgroups(0, nullptr);
+    if (n < 0)
+        return;
+    std::vector<gid_t> more(std::size_t(n) + 1);
+    const int got = ::getgroups(int(more.size()), more.data());
+    if (got < 0)
+        return;
+    searcher_.groups.insert(searcher_.groups.end(), more.begin(), more.begin() + got);
+    searcher_.known = true;
+}
+
+bool QBZTSearchController::modeLetsSearcherRead(const struct statx& st) const
+{
+    // Only a plain yes counts: every other case is left to the system.
+    if (!searcher_.known)
+        return false;
+    if (st.stx_uid == searcher_.uid)
+        return st.stx_mode & S_IRUSR;
+    if (std::find(searcher_.groups.begin(), searcher_.groups.end(), gid_t(st.stx_gid)) != searcher_.groups.end())
+        return st.stx_mode & S_IRGRP;
+    return st.stx_mode & S_IROTH;
 }
 
 bool QBZTSearchController::setCurrPackagesVariables(SearchItemInfo* item)
@@ -279,8 +318,11 @@ void QBZTSearchController::performTestOneForItem(SearchItemInfo item)
         releaseUnusedMemoryItem(item);
         return;
     }
-    // 4.1 The comparison name.
-    if (!nameForSearch(item.originalName(), &item)) {
+    // 4.1 The comparison name (when no criterion uses names, only whether
+    // the item has one).
+    const QBZTSearchCriteria* crit = criteria();
+    const bool namesUnused = crit && !crit->extensionNedeed() && !crit->isName();
+    if (namesUnused ? item.nameView().isEmpty() : !nameForSearch(item.originalName(), &item)) {
         releaseUnusedMemoryItem(item);
         return;
     }
@@ -326,17 +368,48 @@ void QBZTSearchController::performTestOneForItem(SearchItemInfo item)
         else if (item.walked.size == item.dataSize)
             item.setBlockSums(sizePartners_.sumsFor(item.ref, item.walked));
     }
-    // 4.4
+    // 4.4-4.5 A walking worker gathers its survivors and queues them
+    // together (counted then); every other thread queues each at once.
+    if (const int slot = currentWalkSlot(); slot != 0 && !item.isImageContent && walkWorkers_[slot - 1]) {
+        std::vector<SearchItemInfo>& walked = walkWorkers_[slot - 1]->walked;
+        walked.push_back(std::move(item));
+        if (walked.size() >= std::min(kHandoverBatch, std::max<std::size_t>(firstPassQueueBound, 1)))
+            handOverWalkedItems();
+        return;
+    }
     if (sameOrUnique)
         countToCheck();
-    // 4.5 Into the first-pass queue.
-    if (!item.isImageContent)
-        waitForRoomInFirstPassQueue();
-    QMutexLocker lock(&notificationLock);
-    if (item.isImageContent)
-        itemInfoCStyleForImages.push_front(std::move(item));
-    else
-        itemInfoCStyle.push_front(std::move(item));
+    {
+        QMutexLocker lock(&notificationLock);
+        if (item.isImageContent)
+            itemInfoCStyleForImages.push_front(std::move(item));
+        else
+            itemInfoCStyle.push_front(std::move(item));
+    }
+    notifySecondPass();
+}
+
+void QBZTSearchController::handOverWalkedItems()
+{
+    const int slot = currentWalkSlot();
+    if (slot == 0 || !walkWorkers_[slot - 1])
+        return;
+    std::vector<SearchItemInfo>& walked = walkWorkers_[slot - 1]->walked;
+    if (walked.empty())
+        return;
+    if (isSameSearch || isUniqueSearch) {
+        QMutexLocker lock(&progressLock);
+        itemsToCheck += quint32(walked.size());
+        setItemsToCheckProgress(itemsToCheck);
+    }
+    waitForRoomInFirstPassQueue();
+    {
+        QMutexLocker lock(&notificationLock);
+        for (SearchItemInfo& item : walked)
+            itemInfoCStyle.push_front(std::move(item));
+    }
+    walked.clear();
+    notifySecondPass();
 }
 
 void QBZTSearchController::waitForRoomInFirstPassQueue()
@@ -345,19 +418,52 @@ void QBZTSearchController::waitForRoomInFirstPassQueue()
         return;
     constexpr qint64 kIdle = 10'000'000;   // ns without an item taken
     for (;;) {
-        {
-            QMutexLocker lock(&notificationLock);
-            if (itemInfoCStyle.size() < firstPassQueueBound)
-                return;
-        }
         const qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                std::chrono::steady_clock::now().time_since_epoch())
                                .count();
         const qint64 taken = firstPassLastTaken.load(std::memory_order_relaxed);
         if (wasStopped() || taken == 0 || now - taken > kIdle)
             return;
-        QThread::usleep(200);
+        // News of room that comes after the length was read wakes the wait.
+        quint64 generation;
+        {
+            std::lock_guard handover(handoverMutex);
+            generation = roomGeneration;
+        }
+        {
+            QMutexLocker lock(&notificationLock);
+            if (itemInfoCStyle.size() < firstPassQueueBound)
+                return;
+        }
+        std::unique_lock handover(handoverMutex);
+        handoverRoom.wait_for(handover, std::chrono::nanoseconds(kIdle),
+                              [&] { return roomGeneration != generation; });
     }
+}
+
+void QBZTSearchController::notifyRoomInFirstPassQueue()
+{
+    {
+        std::lock_guard handover(handoverMutex);
+        ++roomGeneration;
+    }
+    handoverRoom.notify_all();
+}
+
+void QBZTSearchController::notifySecondPass()
+{
+    {
+        std::lock_guard handover(handoverMutex);
+        handoverPending = true;
+    }
+    handoverReady.notify_one();
+}
+
+void QBZTSearchController::waitForHandover()
+{
+    std::unique_lock handover(handoverMutex);
+    handoverReady.wait_for(handover, kHandoverPatience, [this] { return handoverPending; });
+    handoverPending = false;
 }
 
 bool QBZTSearchController::comparesSizeAndContentOnly() const

@@ -17,7 +17,6 @@
 #include <QtDebug>
 
 #include <algorithm>
-#include <map>
 #include <vector>
 
 namespace ferrow {
@@ -41,6 +40,15 @@ const QString kLocationNotFound = QStringLiteral("locationNotFound");
 void QBZTSearchController::runEventLoopOnce()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void QBZTSearchController::runEventLoopWhenDue()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastEventLoopTurn < kEventLoopInterval)
+        return;
+    lastEventLoopTurn = now;
+    runEventLoopOnce();
 }
 
 void QBZTSearchController::setupThreadingSupport()
@@ -395,17 +403,19 @@ void QBZTSearchController::waitUntilThreadTerminated()
     bool finish = true;
     bool preferencesExamined = false;
     for (;;) {
-        // 1.
-        do {
-            runEventLoopOnce();
+        // 1. Between two turns the thread sleeps until items are queued or
+        // a job ends.
+        for (;;) {
+            runEventLoopWhenDue();
             // Once the walk and its workers have ended, the folders are all
             // gathered and the folder-content phase may start.
             if (crit && crit->isFolderCompareContent() && !t1IsWorking && !t2IsWorking)
                 foldersAlreadyGathered = true;
             secondTestProcess();
-            if (t1IsWorking || t2IsWorking)
-                QThread::yieldCurrentThread();
-        } while (t1IsWorking || t2IsWorking || queryisWorking || contentImagesIsWorking || foldersContentIsWorking);
+            if (!(t1IsWorking || t2IsWorking || queryisWorking || contentImagesIsWorking || foldersContentIsWorking))
+                break;
+            waitForHandover();
+        }
 
         // 2.
         if (crit && crit->isUnusedPrefsFile() && !wasStopped() && !preferencesExamined) {
@@ -495,34 +505,72 @@ void QBZTSearchController::orderResultList()
         return;
     ArrayCStyle& list = *cStyleArray;
     auto pathOf = [](const std::unique_ptr<TreeToCheck>& n) { return n ? n->item.ref.path : QString(); };
-    // The first path of every group.
-    std::map<quint32, QString> firstOfGroup;
+    // The first path of every group, by group number.
+    quint32 lastGroup = 0;
+    for (const auto& n : list) {
+        if (n)
+            lastGroup = std::max(lastGroup, n->groupNumber);
+    }
+    std::vector<QString> firstOfGroup(std::size_t(lastGroup) + 1);
+    std::vector<bool> groupMet(firstOfGroup.size(), false);
     for (const auto& n : list) {
         if (!n || !n->groupNumber)
             continue;
-        auto [it, inserted] = firstOfGroup.try_emplace(n->groupNumber, pathOf(n));
-        if (!inserted && pathOf(n) < it->second)
-            it->second = pathOf(n);
+        QString& first = firstOfGroup[n->groupNumber];
+        if (!groupMet[n->groupNumber] || n->item.ref.path < first)
+            first = n->item.ref.path;
+        groupMet[n->groupNumber] = true;
     }
     // The sort key of every entry, made once: its group's first path, its
-    // own path, its label; the entries are then put in the order of their keys.
+    // own path, its label; the entries are then put in the order of their
+    // keys. The first paths are ordered once, each group's (and each entry
+    // without a group's) becoming a rank, so that entries of two groups are
+    // told apart by their ranks alone.
     struct Keyed {
-        QString group;
+        std::size_t rank;
         QString own;
         qint16 label;
         std::size_t index;
     };
+    struct Head {
+        QString path;
+        quint32 group;        // 0 for an entry without a group
+        std::size_t index;    // that entry's
+    };
+    std::vector<Head> heads;
+    heads.reserve(firstOfGroup.size());
+    for (std::size_t group = 1; group < firstOfGroup.size(); ++group) {
+        if (groupMet[group])
+            heads.push_back({firstOfGroup[group], quint32(group), 0});
+    }
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (!list[i] || !list[i]->groupNumber)
+            heads.push_back({pathOf(list[i]), 0, i});
+    }
+    std::sort(heads.begin(), heads.end(), [](const Head& a, const Head& b) { return QString::compare(a.path, b.path) < 0; });
+    std::vector<std::size_t> groupRank(firstOfGroup.size(), 0);
+    std::vector<std::size_t> loneRank(list.size(), 0);
+    std::size_t rank = 0;
+    for (std::size_t h = 0; h < heads.size(); ++h) {
+        // Equal first paths share a rank: their entries are then ordered by
+        // their own paths and labels, as with equal keys.
+        if (h > 0 && heads[h].path != heads[h - 1].path)
+            ++rank;
+        if (heads[h].group)
+            groupRank[heads[h].group] = rank;
+        else
+            loneRank[heads[h].index] = rank;
+    }
     std::vector<Keyed> keys;
     keys.reserve(list.size());
     for (std::size_t i = 0; i < list.size(); ++i) {
         const auto& n = list[i];
-        QString own = pathOf(n);
-        QString group = (n && n->groupNumber) ? firstOfGroup[n->groupNumber] : own;
-        keys.push_back({std::move(group), std::move(own), n ? n->item.ferrowLabel : qint16(0), i});
+        const std::size_t r = (n && n->groupNumber) ? groupRank[n->groupNumber] : loneRank[i];
+        keys.push_back({r, pathOf(n), n ? n->item.ferrowLabel : qint16(0), i});
     }
     std::stable_sort(keys.begin(), keys.end(), [](const Keyed& a, const Keyed& b) {
-        if (const int g = QString::compare(a.group, b.group); g != 0)
-            return g < 0;
+        if (a.rank != b.rank)
+            return a.rank < b.rank;
         if (const int o = QString::compare(a.own, b.own); o != 0)
             return o < 0;
         return a.label < b.label;
@@ -532,14 +580,15 @@ void QBZTSearchController::orderResultList()
         sorted.push_back(std::move(list[k.index]));
     list.swap(sorted);
     // Group numbers in the new order: 1, 2, 3 ...
-    std::map<quint32, quint32> renumber;
-    for (const auto& n : list) {
-        if (n && n->groupNumber)
-            renumber.try_emplace(n->groupNumber, quint32(renumber.size() + 1));
-    }
+    std::vector<quint32> renumber(firstOfGroup.size(), 0);
+    quint32 next = 0;
     for (auto& n : list) {
-        if (n && n->groupNumber)
-            n->groupNumber = renumber[n->groupNumber];
+        if (!n || !n->groupNumber)
+            continue;
+        quint32& to = renumber[n->groupNumber];
+        if (!to)
+            to = ++next;
+        n->groupNumber = to;
     }
 }
 

@@ -60,6 +60,7 @@ void QBZTSearchController::gatherSmartFolderItemsWithDict(const QVariantMap& ent
                     keep = queries.takeAt(i);
         }
         queryisWorking = false;
+        notifySecondPass();
         // keep goes last, on this (the query's own) thread.
     };
     d.wasStopped = [this] { return wasStopped(); };
@@ -155,6 +156,7 @@ void QBZTSearchController::doQuerySearch(const QVariantList& results)
     }
     setGatheringOnlyThread(false);
     queryisWorking = false;
+    notifySecondPass();
 }
 
 } // namespace ferrow

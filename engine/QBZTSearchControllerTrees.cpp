@@ -94,6 +94,9 @@ void QBZTSearchController::secondTestProcessWithArray(ItemInfoArrayCStyle& queue
                 taken.push_back(std::move(queue.front()));
                 queue.pop_front();
             }
+            lock.unlock();
+            if (&queue == &itemInfoCStyle)
+                notifyRoomInFirstPassQueue();
         }
         if (&queue == &itemInfoCStyle)
             firstPassLastTaken.store(std::chrono::duration_cast<std::chrono::nanoseconds>(

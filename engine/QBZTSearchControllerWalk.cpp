@@ -237,10 +237,12 @@ void QBZTSearchController::doSearchThread(int slot)
         setItemsToCheckProgress(itemsToCheck);
         progressLock.unlock();
     }
-    // 5.
+    // 5. What the job gathered is queued before the slot is free.
+    handOverWalkedItems();
     info.excInfo.reset();
     tWalkSlot = 0;
     (slot == 1 ? t1IsWorking : t2IsWorking) = false;
+    notifySecondPass();
 }
 
 bool QBZTSearchController::checkThreadItem(ThreadInfo& info)
@@ -354,13 +356,15 @@ void QBZTSearchController::reportUndescribed(SearchFolderListing& listing)
 
 void QBZTSearchController::waitUntilFreeThread()
 {
-    // D. The comparison runs while both workers walk.
-    do {
-        runEventLoopOnce();
+    // D. The comparison runs while both workers walk; in between, the
+    // thread sleeps until items are queued or a worker is free.
+    for (;;) {
+        runEventLoopWhenDue();
         secondTestProcess();
-        if (t1IsWorking && t2IsWorking)
-            QThread::yieldCurrentThread();
-    } while (t1IsWorking && t2IsWorking);
+        if (!(t1IsWorking && t2IsWorking))
+            break;
+        waitForHandover();
+    }
 }
 
 } // namespace ferrow

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace ferrow {
@@ -81,8 +82,10 @@ void fillExtras(SearchCatalogEntry& e, int dirFd = -1, const char* name = nullpt
     e.ref.inode = e.st.stx_ino;
     if (S_ISLNK(e.st.stx_mode))
         return;
-    if (name && surelyWithoutAttributes(dirFd, name))
+    if (name && surelyWithoutAttributes(dirFd, name)) {
+        e.withoutAttributes = true;
         return;
+    }
     readFinderInfo(e.ref.path, e.finderInfo, true);
     std::uint64_t rsrc = 0;
     if (!S_ISDIR(e.st.stx_mode) && resourceForkSize(e.ref.path, rsrc, true) == kNoErr)
@@ -95,7 +98,8 @@ OSErr SearchFolderListing::open(const QString& path, bool followLeaf)
 {
     close();
     path_ = QDir::cleanPath(path);
-    names_.clear();
+    rawNames_.clear();
+    entries_.clear();
     pos_ = 0;
     // A path of any length: a long one is opened relative to its folder.
     const SystemPath sysPath(path_);
@@ -110,35 +114,44 @@ OSErr SearchFolderListing::open(const QString& path, bool followLeaf)
     }
     if (fd_ < 0)
         return lastStatus();
-    const int dupFd = ::dup(fd_);
-    if (dupFd < 0) {
-        const OSErr err = lastStatus();
+    if (const OSErr err = readNames(); err != kNoErr) {
         close();
         return err;
     }
-    DIR* dir = ::fdopendir(dupFd);
-    if (!dir) {
-        const OSErr err = lastStatus();
-        ::close(dupFd);
-        close();
-        return err;
-    }
-    // readdir reads the folder with getdents in large blocks.
-    errno = 0;
-    while (struct dirent* d = ::readdir(dir)) {
-        const char* n = d->d_name;
-        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
-            continue;
-        names_ << decodePath(n);
-    }
-    const int readErr = errno;
-    ::closedir(dir);
-    if (readErr) {
-        close();
-        return statusFromErrno(readErr);
-    }
-    std::sort(names_.begin(), names_.end(), folderNameLess);
+    std::sort(entries_.begin(), entries_.end(),
+              [](const Name& a, const Name& b) { return folderNameLess(a.name, b.name); });
     return kNoErr;
+}
+
+OSErr SearchFolderListing::readNames()
+{
+    // The folder's records straight from the open descriptor, in large
+    // blocks (no second descriptor and no directory stream for each folder).
+    alignas(8) char block[32768];
+    for (;;) {
+        const long n = ::syscall(SYS_getdents64, fd_, block, sizeof block);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return lastStatus();
+        }
+        if (n == 0)
+            return kNoErr;
+        for (long at = 0; at < n;) {
+            // struct linux_dirent64: inode (8), offset (8), record length
+            // (2), type (1), then the name ended by a NUL.
+            unsigned short length = 0;
+            std::memcpy(&length, block + at + 16, sizeof length);
+            const char* name = block + at + 19;
+            at += length;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+                continue;
+            const std::size_t size = std::strlen(name);
+            const std::size_t raw = rawNames_.size();
+            rawNames_.insert(rawNames_.end(), name, name + size + 1);
+            entries_.push_back({decodePath(name, qsizetype(size)), raw});
+        }
+    }
 }
 
 OSErr SearchFolderListing::nextBatch(std::vector<SearchCatalogEntry>& out)
@@ -147,21 +160,21 @@ OSErr SearchFolderListing::nextBatch(std::vector<SearchCatalogEntry>& out)
     if (fd_ < 0)
         return kErrFSNoMoreItems;
     out.reserve(kBatch);
-    while (pos_ < names_.size() && int(out.size()) < kBatch) {
+    while (pos_ < entries_.size() && int(out.size()) < kBatch) {
         SearchCatalogEntry e;
-        e.name = names_.at(pos_++);
-        const QByteArray raw = encodePath(e.name);
-        e.ref.path = childPath(path_, e.name);
-        if (::statx(fd_, raw.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &e.st) != 0) {
+        const Name& entry = entries_[pos_++];
+        const char* raw = rawNames_.data() + entry.raw;
+        e.ref.path = childPath(path_, entry.name);
+        if (::statx(fd_, raw, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &e.st) != 0) {
             if (errno != ENOENT)
                 undescribed_.emplace_back(e.ref.path, lastStatus());
             continue;
         }
-        e.name = endOf(e.ref.path, e.name.size());
-        fillExtras(e, fd_, raw.constData());
+        e.name = endOf(e.ref.path, entry.name.size());
+        fillExtras(e, fd_, raw);
         out.push_back(std::move(e));
     }
-    return pos_ < names_.size() ? kNoErr : kErrFSNoMoreItems;
+    return pos_ < entries_.size() ? kNoErr : kErrFSNoMoreItems;
 }
 
 std::vector<std::pair<QString, OSErr>> SearchFolderListing::takeUndescribed()

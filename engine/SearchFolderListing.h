@@ -32,6 +32,9 @@ struct SearchCatalogEntry {
     struct statx st {};           // the entry's own facts
     FinderInfo finderInfo;        // zeroes when none
     std::uint64_t rsrcSize = 0;   // resource fork, logical
+    // The entry surely has no extended attributes (so no access control
+    // list either: its mode bits alone say who may read it).
+    bool withoutAttributes = false;
 
     bool isFolder() const { return S_ISDIR(st.stx_mode); }
     bool isSymbolicLink() const { return S_ISLNK(st.stx_mode); }
@@ -73,16 +76,26 @@ public:
     OSErr close();
 
     const QString& path() const { return path_; }
-    qsizetype count() const { return names_.size(); }
+    qsizetype count() const { return qsizetype(entries_.size()); }
 
     // The facts of one item (not following a link at its end).
     static OSErr describe(const QString& path, SearchCatalogEntry& entry);
 
 private:
+    // Reads every name of the open folder into rawNames_ and entries_.
+    OSErr readNames();
+
+    // A name as read (its bytes, ended by a NUL, at raw in rawNames_) and
+    // as shown.
+    struct Name {
+        QString name;
+        std::size_t raw = 0;
+    };
     int fd_ = -1;
     QString path_;
-    QStringList names_;
-    qsizetype pos_ = 0;
+    std::vector<char> rawNames_;
+    std::vector<Name> entries_;
+    std::size_t pos_ = 0;
     std::vector<std::pair<QString, OSErr>> undescribed_;
 };
 

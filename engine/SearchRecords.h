@@ -482,6 +482,9 @@ struct SearchItemInfo {
     bool isApplication : 1 = false;
     bool isImageContent : 1 = false;
     bool nameInPath_ : 1 = false;  // the name is the last component of ref.path
+    // The walk found a regular file that the searching user may read by its
+    // mode bits alone (it has no access control list).
+    bool readableAsWalked : 1 = false;
     [[no_unique_address]] SearchPermissionInfo permissions;   // (its tail padding holds the label)
     qint16 ferrowLabel = -1;   // label of the location/container; -1 single location
     // The number of items inside a measured folder or package.

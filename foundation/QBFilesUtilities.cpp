@@ -387,11 +387,16 @@ bool QBFilesUtilities::itemPathIsPackage(const QString& path, bool* isApplicatio
             *isApplication = false;
         return false;
     }
+    return folderPathIsPackage(path, info.finderInfo.finderFlags(), isApplication);
+}
+
+bool QBFilesUtilities::folderPathIsPackage(const QString& path, std::uint16_t finderFlags, bool* isApplication)
+{
     const QString ext = QFileInfo(QDir::cleanPath(path)).suffix();
     const bool app = ext.compare(QLatin1String("app"), Qt::CaseInsensitive) == 0;
     if (isApplication)
         *isApplication = app;
-    return app || (info.finderInfo.finderFlags() & kHasBundle) || hasPackageExtension(path);
+    return app || (finderFlags & kHasBundle) || hasPackageExtension(path);
 }
 
 bool QBFilesUtilities::itemRefIsPackage(const FileRef& ref, bool* isApplication) const

@@ -124,6 +124,9 @@ public:
     // ".app"); it is left untouched when the item cannot be read.
     bool itemRefIsPackage(const FileRef& ref, bool* isApplication) const;
     bool itemPathIsPackage(const QString& path, bool* isApplication = nullptr) const;
+    // The same test for a folder whose Finder flags are already known (read
+    // without following a link at its end): by those flags and its name.
+    static bool folderPathIsPackage(const QString& path, std::uint16_t finderFlags, bool* isApplication = nullptr);
     // No for hidden files (not folders), desktop-database and custom-icon
     // files, and files of the system (creator "MACS").
     bool itemIsRightForUser(const CatalogInfo& info, const QString& itemName) const;

@@ -143,6 +143,29 @@ OSErr readLockedFlag(const QString& path, bool& locked)
 
 bool folderNameLess(const QString& a, const QString& b)
 {
+    // Names of ASCII characters alone (most names) are compared here: for
+    // them case folding is the change of A-Z to a-z, and the answer is the
+    // one of the general comparison below.
+    const qsizetype n = std::min(a.size(), b.size());
+    const char16_t* pa = reinterpret_cast<const char16_t*>(a.constData());
+    const char16_t* pb = reinterpret_cast<const char16_t*>(b.constData());
+    qsizetype i = 0;
+    for (; i < n; ++i) {
+        char16_t ca = pa[i], cb = pb[i];
+        if ((ca | cb) >= 0x80)
+            break;
+        if (ca == cb)
+            continue;
+        ca = (ca >= u'A' && ca <= u'Z') ? char16_t(ca + 32) : ca;
+        cb = (cb >= u'A' && cb <= u'Z') ? char16_t(cb + 32) : cb;
+        if (ca != cb)
+            return ca < cb;
+    }
+    if (i == n) {
+        if (a.size() != b.size())
+            return a.size() < b.size();
+        return a < b;
+    }
     const int c = QString::compare(a, b, Qt::CaseInsensitive);
     if (c != 0)
         return c < 0;

@@ -114,6 +114,58 @@ TEST(SearchSkippedItems, AnUnreadableFileOfTheSameSizeNeverHidesACopiedPair)
     }
 }
 
+// Whether the searching user may read a file is told by the owner, group or
+// other bits that apply to him, never by the others: a third copy that the
+// bits of his class keep from him is left out, one they let him read is
+// grouped with its copies.
+TEST(SearchSkippedItems, TheModeBitsOfTheSearchersClassDecideWhetherACopyIsRead)
+{
+    const struct {
+        const char* name;
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        bool readable;
+    } cases[] = {
+        {"own-others-only", 65534, 0, 0044, false},   // his own file, owner bits deny
+        {"own-owner-only", 65534, 0, 0400, true},
+        {"group-others-only", 0, 65534, 0604, false}, // his group's, group bits deny
+        {"group-group-only", 0, 65534, 0040, true},
+        {"others", 0, 0, 0004, true},
+        {"nobodys", 0, 0, 0660, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "files of other owners are made as root";
+        TempTree tree;
+        tree.file("loc/b.txt", "abcdefghij");
+        tree.file("loc/c.txt", "abcdefghij");
+        const QString third = tree.file(QStringLiteral("loc/m-") + k.name, "abcdefghij");
+        for (const char* open : {"", "/loc"})
+            ::chmod(QFile::encodeName(tree.path() + open).constData(), 0755);
+        ASSERT_EQ(::chown(QFile::encodeName(third).constData(), k.owner, k.group), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(third).constData(), k.mode), 0);
+        Outcome o;
+        {
+            AsNobody nobody;
+            if (!nobody.ok() || !nobody.isOtherUser())
+                GTEST_SKIP() << "cannot act as another user here";
+            ASSERT_EQ(::faccessat(AT_FDCWD, QFile::encodeName(third).constData(), R_OK, AT_EACCESS) == 0, k.readable);
+            o = runSearch({tree.at("loc")}, sameContent(), tree.at("loc"));
+        }
+        ASSERT_TRUE(o.finished);
+        if (k.readable) {
+            EXPECT_EQ(text(o.groups), text({{"b.txt", "c.txt", QStringLiteral("m-") + k.name}}));
+            EXPECT_TRUE(o.skipped.empty());
+        } else {
+            EXPECT_EQ(text(o.groups), text({{"b.txt", "c.txt"}}));
+            EXPECT_TRUE(listsSkipped(o, third, QStringLiteral("cannot be read: ")));
+            EXPECT_EQ(o.skipped.size(), 1);
+        }
+    }
+}
+
 TEST(SearchSkippedItems, ASpecialFileNeverHidesTwoEmptyFiles)
 {
     // A named pipe or a socket has the size of an empty file.

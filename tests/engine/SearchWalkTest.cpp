@@ -252,6 +252,33 @@ TEST_F(SearchWalkTest, AShortFirstPassQueueGivesTheSameGroups)
     EXPECT_EQ(groupsWith(2), roomy);
 }
 
+// The result list comes in one order whatever the walk met first: groups by
+// the path of their first member, members by path, groups numbered 1, 2, 3
+// in that order.
+TEST_F(SearchWalkTest, TheResultListIsInTheOrderOfFirstPathsThenPaths)
+{
+    const struct {
+        const char* path;
+        int size;
+    } files[] = {{"loc/m/b.dat", 3}, {"loc/a/z.dat", 3}, {"loc/z/a.dat", 3}, {"loc/m/a.dat", 5}, {"loc/z/y.dat", 5},
+                 {"loc/b/q.dat", 7}, {"loc/B/q.dat", 7}, {"loc/a/zz.dat", 9}, {"loc/ab.dat", 11}};
+    for (const auto& f : files)
+        tree.file(QString::fromLatin1(f.path), QByteArray(f.size, 'x'));
+    // (Paths compare by code units: "B" sorts before "a".)
+    const QString expected = QStringLiteral("1 B/q.dat, 1 b/q.dat, 2 a/z.dat, 2 m/b.dat, 2 z/a.dat, 3 m/a.dat, 3 z/y.dat");
+    for (int run = 0; run < 5; ++run) {
+        ResultWindowStandIn r(ObjectRegistry::idString(&window));
+        auto c = search({{kListToScan, QVariantList{folderEntry(tree.at("loc"))}},
+                         {"isSize", true},
+                         {"sizeStruct", QVariantMap{{"isSame", true}, {"isSameData", true}}}},
+                        r);
+        QStringList got;
+        for (const auto& f : r.items())
+            got << QStringLiteral("%1 %2").arg(f.groupNumber).arg(QDir(tree.at("loc")).relativeFilePath(f.path));
+        EXPECT_EQ(got.join(QLatin1String(", ")), expected) << "run " << run;
+    }
+}
+
 // A controller whose criteria come from dict (a search of nothing builds them).
 std::unique_ptr<QBZTSearchController> controllerWithCriteria(QObject* window, QVariantMap dict)
 {

@@ -182,6 +182,26 @@ TEST(CatalogInfo, FolderListingsAreSortedWithoutRegardToCaseAndReportFailures)
     EXPECT_EQ(listFolder(t.at("loop1"), names), kLinkLoopErr);
 }
 
+// The order of names agrees with the comparison without regard to case,
+// then in code-unit order, for names of ASCII characters alone and names
+// with others at any place.
+TEST(CatalogInfo, FolderNameOrderIsCaseFoldingThenCodeUnits)
+{
+    auto reference = [](const QString& a, const QString& b) {
+        const int c = QString::compare(a, b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    };
+    const QStringList names{u""_qs, u"a"_qs, u"A"_qs, u"ab"_qs, u"aB"_qs, u"Ab"_qs, u"abc"_qs, u"_x"_qs, u"["_qs,
+                            u"`"_qs, u"Z"_qs, u"z"_qs, u"{"_qs, u"~"_qs, u"a1"_qs, u"a_"_qs, u"A_"_qs,
+                            u"\u00e9t\u00e9"_qs, u"\u00c9t\u00e9"_qs, u"\u00e9"_qs, u"e"_qs, u"E"_qs, u"ez"_qs,
+                            u"\u00e9z"_qs, u"stra\u00dfe"_qs, u"STRASSE"_qs, u"strasse"_qs, u"a\u00e9"_qs,
+                            u"A\u00c9"_qs, u"\U0001F600"_qs, u"z\U0001F600"_qs, u"\u212a"_qs, u"k"_qs, u"K"_qs,
+                            u"\u0131"_qs, u"i"_qs, u"I"_qs};
+    for (const QString& a : names)
+        for (const QString& b : names)
+            EXPECT_EQ(folderNameLess(a, b), reference(a, b)) << a.toStdString() << " / " << b.toStdString();
+}
+
 TEST(CatalogInfo, UnreadableFolderGivesAccessDenied)
 {
     test::TempTree t(test::TempTree::OpenToOthers);
