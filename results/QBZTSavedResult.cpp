@@ -25,6 +25,7 @@
 #include <QPointer>
 
 #include <map>
+#include <set>
 
 #include <sys/stat.h>
 
@@ -172,12 +173,20 @@ QString entryPath(const QVariantMap& entry)
     return p.toString();
 }
 
+// Whether an item of this kind can be a found item: a file, a folder or a
+// link; never a named pipe, a socket or a device node, which no reader may
+// open and no action may treat as a copy.
+bool mayBeAFoundItem(mode_t mode)
+{
+    return S_ISREG(mode) || S_ISDIR(mode) || S_ISLNK(mode);
+}
+
 // A node for the item at path, from what the file system says now; null
-// when the item is gone or cannot be read.
+// when the item is gone, cannot be read or is no file.
 std::unique_ptr<TreeToCheck> nodeForPath(const QString& path)
 {
     struct stat st {};
-    if (::lstat(SystemPath(path).c_str(), &st) != 0)
+    if (::lstat(SystemPath(path).c_str(), &st) != 0 || !mayBeAFoundItem(st.st_mode))
         return nullptr;
     auto node = std::make_unique<TreeToCheck>();
     SearchItemInfo& info = node->item;
@@ -438,8 +447,12 @@ ReadOutcome readSavedResult(const QString& path, const std::function<bool()>& st
     out.basketsSettings = checkedBasketsSettings(map.value(kBasketsSettings));
     const bool sameSearch = out.windowSettings.value(QStringLiteral("isSameSearch")).toBool();
 
-    // Rebuild the nodes that are still there, in the file's order.
+    // Rebuild the nodes that are still there, in the file's order, one for
+    // each file: an entry naming a file already met (the same path again, or
+    // another path of it) is dropped, so a file never stands in a group as
+    // its own copy.
     std::vector<std::unique_ptr<TreeToCheck>> nodes;
+    std::set<std::pair<quint64, quint64>> filesMet;
     int processed = 0;
     for (const QVariant& v : map.value(kFoundItems).toList()) {
         if (stopped && stopped())
@@ -457,6 +470,8 @@ ReadOutcome readSavedResult(const QString& path, const std::function<bool()>& st
             ++out.notFound;
             continue;
         }
+        if (!filesMet.insert({node->item.ref.device, node->item.ref.inode}).second)
+            continue;
         node->item.ferrowLabel = qint16(intValue(entry, kFerrowLabel, -1, 32767, -1));
         attachLibraryRecords(node->item, entry);
         if (boolValue(entry, kUserFlag))

@@ -7,6 +7,11 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,6 +80,24 @@ bool waitUntil(const std::function<bool()>& pred, int timeoutMs)
         QThread::msleep(1);
     }
     return true;
+}
+
+bool returnsWithoutAWriter(const QString& fifo, const std::function<void()>& read)
+{
+    std::promise<void> done;
+    std::future<void> returned = done.get_future();
+    std::thread reader([&] {
+        read();
+        done.set_value();
+    });
+    const bool atOnce = returned.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    while (returned.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    reader.join();
+    return atOnce;
 }
 
 QString sourceDir()

@@ -15,14 +15,9 @@
 #include <QFile>
 #include <QImage>
 
-#include <chrono>
 #include <functional>
-#include <future>
-#include <thread>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 using namespace ferrow;
 
@@ -81,27 +76,6 @@ QString jpegWithoutFrameHeader(test::TempTree& t, const QString& name,
     return path;
 }
 
-// Runs read on a thread of its own; answers whether it came back without
-// anyone writing to the pipe at fifo. A reader left waiting is released by
-// opening the pipe's other end and closing it again, until it returns.
-bool returnsWithoutAWriter(const QString& fifo, const std::function<void()>& read)
-{
-    std::promise<void> done;
-    std::future<void> returned = done.get_future();
-    std::thread reader([&] {
-        read();
-        done.set_value();
-    });
-    const bool atOnce = returned.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-    while (returned.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
-        const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
-        if (writer >= 0)
-            ::close(writer);
-    }
-    reader.join();
-    return atOnce;
-}
-
 } // namespace
 
 TEST(HostileReaders, ANamedPipeNamedLikeASongOrAPictureIsNeverWaitedOn)
@@ -139,7 +113,7 @@ TEST(HostileReaders, ANamedPipeNamedLikeASongOrAPictureIsNeverWaitedOn)
         ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
         const FileRef ref{fifo, quint64(st.st_dev), quint64(st.st_ino)};
         bool nothing = false;
-        EXPECT_TRUE(returnsWithoutAWriter(fifo, [&] { nothing = reader.readsNothing(ref); }));
+        EXPECT_TRUE(test::returnsWithoutAWriter(fifo, [&] { nothing = reader.readsNothing(ref); }));
         EXPECT_TRUE(nothing);
     }
 }
