@@ -256,6 +256,7 @@ public:
     struct UnwalkedItem {
         QString path;
         OSErr status = kNoErr;
+        QString reason; // the error's own text, as "permission denied"
     };
     QList<UnwalkedItem> unwalkedItems() const;
     // The computation of song durations that a worker runs once the first
