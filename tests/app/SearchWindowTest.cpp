@@ -676,6 +676,27 @@ TEST_F(SearchWindowTest, TheSearchMenusTitlesReadAsWritten)
         EXPECT_TRUE(titles.contains(QString::fromUtf8(title))) << title << " in " << titles.join(", ").toStdString();
 }
 
+TEST_F(SearchWindowTest, ACriteriaSetOpenedInBasicModeIsAppliedInTheModeThatShowsIt)
+{
+    prefs().setObject(true, "Is basic search");
+    prefs().setObject(QVariantMap{{"isName", true}}, "Last Criteria Used");
+    TempTree tree;
+    const QString set = tree.path() + "/set.plist";
+    ASSERT_TRUE(plist::writeFile(set, QVariantMap{{"criteria", QVariantMap{{"isSize", true}}}}));
+    QVariantMap restored;
+    QObject observer;
+    NotificationCenter::local().addObserver(&observer, "setControlsValueFromDictionary", {},
+                                            [&](const Notification& n) { restored = n.userInfo; });
+    QString error;
+    QBZTController* doc = DocumentController::shared().openDocument(set, &error);
+    ASSERT_TRUE(doc) << error.toStdString();
+    QBZTSearchPanel* p = doc->searchPanel();
+    loadPanes(p);
+    EXPECT_FALSE(p->isBasicMode());
+    EXPECT_EQ(restored, (QVariantMap{{"isSize", true}}));
+    EXPECT_TRUE(doc->fileURL().isEmpty());
+}
+
 TEST_F(SearchWindowTest, ADamagedCriteriaSetIsReportedWithWhatIsWrongWithIt)
 {
     struct Recorder : QBZTAlertPresenter {
