@@ -82,22 +82,27 @@ bool waitUntil(const std::function<bool()>& pred, int timeoutMs)
     return true;
 }
 
-bool returnsWithoutAWriter(const QString& fifo, const std::function<void()>& read)
+bool returnsWithoutAWriter(const QStringList& fifos, const std::function<void()>& read)
 {
     std::promise<void> done;
     std::future<void> returned = done.get_future();
-    std::thread reader([&] {
-        read();
-        done.set_value();
+    bool released = false;
+    std::thread releaser([&] {
+        if (returned.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
+            return;
+        released = true;
+        while (returned.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+            for (const QString& fifo : fifos) {
+                const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+                if (writer >= 0)
+                    ::close(writer);
+            }
+        }
     });
-    const bool atOnce = returned.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-    while (returned.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
-        const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
-        if (writer >= 0)
-            ::close(writer);
-    }
-    reader.join();
-    return atOnce;
+    read();
+    done.set_value();
+    releaser.join();
+    return !released;
 }
 
 QString sourceDir()

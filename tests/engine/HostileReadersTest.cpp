@@ -113,7 +113,7 @@ TEST(HostileReaders, ANamedPipeNamedLikeASongOrAPictureIsNeverWaitedOn)
         ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
         const FileRef ref{fifo, quint64(st.st_dev), quint64(st.st_ino)};
         bool nothing = false;
-        EXPECT_TRUE(test::returnsWithoutAWriter(fifo, [&] { nothing = reader.readsNothing(ref); }));
+        EXPECT_TRUE(test::returnsWithoutAWriter({fifo}, [&] { nothing = reader.readsNothing(ref); }));
         EXPECT_TRUE(nothing);
     }
 }

@@ -324,3 +324,38 @@ TEST(SearchSkippedItems, SpecialFilesAreNeverMembersOfAnyGroup)
             EXPECT_TRUE(listsSkipped(o, special, QStringLiteral("not a regular file"))) << special.toStdString();
     }
 }
+
+TEST(SearchSkippedItems, ASearchByTagsOrPixelsEndsOverNamedPipesNamedLikeSongsAndPictures)
+{
+    // Each search reads the items' tags or pixels; a pipe called *.mp3 or
+    // *.jpg must neither be waited on nor found.
+    const struct {
+        const char* what;
+        QVariantMap criteria;
+    } searches[] = {
+        {"same duration", {{"isDuration", true}, {"durationStruct", QVariantMap{{"isSame", true}, {"tolerance", 2}}}}},
+        {"same pixel width",
+         {{"isPixelsSize", true}, {"pixelsSizeStruct", QVariantMap{{"isSame", true}, {"isSameWidth", true}}}}},
+        {"taken before a date",
+         {{"isDateTaken", true}, {"dateTakenStruct", QVariantMap{{"whichItem", 5}, {"date", "1/1/2030"}}}}},
+    };
+    for (const auto& s : searches) {
+        SCOPED_TRACE(s.what);
+        TempTree tree;
+        tree.file("loc/real.mp3", "not really a song");
+        QStringList pipes;
+        for (const char* name : {"loc/song.mp3", "loc/song.m4a", "loc/photo.jpg"}) {
+            pipes << tree.at(name);
+            ASSERT_EQ(::mkfifo(QFile::encodeName(pipes.last()).constData(), 0644), 0);
+        }
+        Outcome o;
+        EXPECT_TRUE(returnsWithoutAWriter(pipes, [&] {
+            o = runSearch({tree.at("loc")}, s.criteria, tree.at("loc"));
+        }));
+        EXPECT_TRUE(o.finished);
+        for (const QString& pipe : pipes) {
+            EXPECT_FALSE(o.found.contains(QDir(tree.at("loc")).relativeFilePath(pipe))) << pipe.toStdString();
+            EXPECT_TRUE(listsSkipped(o, pipe, QStringLiteral("named pipe"))) << pipe.toStdString();
+        }
+    }
+}

@@ -654,7 +654,7 @@ TEST_F(SavedResultTest, AnEntryThatIsANamedPipeIsNeverWaitedOnNorKept)
     ASSERT_TRUE(plist::writeFile(file, QVariantMap{{"foundItems", QVariantList{entry(song), entry(pipe)}},
                                                    {"windowSettings", QVariantMap{{"isSameSearch", true}}}}));
     savedresult::ReadOutcome out;
-    EXPECT_TRUE(returnsWithoutAWriter(pipe, [&] { out = savedresult::readSavedResult(file); }));
+    EXPECT_TRUE(returnsWithoutAWriter({pipe}, [&] { out = savedresult::readSavedResult(file); }));
     ASSERT_TRUE(out.ok) << out.error.toStdString();
     EXPECT_EQ(out.notFound, 1u);
     ASSERT_EQ(out.list->size(), 1u);
