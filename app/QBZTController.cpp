@@ -6,6 +6,7 @@
 #include "foundation/GlobalState.h"
 #include "foundation/QBZTErrorDelegate.h"
 #include "platform/NotificationCenter.h"
+#include "platform/PathBytes.h"
 #include "platform/Plist.h"
 
 #include <QCoreApplication>
@@ -81,16 +82,22 @@ QString QBZTController::typeOfFile(const QString& path, QString* error)
     const QFileInfo info(path);
     if (!info.isFile()) {
         if (error)
-            *error = QStringLiteral("%1: no such file").arg(path);
+            *error = QStringLiteral("there is no such file");
         return {};
     }
     if (info.suffix().compare(QLatin1String("ztli"), Qt::CaseInsensitive) == 0)
         return kSavedResultType;
     QString readError;
     const QVariant v = plist::readFile(path, &readError);
+    if (!v.isValid()) {
+        if (error)
+            *error = readError.isEmpty() ? QStringLiteral("it is not a property list")
+                                         : QStringLiteral("it is not a property list (%1)").arg(readError);
+        return {};
+    }
     if (v.typeId() != QMetaType::QVariantMap) {
         if (error)
-            *error = readError.isEmpty() ? QStringLiteral("%1: not a criteria set").arg(path) : readError;
+            *error = QStringLiteral("it holds no dictionary of criteria");
         return {};
     }
     return kCriteriaSetType;
@@ -266,7 +273,8 @@ QBZTController* DocumentController::openDocument(const QString& path, QString* e
         if (error)
             *error = why;
         QBZTErrorDelegate::sharedControl().showError(QStringLiteral("Document_Unreadable"),
-                                                     QStringLiteral("Document_Unreadable_Mess"), {path});
+                                                     QStringLiteral("Document_Unreadable_Mess"),
+                                                     {displayFileName(QFileInfo(path).fileName()), why});
         return nullptr;
     }
     QBZTController* doc = QBZTController::initWithContentsOfURL(path, type);

@@ -9,6 +9,7 @@
 #include "platform/StringTable.h"
 
 #include <QFont>
+#include <QTextDocumentFragment>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -141,10 +142,42 @@ void QBZTSearchDrawer::addNote(const QByteArray& data)
 {
     if (data.isEmpty())
         return;
-    const QString text = QString::fromUtf8(data);
-    noteIsRich_ = Qt::mightBeRichText(text);
-    noteText_ = text;
+    bool rich = false;
+    noteText_ = boundedNote(QString::fromUtf8(data), &rich);
+    noteIsRich_ = rich;
     emit noteChanged();
+}
+
+QString QBZTSearchDrawer::boundedNote(const QString& text, bool* isRich)
+{
+    const bool rich = Qt::mightBeRichText(text);
+    if (text.size() <= kMostNoteCharacters && (rich || text.size() <= kMostNoteLineCharacters)) {
+        *isRich = rich;
+        return text;
+    }
+    *isRich = false;
+    // Only the start of a long rich note is read as HTML: the shown text
+    // comes from its start anyway, and the reading stays bounded too.
+    const QString plain =
+        rich ? QTextDocumentFragment::fromHtml(text.left(4 * kMostNoteCharacters)).toPlainText() : text;
+    const QChar ellipsis(0x2026);
+    QString out;
+    for (const QStringView line : QStringView(plain).split(QLatin1Char('\n'))) {
+        if (!out.isEmpty())
+            out += QLatin1Char('\n');
+        if (line.size() > kMostNoteLineCharacters) {
+            out += line.left(kMostNoteLineCharacters);
+            out += ellipsis;
+        } else {
+            out += line;
+        }
+        if (out.size() > kMostNoteCharacters) {
+            out.truncate(kMostNoteCharacters);
+            out += ellipsis;
+            break;
+        }
+    }
+    return out;
 }
 
 QVariantList QBZTSearchDrawer::infos() const

@@ -64,6 +64,13 @@ public:
     // note.
     bool showsNoCriteria() const { return summary_.text.isEmpty(); }
     QString noteText() const { return noteText_; }
+    // What of a criteria set's note is shown, so that laying it out never
+    // holds the window up: a line longer than kMostNoteLineCharacters and a
+    // note longer than kMostNoteCharacters are cut, each cut marked with
+    // "…"; a rich note that long is shown as its plain text, so cut.
+    static constexpr qsizetype kMostNoteCharacters = 10000;
+    static constexpr qsizetype kMostNoteLineCharacters = 1000;
+    static QString boundedNote(const QString& text, bool* isRich);
     bool noteIsRich() const { return noteIsRich_; }
     // The text shown without criteria.
     static QString noCriteriaString();

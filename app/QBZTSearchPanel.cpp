@@ -321,7 +321,11 @@ void QBZTSearchPanel::setListToScanDarkLine(bool on)
 
 void QBZTSearchPanel::initializeMode()
 {
-    const bool basic = pref(QStringLiteral("Is basic search"), true).toBool();
+    // A window opened for a criteria set starts in the mode whose panes show
+    // (and apply) the set, whatever mode the user last chose.
+    const QBZTController* doc = document();
+    const bool opensCriteriaSet = doc && !doc->fileURL().isEmpty();
+    const bool basic = !opensCriteriaSet && pref(QStringLiteral("Is basic search"), true).toBool();
     switchViewBtn_->setHidden(true);
     // The strip's room goes to the criteria: the scroll view grows upward.
     QRect f = criteriaScrollView_->frame();

@@ -3,6 +3,10 @@
 // main-thread stall (a 16 ms timer's worst delay) while the browser scrolls
 // from top to bottom and back in steps.
 //   QT_QPA_PLATFORM=offscreen bench_image_browser_bench
+// With --groups N: N pairs of small files (kept in /dev/shm when there is
+// one), found as N groups, and the time of one repaint of the browser with
+// its group bezels at the top of the list and at its end.
+//   QT_QPA_PLATFORM=offscreen bench_image_browser_bench --groups 50000
 #include "GalleryPictures.h"
 #include "GalleryResultWindow.h"
 #include "foundation/GlobalState.h"
@@ -66,11 +70,69 @@ bool visibleThumbnailsShown(QBResultIKBrowser* b)
     }
     return any;
 }
+// N pairs of small files: N duplicate groups.
+QString makePairs(const QString& root, int pairs)
+{
+    const QString home = root + QStringLiteral("/Pairs");
+    for (int n = 0; n < pairs; ++n) {
+        const QString folder = home + QStringLiteral("/d%1").arg(n / 1000);
+        if (n % 1000 == 0)
+            QDir().mkpath(folder);
+        const QByteArray bytes = QByteArray::number(n);
+        for (const char* side : {"a", "b"}) {
+            QFile f(folder + QStringLiteral("/%1-%2.txt").arg(n).arg(side));
+            if (f.open(QIODevice::WriteOnly))
+                f.write(bytes);
+        }
+    }
+    return home;
+}
+
+// Milliseconds per repaint of the browser's viewport, over a few repaints.
+double repaintTime(QBResultIKBrowser* b)
+{
+    constexpr int kRepaints = 5;
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < kRepaints; ++i)
+        b->viewport()->repaint();
+    return double(t.nsecsElapsed()) / 1e6 / kRepaints;
+}
+
+int groupsBench(int pairs)
+{
+    QTextStream out(stdout);
+    QTemporaryDir dir(QDir("/dev/shm").exists() ? QStringLiteral("/dev/shm/ferrow-bench-XXXXXX") : QString());
+    QElapsedTimer t;
+    t.start();
+    const QString tree = makePairs(dir.path(), pairs);
+    Search search;
+    const QVariantMap result = runSearch(tree, search);
+    out << "made and searched " << pairs << " pairs in " << t.elapsed() << " ms\n";
+    auto* window = new QBZTResultWindow;
+    window->resize(1100, 760);
+    window->show();
+    window->resultViews()->switchViewAction(2);
+    window->panel().showResult(result);
+    waitFor([&] { return window->model()->rowCount() > 0 && window->panel().resultList()->jobDidTerminate(); }, 600000);
+    window->panel().setShowWindowTerminated(true);
+    QBResultIKBrowser* b = window->resultViews()->browser();
+    out << "items: " << window->model()->rowCount() << ", groups: " << b->groupTable().size() << "\n";
+    out << "one repaint at the top: " << repaintTime(b) << " ms\n";
+    b->verticalScrollBar()->setValue(b->verticalScrollBar()->maximum());
+    out << "one repaint at the end: " << repaintTime(b) << " ms\n";
+    out.flush();
+    delete window;
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (const qsizetype at = args.indexOf(QStringLiteral("--groups")); at >= 0 && at + 1 < args.size())
+        return groupsBench(args.at(at + 1).toInt());
     QTextStream out(stdout);
     QTemporaryDir dir;
     QElapsedTimer t;

@@ -35,12 +35,13 @@ bool readFull(int fd, char* buf, std::size_t want, std::size_t& got)
     return true;
 }
 
-bool filesEqual(const QByteArray& a, const QByteArray& b, off_t size)
+bool filesEqual(const QString& a, const QString& b, off_t size)
 {
-    const int fa = ::open(a.constData(), O_RDONLY | O_CLOEXEC);
+    // Only regular files are read, and opening never waits for a writer.
+    const int fa = openRegularFile(a);
     if (fa < 0)
         return false;
-    const int fb = ::open(b.constData(), O_RDONLY | O_CLOEXEC);
+    const int fb = openRegularFile(b);
     if (fb < 0) {
         ::close(fa);
         return false;
@@ -82,7 +83,7 @@ bool equalAt(const QString& one, const QString& two, int depth)
             return false;
         if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino)
             return true;
-        return filesEqual(a, b, sa.st_size);
+        return filesEqual(one, two, sa.st_size);
     }
     if (S_ISLNK(sa.st_mode)) {
         char ta[4096], tb[4096];

@@ -11,6 +11,9 @@
 
 #include <cmath>
 #include <mutex>
+#include <string>
+
+#include <unistd.h>
 
 namespace ferrow {
 namespace {
@@ -87,6 +90,15 @@ double degreesOf(const Exiv2::ExifData& data, const char* key, double maxDegrees
     return std::isfinite(total) && total <= maxDegrees ? total : 0.0;
 }
 
+// Closes a descriptor at the end of its scope.
+struct OpenDescriptor {
+    explicit OpenDescriptor(int fd) : fd(fd) {}
+    ~OpenDescriptor() { ::close(fd); }
+    OpenDescriptor(const OpenDescriptor&) = delete;
+    OpenDescriptor& operator=(const OpenDescriptor&) = delete;
+    int fd;
+};
+
 bool hasGroup(const Exiv2::ExifData& data, const char* group)
 {
     for (const auto& d : data)
@@ -148,8 +160,14 @@ std::unique_ptr<ExifTagData> QBExifImage::exifInfoWithFSRef(const FileRef& ref, 
     Exiv2::ExifData exif;
     bool readable = false;
     try {
-        const SystemPath path(ref.path);
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path.bytes().toStdString());
+        // Exiv2 is handed the regular file already opened here (through
+        // the name of its descriptor), never the item's own name: its own
+        // open of a named pipe would wait for a writer for good.
+        const int fd = openRegularFile(ref.path);
+        if (fd < 0)
+            return nullptr;
+        const OpenDescriptor opened(fd);
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open("/proc/self/fd/" + std::to_string(fd));
         if (image.get()) {
             image->readMetadata();
             exif = image->exifData();

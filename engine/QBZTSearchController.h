@@ -191,6 +191,9 @@ public:
     // symbolic link: its name, dates, kind and the length of its target text,
     // never the song tags or picture data of the file it points to.
     bool linkTakesPart(const SearchItemInfo& item) const;
+    // A named pipe, a socket or a device node is never a found item: it is
+    // reported as skipped and true is answered.
+    bool leavesOutSpecialFile(const SearchItemInfo& item);
     // A node whose file changed or cannot be read any more after it entered
     // its tree: it is marked, reported, and never a result.
     void withdrawNode(TreeToCheck* node, const QString& reason);
@@ -262,6 +265,7 @@ public:
     struct UnwalkedItem {
         QString path;
         OSErr status = kNoErr;
+        QString reason; // the error's own text, as "permission denied"
     };
     QList<UnwalkedItem> unwalkedItems() const;
     // The computation of song durations that a worker runs once the first

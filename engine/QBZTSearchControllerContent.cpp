@@ -308,6 +308,15 @@ bool QBZTSearchController::linkTakesPart(const SearchItemInfo& item) const
     return !(c && (c->isSongTags() || c->isPhotoTag()));
 }
 
+bool QBZTSearchController::leavesOutSpecialFile(const SearchItemInfo& item)
+{
+    const quint32 kind = item.walked.kind;
+    if (kind != S_IFIFO && kind != S_IFSOCK && kind != S_IFCHR && kind != S_IFBLK)
+        return false;
+    reportSkippedItem(item.ref.path, notARegularFile(kind));
+    return true;
+}
+
 void QBZTSearchController::reportSkippedItem(const QString& path, const QString& reason)
 {
     qWarning().noquote() << "Search: skipped" << path << "-" << reason;

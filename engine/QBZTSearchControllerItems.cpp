@@ -278,7 +278,7 @@ void QBZTSearchController::processFolderItem(SearchItemInfo item)
 void QBZTSearchController::processFileItem(SearchItemInfo item)
 {
     const QBZTSearchCriteria* c = criteria();
-    if (c && (c->isFolderEmpty() || c->isFolderNotEmpty())) {
+    if ((c && (c->isFolderEmpty() || c->isFolderNotEmpty())) || leavesOutSpecialFile(item)) {
         releaseUnusedMemoryItem(item);
         return;
     }

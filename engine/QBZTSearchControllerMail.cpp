@@ -213,7 +213,7 @@ quint32 QBZTSearchController::mailMessageSizeWithoutXML(const QString& path, qui
 {
     quint16 dummy = 0;
     quint16& count = charCount ? *charCount : dummy;
-    const int fd = ::open(SystemPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = openRegularFile(path);
     if (fd < 0)
         return 0;
     QByteArray head;

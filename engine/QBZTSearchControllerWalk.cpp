@@ -10,6 +10,9 @@
 #include <QMutexLocker>
 #include <QThread>
 
+#include <cerrno>
+#include <cstring>
+
 namespace ferrow {
 
 namespace {
@@ -56,11 +59,40 @@ bool QBZTSearchController::itemAlreadySeen(const SearchCatalogEntry& entry)
     return !seenItems.insert({entry.ref.device, entry.ref.inode}).second;
 }
 
+namespace {
+
+// The system's own text for a status, as it reads inside a sentence
+// ("permission denied"): the text of the error the status stands for.
+QString statusText(OSErr status)
+{
+    int err = 0;
+    switch (status) {
+    case kAccessDeniedErr: err = EACCES; break;
+    case kFnfErr: err = ENOENT; break;
+    case kDirNFErr: err = ENOTDIR; break;
+    case kBdNamErr: err = ENAMETOOLONG; break;
+    case kLinkLoopErr: err = ELOOP; break;
+    case kParamErr: err = EINVAL; break;
+    case kMemFullErr: err = ENOMEM; break;
+    case kTmfoErr: err = EMFILE; break;
+    case kNsvErr: err = ENODEV; break;
+    case kIoErr: err = EIO; break;
+    default: return QStringLiteral("error %1").arg(status);
+    }
+    QString text = QString::fromLocal8Bit(std::strerror(err));
+    if (!text.isEmpty())
+        text[0] = text.at(0).toLower();
+    return text;
+}
+
+} // namespace
+
 void QBZTSearchController::reportUnwalkedItem(const QString& path, OSErr status)
 {
-    qWarning().noquote() << QStringLiteral("Search: not walked (error %1): %2").arg(status).arg(displayFileName(path));
+    const QString reason = statusText(status);
+    qWarning().noquote() << QStringLiteral("Search: not walked (%1): %2").arg(reason, displayFileName(path));
     QMutexLocker lock(&walkStateLock);
-    unwalkedItems_.append({path, status});
+    unwalkedItems_.append({path, status, reason});
 }
 
 QList<QBZTSearchController::UnwalkedItem> QBZTSearchController::unwalkedItems() const

@@ -12,6 +12,7 @@
 
 #include <taglib/fileref.h>
 #include <taglib/mp4file.h>
+#include <taglib/tfilestream.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -38,15 +39,8 @@ public:
     {
         if (path.isEmpty())
             return;
-        const SystemPath native(path);
-        do {
-            fd_ = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
-        } while (fd_ < 0 && errno == EINTR);
         struct stat st {};
-        if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
-            ::close(fd_);
-            fd_ = -1;
-        }
+        fd_ = openRegularFile(path, &st);
         if (fd_ >= 0)
             size_ = static_cast<std::uint64_t>(st.st_size);
     }
@@ -412,6 +406,28 @@ void fillAudioProperties(const TagLib::AudioProperties* props, SongTagData& info
     info.duration = props->lengthInSeconds();
 }
 
+// The regular file at a path, opened without waiting, as TagLib reads it:
+// TagLib is handed the open file, never the name, so a named pipe or a
+// device is never opened by TagLib (its own open would wait for a writer
+// for good). The stream answers the file's name, by which TagLib picks the
+// format from the extension.
+class SongStream : public TagLib::FileStream {
+public:
+    static std::unique_ptr<SongStream> open(const QString& path)
+    {
+        const int fd = openRegularFile(path);
+        if (fd < 0)
+            return nullptr;
+        return std::unique_ptr<SongStream>(new SongStream(fd, encodePath(path)));
+    }
+    TagLib::FileName name() const override { return name_.constData(); }
+
+private:
+    // The stream owns fd from here on.
+    SongStream(int fd, const QByteArray& name) : TagLib::FileStream(fd, true), name_(name) {}
+    QByteArray name_;
+};
+
 // A file nested beyond what TagLib can read safely is never handed to it;
 // the log names the file and the reason.
 bool mayHandToTagLib(const QString& path, const QString& extension)
@@ -711,8 +727,10 @@ void QBZTSongTagController::songDurationWithFSRef(const FileRef& ref, SongTagDat
         songDurationForMpaWithFSRef(ref, info);
         return;
     }
-    const SystemPath native(ref.path);
-    TagLib::FileRef file(native.c_str(), true, TagLib::AudioProperties::Average);
+    const std::unique_ptr<SongStream> stream = SongStream::open(ref.path);
+    if (!stream)
+        return;
+    TagLib::FileRef file(stream.get(), true, TagLib::AudioProperties::Average);
     if (file.isNull() || !file.audioProperties()) {
         songDurationForMpaWithFSRef(ref, info);
         return;
@@ -730,8 +748,10 @@ void QBZTSongTagController::songDurationForMpaWithFSRef(const FileRef& ref, Song
     }
     if (!mayHandToTagLib(ref.path, QStringLiteral("m4a")))
         return;
-    const SystemPath native(ref.path);
-    TagLib::MP4::File file(native.c_str(), true, TagLib::AudioProperties::Average);
+    const std::unique_ptr<SongStream> stream = SongStream::open(ref.path);
+    if (!stream)
+        return;
+    TagLib::MP4::File file(stream.get(), true, TagLib::AudioProperties::Average);
     if (!file.isValid() || !file.audioProperties())
         return;
     const TagLib::MP4::Properties* props = file.audioProperties();

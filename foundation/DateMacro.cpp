@@ -15,8 +15,16 @@ std::optional<QString> DateMacro::performMacro(const QString& macro, qint64 coun
         return std::nullopt;
     // count * 86,400 seconds before now, brought to 00:00 of that day in local
     // time and shown as a short date without the time.
+    // A count that reaches beyond the years 1 to 9999 names no date (and is
+    // bounded before it is multiplied).
+    constexpr qint64 kMostDays = qint64(10000) * 366;
+    if (count > kMostDays || count < -kMostDays)
+        return std::nullopt;
+    const QDateTime then = now.addSecs(-count * 86400);
+    if (!then.isValid() || then.date().year() < 1 || then.date().year() > 9999)
+        return std::nullopt;
     QBDateUtilities& dates = QBDateUtilities::sharedControl();
-    const std::optional<qint64> secs = QBDateUtilities::classicSecondsFromDate(now.addSecs(-count * 86400));
+    const std::optional<qint64> secs = QBDateUtilities::classicSecondsFromDate(then);
     if (!secs)
         return std::nullopt;
     return dates.stringWithSeconds(dates.convertDateOfCurrFile(*secs), 1, true, false);

@@ -384,11 +384,11 @@ QImage QBDocumentKinds::ghostIconWithIcon(const QImage& icon, const QSize& size)
 
 QImage QBDocumentKinds::imageWithPath(const QString& path, const QSize& size)
 {
+    // Opened here, never by name by the reader: only a regular file is read,
+    // and a named pipe is not waited on.
     QFile file;
     QImageReader reader;
-    if (qtCanNamePath(path))
-        reader.setFileName(path);
-    else if (openForReading(file, path))
+    if (openForReading(file, path))
         reader.setDevice(&file);
     reader.setAutoTransform(true);
     if (size.isValid() && !size.isEmpty())

@@ -217,15 +217,34 @@ void SystemPath::resolve(QByteArray encoded)
         text_ += '/' + leaf;
 }
 
-bool openForReading(QFile& file, const QString& path, bool noFollow)
+int openRegularFile(const QString& path, struct stat* st, bool noFollow)
 {
     const SystemPath sp(path);
     if (sp.status() != kNoErr) {
         errno = sp.errorNumber();
-        return false;
+        return -1;
     }
-    const int fd =
-        ::open(sp.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (noFollow ? O_NOFOLLOW : 0));
+    int fd;
+    do {
+        fd = ::open(sp.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (noFollow ? O_NOFOLLOW : 0));
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return -1;
+    struct stat own {};
+    struct stat& info = st ? *st : own;
+    const bool described = ::fstat(fd, &info) == 0;
+    if (!described || !S_ISREG(info.st_mode)) {
+        const int err = described ? EINVAL : errno;
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
+bool openForReading(QFile& file, const QString& path, bool noFollow)
+{
+    const int fd = openRegularFile(path, nullptr, noFollow);
     if (fd < 0)
         return false;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {

@@ -21,6 +21,7 @@
 #include <QString>
 
 class QFile;
+struct stat;
 class QMimeDatabase;
 class QMimeType;
 
@@ -60,10 +61,16 @@ private:
     int errno_ = 0;
 };
 
-// Opens the file at path (any name, any length) for reading into file, which
-// then owns the descriptor; false when it cannot be opened (errno says why).
-// A symbolic link at the end is followed unless noFollow. A pipe or a device
-// is not waited on (the descriptor does not block).
+// Opens the regular file at path (any name, any length) for reading and
+// answers its descriptor, or -1 (errno says why). Opening never waits: a
+// named pipe or a device is opened without blocking, seen for what it is and
+// refused (EINVAL), so no read is ever made of anything but a regular file.
+// A symbolic link at the end is followed unless noFollow. *st, when given,
+// receives what fstat says of the open file.
+int openRegularFile(const QString& path, struct stat* st = nullptr, bool noFollow = false);
+
+// The same into file, which then owns the descriptor; false when it cannot
+// be opened or is not a regular file (errno says why).
 bool openForReading(QFile& file, const QString& path, bool noFollow = false);
 
 // QMimeDatabase::mimeTypeForFile for a path of any name and length: a path

@@ -1,6 +1,8 @@
 // Saving a result window to a file and reading it back.
 #include "QBZTSavedResult.h"
 
+#include <QCoreApplication>
+
 #include "QBZTResultPanel.h"
 
 #include "QBZTFoundItemsController.h"
@@ -25,6 +27,7 @@
 #include <QPointer>
 
 #include <map>
+#include <set>
 
 #include <sys/stat.h>
 
@@ -172,12 +175,20 @@ QString entryPath(const QVariantMap& entry)
     return p.toString();
 }
 
+// Whether an item of this kind can be a found item: a file, a folder or a
+// link; never a named pipe, a socket or a device node, which no reader may
+// open and no action may treat as a copy.
+bool mayBeAFoundItem(mode_t mode)
+{
+    return S_ISREG(mode) || S_ISDIR(mode) || S_ISLNK(mode);
+}
+
 // A node for the item at path, from what the file system says now; null
-// when the item is gone or cannot be read.
+// when the item is gone, cannot be read or is no file.
 std::unique_ptr<TreeToCheck> nodeForPath(const QString& path)
 {
     struct stat st {};
-    if (::lstat(SystemPath(path).c_str(), &st) != 0)
+    if (::lstat(SystemPath(path).c_str(), &st) != 0 || !mayBeAFoundItem(st.st_mode))
         return nullptr;
     auto node = std::make_unique<TreeToCheck>();
     SearchItemInfo& info = node->item;
@@ -438,8 +449,12 @@ ReadOutcome readSavedResult(const QString& path, const std::function<bool()>& st
     out.basketsSettings = checkedBasketsSettings(map.value(kBasketsSettings));
     const bool sameSearch = out.windowSettings.value(QStringLiteral("isSameSearch")).toBool();
 
-    // Rebuild the nodes that are still there, in the file's order.
+    // Rebuild the nodes that are still there, in the file's order, one for
+    // each file: an entry naming a file already met (the same path again, or
+    // another path of it) is dropped, so a file never stands in a group as
+    // its own copy.
     std::vector<std::unique_ptr<TreeToCheck>> nodes;
+    std::set<std::pair<quint64, quint64>> filesMet;
     int processed = 0;
     for (const QVariant& v : map.value(kFoundItems).toList()) {
         if (stopped && stopped())
@@ -457,6 +472,8 @@ ReadOutcome readSavedResult(const QString& path, const std::function<bool()>& st
             ++out.notFound;
             continue;
         }
+        if (!filesMet.insert({node->item.ref.device, node->item.ref.inode}).second)
+            continue;
         node->item.ferrowLabel = qint16(intValue(entry, kFerrowLabel, -1, 32767, -1));
         attachLibraryRecords(node->item, entry);
         if (boolValue(entry, kUserFlag))
@@ -575,8 +592,14 @@ QBZTJobProgress::Job QBZTSavedResult::progressJob(const QString& infoKey)
     job.delegate = this;
     job.infoKey = infoKey;
     job.delayMs = 500;
-    job.processed = [this] { return alreadyProcessed_.load(); };
-    job.ended = [this] { return jobIsTerminated_.load(); };
+    job.processed = [this] { return share_->processed.load(); };
+    job.ended = [this] {
+        // Asked at every tick: the sheet's Stop reaches the worker through
+        // what it shares.
+        if (stopped())
+            share_->stop = true;
+        return jobIsTerminated_.load();
+    };
     job.bringToFront = [this]() -> QObject* {
         QBZTFoundItemsController* c = continued_;
         QBZTBasketColumn* column = c ? c->basketCntrl() : nullptr;
@@ -590,77 +613,92 @@ QBZTSavedResult::~QBZTSavedResult()
 {
     wasStopped_ = true;
     NotificationCenter::distributed().removeObservers(this);
-    joinWorker();
+    releaseWorker();
 }
 
-void QBZTSavedResult::joinWorker()
+void QBZTSavedResult::releaseWorker()
 {
-    if (worker_.joinable())
+    share_->stop = true;
+    if (!worker_.joinable())
+        return;
+    // A worker that has ended is joined; one still held in a read (a file
+    // on a server that does not answer) is let go: it touches nothing but
+    // what it shares, and its end finds this object gone.
+    if (share_->ended.load())
         worker_.join();
+    else
+        worker_.detach();
+}
+
+std::shared_ptr<QBZTSavedResult::WorkerShare> QBZTSavedResult::newWorkerShare()
+{
+    releaseWorker();
+    share_ = std::make_shared<WorkerShare>();
+    return share_;
 }
 
 void QBZTSavedResult::saveToPath(const QString& path, const savedresult::SaveRequest& request)
 {
-    joinWorker();
+    const std::shared_ptr<WorkerShare> share = newWorkerShare();
     jobIsTerminated_ = false;
     wasStopped_ = false;
-    alreadyProcessed_ = 0;
     toProcess_ = int(request.items.size());
     QBZTJobProgress::Job job = progressJob(QStringLiteral("saving_result"));
     // The baskets and the window are described before the job starts: once
     // the list is written, the file is.
     job.stepKey = [this] {
-        return alreadyProcessed_.load() >= toProcess_.load() ? QStringLiteral("saving_file") : QString();
+        return share_->processed.load() >= toProcess_.load() ? QStringLiteral("saving_file") : QString();
     };
     jobProgress_->start(job);
     QPointer<QBZTSavedResult> self(this);
-    worker_ = std::thread([this, self, path, request] {
+    worker_ = std::thread([share, self, path, request] {
         QString error;
         const bool ok = savedresult::writeSavedResult(
-            path, request, &error, [this] { return stopped(); },
-            [this](int n) { alreadyProcessed_ = n; });
-        jobIsTerminated_ = true;
+            path, request, &error, [share] { return share->stop.load(); },
+            [share](int n) { share->processed = n; });
         QMetaObject::invokeMethod(
-            this, [self, ok, error] {
+            QCoreApplication::instance(), [self, ok, error] {
                 if (!self)
                     return;
+                self->jobIsTerminated_ = true;
                 if (!ok)
                     showMessage(QStringLiteral("savingResultFailed"), error, error);
                 emit self->saveDidEnd(ok, error);
             },
             Qt::QueuedConnection);
+        share->ended = true;
     });
 }
 
 void QBZTSavedResult::openWithURL(const QString& path, PrepareSearchWindow prepare)
 {
-    joinWorker();
+    const std::shared_ptr<WorkerShare> share = newWorkerShare();
     NotificationCenter::distributed().removeObservers(this);
     path_ = path;
     jobIsTerminated_ = false;
     wasStopped_ = false;
-    alreadyProcessed_ = 0;
     filesNotFoundCount_ = 0;
     showInfomationPanel_ = false;
     basketsDone_ = false;
     continued_.clear();
     jobProgress_->start(progressJob(QStringLiteral("reading_result")));
     QPointer<QBZTSavedResult> self(this);
-    worker_ = std::thread([this, self, path, prepare] {
+    worker_ = std::thread([share, self, path, prepare] {
         auto outcome = std::make_shared<savedresult::ReadOutcome>(savedresult::readSavedResult(
-            path, [this] { return stopped(); }, [this](int n) { alreadyProcessed_ = n; }));
+            path, [share] { return share->stop.load(); }, [share](int n) { share->processed = n; }));
         QMetaObject::invokeMethod(
-            this, [self, outcome, prepare] {
+            QCoreApplication::instance(), [self, outcome, prepare] {
                 if (self)
                     self->readDidFinish(outcome, prepare);
             },
             Qt::QueuedConnection);
+        share->ended = true;
     });
 }
 
 void QBZTSavedResult::readDidFinish(std::shared_ptr<savedresult::ReadOutcome> outcome, PrepareSearchWindow prepare)
 {
-    joinWorker();
+    releaseWorker();
     if (stopped()) {
         // Stopped before the result was posted: nothing opens, nothing is said.
         jobIsTerminated_ = true;

@@ -110,7 +110,12 @@ public:
     bool jobIsTerminated() const { return jobIsTerminated_.load(); }
     quint32 filesNotFoundCount() const { return filesNotFoundCount_; }
     QPointer<QBZTFoundItemsController> continuedController() const { return continued_; }
-    void setWasStopped(bool on) { wasStopped_ = on; }
+    void setWasStopped(bool on)
+    {
+        wasStopped_ = on;
+        if (on)
+            share_->stop = true;
+    }
 
     // How messages reach the user (installed by the window widgets; without
     // one they go to the log). key: the error or note key; detail: the
@@ -128,7 +133,18 @@ private:
     void readDidFinish(std::shared_ptr<savedresult::ReadOutcome> outcome, PrepareSearchWindow prepare);
     void continueSavedResultWithController(qint64 itemsCntrl);
     void showMessages();
-    void joinWorker();
+    // What a worker shares with this object: the worker keeps it to its
+    // end, so this object may go (Quit) while a worker is still in a read.
+    struct WorkerShare {
+        std::atomic<bool> stop{false};
+        std::atomic<bool> ended{false};
+        std::atomic<int> processed{0};
+    };
+    // Stops the current worker: joined when it has ended, let go otherwise.
+    void releaseWorker();
+    // Releases the current worker and answers the share of the next one.
+    std::shared_ptr<WorkerShare> newWorkerShare();
+    std::shared_ptr<WorkerShare> share_ = std::make_shared<WorkerShare>();
 
     bool stopped() const;
     QBZTJobProgress::Job progressJob(const QString& infoKey);
@@ -138,7 +154,6 @@ private:
     std::atomic<int> toProcess_{0};
     std::atomic<bool> jobIsTerminated_{true};
     std::atomic<bool> wasStopped_{false};
-    std::atomic<int> alreadyProcessed_{0};
     quint32 filesNotFoundCount_ = 0;
     bool showInfomationPanel_ = false;
     bool basketsDone_ = true;

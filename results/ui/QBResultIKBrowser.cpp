@@ -14,6 +14,9 @@
 #include <QScrollBar>
 #include <QToolTip>
 
+#include <algorithm>
+#include <limits>
+
 namespace ferrow {
 
 namespace {
@@ -278,6 +281,7 @@ void QBResultIKBrowser::updateGroupInfo()
             toggleGroup(g); // expanded before the table changes
         collapsed_.clear();
         groups_ = table;
+        ranges_ = GroupRanges(groups_);
     }
     if (!groups_.isEmpty() && takeGroupsToCollapse)
         colapsGroups(takeGroupsToCollapse());
@@ -411,7 +415,7 @@ void QBResultIKBrowser::colapsGroups(const QList<int>& groups)
 {
     if (groups_.isEmpty())
         return;
-    const auto ranges = GroupRanges(groups_);
+    const auto& ranges = ranges_;
     for (int g : groups) {
         if (g < 0 || g >= ranges.size() || collapsed_.contains(g))
             continue;
@@ -429,7 +433,7 @@ QList<int> QBResultIKBrowser::colapsedGroups() const
 
 void QBResultIKBrowser::toggleGroup(int g)
 {
-    const auto ranges = GroupRanges(groups_);
+    const auto& ranges = ranges_;
     if (g < 0 || g >= ranges.size())
         return;
     if (!collapsed_.contains(g)) {
@@ -445,7 +449,7 @@ void QBResultIKBrowser::toggleGroup(int g)
 
 QRect QBResultIKBrowser::disclosureRect(int g) const
 {
-    const auto ranges = GroupRanges(groups_);
+    const auto& ranges = ranges_;
     if (!sortIsByGroup_ || g < 0 || g >= ranges.size() || ranges[g].second < 2)
         return {};
     const QRect first = visualRect(model_->index(int(ranges[g].first), modelColumn()));
@@ -456,10 +460,10 @@ QRect QBResultIKBrowser::disclosureRect(int g) const
 
 int QBResultIKBrowser::groupOfDisclosureAt(const QPoint& p) const
 {
-    for (int g = 0; g < int(groups_.size()); ++g)
-        if (disclosureRect(g).contains(p))
-            return g;
-    return -1;
+    // The triangle lies in the first cell of its group.
+    const QModelIndex under = indexAt(p);
+    const qsizetype g = under.isValid() ? groupOfRow(under.row()) : -1;
+    return g >= 0 && disclosureRect(int(g)).contains(p) ? int(g) : -1;
 }
 
 void QBResultIKBrowser::paintEvent(QPaintEvent* event)
@@ -511,21 +515,36 @@ void QBResultIKBrowser::paintBackground(QPainter& p)
     p.fillRect(QRectF(0, 10, v.width(), 40), below);
 }
 
+qsizetype QBResultIKBrowser::groupOfRow(qsizetype row) const
+{
+    // The last group starting at or before row.
+    const auto after = std::upper_bound(ranges_.begin(), ranges_.end(), row,
+                                        [](qsizetype r, const QPair<qsizetype, qsizetype>& g) { return r < g.first; });
+    if (after == ranges_.begin())
+        return -1;
+    const qsizetype g = (after - ranges_.begin()) - 1;
+    return row < ranges_[g].first + ranges_[g].second ? g : -1;
+}
+
 void QBResultIKBrowser::paintGroupBezels(QPainter& p)
 {
     if (groups_.isEmpty())
         return;
     const QRect v = viewport()->rect();
+    // Only the groups in view are painted: from the group of the first row
+    // in view to the first group below the view.
     const int first = indexAt(QPoint(gridSize().width() / 2, gridSize().height() / 2)).row();
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const auto ranges = GroupRanges(groups_);
-    for (qsizetype g = 0; g < ranges.size(); ++g) {
+    const auto& ranges = ranges_;
+    const qsizetype firstGroup = first >= 0 ? std::max<qsizetype>(0, groupOfRow(first)) : 0;
+    for (qsizetype g = firstGroup; g < ranges.size(); ++g) {
         const auto [start, count] = ranges[g];
         if (count < 2 || (first >= 0 && start + count < first))
             continue;
         // One rounded rectangle per line of the run.
         QRect line;
+        int lowestTop = std::numeric_limits<int>::min();
         auto flush = [&] {
             if (line.isValid() && line.intersects(v)) {
                 p.setPen(QPen(QColor(120, 135, 155, 90), 1));
@@ -543,6 +562,9 @@ void QBResultIKBrowser::paintGroupBezels(QPainter& p)
             if (line.isValid() && rect.top() != line.top())
                 flush();
             line = line.isValid() ? line.united(rect) : rect;
+            lowestTop = std::max(lowestTop, rect.top());
+            if (rect.top() > v.bottom())
+                break;
         }
         flush();
         // The disclosure triangle: pointing down while open, right when collapsed.
@@ -558,7 +580,7 @@ void QBResultIKBrowser::paintGroupBezels(QPainter& p)
             p.setBrush(QColor(70, 80, 95));
             p.drawPolygon(tri);
         }
-        if (line.top() > v.bottom())
+        if (lowestTop > v.bottom())
             break;
     }
     p.restore();

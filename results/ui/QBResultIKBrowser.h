@@ -112,6 +112,10 @@ private:
     QSize cellSize_;
     bool sortIsByGroup_ = false;
     QList<GroupIBInfo> groups_;
+    // Each group's first row and count, made once for each new groups_.
+    QList<QPair<qsizetype, qsizetype>> ranges_;
+    // The group whose run holds row, or -1.
+    qsizetype groupOfRow(qsizetype row) const;
     QList<short> stripes_;
     QList<int> collapsed_;
     CheckButtonPress press_;

@@ -518,6 +518,42 @@ TEST_F(SearchStartTest, DrawerAssemblesOnTheSixthRecordKeepsTheNoteApartAndShare
     EXPECT_EQ(second->drawer()->contentSize(), QSize(333, 200));
 }
 
+TEST_F(SearchStartTest, ALongNoteIsCutBeforeItIsLaidOut)
+{
+    QBZTSearchDrawer* d = open(true)->drawer();
+    ASSERT_TRUE(d);
+    const QByteArray line(1 << 20, 'n');
+    QByteArray manyLines;
+    for (int i = 0; i < 300; ++i)
+        manyLines += QByteArray(40, 'l') + '\n';
+    const struct {
+        const char* what;
+        QByteArray note;
+    } notes[] = {
+        {"one line of 1 MB", line},
+        {"one rich line of 1 MB", "<p><b>" + line + "</b></p>"},
+        {"many short lines", manyLines},
+        {"many long lines", (QByteArray(5000, 'w') + '\n').repeated(200)},
+    };
+    const QChar ellipsis(0x2026);
+    for (const auto& n : notes) {
+        SCOPED_TRACE(n.what);
+        d->addNote(n.note);
+        const QString shown = d->noteText();
+        EXPECT_FALSE(d->noteIsRich());
+        EXPECT_LE(shown.size(), QBZTSearchDrawer::kMostNoteCharacters + 1);
+        for (const QString& l : shown.split('\n'))
+            EXPECT_LE(l.size(), QBZTSearchDrawer::kMostNoteLineCharacters + 1);
+        EXPECT_TRUE(shown.startsWith(QString::fromUtf8(n.note.left(40)).remove("<p>").remove("<b>")));
+        if (n.note.size() > QBZTSearchDrawer::kMostNoteCharacters)
+            EXPECT_TRUE(shown.endsWith(ellipsis));
+    }
+    // A note of ordinary length is shown as it is, rich or not.
+    d->addNote("<p>short <b>note</b></p>");
+    EXPECT_EQ(d->noteText(), "<p>short <b>note</b></p>");
+    EXPECT_TRUE(d->noteIsRich());
+}
+
 TEST_F(SearchStartTest, ResetClearsTheJobInBasicModeAndThePanesInAdvancedMode)
 {
     QBZTSearchPanel* basic = open(false);

@@ -9,6 +9,7 @@
 #include "foundation/GlobalState.h"
 #include "foundation/JobThreads.h"
 #include "foundation/QBFerrowAppPreferences.h"
+#include "foundation/QBZTErrorDelegate.h"
 #include "guided/QBZTBasicLocationsList.h"
 #include "guided/QBZTBasicModeContrl.h"
 #include "platform/Identifiers.h"
@@ -676,4 +677,60 @@ TEST_F(SearchWindowTest, TheSearchMenusTitlesReadAsWritten)
         titles << item->title;
     for (const char* title : {"Add Locations…", "Import Criteria…"})
         EXPECT_TRUE(titles.contains(QString::fromUtf8(title))) << title << " in " << titles.join(", ").toStdString();
+}
+
+TEST_F(SearchWindowTest, ACriteriaSetOpenedInBasicModeIsAppliedInTheModeThatShowsIt)
+{
+    prefs().setObject(true, "Is basic search");
+    prefs().setObject(QVariantMap{{"isName", true}}, "Last Criteria Used");
+    TempTree tree;
+    const QString set = tree.path() + "/set.plist";
+    ASSERT_TRUE(plist::writeFile(set, QVariantMap{{"criteria", QVariantMap{{"isSize", true}}}}));
+    QVariantMap restored;
+    QObject observer;
+    NotificationCenter::local().addObserver(&observer, "setControlsValueFromDictionary", {},
+                                            [&](const Notification& n) { restored = n.userInfo; });
+    QString error;
+    QBZTController* doc = DocumentController::shared().openDocument(set, &error);
+    ASSERT_TRUE(doc) << error.toStdString();
+    QBZTSearchPanel* p = doc->searchPanel();
+    loadPanes(p);
+    EXPECT_FALSE(p->isBasicMode());
+    EXPECT_EQ(restored, (QVariantMap{{"isSize", true}}));
+    EXPECT_TRUE(doc->fileURL().isEmpty());
+}
+
+TEST_F(SearchWindowTest, ADamagedCriteriaSetIsReportedWithWhatIsWrongWithIt)
+{
+    struct Recorder : QBZTAlertPresenter {
+        QList<QBAlertRequest> shown;
+        int present(const QBAlertRequest& r, QBZTErrorDelegate&) override
+        {
+            shown.append(r);
+            return kAlertDefaultReturn;
+        }
+    } alerts;
+    QBZTErrorDelegate::sharedControl().setPresenter(&alerts);
+    TempTree tree;
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* said;
+    } files[] = {
+        {"cut.plist", plist::toData(QVariantMap{{"criteria", QVariantMap{{"isSize", true}}}}).left(60),
+         "is not a property list"},
+        {"list.plist", plist::toData(QVariantList{1, 2}), "holds no dictionary"},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        tree.file(f.name, f.bytes);
+        alerts.shown.clear();
+        EXPECT_EQ(DocumentController::shared().openDocument(tree.at(f.name)), nullptr);
+        ASSERT_EQ(alerts.shown.size(), 1);
+        const QString text = alerts.shown.first().messageText + ' ' + alerts.shown.first().informativeText;
+        EXPECT_TRUE(text.contains(QString::fromLatin1(f.name))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromLatin1(f.said))) << text.toStdString();
+        EXPECT_FALSE(text.contains("neither a saved result nor a criteria set")) << text.toStdString();
+    }
+    QBZTErrorDelegate::sharedControl().setPresenter(nullptr);
 }

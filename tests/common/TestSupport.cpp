@@ -7,6 +7,11 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -118,6 +123,29 @@ bool waitUntil(const std::function<bool()>& pred, int timeoutMs)
         QThread::msleep(1);
     }
     return true;
+}
+
+bool returnsWithoutAWriter(const QStringList& fifos, const std::function<void()>& read)
+{
+    std::promise<void> done;
+    std::future<void> returned = done.get_future();
+    bool released = false;
+    std::thread releaser([&] {
+        if (returned.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
+            return;
+        released = true;
+        while (returned.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+            for (const QString& fifo : fifos) {
+                const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+                if (writer >= 0)
+                    ::close(writer);
+            }
+        }
+    });
+    read();
+    done.set_value();
+    releaser.join();
+    return !released;
 }
 
 QString sourceDir()

@@ -44,6 +44,12 @@ void removeTree(const QString& path);
 // Runs the event loop until pred() holds or the timeout passes; answers pred().
 bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
 
+// Runs read; answers whether it came back without anyone writing to the
+// named pipes at fifos. A reader still waiting after ten seconds is released
+// (from another thread) by opening each pipe's other end and closing it
+// again, until it returns.
+bool returnsWithoutAWriter(const QStringList& fifos, const std::function<void()>& read);
+
 // The source tree (for fixtures kept in the repository).
 QString sourceDir();
 

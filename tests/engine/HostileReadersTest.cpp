@@ -2,8 +2,10 @@
 // EXIF sizes and positions out of range.
 #include "TestSupport.h"
 
+#include "engine/QBCrc32.h"
 #include "engine/QBExifImage.h"
 #include "engine/QBZTSongTagController.h"
+#include "foundation/QBDocumentKinds.h"
 #include "platform/FileRef.h"
 
 #include <exiv2/exiv2.hpp>
@@ -14,6 +16,8 @@
 #include <QImage>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 using namespace ferrow;
 
@@ -73,6 +77,46 @@ QString jpegWithoutFrameHeader(test::TempTree& t, const QString& name,
 }
 
 } // namespace
+
+TEST(HostileReaders, ANamedPipeNamedLikeASongOrAPictureIsNeverWaitedOn)
+{
+    test::TempTree t;
+    const QBZTSongTagController& songs = QBZTSongTagController::sharedControl();
+    const QBExifImage& exif = QBExifImage::sharedControl();
+    const struct {
+        const char* name;
+        std::function<bool(const FileRef&)> readsNothing;
+    } readers[] = {
+        {"tags.mp3", [&](const FileRef& r) { return !songs.songTagsFromFSRef(r, false, true); }},
+        {"tags.m4a", [&](const FileRef& r) { return !songs.songTagsFromFSRef(r, false, false); }},
+        {"cover.m4a", [&](const FileRef& r) { return songs.coverArtWithFSRef(r, false).isNull(); }},
+        {"length.mp3", [&](const FileRef& r) {
+             SongTagData d;
+             songs.songDurationWithFSRef(r, d);
+             return d.duration == 0;
+         }},
+        {"length.m4b", [&](const FileRef& r) {
+             SongTagData d;
+             songs.songDurationWithFSRef(r, d);
+             return d.duration == 0;
+         }},
+        {"exif.jpg", [&](const FileRef& r) { return !exif.exifInfoWithFSRef(r, 0); }},
+        {"pixels.jpg", [&](const FileRef& r) { return !QBCrc32::CRCForImageWithFSRef(r); }},
+        {"sums.jpg", [&](const FileRef& r) { return !QBCrc32::blockSumsOfSmallFile(r, 0); }},
+        {"icon.png", [&](const FileRef& r) { return QBDocumentKinds::imageWithPath(r.path, QSize(32, 32)).isNull(); }},
+    };
+    for (const auto& reader : readers) {
+        SCOPED_TRACE(reader.name);
+        const QString fifo = t.at(QString::fromLatin1(reader.name));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+        const FileRef ref{fifo, quint64(st.st_dev), quint64(st.st_ino)};
+        bool nothing = false;
+        EXPECT_TRUE(test::returnsWithoutAWriter({fifo}, [&] { nothing = reader.readsNothing(ref); }));
+        EXPECT_TRUE(nothing);
+    }
+}
 
 TEST(HostileReaders, CutOffMp4TitleIsNotReadAsAShorterTitle)
 {

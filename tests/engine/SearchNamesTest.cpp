@@ -107,4 +107,6 @@ TEST_F(SearchNames, AFolderThatCannotBeEnteredIsReportedAndTheRestIsSearched)
     ASSERT_EQ(unwalked.size(), 1);
     EXPECT_EQ(unwalked.first().path, closed);
     EXPECT_EQ(unwalked.first().status, kAccessDeniedErr);
+    // Said in the error's own words, not as a number.
+    EXPECT_EQ(unwalked.first().reason, QStringLiteral("permission denied"));
 }

@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -334,3 +336,80 @@ TEST_F(ChangedFileTest, AChangedNodeStillLeadsTwinsToEachOther)
 }
 
 } // namespace
+
+// ---- Only regular files are members ----------------------------------------
+
+TEST(SearchSkippedItems, SpecialFilesAreNeverMembersOfAnyGroup)
+{
+    // Named pipes, sockets and device nodes all have the size (and often the
+    // name) of an empty file; none of them is a file that can be kept or
+    // removed as a copy.
+    const QVariantMap sameSize{{"isSize", true}, {"sizeStruct", QVariantMap{{"isSame", true}, {"isSameData", true}}}};
+    const QVariantMap sameName{{"isName", true}, {"nameStruct", QVariantMap{{"isSame", true}}}};
+    const struct {
+        const char* what;
+        QVariantMap criteria;
+        QList<QStringList> groups;
+    } searches[] = {
+        {"same size", sameSize, {{"a/empty.txt", "b/empty.txt"}}},
+        {"same name", sameName, {{"a/empty.txt", "b/empty.txt"}}},
+    };
+    for (const auto& s : searches) {
+        SCOPED_TRACE(s.what);
+        TempTree tree;
+        tree.file("loc/a/empty.txt", "");
+        tree.file("loc/b/empty.txt", "");
+        QStringList specials;
+        const QString fifo = tree.at("loc/c/empty.txt");
+        QDir().mkpath(tree.at("loc/c"));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+        specials << fifo;
+        QDir().mkpath(tree.at("loc/d"));
+        if (makeSocket(tree.at("loc/d/empty.txt")))
+            specials << tree.at("loc/d/empty.txt");
+        QDir().mkpath(tree.at("loc/e"));
+        // A device node can be made only by the superuser.
+        if (::mknod(QFile::encodeName(tree.at("loc/e/empty.txt")).constData(), S_IFCHR | 0644, makedev(1, 3)) == 0)
+            specials << tree.at("loc/e/empty.txt");
+        const Outcome o = runSearch({tree.at("loc")}, s.criteria, tree.at("loc"));
+        ASSERT_TRUE(o.finished);
+        EXPECT_EQ(text(o.groups), text(s.groups));
+        for (const QString& special : specials)
+            EXPECT_TRUE(listsSkipped(o, special, QStringLiteral("not a regular file"))) << special.toStdString();
+    }
+}
+
+TEST(SearchSkippedItems, ASearchByTagsOrPixelsEndsOverNamedPipesNamedLikeSongsAndPictures)
+{
+    // Each search reads the items' tags or pixels; a pipe called *.mp3 or
+    // *.jpg must neither be waited on nor found.
+    const struct {
+        const char* what;
+        QVariantMap criteria;
+    } searches[] = {
+        {"same duration", {{"isDuration", true}, {"durationStruct", QVariantMap{{"isSame", true}, {"tolerance", 2}}}}},
+        {"same pixel width",
+         {{"isPixelsSize", true}, {"pixelsSizeStruct", QVariantMap{{"isSame", true}, {"isSameWidth", true}}}}},
+        {"taken before a date",
+         {{"isDateTaken", true}, {"dateTakenStruct", QVariantMap{{"whichItem", 5}, {"date", "1/1/2030"}}}}},
+    };
+    for (const auto& s : searches) {
+        SCOPED_TRACE(s.what);
+        TempTree tree;
+        tree.file("loc/real.mp3", "not really a song");
+        QStringList pipes;
+        for (const char* name : {"loc/song.mp3", "loc/song.m4a", "loc/photo.jpg"}) {
+            pipes << tree.at(name);
+            ASSERT_EQ(::mkfifo(QFile::encodeName(pipes.last()).constData(), 0644), 0);
+        }
+        Outcome o;
+        EXPECT_TRUE(returnsWithoutAWriter(pipes, [&] {
+            o = runSearch({tree.at("loc")}, s.criteria, tree.at("loc"));
+        }));
+        EXPECT_TRUE(o.finished);
+        for (const QString& pipe : pipes) {
+            EXPECT_FALSE(o.found.contains(QDir(tree.at("loc")).relativeFilePath(pipe))) << pipe.toStdString();
+            EXPECT_TRUE(listsSkipped(o, pipe, QStringLiteral("named pipe"))) << pipe.toStdString();
+        }
+    }
+}

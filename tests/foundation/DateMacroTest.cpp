@@ -4,6 +4,8 @@
 
 #include <QLocale>
 
+#include <limits>
+
 using namespace ferrow;
 
 TEST(DateMacro, DaysBeforeTodayAsShortDate)
@@ -25,6 +27,19 @@ TEST(DateMacro, DaysBeforeTodayAsShortDate)
     // Far ahead of 2040, no wrap.
     EXPECT_EQ(DateMacro::performMacro(macro, -36500, now),
               QLocale().toString(now.addSecs(qint64(36500) * 86400).date(), QLocale::ShortFormat));
+}
+
+TEST(DateMacro, DayCountsBeyondTheYearsOneTo9999GiveNothing)
+{
+    const QString macro = QStringLiteral("days_subtract_from_today");
+    const QDateTime now(QDate(2026, 3, 31), QTime(12, 0));
+    for (const qint64 count : {std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
+                               std::numeric_limits<qint64>::max() / 86400 + 1,
+                               -(std::numeric_limits<qint64>::max() / 86400 + 1), qint64(3000000), qint64(-3000000)})
+        EXPECT_FALSE(DateMacro::performMacro(macro, count, now).has_value()) << count;
+    // The last days of the range still have their date.
+    const qint64 toYearOne = QDate(1, 1, 2).daysTo(now.date());
+    EXPECT_EQ(DateMacro::performMacro(macro, toYearOne, now), QLocale().toString(QDate(1, 1, 2), QLocale::ShortFormat));
 }
 
 TEST(DateMacro, OtherMacrosGiveNothing)

@@ -184,3 +184,31 @@ TEST(PathBytes, AKindIsReadFromTheItemItselfWhateverItsName)
         EXPECT_EQ(mimeTypeForItem(db, c.path).name(), QLatin1String(c.kind)) << c.kind;
     test::removeDeepContents(t.path());
 }
+
+TEST(PathBytes, OnlyARegularFileIsOpenedForReadingAndAPipeIsNeverWaitedOn)
+{
+    test::TempTree t;
+    const QString file = t.file("plain.txt", "bytes");
+    const QString pipe = t.at("pipe.mp3");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    struct stat st {};
+    const int fd = openRegularFile(file, &st);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(st.st_size, 5);
+    ::close(fd);
+    for (const QString& other : {pipe, t.path(), QStringLiteral("/dev/null")}) {
+        SCOPED_TRACE(other.toStdString());
+        bool refused = false;
+        int err = 0;
+        EXPECT_TRUE(test::returnsWithoutAWriter({pipe}, [&] {
+            QFile f;
+            refused = !openForReading(f, other);
+            err = errno;
+        }));
+        EXPECT_TRUE(refused);
+        EXPECT_EQ(err, EINVAL);
+    }
+    QFile f;
+    EXPECT_FALSE(openForReading(f, t.at("absent.txt")));
+    EXPECT_EQ(errno, ENOENT);
+}

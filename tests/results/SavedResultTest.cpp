@@ -25,6 +25,9 @@
 
 #include <map>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace ferrow;
 using namespace ferrow::searchkeys;
 using namespace ferrow::test;
@@ -642,4 +645,66 @@ TEST_F(SavedResultTest, FreshProcessReopensTheSameItems)
     ASSERT_TRUE(child.waitForFinished(60000));
     EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
     EXPECT_EQ(QString::fromUtf8(bytesOf(file + ".seen")).split('\n'), expected);
+}
+
+TEST_F(SavedResultTest, OneEntryPerFileIsKeptAndAGroupLeftWithOneIsDissolved)
+{
+    const QString a = tree.file("d/a.txt", "x");
+    const QString b = tree.file("d/b.txt", "y");
+    const QString bLink = tree.at("d/b-link.txt");
+    ASSERT_TRUE(::link(QFile::encodeName(b).constData(), QFile::encodeName(bLink).constData()) == 0);
+    const QString c = tree.file("d/c.txt", "z");
+    const QString d = tree.file("d/d.txt", "z");
+    auto entry = [](const QString& p, int group) {
+        return QVariant(QVariantMap{{"alias", FileRef::fromPath(p).toAliasData()}, {"groupCount", group},
+                                    {"itemsInGroup", 2}, {"ferrowLabel", -1}});
+    };
+    const QString file = tree.at("d/twice.ztli");
+    ASSERT_TRUE(plist::writeFile(
+        file, QVariantMap{{"foundItems",
+                           QVariantList{// One path twice: the only copy.
+                                        entry(a, 5), entry(a, 5),
+                                        // Two paths of one file: the only copy.
+                                        entry(b, 6), entry(bLink, 6),
+                                        // A true pair named with one of them again.
+                                        entry(c, 7), entry(d, 7), entry(c, 7)}},
+                          {"windowSettings", QVariantMap{{"windowName", "W"}, {"isSameSearch", true}}}}));
+    const savedresult::ReadOutcome out = savedresult::readSavedResult(file);
+    ASSERT_TRUE(out.ok) << out.error.toStdString();
+    std::map<QString, const TreeToCheck*> nodes;
+    for (const auto& n : *out.list)
+        nodes[n->item.ref.path.section('/', -1)] = n.get();
+    EXPECT_EQ(nodes.size(), out.list->size()) << "a file is listed twice";
+    ASSERT_EQ(out.list->size(), 4u);
+    for (const char* alone : {"a.txt", "b.txt"}) {
+        ASSERT_TRUE(nodes.count(alone)) << alone;
+        EXPECT_EQ(nodes[alone]->groupNumber, 0u) << alone;
+        EXPECT_FALSE(nodes[alone]->inGroup) << alone;
+    }
+    for (const char* paired : {"c.txt", "d.txt"}) {
+        ASSERT_TRUE(nodes.count(paired)) << paired;
+        EXPECT_EQ(nodes[paired]->groupNumber, 7u) << paired;
+        EXPECT_TRUE(nodes[paired]->inGroup) << paired;
+    }
+}
+
+TEST_F(SavedResultTest, AnEntryThatIsANamedPipeIsNeverWaitedOnNorKept)
+{
+    const QString song = tree.file("p/song.m4a", "");
+    const QString pipe = tree.at("p/pipe.mp3");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    auto entry = [](const QString& p) {
+        return QVariant(QVariantMap{{"alias", FileRef::fromPath(p).toAliasData()}, {"groupCount", 3},
+                                    {"itemsInGroup", 2}, {"ferrowLabel", -1}, {"isSyncSong", true}});
+    };
+    const QString file = tree.at("p/pipe.ztli");
+    ASSERT_TRUE(plist::writeFile(file, QVariantMap{{"foundItems", QVariantList{entry(song), entry(pipe)}},
+                                                   {"windowSettings", QVariantMap{{"isSameSearch", true}}}}));
+    savedresult::ReadOutcome out;
+    EXPECT_TRUE(returnsWithoutAWriter({pipe}, [&] { out = savedresult::readSavedResult(file); }));
+    ASSERT_TRUE(out.ok) << out.error.toStdString();
+    EXPECT_EQ(out.notFound, 1u);
+    ASSERT_EQ(out.list->size(), 1u);
+    EXPECT_EQ(out.list->front()->item.ref.path, song);
+    EXPECT_EQ(out.list->front()->groupNumber, 0u);
 }
