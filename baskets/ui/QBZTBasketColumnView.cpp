@@ -131,8 +131,9 @@ void QBZTBasketRow::makeAllItemsBox()
 {
     criteriaText_ = new QTextBrowser(this);
     criteriaText_->setObjectName(QStringLiteral("searchCriteriaText"));
-    criteriaText_->setFrameShape(QFrame::NoFrame);
+    criteriaText_->setFrameShape(QFrame::StyledPanel);
     criteriaText_->setOpenLinks(false);
+    criteriaText_->setPlaceholderText(QCoreApplication::translate("baskets", "Search criteria"));
     QFont small = font();
     small.setPointSizeF(9);
     criteriaText_->setFont(small);
@@ -179,7 +180,10 @@ void QBZTBasketRow::placeAllItemsBox()
     const int bottom = height() - 4;
     bulletOption_->setGeometry(x, bottom - optionHeight, w, optionHeight);
     alternateOption_->setGeometry(x, bottom - 2 * optionHeight, w, optionHeight);
-    const int top = hilightRect().bottom() + 4 + 5 * 15;
+    // The five value lines are drawn at 10 points, one line apart.
+    QFont valueFont = font();
+    valueFont.setPointSizeF(10);
+    const int top = hilightRect().bottom() + 4 + 5 * (QFontMetrics(valueFont).height() + 1) + 4;
     criteriaText_->setGeometry(x, top, w, qMax(0, bottom - 2 * optionHeight - 4 - top));
 }
 
