@@ -861,9 +861,24 @@ void QBZTBasketColumnView::addRow(QBZTBasketController* controller)
 {
     auto* row = new QBZTBasketRow(column_.get(), controller, document_);
     rows_.append(row);
+    if (!isAnimating()) {
+        document_->resize(scroll_->viewport()->width(), qMax(1, int(std::ceil(column_->documentHeight()))));
+        row->syncFrame();
+    }
     row->show();
-    relayout();
+    scheduleRelayout();
     scroll_->ensureWidgetVisible(row, 0, 0);
+}
+
+void QBZTBasketColumnView::scheduleRelayout()
+{
+    if (relayoutPending_)
+        return;
+    relayoutPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        relayoutPending_ = false;
+        relayout();
+    });
 }
 
 void QBZTBasketColumnView::removeRow(QBZTBasketController* controller)

@@ -131,6 +131,10 @@ private:
     void addRow(QBZTBasketController* controller);
     void removeRow(QBZTBasketController* controller);
     void relayout();
+    // One relayout of every row at the next turn of the event loop, however
+    // many rows are added before it (a saved result brings thousands).
+    void scheduleRelayout();
+    bool relayoutPending_ = false;
     void animate(const QList<BasketFrameChange>& changes, int durationMs);
     void buildBar();
     QMenu* buildMenu(const BasketMenuList& entries, QWidget* parent, const QString& title);
