@@ -2,6 +2,7 @@
 
 #include "platform/PathBytes.h"
 
+#include <QDir>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -84,6 +85,27 @@ QList<DiscDevice> DiscRecorder::parseDevices(const QString& output)
         out.append({m.captured(1), descr.simplified()});
     }
     return out;
+}
+
+namespace {
+const QString kImagePrefix = QStringLiteral("stdio:");
+} // namespace
+
+QString DiscRecorder::imageTarget(const QString& path)
+{
+    if (path.isEmpty() || !QDir::isAbsolutePath(path))
+        return {};
+    return kImagePrefix + QDir::cleanPath(path);
+}
+
+bool DiscRecorder::isImageTarget(const QString& drive)
+{
+    return drive.startsWith(kImagePrefix) && QDir::isAbsolutePath(imagePath(drive));
+}
+
+QString DiscRecorder::imagePath(const QString& drive)
+{
+    return drive.startsWith(kImagePrefix) ? drive.mid(kImagePrefix.size()) : QString();
 }
 
 bool DiscRecorder::isListedDrive(const QString& drive)

@@ -51,6 +51,12 @@ public:
     static QList<DiscDevice> parseDevices(const QString& output);
     // Whether drive is one of the listed drives.
     static bool isListedDrive(const QString& drive);
+    // A disc image file stands in for a drive: xorriso writes the disc into
+    // the file ("stdio:" and the file's absolute path). imageTarget() is
+    // empty for a path that is not absolute.
+    static QString imageTarget(const QString& path);
+    static bool isImageTarget(const QString& drive);
+    static QString imagePath(const QString& drive);
 
     // Writable bytes of the medium in drive ("Media space" blocks × 2048);
     // empty when xorriso cannot tell (error says why).

@@ -8,6 +8,7 @@
 #include "results/ResultPreferences.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QThread>
@@ -368,7 +369,7 @@ bool QBBurn::showBurnPanel()
     for (;;) {
         // 2.
         const QString drive = setupRunner_ ? setupRunner_(*this) : QString();
-        if (drive.isEmpty() || !DiscRecorder::isListedDrive(drive)) {
+        if (drive.isEmpty() || !isOfferedDrive(drive)) {
             wasStopped_ = true;
             return false;
         }
@@ -415,8 +416,25 @@ void QBBurn::burnProgressPanelDidFinish(bool ok, const QString& failure)
     emit burnFinished(ok, failure);
 }
 
+bool QBBurn::isOfferedDrive(const QString& drive) const
+{
+    if (!imageTarget_.isEmpty() && drive == imageTarget_)
+        return DiscRecorder::isImageTarget(drive);
+    return DiscRecorder::isListedDrive(drive);
+}
+
 bool QBBurn::setupPanelDeviceContainsSuitableMedia(const QString& drive, QString& prompt)
 {
+    // An image file is always a new file: xorriso would add a session to an
+    // existing one rather than replace it.
+    if (DiscRecorder::isImageTarget(drive)) {
+        const QFileInfo image(DiscRecorder::imagePath(drive));
+        if (image.exists() || image.isSymLink() || !image.absoluteDir().exists()) {
+            prompt = StringTable::localized(image.absoluteDir().exists() ? QStringLiteral("Burn_Image_Exists")
+                                                                         : QStringLiteral("Burn_Image_No_Folder"));
+            return false;
+        }
+    }
     QString error;
     const std::optional<quint64> space = DiscRecorder::writableSpace(drive, &error);
     if (!space) {

@@ -119,6 +119,11 @@ public:
     // when the user cancelled.
     using SetupPanelRunner = std::function<QString(QBBurn& burn)>;
     void setSetupPanelRunner(SetupPanelRunner runner) { setupRunner_ = std::move(runner); }
+    // The disc image file the user chose in the panel (a drive of
+    // DiscRecorder::imageTarget()); the only drive besides the listed ones
+    // that a burn accepts. Empty: none.
+    void setImageTarget(const QString& drive) { imageTarget_ = drive; }
+    bool isOfferedDrive(const QString& drive) const;
     // Every listed drive may be a target.
     bool setupPanelDeviceCouldBeTarget(const DiscDevice&) const { return true; }
     // The space check of the medium in drive; prompt gets the reason when no.
@@ -197,6 +202,7 @@ private:
     QThread* startThread(std::function<void()> body);
 
     QBBurnDelegate* delegate_ = nullptr;
+    QString imageTarget_;
     QPointer<QObject> window_;
     QVariantMap panelDict_;
     SetupPanelRunner setupRunner_;

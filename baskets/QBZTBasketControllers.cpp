@@ -328,10 +328,18 @@ QBZTAllItemsBasketController::QBZTAllItemsBasketController(const QVariantMap& di
 void QBZTAllItemsBasketController::awakeFromNib()
 {
     view_->setShows(true, true);
-    view_->setInfoHeight(92);
+    // The value lines, the search-criteria text and the two display options.
+    view_->setInfoHeight(92 + 150);
     view_->setTitle(QCoreApplication::translate("baskets", "All Items"));
     wasEmpty_ = false;
     view_->changeIconSizeWithName(QStringLiteral("Basket.png"));
+}
+
+void QBZTAllItemsBasketController::setDescription(const QString& html)
+{
+    description_ = html;
+    if (view_)
+        view_->setNeedsDisplay();
 }
 
 void QBZTAllItemsBasketController::changeBasketIcon(int count)

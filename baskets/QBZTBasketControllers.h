@@ -265,7 +265,8 @@ public:
     // The icon follows the count: "Basket" while items are found, else
     // "Empty_Basket"; changed only when that state flips.
     void changeBasketIcon(int count);
-    void setDescription(const QString& html) { description_ = html; }
+    // The search-criteria text of the value box (its view redraws).
+    void setDescription(const QString& html);
     QString criteriaDescription() const { return description_; }
     void setDescriptionInfos(const QVariantList& infos) { infos_ = infos; }
     QVariantList criteriaDescriptionInfos() const { return infos_; }

@@ -291,17 +291,22 @@ FoundItemList QBZTSmartBasketSearch::itemsFromGroup(const FoundItemList& groupIn
         return chosen;
     }
     if (c.isEachBitRate())
+        // A bit rate that could not be read is no value (the column shows none).
         return searchForEachGroup(g, QStringLiteral("Bit_Rate"),
-                                  [](const FoundItemPtr& i) { return quint64(qMax(0, i->bitRate())); }, isFromBitRate);
+                                  [](const FoundItemPtr& i) -> std::optional<quint64> {
+                                      const qint32 rate = i->bitRate();
+                                      return rate > 0 ? std::optional<quint64>(quint64(rate)) : std::nullopt;
+                                  },
+                                  isFromBitRate);
     if (!c.isPriorityAnItem() && !c.isPriorityAllButOne())
         return g;
     SortItemsByKey(g, QStringLiteral("FerrowLabel"));
     return searchForPriorityWithArray(g);
 }
 
-FoundItemList QBZTSmartBasketSearch::searchForEachGroup(const FoundItemList& group, const QString& sortKey,
-                                                        const std::function<quint64(const FoundItemPtr&)>& value,
-                                                        bool isFromBitRate)
+FoundItemList QBZTSmartBasketSearch::searchForEachGroup(
+    const FoundItemList& group, const QString& sortKey,
+    const std::function<std::optional<quint64>(const FoundItemPtr&)>& value, bool isFromBitRate)
 {
     const QBZTSmartBasketCriteria& c = *criteria_;
     BoxedBool is, isNot, multiple;
@@ -318,14 +323,21 @@ FoundItemList QBZTSmartBasketSearch::searchForEachGroup(const FoundItemList& gro
     }
     // The group is sorted by the values the choice compares (the column's
     // sort value of the same quantity), equal values keeping their order.
+    // An item without a value is never the extreme: it comes after the
+    // others when the extreme is reported, before them when it is kept.
     std::vector<std::pair<quint64, FoundItemPtr>> s;
-    for (const FoundItemPtr& item : group)
-        s.emplace_back(value(item), item);
+    FoundItemList withoutValue;
+    for (const FoundItemPtr& item : group) {
+        if (const std::optional<quint64> v = value(item))
+            s.emplace_back(*v, item);
+        else
+            withoutValue.push_back(item);
+    }
     std::stable_sort(s.begin(), s.end(),
                      [ascending](const auto& a, const auto& b) { return ascending ? a.first < b.first : a.first > b.first; });
     Q_UNUSED(sortKey);
     FoundItemList out;
-    if (s.empty() || s.front().first == s.back().first)
+    if (s.empty() || (s.front().first == s.back().first && withoutValue.empty()))
         return out;
     if (is.value_or(false)) {
         out.push_back(s.front().second);
@@ -335,6 +347,7 @@ FoundItemList QBZTSmartBasketSearch::searchForEachGroup(const FoundItemList& gro
         return out;
     }
     if (isNot.value_or(false)) {
+        out = withoutValue;
         size_t end = s.size() - 1;
         while (end > 0 && s[end - 1].first == s.back().first)
             --end;

@@ -80,7 +80,8 @@ private:
     bool itemsDuplicateIn(const FoundItemList& group) const;
     FoundItemList itemsWithLabels(const FoundItemList& group) const;
     FoundItemList searchForEachGroup(const FoundItemList& group, const QString& sortKey,
-                                     const std::function<quint64(const FoundItemPtr&)>& value, bool isFromBitRate);
+                                     const std::function<std::optional<quint64>(const FoundItemPtr&)>& value,
+                                     bool isFromBitRate);
     FoundItemList searchForPriorityWithArray(const FoundItemList& group);
     bool isKeepingBasket(QObject* basket);
     FoundItemList itemsMatchWithComponents(const QStringList& components, const FoundItemList& items,

@@ -81,6 +81,9 @@ int main(int argc, char** argv)
     save(QStringLiteral("baskets-large-smart-selected.png"));
 
     // The all-items basket's values opened.
+    c.setCriteriaDescription(QStringLiteral("<p>Items with the <b>same data contents</b> and the <b>same size</b>, "
+                                            "in Documents and Archive 2023.</p>"),
+                             0);
     c.triangleAction(c.controllerAtIndex(0), true);
     save(QStringLiteral("baskets-large-values-open.png"));
     c.triangleAction(c.controllerAtIndex(0), false);

@@ -1,7 +1,7 @@
 // Times one duplicate search over a folder.
 //
 //   bench_search_bench <folder> [name|size|content|namesize] [plain|builtin]
-//                      [--criteria FILE] [--groups FILE]
+//                      [--criteria FILE] [--groups FILE] [--pixels]
 //
 // Criteria sets: same name; same size; same content (same size, data forks
 // compared); same name and same size. --criteria runs the search that a
@@ -16,12 +16,21 @@
 // form of `jdupes -0`, so that bench/compare_groups.py can compare the two.
 // Groups are written sorted (members by path, groups by their first path).
 //
+// --pixels answers the search's question "How should pictures be compared?"
+// with its slow choice, so that pictures are compared by their decoded pixels
+// (one picture written as TIFF in two byte orders, uncompressed, PackBits or
+// Deflate, is one group); without it the fast choice compares their bytes.
+// The question comes only for a search of pictures alone, such as
+// --criteria of an extension list of pictures and the same content.
+//
 // "builtin" runs the controller's own search (its walk and end phases) and
 // reads the result from "searchDidTerminate"; "plain" (the default when the
 // controller has no walk of its own) walks the folder here, in name order,
 // and hands each file to the first-pass filter and the second pass, as the
 // walk does.
 #include "engine/QBZTSearchController.h"
+#include "foundation/QBZTErrorDelegate.h"
+#include "platform/StringTable.h"
 #include "platform/PathBytes.h"
 #include "engine/SearchKeys.h"
 #include "engine/LocationEntry.h"
@@ -183,6 +192,18 @@ constexpr bool hasOwnWalk()
     return requires(C& c) { c.searchForRef(FileRef(), std::shared_ptr<const ExcludedInfo>(), qint16(-1)); };
 }
 
+// Answers the question of the image comparison with its slow choice (the
+// decoded pixels); every other alert gets its default button.
+class PixelsAnswer : public QBZTAlertPresenter {
+public:
+    int present(const QBAlertRequest& r, QBZTErrorDelegate&) override
+    {
+        if (r.messageText == StringTable::localized(QStringLiteral("AskForImagesContent"), QStringLiteral("Errors")))
+            return kAlertAlternateReturn;
+        return r.buttons.isEmpty() ? kAlertDefaultReturn : r.buttons.first().returnCode;
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -191,10 +212,13 @@ int main(int argc, char** argv)
     QStringList args = app.arguments().mid(1);
     const QString criteriaFile = takeOption(args, QStringLiteral("--criteria"));
     const QString groupsFile = takeOption(args, QStringLiteral("--groups"));
+    PixelsAnswer pixelsAnswer;
+    if (args.removeAll(QStringLiteral("--pixels")) > 0)
+        QBZTErrorDelegate::sharedControl().setPresenter(&pixelsAnswer);
     if (args.isEmpty() || args.first().startsWith(QLatin1String("--"))) {
         std::fprintf(stderr,
                      "usage: %s <folder> [name|size|content|namesize] [plain|builtin] [--criteria FILE] "
-                     "[--groups FILE]\n",
+                     "[--groups FILE] [--pixels]\n",
                      argv[0]);
         return 2;
     }

@@ -569,11 +569,12 @@ std::unique_ptr<SongTagData> QBZTSongTagController::songTagsWithQuicktimeFromFSR
             continue;
         }
         // t: the non-zero bytes of the atom from its name on, as UTF-8. The
-        // atom began at the zero size bytes before q, so it ends up to three
-        // bytes before q + m; the bytes after it belong to the next atom (or
-        // to whatever follows the metadata) and are left out.
+        // atom began at its three zero size bytes before q (the walk may
+        // already have stepped over them), so it ends three bytes before
+        // q + m; the bytes after it belong to the next atom (or to whatever
+        // follows the metadata) and are left out.
         QString t;
-        const std::size_t atomEnd = q + m - std::min<std::size_t>(j, 3);
+        const std::size_t atomEnd = q + m - std::min<std::size_t>(q, 3);
         if (atomEnd > q + a) {
             QByteArray bytes;
             const std::size_t end = std::min(atomEnd, n);

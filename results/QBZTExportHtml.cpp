@@ -167,6 +167,24 @@ QString valueWithIdentifier(const QString& id, QBZTFoundItem* item)
     return QStringLiteral(" ");
 }
 
+static QString textCell(const QString& value)
+{
+    // A backslash, a tab and the line breaks would end a cell or a row of
+    // the text export: they are written as \\, \t, \n and \r.
+    QString out;
+    out.reserve(value.size());
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case '\\': out += QLatin1String("\\\\"); break;
+        case '\t': out += QLatin1String("\\t"); break;
+        case '\n': out += QLatin1String("\\n"); break;
+        case '\r': out += QLatin1String("\\r"); break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
 bool writeExport(const Request& request, QString* error, const std::function<bool()>& stopped,
                  const std::function<void(int)>& progress)
 {
@@ -200,9 +218,9 @@ bool writeExport(const Request& request, QString* error, const std::function<boo
             put(fill(kHeading, headingOf(id)));
         put(QStringLiteral("</tr>\n"));
     } else {
-        put(title + QLatin1Char('\n'));
+        put(textCell(title) + QLatin1Char('\n'));
         for (const QString& id : columns)
-            put(headingOf(id) + sep);
+            put(textCell(headingOf(id)) + sep);
         put(QStringLiteral("\n"));
     }
 
@@ -228,7 +246,7 @@ bool writeExport(const Request& request, QString* error, const std::function<boo
             put(QStringLiteral("</tr>\n"));
         } else {
             for (const QString& id : columns)
-                put(valueWithIdentifier(id, item.get()) + sep);
+                put(textCell(valueWithIdentifier(id, item.get())) + sep);
             put(QStringLiteral("\n"));
         }
         ++row;

@@ -465,6 +465,23 @@ FoundItemPtr QBZTFoundItemsController::itemWithSerial(quint32 serial) const
     return nullptr;
 }
 
+namespace {
+
+// Full case folding, as the user's language compares letters: the upper
+// case applies the special casings that turn one letter into several (ß to
+// SS, the ligatures), the folding does the rest, and the capital sharp s,
+// which has no such upper case, folds to "ss" as well.
+QString fullyFolded(const QString& s)
+{
+    return s.normalized(QString::NormalizationForm_C)
+        .toUpper()
+        .toCaseFolded()
+        .replace(QChar(0x00DF), QLatin1String("ss"))
+        .normalized(QString::NormalizationForm_C);
+}
+
+} // namespace
+
 qsizetype QBZTFoundItemsController::searchItemFromSearchFieldWithString(const QVariantMap& dict)
 {
     const QVariantMap option = resultprefs::dictionary(QStringLiteral("Search Found Items Option"));
@@ -473,18 +490,19 @@ qsizetype QBZTFoundItemsController::searchItemFromSearchFieldWithString(const QV
     int choice = option.value(QStringLiteral("Search Found Items Choice")).toInt(&ok);
     if (!ok)
         choice = 1;
-    // The text and the names are compared in one normalization form.
-    const QString text = dict.value(QStringLiteral("string")).toString().normalized(QString::NormalizationForm_C);
+    // The text and the names are compared in one normalization form, with
+    // their cases fully folded ("Straße" holds "STRASSE").
+    const QString text = fullyFolded(dict.value(QStringLiteral("string")).toString());
 
     const auto matches = [&](const QString& rawName) {
-        const QString name = rawName.normalized(QString::NormalizationForm_C);
+        const QString name = fullyFolded(rawName);
         switch (choice) {
         case 4:
-            return name.compare(text, Qt::CaseInsensitive) == 0;
+            return name == text;
         case 2:
-            return name.size() >= text.size() && name.startsWith(text, Qt::CaseInsensitive);
+            return name.startsWith(text);
         case 1:
-            return name.contains(text, Qt::CaseInsensitive);
+            return name.contains(text);
         default:
             return false;
         }

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QRawFont>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMetaObject>
@@ -602,6 +603,39 @@ QString QBZTResultDrawer::plainTextOfFile(const QString& path, quint64 maxBytes)
     return text.isNull() ? QString(QLatin1String("")) : text;
 }
 
+namespace {
+
+// The full name of a font face (name 4 of its "name" table), in the Unicode
+// records of the Windows or Unicode platforms; empty when it has none.
+QString fullFaceName(const QByteArray& table)
+{
+    const auto u16 = [&](qsizetype at) -> int {
+        return at + 2 <= table.size() ? (quint8(table[at]) << 8) | quint8(table[at + 1]) : -1;
+    };
+    const int count = u16(2);
+    const int strings = u16(4);
+    if (count < 0 || strings < 0)
+        return {};
+    for (int i = 0; i < count; ++i) {
+        const qsizetype record = 6 + qsizetype(i) * 12;
+        const int platform = u16(record), nameId = u16(record + 6), length = u16(record + 8),
+                  offset = u16(record + 10);
+        if (nameId != 4 || (platform != 0 && platform != 3) || length <= 0 || offset < 0)
+            continue;
+        const qsizetype start = qsizetype(strings) + offset;
+        if (start + length > table.size())
+            continue;
+        QString name;
+        for (qsizetype k = start; k + 1 < start + length; k += 2)
+            name += QChar(char16_t((quint8(table[k]) << 8) | quint8(table[k + 1])));
+        if (!name.trimmed().isEmpty())
+            return name.trimmed();
+    }
+    return {};
+}
+
+} // namespace
+
 QList<QBZTFontSampleBlock> QBZTResultDrawer::fontPreviewWithPath(const QString& path)
 {
     QList<QBZTFontSampleBlock> blocks;
@@ -609,14 +643,22 @@ QList<QBZTFontSampleBlock> QBZTResultDrawer::fontPreviewWithPath(const QString& 
     if (ref == 0)
         return blocks;
     const QStringList families = QFontDatabase::applicationFontFamilies(int(ref - 1));
+    // The face the file holds: drawn in its own style (a bold or oblique file
+    // is not shown in its family's regular face) and titled by its full name.
+    const QRawFont face(path, 24);
+    const QString style = face.isValid() ? face.styleName() : QString();
+    const QString fullName = face.isValid() ? fullFaceName(face.fontTable("name")) : QString();
     QString upper;
     for (char c = 'A'; c <= 'Z'; ++c)
         upper += QLatin1Char(c);
     for (const QString& family : families) {
         QBZTFontSampleBlock b;
         b.family = family;
-        b.displayName = family;
-        b.lines = {family, QStringLiteral("0123456789 ") + upper, QStringLiteral("abcdefghijklmnopqrstuvwxyz")};
+        b.styleName = style;
+        b.displayName = !fullName.isEmpty() ? fullName
+                        : style.isEmpty()   ? family
+                                            : family + QLatin1Char(' ') + style;
+        b.lines = {b.displayName, QStringLiteral("0123456789 ") + upper, QStringLiteral("abcdefghijklmnopqrstuvwxyz")};
         blocks.append(b);
     }
     return blocks;

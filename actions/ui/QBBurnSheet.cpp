@@ -6,6 +6,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -118,7 +120,18 @@ QBBurnSetupPanel::QBBurnSetupPanel(QBBurn& burn, QWidget* parent) : QDialog(pare
     for (const DiscDevice& d : devices_)
         if (burn_.setupPanelDeviceCouldBeTarget(d))
             drives_->addItem(QStringLiteral("%1 — %2").arg(d.description, d.path), d.path);
+    // A disc image file stands in for a drive, last in the list.
+    drives_->addItem(tr_(QStringLiteral("Burn_Image_File")), QString());
     row->addRow(tr_(QStringLiteral("Burn_Drive")), drives_);
+    auto* imageRow = new QHBoxLayout;
+    imagePath_ = new QLineEdit;
+    imagePath_->setObjectName(QStringLiteral("imagePath"));
+    imagePath_->setReadOnly(true);
+    imageChoose_ = new QPushButton(tr_(QStringLiteral("Burn_Image_Choose")));
+    imageChoose_->setObjectName(QStringLiteral("imageChoose"));
+    imageRow->addWidget(imagePath_);
+    imageRow->addWidget(imageChoose_);
+    row->addRow(QString(), imageRow);
     v->addLayout(row);
     prompt_ = new QLabel;
     prompt_->setObjectName(QStringLiteral("prompt"));
@@ -127,24 +140,67 @@ QBBurnSetupPanel::QBBurnSetupPanel(QBBurn& burn, QWidget* parent) : QDialog(pare
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     auto* cancel = new QPushButton(tr_(QStringLiteral("Cancel")));
-    auto* ok = new QPushButton(tr_(QStringLiteral("Burn")));
-    ok->setDefault(true);
-    ok->setEnabled(drives_->count() > 0);
+    ok_ = new QPushButton(tr_(QStringLiteral("Burn")));
+    ok_->setObjectName(QStringLiteral("burn"));
+    ok_->setDefault(true);
     buttons->addWidget(cancel);
-    buttons->addWidget(ok);
+    buttons->addWidget(ok_);
     v->addLayout(buttons);
     setMinimumWidth(420);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ok, &QPushButton::clicked, this, &QBBurnSetupPanel::tryAccept);
+    connect(ok_, &QPushButton::clicked, this, &QBBurnSetupPanel::tryAccept);
+    connect(imageChoose_, &QPushButton::clicked, this, &QBBurnSetupPanel::chooseImage);
+    connect(drives_, &QComboBox::currentIndexChanged, this, &QBBurnSetupPanel::driveChanged);
+    // Without a drive, the panel says why and offers the image at once.
+    if (drives_->count() == 1)
+        prompt_->setText(tr_(QStringLiteral("Burn_No_Drive")));
+    driveChanged();
+}
+
+bool QBBurnSetupPanel::imageChosen() const
+{
+    return drives_->currentIndex() == drives_->count() - 1;
+}
+
+void QBBurnSetupPanel::driveChanged()
+{
+    const bool image = imageChosen();
+    imagePath_->setEnabled(image);
+    imageChoose_->setEnabled(image);
+    ok_->setEnabled(!image || !imagePath_->text().isEmpty());
+}
+
+void QBBurnSetupPanel::setImagePath(const QString& path)
+{
+    imagePath_->setText(path);
+    burn_.setImageTarget(DiscRecorder::imageTarget(path));
+    driveChanged();
+}
+
+void QBBurnSetupPanel::chooseImage()
+{
+    const QString name = burn_.discNameField().isEmpty() ? QStringLiteral("Duplicate") : burn_.discNameField();
+    const QString path = QFileDialog::getSaveFileName(this, tr_(QStringLiteral("Burn_Image_File")),
+                                                      QDir::home().filePath(name + QStringLiteral(".iso")),
+                                                      QStringLiteral("Disc images (*.iso)"), nullptr,
+                                                      QFileDialog::DontConfirmOverwrite);
+    if (!path.isEmpty())
+        setImagePath(path);
 }
 
 QString QBBurnSetupPanel::chosenDrive() const
 {
+    if (imageChosen())
+        return DiscRecorder::imageTarget(imagePath_->text());
     return drives_->currentData().toString();
 }
 
 void QBBurnSetupPanel::tryAccept()
 {
+    if (chosenDrive().isEmpty()) {
+        prompt_->setText(tr_(QStringLiteral("Burn_Image_None")));
+        return;
+    }
     QString prompt;
     if (burn_.setupPanelDeviceContainsSuitableMedia(chosenDrive(), prompt))
         accept();

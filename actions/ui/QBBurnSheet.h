@@ -42,11 +42,20 @@ public:
     // Runs the panel modally; the chosen drive or an empty text.
     static QString run(QBBurn& burn, QWidget* parent);
 
+    // The disc image file the image entry writes (tests set it directly).
+    void setImagePath(const QString& path);
+
 private:
     void tryAccept();
+    void driveChanged();
+    void chooseImage();
+    bool imageChosen() const;
     QBBurn& burn_;
     QComboBox* drives_ = nullptr;
     QLabel* prompt_ = nullptr;
+    QLineEdit* imagePath_ = nullptr;
+    QPushButton* imageChoose_ = nullptr;
+    QPushButton* ok_ = nullptr;
     QList<DiscDevice> devices_;
 };
 

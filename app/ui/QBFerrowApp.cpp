@@ -43,6 +43,11 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QPageSetupDialog>
+#include <QPrinter>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -197,6 +202,57 @@ void installPanels(QBFerrowApp& app)
 }
 } // namespace
 
+namespace {
+
+// The page-setup sheet over the key window, with the print information the
+// whole application shares. The print module's own dialog serves the
+// system's printers; without one (no print server) a sheet of ours sets the
+// same paper and orientation of the shared printer.
+QDialog* pageSetupSheet(QPrinter* printer, QWidget* parent)
+{
+    if (printer->outputFormat() == QPrinter::NativeFormat)
+        return new QPageSetupDialog(printer, parent);
+    auto* sheet = new QDialog(parent);
+    sheet->setWindowTitle(QCoreApplication::translate("app", "Page Setup"));
+    auto* form = new QFormLayout(sheet);
+    auto* paper = new QComboBox(sheet);
+    paper->setObjectName(QStringLiteral("paperSize"));
+    for (const QPageSize::PageSizeId id : {QPageSize::A4, QPageSize::Letter, QPageSize::Legal, QPageSize::A3,
+                                           QPageSize::A5, QPageSize::B5, QPageSize::Tabloid})
+        paper->addItem(QPageSize::name(id), int(id));
+    paper->setCurrentIndex(std::max(0, paper->findData(int(printer->pageLayout().pageSize().id()))));
+    auto* orientation = new QComboBox(sheet);
+    orientation->setObjectName(QStringLiteral("orientation"));
+    orientation->addItem(QCoreApplication::translate("app", "Portrait"), int(QPageLayout::Portrait));
+    orientation->addItem(QCoreApplication::translate("app", "Landscape"), int(QPageLayout::Landscape));
+    orientation->setCurrentIndex(printer->pageLayout().orientation() == QPageLayout::Landscape ? 1 : 0);
+    form->addRow(QCoreApplication::translate("app", "Paper Size:"), paper);
+    form->addRow(QCoreApplication::translate("app", "Orientation:"), orientation);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, sheet);
+    form->addRow(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, sheet, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, sheet, &QDialog::reject);
+    QObject::connect(sheet, &QDialog::accepted, sheet, [printer, paper, orientation] {
+        printer->setPageSize(QPageSize(QPageSize::PageSizeId(paper->currentData().toInt())));
+        printer->setPageOrientation(QPageLayout::Orientation(orientation->currentData().toInt()));
+    });
+    return sheet;
+}
+
+void runPageLayout()
+{
+    // Made once and kept for the process's life, as the print information is.
+    static QPrinter* const printer = new QPrinter(QPrinter::HighResolution);
+    QWidget* key = QApplication::activeWindow();
+    QDialog* dialog = pageSetupSheet(printer, key);
+    dialog->setObjectName(QStringLiteral("pageSetupSheet"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(key ? Qt::WindowModal : Qt::ApplicationModal);
+    dialog->open();
+}
+
+} // namespace
+
 void InstallApplicationViews(QBFerrowApp& app)
 {
     QBZTAlertPanel::install();
@@ -261,6 +317,7 @@ void InstallApplicationViews(QBFerrowApp& app)
             w->isMaximized() ? w->showNormal() : w->showMaximized();
     };
     h.quit = [] { QApplication::closeAllWindows(); QApplication::quit(); };
+    h.runPageLayout = [] { runPageLayout(); };
     h.activateWindow = [](QObject* controller) {
         if (QWidget* w = windowOf(controller)) {
             w->show();

@@ -12,6 +12,9 @@
 #include "results/ui/QBZTResultWindow.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QSignalBlocker>
+#include <QTextBrowser>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QKeyEvent>
@@ -97,6 +100,8 @@ QBZTBasketRow::QBZTBasketRow(QBZTBasketCntrl* column, QBZTBasketController* cont
         if (smart->takeNameFieldRequest())
             QMetaObject::invokeMethod(this, &QBZTBasketRow::openFieldName, Qt::QueuedConnection);
     }
+    if (qobject_cast<QBZTAllItemsBasketController*>(controller))
+        makeAllItemsBox();
     if (auto* m = qobject_cast<QBZTManualBasketController*>(controller)) {
         setAcceptDrops(true);
         setFocusPolicy(Qt::ClickFocus);
@@ -130,6 +135,66 @@ QBZTBasketRow::QBZTBasketRow(QBZTBasketCntrl* column, QBZTBasketController* cont
     syncFrame();
 }
 
+void QBZTBasketRow::makeAllItemsBox()
+{
+    criteriaText_ = new QTextBrowser(this);
+    criteriaText_->setObjectName(QStringLiteral("searchCriteriaText"));
+    criteriaText_->setFrameShape(QFrame::StyledPanel);
+    criteriaText_->setOpenLinks(false);
+    criteriaText_->setPlaceholderText(QCoreApplication::translate("baskets", "Search criteria"));
+    QFont small = font();
+    small.setPointSizeF(9);
+    criteriaText_->setFont(small);
+    alternateOption_ = new QCheckBox(QCoreApplication::translate("baskets", "Alternate background for groups"), this);
+    alternateOption_->setObjectName(QStringLiteral("optionAlternateBackground"));
+    bulletOption_ = new QCheckBox(QCoreApplication::translate("baskets", "Bullet before each group"), this);
+    bulletOption_->setObjectName(QStringLiteral("optionGroupBullet"));
+    for (QCheckBox* box : {alternateOption_, bulletOption_})
+        box->setFont(small);
+    connect(alternateOption_, &QCheckBox::toggled, this,
+            [](bool on) { QBZTAllItemsBasketController::matrixAction(0, on); });
+    connect(bulletOption_, &QCheckBox::toggled, this,
+            [](bool on) { QBZTAllItemsBasketController::matrixAction(1, on); });
+    connect(state(), &QBZTBasketSuperview::changed, this, [this] { placeAllItemsBox(); }, Qt::QueuedConnection);
+    placeAllItemsBox();
+}
+
+// Under the value lines: the criteria text, then the two display options.
+// Each time the box opens, the options show the preferences and the text
+// the search's criteria.
+void QBZTBasketRow::placeAllItemsBox()
+{
+    auto* all = qobject_cast<QBZTAllItemsBasketController*>(controller_.data());
+    if (!criteriaText_ || !all)
+        return;
+    const bool open = state() && state()->isOpen();
+    if (open && criteriaText_->isHidden()) {
+        const QSignalBlocker a(alternateOption_), b(bulletOption_);
+        alternateOption_->setChecked(resultprefs::boolValue(QStringLiteral("Show Alternate Color BKGD Group"), true));
+        bulletOption_->setChecked(resultprefs::boolValue(QStringLiteral("Show Bullet Group"), true));
+    }
+    if (criteriaText_->property("shownHtml").toString() != all->criteriaDescription()) {
+        criteriaText_->setHtml(all->criteriaDescription());
+        criteriaText_->setProperty("shownHtml", all->criteriaDescription());
+    }
+    for (QWidget* w : {static_cast<QWidget*>(criteriaText_), static_cast<QWidget*>(alternateOption_),
+                       static_cast<QWidget*>(bulletOption_)})
+        w->setVisible(open);
+    if (!open)
+        return;
+    const int x = 24;
+    const int w = qMax(0, width() - x - 6);
+    const int optionHeight = alternateOption_->sizeHint().height();
+    const int bottom = height() - 4;
+    bulletOption_->setGeometry(x, bottom - optionHeight, w, optionHeight);
+    alternateOption_->setGeometry(x, bottom - 2 * optionHeight, w, optionHeight);
+    // The five value lines are drawn at 10 points, one line apart.
+    QFont valueFont = font();
+    valueFont.setPointSizeF(10);
+    const int top = hilightRect().bottom() + 4 + 5 * (QFontMetrics(valueFont).height() + 1) + 4;
+    criteriaText_->setGeometry(x, top, w, qMax(0, bottom - 2 * optionHeight - 4 - top));
+}
+
 void QBZTBasketRow::placeRemoveButton()
 {
     auto* m = qobject_cast<QBZTManualBasketController*>(controller_.data());
@@ -148,6 +213,7 @@ void QBZTBasketRow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     placeRemoveButton();
+    placeAllItemsBox();
 }
 
 void QBZTBasketRow::syncFrame()
@@ -803,9 +869,24 @@ void QBZTBasketColumnView::addRow(QBZTBasketController* controller)
 {
     auto* row = new QBZTBasketRow(column_.get(), controller, document_);
     rows_.append(row);
+    if (!isAnimating()) {
+        document_->resize(scroll_->viewport()->width(), qMax(1, int(std::ceil(column_->documentHeight()))));
+        row->syncFrame();
+    }
     row->show();
-    relayout();
+    scheduleRelayout();
     scroll_->ensureWidgetVisible(row, 0, 0);
+}
+
+void QBZTBasketColumnView::scheduleRelayout()
+{
+    if (relayoutPending_)
+        return;
+    relayoutPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        relayoutPending_ = false;
+        relayout();
+    });
 }
 
 void QBZTBasketColumnView::removeRow(QBZTBasketController* controller)

@@ -12,7 +12,9 @@
 
 #include <memory>
 
+class QCheckBox;
 class QLineEdit;
+class QTextBrowser;
 class QMenu;
 class QToolButton;
 class QTimer;
@@ -60,9 +62,20 @@ public:
     // The manual basket's remove button (in its value box).
     QToolButton* removeButton() const { return removeBtn_; }
 
+    // The all-items basket's value box: the search-criteria text and the
+    // two display options of the result list (null for other baskets).
+    QTextBrowser* criteriaText() const { return criteriaText_; }
+    QCheckBox* alternateOption() const { return alternateOption_; }
+    QCheckBox* bulletOption() const { return bulletOption_; }
+
 private:
     void drawDropOutline(QPainter& p);
     void placeRemoveButton();
+    void makeAllItemsBox();
+    void placeAllItemsBox();
+    QTextBrowser* criteriaText_ = nullptr;
+    QCheckBox* alternateOption_ = nullptr;
+    QCheckBox* bulletOption_ = nullptr;
     QToolButton* removeBtn_ = nullptr;
     QTimer* spinner_ = nullptr;
     int spinnerStep_ = 0;
@@ -118,6 +131,10 @@ private:
     void addRow(QBZTBasketController* controller);
     void removeRow(QBZTBasketController* controller);
     void relayout();
+    // One relayout of every row at the next turn of the event loop, however
+    // many rows are added before it (a saved result brings thousands).
+    void scheduleRelayout();
+    bool relayoutPending_ = false;
     void animate(const QList<BasketFrameChange>& changes, int durationMs);
     void buildBar();
     QMenu* buildMenu(const BasketMenuList& entries, QWidget* parent, const QString& title);

@@ -7,6 +7,7 @@
 #include "actions/QBKWRDeadRecords.h"
 #include "foundation/QBZTApplescript.h"
 #include "platform/AliasFile.h"
+#include "platform/StringTable.h"
 #include "results/ResultPreferences.h"
 
 #include <gtest/gtest.h>
@@ -810,5 +811,72 @@ TEST(QBBurn, AFolderWithPreservedFoldersKeepsItsPathAndContent)
     EXPECT_TRUE(listing.contains(base + "/deep/two.txt'")) << listing.toStdString();
     EXPECT_FALSE(resultprefs::boolValue("Calculate Folder Size", false));
     ASSERT_TRUE(waitUntil([&] { return burn.jobThreadsDone(); }));
+    DiscRecorder::setDeviceLister({});
+}
+
+#include <QComboBox>
+#include <QLabel>
+
+TEST(QBBurnSetupPanel, WithoutADriveItSaysWhyAndWritesADiscImageFileInstead)
+{
+    if (QStandardPaths::findExecutable("xorriso").isEmpty())
+        GTEST_SKIP() << "xorriso is not installed";
+    TempTree t;
+    t.file("src/one.txt", "first");
+    t.file("src/two.txt", QByteArray(3000, 'y'));
+    const QString taken = t.file("taken.iso", "a file of the user's");
+    DiscRecorder::setDeviceLister([] { return QList<DiscDevice>{}; });
+    BurnList list;
+    list.items = itemsOfFiles({t.path() + "/src"});
+    ASSERT_EQ(list.items.size(), 2u);
+    QBBurn burn;
+    list.burn = &burn;
+    QStringList prompts;
+    int panels = 0;
+    // The panel as a person meets it: no drive, the image entry chosen, first
+    // a file that exists (refused), then a new name.
+    burn.setSetupPanelRunner([&](QBBurn& b) {
+        QBBurnSetupPanel panel(b);
+        ++panels;
+        auto* drives = panel.findChild<QComboBox*>("drives");
+        auto* prompt = panel.findChild<QLabel*>("prompt");
+        auto* ok = panel.findChild<QPushButton*>("burn");
+        EXPECT_TRUE(drives && prompt && ok);
+        if (!drives || !prompt || !ok)
+            return QString();
+        EXPECT_EQ(drives->count(), 1);
+        EXPECT_EQ(prompt->text(), StringTable::localized("Burn_No_Drive"));
+        EXPECT_FALSE(ok->isEnabled());
+        panel.setImagePath(taken);
+        EXPECT_TRUE(ok->isEnabled());
+        ok->click();
+        prompts << prompt->text();
+        EXPECT_NE(panel.result(), QDialog::Accepted);
+        panel.setImagePath(t.path() + "/disc.iso");
+        ok->click();
+        EXPECT_EQ(panel.result(), QDialog::Accepted);
+        return panel.chosenDrive();
+    });
+    bool finished = false;
+    QObject::connect(&burn, &QBBurn::burnFinished, [&] { finished = true; });
+    burn.showPanelWithDict({}, &list);
+    burn.setDiscName("Backup");
+    burn.performAction(1);
+    ASSERT_TRUE(waitUntil([&] { return finished; }, 60000));
+    EXPECT_EQ(panels, 1);
+    EXPECT_EQ(prompts, QStringList{StringTable::localized("Burn_Image_Exists")});
+    EXPECT_TRUE(burn.lastBurnOk()) << burn.lastBurnFailure().toStdString();
+    EXPECT_EQ(QFile(taken).size(), qint64(strlen("a file of the user's")));
+    const QString listing = listImage(t.path() + "/disc.iso");
+    for (const QString& n : {"'/one.txt'", "'/two.txt'"})
+        EXPECT_TRUE(listing.contains(n)) << n.toStdString() << "\n" << listing.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return burn.jobThreadsDone(); }));
+    // Only the image chosen in the panel is accepted, and only by an
+    // absolute path.
+    EXPECT_TRUE(burn.isOfferedDrive(DiscRecorder::imageTarget(t.path() + "/disc.iso")));
+    EXPECT_FALSE(burn.isOfferedDrive(DiscRecorder::imageTarget(t.path() + "/other.iso")));
+    EXPECT_TRUE(DiscRecorder::imageTarget("x.iso").isEmpty());
+    burn.setImageTarget("stdio:x.iso");
+    EXPECT_FALSE(burn.isOfferedDrive("stdio:x.iso"));
     DiscRecorder::setDeviceLister({});
 }

@@ -1,10 +1,15 @@
 #include "BasketsSupport.h"
 
 #include <gtest/gtest.h>
+#include <QTextBrowser>
+#include <QCheckBox>
 
 #include "platform/PathBytes.h"
 #include "platform/Plist.h"
 #include "platform/StringTable.h"
+#include "results/ResultPreferences.h"
+#include "platform/Identifiers.h"
+#include "platform/NotificationCenter.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -656,6 +661,46 @@ TEST(BasketColumnView, ClickSelectsAndTheRowsResize)
     // The split view keeps the column between 100 and 500 points.
     EXPECT_EQ(w.column->minimumWidth(), 100);
     EXPECT_EQ(w.column->maximumWidth(), 500);
+}
+
+TEST(BasketColumnView, TheAllItemsValueBoxShowsTheCriteriaAndTheListsDisplayOptions)
+{
+    TwoFolderWindow w;
+    ASSERT_TRUE(w.loaded());
+    w.window->resize(900, 700);
+    w.window->show();
+    QBZTBasketCntrl& c = w.baskets();
+    auto* all = qobject_cast<QBZTAllItemsBasketController*>(c.controllerAtIndex(0));
+    ASSERT_TRUE(all);
+    c.setCriteriaDescription(QStringLiteral("<p>Same <b>data contents</b> and same size</p>"), 0);
+    QBZTBasketRow* row = w.column->rowAt(0);
+    ASSERT_TRUE(row && row->criteriaText() && row->alternateOption() && row->bulletOption());
+    // Closed: nothing of the box shows.
+    EXPECT_FALSE(row->criteriaText()->isVisible());
+    resultprefs::setObject(false, QStringLiteral("Show Bullet Group"));
+    ASSERT_TRUE(c.triangleAction(all, true));
+    ASSERT_TRUE(waitUntil([&] { return row->criteriaText()->isVisible(); }));
+    EXPECT_TRUE(row->criteriaText()->toPlainText().contains("Same data contents and same size"));
+    EXPECT_TRUE(row->alternateOption()->isVisible() && row->bulletOption()->isVisible());
+    EXPECT_TRUE(row->alternateOption()->isChecked());
+    EXPECT_FALSE(row->bulletOption()->isChecked());
+    // Inside the row, below the value lines, one above the other.
+    EXPECT_TRUE(row->rect().contains(row->bulletOption()->geometry()));
+    EXPECT_LE(row->criteriaText()->geometry().bottom(), row->alternateOption()->geometry().top());
+    EXPECT_LE(row->alternateOption()->geometry().bottom(), row->bulletOption()->geometry().top());
+
+    // Each box sets its preference and tells the lists.
+    int told = 0;
+    QObject observer;
+    NotificationCenter::distributed().addObserver(&observer, "optionListGroupViewDidChange", ids::kApplication,
+                                                  [&](const Notification&) { ++told; });
+    row->alternateOption()->click();
+    EXPECT_FALSE(resultprefs::boolValue("Show Alternate Color BKGD Group", true));
+    row->bulletOption()->click();
+    EXPECT_TRUE(resultprefs::boolValue("Show Bullet Group", false));
+    EXPECT_TRUE(waitUntil([&] { return told == 2; }));
+    ASSERT_TRUE(c.triangleAction(all, false));
+    EXPECT_TRUE(waitUntil([&] { return !row->criteriaText()->isVisible(); }));
 }
 
 // A manual basket of a saved file comes back with the window's items at its

@@ -56,7 +56,7 @@ QByteArray copyright(const char* rest)
 
 // An MPEG-4 audio file: the metadata in moov/udta/meta/ilst, optionally with
 // a sound track of the given length in seconds.
-QByteArray mpeg4(const QByteArray& ilstItems, int seconds = 0)
+QByteArray mpeg4(const QByteArray& ilstItems, int seconds = 0, bool movieHeaderLast = false)
 {
     const QByteArray hdlr = atom("hdlr", be(0, 4) + be(0, 4) + "mdirappl" + QByteArray(9, '\0'));
     const QByteArray meta = atom("meta", be(0, 4) + hdlr + atom("ilst", ilstItems));
@@ -76,8 +76,11 @@ QByteArray mpeg4(const QByteArray& ilstItems, int seconds = 0)
         moov += trak;
     }
     moov += atom("udta", meta);
-    return atom("ftyp", QByteArray("M4A ") + be(0, 4) + "M4A mp42isom") + atom("moov", moov)
-        + atom("mdat", QByteArray(seconds * 16000, '\0'));
+    const QByteArray ftyp = atom("ftyp", QByteArray("M4A ") + be(0, 4) + "M4A mp42isom");
+    const QByteArray mdat = atom("mdat", QByteArray(seconds * 16000, '\0'));
+    // Many encoders write the movie header after the media data, so that
+    // the file ends with the last tag item.
+    return movieHeaderLast ? ftyp + mdat + atom("moov", moov) : ftyp + atom("moov", moov) + mdat;
 }
 
 QByteArray imageBytes(int w, int h, const char* format = "PNG")
@@ -274,6 +277,29 @@ TEST_F(SongTags, Mpeg4Metadata)
     rec = m4a(mpeg4(ilstItem(copyright("nam"), "Last"), 3));
     ASSERT_TRUE(rec);
     EXPECT_EQ(rec->title, "Last");
+
+    // The movie header last: the file ends where the last item ends, and
+    // that item is read whole, whichever it is.
+    for (const auto& [last, value] : {std::pair{"day", "1999"}, std::pair{"gen", "Ambient Dub"},
+                                      std::pair{"nam", "Closing Title"}}) {
+        SCOPED_TRACE(last);
+        const QByteArray name = copyright(last);
+        const QByteArray before = name == copyright("nam") ? ilstItem(copyright("ART"), "Artist")
+                                                           : ilstItem(copyright("nam"), "Title");
+        rec = m4a(mpeg4(before + ilstItem(name, value), 2, true));
+        ASSERT_TRUE(rec);
+        const QString read = name == copyright("day") ? rec->year : name == copyright("gen") ? rec->genre : rec->title;
+        EXPECT_EQ(read, QString::fromLatin1(value));
+    }
+    // An item that really runs past the end of the file is still dropped.
+    {
+        QByteArray cut = mpeg4(ilstItem(copyright("nam"), "Title") + ilstItem(copyright("day"), "2011"), 2, true);
+        cut.chop(2);
+        rec = m4a(cut);
+        ASSERT_TRUE(rec);
+        EXPECT_EQ(rec->title, "Title");
+        EXPECT_TRUE(rec->year.isNull());
+    }
 
     // No "meta": no record, or an empty one when a duration is wanted.
     const QByteArray bare = atom("ftyp", "M4A ") + atom("moov", atom("trak", QByteArray(20, '\0')));

@@ -485,6 +485,27 @@ TEST(SortKeys, RepeatedTextsAreNumberedInTheirOrder)
     EXPECT_EQ(mixed[0].type, PreparedSortKey::Type::Text);
 }
 
+TEST_F(FoundItemsControllerTest, SearchFieldComparesLettersAsTheLanguageDoes)
+{
+    auto c = build(handMadeResult(tree, {{"notes", 0}, {"Straße.txt", 0}, {"ﬁnal cut", 0}, {"xabx", 0}}));
+    panel.setView(&view);
+    struct Case {
+        int choice;
+        const char* text;
+        qsizetype expected;
+    };
+    for (const Case& k : {Case{1, "STRASSE", 1}, Case{1, "strasse.TXT", 1}, Case{1, "ẞ", 1}, Case{2, "strass", 1},
+                          Case{4, "STRASSE.txt", 1}, Case{1, "FINAL", 2}, Case{2, "final", 2},
+                          // "starts with" is not "contains"
+                          Case{2, "bx", -1}, Case{2, "ab", -1}, Case{1, "bx", 3}}) {
+        prefs.prefs().setObject(QVariantMap{{"Create Search Basket", false}, {"Search Found Items Choice", k.choice}},
+                                "Search Found Items Option");
+        EXPECT_EQ(c->searchItemFromSearchFieldWithString({{"string", QString::fromUtf8(k.text)}, {"baskteTitle", "t"}}),
+                  k.expected)
+            << k.choice << " " << k.text;
+    }
+}
+
 TEST_F(FoundItemsControllerTest, SearchFieldChoices)
 {
     auto c = build(handMadeResult(tree, {{"a", 0}, {"Abc.txt", 0}, {"ABC.txt.bak", 0}, {"xabx", 0}}));

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -233,6 +235,38 @@ TEST(ResultDrawerPreview, FontFileShowsOneBlockPerFace)
     ASSERT_EQ(drawer.preview().fontBlocks.size(), 1);
     EXPECT_EQ(drawer.preview().fontBlocks[0].family, QStringLiteral("DejaVu Sans"));
     EXPECT_EQ(drawer.preview().fontBlocks[0].lines.value(2), QStringLiteral("abcdefghijklmnopqrstuvwxyz"));
+}
+
+TEST(ResultDrawerPreview, ABoldOrObliqueFontFileIsDrawnInItsOwnFaceAndTitledByItsFullName)
+{
+    const QString dir = QStringLiteral("/usr/share/fonts/truetype/dejavu/");
+    if (!QFileInfo::exists(dir + "DejaVuSans-BoldOblique.ttf"))
+        GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    PublishedPreferences prefs;
+    QBZTResultDrawer drawer;
+    drawer.setOpen(true);
+    const struct {
+        const char* file;
+        const char* style;
+        const char* title;
+    } faces[] = {{"DejaVuSans-Bold.ttf", "Bold", "DejaVu Sans Bold"},
+                 {"DejaVuSans-BoldOblique.ttf", "Bold Oblique", "DejaVu Sans Bold Oblique"},
+                 {"DejaVuSans.ttf", "Book", "DejaVu Sans"}};
+    for (const auto& f : faces) {
+        SCOPED_TRACE(f.file);
+        drawer.showExtraInfoForItem({itemAt(dir + f.file)}, {}, nullptr);
+        ASSERT_EQ(drawer.preview().kind, QBZTPreviewState::Kind::Font);
+        ASSERT_EQ(drawer.preview().fontBlocks.size(), 1);
+        const QBZTFontSampleBlock& b = drawer.preview().fontBlocks[0];
+        EXPECT_EQ(b.family, QStringLiteral("DejaVu Sans"));
+        EXPECT_EQ(b.styleName, QString::fromLatin1(f.style));
+        EXPECT_EQ(b.displayName, QString::fromLatin1(f.title));
+        EXPECT_EQ(b.lines.value(0), QString::fromLatin1(f.title));
+        // The sample is drawn in that face.
+        QFont font(b.family);
+        font.setStyleName(b.styleName);
+        EXPECT_EQ(QFontInfo(font).styleName(), QString::fromLatin1(f.style));
+    }
 }
 
 namespace {

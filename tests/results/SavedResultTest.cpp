@@ -521,6 +521,34 @@ TEST_F(SavedResultTest, HtmlExportMatchesTheTemplateAndEscapesEveryText)
     EXPECT_FALSE(QFileInfo::exists(tree.at("nowhere")));
 }
 
+TEST_F(SavedResultTest, TextExportKeepsEachNameInItsCellWhateverItHolds)
+{
+    const QString dir = tree.folder("x");
+    tree.file("x/tab\there.txt", "same\n");
+    tree.file("x/two\nlines\r.txt", "same\n");
+    tree.file("x/back\\slash\\t.txt", "same\n");
+    SearchRun search({dir}, sameContentCriteria());
+    auto c = build(search.result());
+    ASSERT_EQ(c->allItems().size(), 3u);
+
+    exporthtml::Request r;
+    r.format = exporthtml::Format::Text;
+    r.location = tree.at("list.txt");
+    r.columns = {QVariantMap{{"identifier", "Name"}}, QVariantMap{{"identifier", "Size"}}};
+    r.items = c->allItems();
+    QString error;
+    ASSERT_TRUE(exporthtml::writeExport(r, &error)) << error.toStdString();
+    QStringList lines = QString::fromUtf8(bytesOf(r.location)).split('\n');
+    ASSERT_EQ(lines.size(), 6); // title, headings, three rows, the end
+    QStringList names;
+    for (const QString& row : lines.mid(2, 3)) {
+        EXPECT_EQ(row.count('\t'), 2) << row.toStdString();
+        names << row.section('\t', 0, 0);
+    }
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"back\\\\slash\\\\t.txt", "tab\\there.txt", "two\\nlines\\r.txt"}));
+}
+
 TEST(ExportValues, CoordinatesKeepTheirHemisphere)
 {
     QBZTFoundItem item;

@@ -259,6 +259,41 @@ TEST_F(SmartBasketSearchTest, NewestAndOldestOfEachGroupAreNeverSwapped)
     }
 }
 
+TEST_F(SmartBasketSearchTest, ASongWhoseBitRateWasNotReadIsNeverTheExtreme)
+{
+    // One group of three copies: 128 and 320 kbit/s, and one whose rate
+    // could not be read.
+    // MPEG-1 layer III frames at 44.1 kHz: 128 kbit/s (417 bytes) and
+    // 320 kbit/s (1044 bytes); the third file holds no frame at all.
+    const auto frames = [](const char* header, int size) {
+        return (QByteArray(header, 4) + QByteArray(size - 4, '\0')).repeated(40);
+    };
+    const FoundItemList items = makeItems(tree, {{"g/low.mp3", 1, 0, frames("\xFF\xFB\x90\x00", 417)},
+                                                 {"g/high.mp3", 1, 0, frames("\xFF\xFB\xE0\x00", 1044)},
+                                                 {"g/unread.mp3", 1, 0, QByteArray(3000, 'z')}});
+    const auto bitRateGroup = [](int code, int which) {
+        return QVariantMap{{"isBitRateGroup", true},
+                           {"bitRateGroupStruct", QVariantMap{{"whichItem", code}, {"whichItem2", which}}}};
+    };
+    struct Case {
+        const char* what;
+        QVariantMap criteria;
+        QStringList expect;
+    };
+    const Case cases[] = {
+        {"lowest, is", bitRateGroup(1, 1), {"low.mp3"}},
+        {"highest, is", bitRateGroup(1, 2), {"high.mp3"}},
+        {"lowest, is not", bitRateGroup(2, 1), {"high.mp3", "unread.mp3"}},
+        {"highest, is not", bitRateGroup(2, 2), {"low.mp3", "unread.mp3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList got = namesOf(run(items, c.criteria, true, nullptr, 2));
+        got.sort();
+        EXPECT_EQ(got, c.expect);
+    }
+}
+
 TEST_F(SmartBasketSearchTest, LocationPriorities)
 {
     const FoundItemList items = makeItems(tree, {{"l0/a", 1, 0}, {"l1/a", 1, 1}, {"l2/b", 2, 2}, {"l3/b", 2, 3}});
