@@ -148,19 +148,17 @@ void QBZTController::makeWindowControllers()
 
 void QBZTController::prepareToRestoreSavedResultWithURL(const QString& path)
 {
+    // One pass from the last window opened to the first: the first that is
+    // the key window or has no sheet receives the result.
     QBZTSearchPanel* chosen = nullptr;
     const QList<QPointer<QObject>> windows = WindowsArray();
     for (qsizetype i = windows.size() - 1; i >= 0 && !chosen; --i) {
         auto* p = qobject_cast<QBZTSearchPanel*>(windows.at(i).data());
-        if (p && KeyWindowController() == p)
-            chosen = p;
-    }
-    for (qsizetype i = windows.size() - 1; i >= 0 && !chosen; --i) {
-        auto* p = qobject_cast<QBZTSearchPanel*>(windows.at(i).data());
-        if (p && !hasSheet(p)) {
-            chosen = p;
+        if (!p || (KeyWindowController() != p && hasSheet(p)))
+            continue;
+        chosen = p;
+        if (KeyWindowController() != p)
             SetKeyWindowController(p);
-        }
     }
     if (!chosen) {
         const bool wasSaved = state().isSavedResultURL;

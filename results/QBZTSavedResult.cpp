@@ -22,13 +22,17 @@
 #include "platform/StringTable.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QPointer>
 
 #include <map>
+#include <optional>
 #include <set>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace ferrow {
@@ -183,6 +187,134 @@ bool mayBeAFoundItem(mode_t mode)
     return S_ISREG(mode) || S_ISDIR(mode) || S_ISLNK(mode);
 }
 
+constexpr quint16 kBundleFlag = 0x2000;
+
+using FileIdentity = std::pair<quint64, quint64>; // device, inode
+
+// The device and inode an entry's alias record stored, when it holds them.
+std::optional<FileIdentity> storedIdentity(const QVariantMap& entry)
+{
+    const QVariant alias = entry.value(kAlias);
+    if (alias.typeId() != QMetaType::QByteArray)
+        return std::nullopt;
+    const QVariant record = plist::fromData(alias.toByteArray());
+    if (record.typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    const QVariantMap m = record.toMap();
+    const QVariant device = m.value(QStringLiteral("device"));
+    const QVariant inode = m.value(QStringLiteral("inode"));
+    if (!device.canConvert<qlonglong>() || !inode.canConvert<qlonglong>() || inode.toLongLong() == 0)
+        return std::nullopt;
+    return FileIdentity{quint64(device.toLongLong()), quint64(inode.toLongLong())};
+}
+
+// Finds items that were moved or renamed since the result was saved, by the
+// device and inode they had: first in the folder that held them, then
+// anywhere under the searched locations (walked once, on the first item that
+// needs it, without following links or leaving a location's volume).
+class MovedItemFinder {
+public:
+    MovedItemFinder(QStringList locations, std::function<bool()> stopped)
+        : locations_(std::move(locations))
+        , stopped_(std::move(stopped))
+    {
+    }
+
+    QString find(const FileIdentity& id, const QString& storedPath)
+    {
+        const QString inFolder = findInFolder(id, storedPath.left(qMax<qsizetype>(1, storedPath.lastIndexOf('/'))));
+        if (!inFolder.isEmpty())
+            return inFolder;
+        if (!indexed_)
+            indexLocations();
+        const auto it = index_.find(id);
+        return it == index_.end() ? QString() : it->second;
+    }
+
+private:
+    static constexpr int kMaxIndexed = 2000000;
+
+    static QString findInFolder(const FileIdentity& id, const QString& folder)
+    {
+        DIR* dir = ::opendir(SystemPath(folder).c_str());
+        if (!dir)
+            return {};
+        QString found;
+        while (const dirent* e = ::readdir(dir)) {
+            if (::strcmp(e->d_name, ".") == 0 || ::strcmp(e->d_name, "..") == 0 || e->d_ino != id.second)
+                continue;
+            struct stat st {};
+            if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && quint64(st.st_dev) == id.first
+                && quint64(st.st_ino) == id.second) {
+                found = folder + QLatin1Char('/') + decodePath(QByteArray(e->d_name));
+                break;
+            }
+        }
+        ::closedir(dir);
+        return found;
+    }
+
+    void indexLocations()
+    {
+        indexed_ = true;
+        for (const QString& location : std::as_const(locations_)) {
+            struct stat st {};
+            if (::lstat(SystemPath(location).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+                indexFolder(location, st.st_dev);
+        }
+    }
+
+    void indexFolder(const QString& folder, dev_t device)
+    {
+        std::vector<QString> pending{folder};
+        while (!pending.empty() && int(index_.size()) < kMaxIndexed && !(stopped_ && stopped_())) {
+            const QString here = pending.back();
+            pending.pop_back();
+            DIR* dir = ::opendir(SystemPath(here).c_str());
+            if (!dir)
+                continue;
+            while (const dirent* e = ::readdir(dir)) {
+                if (::strcmp(e->d_name, ".") == 0 || ::strcmp(e->d_name, "..") == 0)
+                    continue;
+                struct stat st {};
+                if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_dev != device)
+                    continue;
+                const QString path = here + QLatin1Char('/') + decodePath(QByteArray(e->d_name));
+                index_.emplace(FileIdentity{quint64(st.st_dev), quint64(st.st_ino)}, path);
+                if (S_ISDIR(st.st_mode))
+                    pending.push_back(path);
+            }
+            ::closedir(dir);
+        }
+    }
+
+    QStringList locations_;
+    std::function<bool()> stopped_;
+    bool indexed_ = false;
+    std::map<FileIdentity, QString> index_;
+};
+
+QStringList searchedLocationPaths(const QVariantMap& windowSettings)
+{
+    QStringList out;
+    for (const QVariant& v : windowSettings.value(kSearchedLocations).toList()) {
+        const QString p = v.typeId() == QMetaType::QVariantMap ? v.toMap().value(QStringLiteral("path")).toString()
+                                                               : v.toString();
+        if (!p.isEmpty() && QDir::isAbsolutePath(p))
+            out << QDir::cleanPath(p);
+    }
+    return out;
+}
+
+qint64 birthOrModification(const QString& path, const struct stat& st)
+{
+    struct statx sx {};
+    if (::statx(AT_FDCWD, SystemPath(path).c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &sx) == 0
+        && (sx.stx_mask & STATX_BTIME))
+        return qint64(sx.stx_btime.tv_sec);
+    return qint64(st.st_mtim.tv_sec);
+}
+
 // A node for the item at path, from what the file system says now; null
 // when the item is gone, cannot be read or is no file.
 std::unique_ptr<TreeToCheck> nodeForPath(const QString& path)
@@ -197,7 +329,9 @@ std::unique_ptr<TreeToCheck> nodeForPath(const QString& path)
     info.ref.inode = std::uint64_t(st.st_ino);
     info.setOriginalName(fileName(path));
     info.modDate = QBDateUtilities::classicSecondsFromUnix(qint64(st.st_mtim.tv_sec));
-    info.createDate = QBDateUtilities::classicSecondsFromUnix(qint64(st.st_ctim.tv_sec));
+    // Created: the birth time where the file system keeps one, else the
+    // modification time, as the search reads it (never the status change).
+    info.createDate = QBDateUtilities::classicSecondsFromUnix(birthOrModification(path, st));
     info.permissions.userID = st.st_uid;
     info.permissions.groupID = st.st_gid;
     info.permissions.mode = quint16(st.st_mode & 07777);
@@ -229,6 +363,9 @@ std::unique_ptr<TreeToCheck> nodeForPath(const QString& path)
         std::uint64_t rsrc = 0;
         if (!info.isFolder && resourceForkSize(path, rsrc, true) == kNoErr)
             info.setRsrcSize(rsrc);
+        // A folder with the bundle bit is a package, as in the search.
+        if (info.isFolder && (info.fileInfo().finderFlags & kBundleFlag))
+            info.isPackage = true;
     }
     const qsizetype dot = info.originalName().lastIndexOf(QLatin1Char('.'));
     if (dot > 0)
@@ -455,6 +592,7 @@ ReadOutcome readSavedResult(const QString& path, const std::function<bool()>& st
     // its own copy.
     std::vector<std::unique_ptr<TreeToCheck>> nodes;
     std::set<std::pair<quint64, quint64>> filesMet;
+    MovedItemFinder moved(searchedLocationPaths(out.windowSettings), stopped);
     int processed = 0;
     for (const QVariant& v : map.value(kFoundItems).toList()) {
         if (stopped && stopped())
@@ -468,6 +606,14 @@ ReadOutcome readSavedResult(const QString& path, const std::function<bool()>& st
         const QVariantMap entry = v.toMap();
         const QString itemPath = entryPath(entry);
         std::unique_ptr<TreeToCheck> node = itemPath.isEmpty() ? nullptr : nodeForPath(itemPath);
+        // Moved or renamed since: found again by its device and inode, and
+        // shown under its name and path of now.
+        if (!node && !itemPath.isEmpty())
+            if (const std::optional<FileIdentity> id = storedIdentity(entry)) {
+                const QString now = moved.find(*id, itemPath);
+                if (!now.isEmpty())
+                    node = nodeForPath(now);
+            }
         if (!node) {
             ++out.notFound;
             continue;

@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSet>
+#include <QTest>
 
 #include <map>
 
@@ -177,6 +178,82 @@ TEST_F(SavedResultTest, LocationLabelsOfASearchOverSeveralFoldersSurviveTheRound
     }
     c->waitForThreads();
     c2->waitForThreads();
+}
+
+TEST_F(SavedResultTest, ItemsMovedOrRenamedSinceAreFoundAgainUnderTheirNamesOfNow)
+{
+    const QString loc = makeDuplicatesTree(tree);
+    SearchRun search({loc}, sameContentCriteria());
+    auto c = build(search.result());
+    ASSERT_EQ(c->allItems().size(), 7u);
+    const qint32 reportGroup = byName(c->allItems()).at("a/report.txt")->groupCount();
+    const QString file = tree.at("saved.ztli");
+    QString error;
+    ASSERT_TRUE(savedresult::writeSavedResult(file, requestFor(*c, "Duplicates"), &error)) << error.toStdString();
+
+    // Renamed in its folder; moved into another folder of the location; a
+    // third one deleted and another file made under its old name elsewhere.
+    ASSERT_TRUE(QFile::rename(loc + "/b/report copy.txt", loc + "/b/report, renamed.txt"));
+    QDir().mkpath(loc + "/a/sub");
+    ASSERT_TRUE(QFile::rename(loc + "/c/notes.md", loc + "/a/sub/notes moved.md"));
+    ASSERT_TRUE(QFile::remove(loc + "/b/photo copy.raw"));
+
+    const savedresult::ReadOutcome back = savedresult::readSavedResult(file);
+    ASSERT_TRUE(back.ok) << back.error.toStdString();
+    EXPECT_EQ(back.notFound, 1u);
+    EXPECT_EQ(back.rebuilt, 6);
+    RecordingBasketColumn column2;
+    auto c2 = std::make_unique<QBZTFoundItemsController>(nullptr, &column2, &column2);
+    c2->createListWithResult(savedresult::resultDictionary(back, 0, 0));
+    ASSERT_TRUE(waitUntil([&] { return c2->listIsBuilt(); }, 20000));
+    auto after = byName(c2->allItems());
+    ASSERT_TRUE(after.count("b/report, renamed.txt"));
+    ASSERT_TRUE(after.count("sub/notes moved.md"));
+    EXPECT_EQ(after.at("b/report, renamed.txt")->name(), "report, renamed.txt");
+    EXPECT_EQ(after.at("b/report, renamed.txt")->path(), loc + "/b/report, renamed.txt");
+    // The groups stay whole.
+    EXPECT_EQ(after.at("b/report, renamed.txt")->groupCount(), reportGroup);
+    EXPECT_EQ(after.at("b/report, renamed.txt")->itemsInGroup(), 3u);
+    EXPECT_EQ(after.at("sub/notes moved.md")->itemsInGroup(), 2u);
+    EXPECT_EQ(after.at("a/photo.raw")->groupCount(), 0);
+}
+
+TEST_F(SavedResultTest, ReopenedItemsReadTheirCreationAndPackageAsTheSearchDoes)
+{
+    const QString loc = makeDuplicatesTree(tree);
+    SearchRun search({loc}, sameContentCriteria());
+    auto c = build(search.result());
+    const std::map<QString, FoundItemPtr> before = byName(c->allItems());
+    const QString file = tree.at("saved.ztli");
+    ASSERT_TRUE(savedresult::writeSavedResult(file, requestFor(*c, "Duplicates")));
+    // A change of mode a second later changes the status-change time only.
+    QTest::qWait(1100);
+    ASSERT_EQ(::chmod(QFile::encodeName(loc + "/a/report.txt").constData(), 0600), 0);
+    const savedresult::ReadOutcome back = savedresult::readSavedResult(file);
+    ASSERT_TRUE(back.ok);
+    RecordingBasketColumn column2;
+    auto c2 = std::make_unique<QBZTFoundItemsController>(nullptr, &column2, &column2);
+    c2->createListWithResult(savedresult::resultDictionary(back, 0, 0));
+    ASSERT_TRUE(waitUntil([&] { return c2->listIsBuilt(); }, 20000));
+    auto after = byName(c2->allItems());
+    for (const char* name : {"a/report.txt", "c/report.txt"})
+        EXPECT_EQ(after.at(name)->cfDateCreated(), before.at(name)->cfDateCreated()) << name;
+
+    // A folder with the bundle bit reopens as a package.
+    const QString bundle = tree.folder("loc/Thing");
+    FinderInfo info;
+    info.setFinderFlags(0x2000);
+    if (writeFinderInfo(bundle, info) != kNoErr)
+        GTEST_SKIP() << "the file system of " << loc.toStdString() << " keeps no extended attributes";
+    const QString folderFile = tree.at("folder.ztli");
+    ASSERT_TRUE(plist::writeFile(folderFile,
+                                 QVariantMap{{"foundItems", QVariantList{QVariantMap{
+                                                 {"alias", FileRef::fromPath(bundle).toAliasData()}}}}}));
+    const savedresult::ReadOutcome folder = savedresult::readSavedResult(folderFile);
+    ASSERT_TRUE(folder.ok) << folder.error.toStdString();
+    ASSERT_EQ(folder.list->size(), 1u);
+    EXPECT_TRUE(folder.list->front()->item.isFolder);
+    EXPECT_TRUE(folder.list->front()->item.isPackage);
 }
 
 TEST_F(SavedResultTest, ReopenedItemsCarryTheirFinderInformationFromTheDisk)
