@@ -2,6 +2,8 @@
 #include "QBZTCriteriaSuperview.h"
 
 #include "CriteriaText.h"
+#include "CriterionValues.h"
+#include "SentenceParts.h"
 #include "engine/CriteriaKeys.h"
 #include "foundation/GlobalState.h"
 #include "foundation/QBDateUtilities.h"
@@ -30,32 +32,7 @@ QStringList locationKeys()
     return keys;
 }
 
-// The values of one criterion, by key, all NO at the start.
-class Values {
-public:
-    explicit Values(const QStringList& keys) : keys_(keys)
-    {
-        for (int i = 0; i < keys.size(); ++i)
-            values_.append(false);
-    }
-    void set(int index, const QVariant& value)
-    {
-        if (index >= 0 && index < values_.size())
-            values_[index] = value;
-    }
-    void set(const QString& key, const QVariant& value) { set(keys_.indexOf(key), value); }
-    QVariantMap dict() const
-    {
-        QVariantMap out;
-        for (int i = 0; i < keys_.size(); ++i)
-            out.insert(keys_[i], values_[i]);
-        return out;
-    }
-
-private:
-    QStringList keys_;
-    QVariantList values_;
-};
+using Values = CriterionValues;
 
 bool on(CriteriaControl* control) { return control->state() == 1; }
 bool onAndEnabled(CriteriaControl* control) { return control->state() == 1 && control->isEnabled(); }
@@ -252,6 +229,338 @@ std::optional<QVariantMap> pixelsValues(const ControlsDict& c, Values& v, int ce
     return v.dict();
 }
 
+using Written = std::optional<QVariantMap>;
+
+// One criterion being written: its controls, its values and whether a value
+// read so far is refused.
+struct Writing {
+    const ControlsDict& c;
+    Values& v;
+    int n = 0;
+    int cell = -1;
+    bool invalid = false;
+
+    Written finish() const
+    {
+        if (invalid)
+            return std::nullopt;
+        return v.dict();
+    }
+    void readForm();
+    Written name();
+    Written dates();
+    Written typeList();
+    Written size() { return sizeValues(c, v, cell, invalid); }
+    Written content();
+    Written refused() { return std::nullopt; }
+    Written songText();
+    Written year();
+    Written duration();
+    Written songOptions();
+    Written oneOperator();
+    Written folder();
+    Written twoPopups();
+    Written special();
+    Written location() { return locationValues(c, v, cell, invalid); }
+    Written pixels() { return pixelsValues(c, v, cell, invalid); }
+    Written cameraModel();
+    Written photoOptions();
+};
+
+// 2. The form of the criterion: same, unique, or a value with its operator.
+void Writing::readForm()
+{
+    if (!c.has(QStringLiteral("matrix")) || n == 20 || n == 24)
+        return;
+    cell = c["matrix"]->selectedTag();
+    if (cell == kValueCell) {
+        // Size and pixel size check the field of each ticked row themselves.
+        static const QList<int> mayBeEmpty{4, 6, 7, 10, 11, 12, 13, 14, 27};
+        if (c["field1"]->text().isEmpty() && !mayBeEmpty.contains(n)) {
+            invalid = true;
+            return;
+        }
+        v.set(kIsSame, false);
+        v.set(kIsUnique, false);
+        const bool ownValues = (n >= 2 && n <= 7) || (n >= 14 && n <= 16) || (n >= 25 && n <= 27);
+        if (!ownValues) {
+            v.set(2, c["popup1"]->selectedTag());
+            v.set(3, c["field1"]->text());
+        }
+    } else if (cell == 1) {
+        v.set(kIsSame, false);
+        v.set(kIsUnique, true);
+    } else if (cell == 0) {
+        v.set(kIsSame, true);
+        v.set(kIsUnique, false);
+    }
+}
+
+// Name (1): the case and the differences allowed.
+Written Writing::name()
+{
+    if (invalid)
+        return std::nullopt;
+    v.set(4, on(c["check1"]));
+    v.set(5, on(c["check2"]));
+    if (on(c["check2"])) {
+        if (c["field3"]->text().isEmpty())
+            return std::nullopt;
+        v.set(6, c["field2"]->text());
+        v.set(7, c["field3"]->text());
+    }
+    return finish();
+}
+
+// Dates (2, 3, 25): a date, or a range of two in order.
+Written Writing::dates()
+{
+    if (invalid || cell != kValueCell)
+        return finish();
+    const int op = c["popup1"]->selectedTag();
+    const bool between = op == DateBetween || op == DateNotBetween;
+    const QString first = c["field1"]->text();
+    if (!isValidDate(first))
+        return std::nullopt;
+    v.set(2, op);
+    v.set(3, first);
+    if (between) {
+        const QString second = c["field2"]->text();
+        bool ok = false;
+        if (!isValidDate(second) || !QBDateUtilities::sharedControl().dateStringIsSmaller(first, second, &ok) || !ok)
+            return std::nullopt;
+        v.set(4, second);
+    }
+    return v.dict();
+}
+
+// Type, extension, creator (4, 5, 6): the list normalised into its field.
+Written Writing::typeList()
+{
+    if (cell != kValueCell)
+        return finish();
+    QString list = c["field1"]->text();
+    qint32 count = 1;
+    if (!normaliseTypeList(&list, n != 5, &count))
+        return std::nullopt;
+    // One creator only: the search compares a single code.
+    if (n == 6 && count > 1)
+        return std::nullopt;
+    c["field1"]->setText(list);
+    v.set(2, c["popup1"]->selectedTag());
+    v.set(3, list);
+    return finish();
+}
+
+// Content (8): data and resource forks, and the two whole-item checks that the
+// size's value form excludes.
+Written Writing::content()
+{
+    const bool same = c.markerBool(QStringLiteral("matrixIsSame"));
+    const bool data = on(c["check1"]) && same;
+    const bool res = on(c["check2"]) && same;
+    v.set(0, data);
+    v.set(1, res);
+    const bool sizeValueForm = c.marker(QStringLiteral("cellMatrixTag")).toInt() == kValueCell;
+    if (on(c["check3"])) {
+        v.set(2, true);
+        invalid = false;
+        if (sizeValueForm) {
+            v.set(2, false);
+            c["check3"]->setState(0);
+            invalid = true;
+        }
+    } else {
+        v.set(2, false);
+        invalid = !data && !res;
+    }
+    if (!on(c["check4"])) {
+        v.set(3, false);
+        return finish();
+    }
+    v.set(3, true);
+    if (sizeValueForm) {
+        v.set(3, false);
+        c["check4"]->setState(0);
+        return std::nullopt;
+    }
+    return v.dict();
+}
+
+// Song name, artist, album, genre (10-13): an empty "is" asks for a missing tag.
+Written Writing::songText()
+{
+    if (cell != kValueCell || invalid)
+        return finish();
+    const int op = c["popup1"]->selectedTag();
+    const QString text = c["field1"]->text();
+    if (text.isEmpty() && op != TextIs && op != TextIsNot)
+        return std::nullopt;
+    v.set(2, op);
+    v.set(3, text);
+    return v.dict();
+}
+
+// Year (14): four digits, or an empty "is" for a missing year.
+Written Writing::year()
+{
+    if (cell == kValueCell && !invalid) {
+        const QString text = c["field1"]->text();
+        const int op = c["popup1"]->selectedTag();
+        const qint64 value = integerValue(text);
+        if (text.size() == 4 && value != 0)
+            v.set(3, static_cast<int>(value));
+        else if (text.isEmpty() && op == NumberIs)
+            v.set(3, false);
+        else
+            return std::nullopt;
+        v.set(2, op);
+    }
+    return finish();
+}
+
+// Duration (15): minutes and seconds as seconds, and the tolerance.
+Written Writing::duration()
+{
+    if (invalid)
+        return std::nullopt;
+    if (cell == kValueCell) {
+        QString minutes = c["field1"]->text();
+        const QString seconds = c["field2"]->text();
+        if (!QBDateUtilities::isValidStringWithMinutes(&minutes, seconds, c["stringField1"]->text())) {
+            invalid = true;
+        } else {
+            v.set(2, c["popup1"]->selectedTag());
+            v.set(3, static_cast<int>(integerValue(c["field1"]->text()) * 60 + integerValue(seconds)));
+        }
+    }
+    v.set(4, static_cast<int>(integerValue(c["stringField3"]->text())));
+    return finish();
+}
+
+// Song options (16): the form, dead tracks and the playlist.
+Written Writing::songOptions()
+{
+    v.set(0, false);
+    v.set(1, false);
+    CriteriaControl* matrix = c["matrix"];
+    if (matrix->selectedItemEnabled()) {
+        const int format = matrix->selectedTag();
+        if (format == 0) {
+            v.set(0, true);
+            v.set(1, true);
+        } else if (format == 1) {
+            v.set(0, true);
+        } else {
+            v.set(1, true);
+        }
+        invalid = false;
+    } else {
+        invalid = true;
+    }
+    if (!c["check1"]->isEnabled())
+        return finish();
+    const bool deads = on(c["check2"]);
+    v.set(2, deads);
+    const bool playlist = on(c["check1"]);
+    if (playlist) {
+        v.set(3, true);
+        const QString name = c["field1"]->text();
+        v.set(4, name.isEmpty() ? QStringLiteral("Duplicate Songs") : name);
+    } else {
+        v.set(3, false);
+    }
+    if (deads || playlist)
+        return v.dict();
+    return finish();
+}
+
+// Criteria of one operator (17, 18, 19, 23).
+Written Writing::oneOperator()
+{
+    v.set(0, c["popup1"]->selectedTag());
+    return finish();
+}
+
+// Folder (20): the operator and its two check boxes.
+Written Writing::folder()
+{
+    v.set(0, c["popup1"]->selectedTag());
+    v.set(1, onAndEnabled(c["check1"]));
+    v.set(2, onAndEnabled(c["check2"]));
+    return finish();
+}
+
+// Kind, label (21, 22): two popups.
+Written Writing::twoPopups()
+{
+    v.set(0, c["popup1"]->selectedTag());
+    v.set(1, c["popup2"]->selectedTag());
+    return finish();
+}
+
+// Special search (24): the selected cell.
+Written Writing::special()
+{
+    v.set(0, c["matrix"]->selectedTag());
+    return finish();
+}
+
+// Camera model (28): the second matrix.
+Written Writing::cameraModel()
+{
+    if (invalid)
+        return std::nullopt;
+    v.set(4, c["matrix2"]->selectedTag());
+    return v.dict();
+}
+
+// Photo options (29): the option and the album.
+Written Writing::photoOptions()
+{
+    if (c["check1"]->isEnabled())
+        v.set(0, on(c["check1"]));
+    if (onAndEnabled(c["check2"])) {
+        v.set(1, true);
+        const QString name = c["field1"]->text();
+        v.set(2, name.isEmpty() ? QStringLiteral("Duplicate Images") : name);
+    } else {
+        v.set(1, false);
+    }
+    return finish();
+}
+
+// One row per criterion shape; a criterion without a row writes its form.
+struct WriterRule {
+    QList<int> numbers;
+    Written (Writing::*write)();
+};
+
+const QList<WriterRule>& writerRules()
+{
+    static const QList<WriterRule> rules{
+        {{1}, &Writing::name},
+        {{2, 3, 25}, &Writing::dates},
+        {{4, 5, 6}, &Writing::typeList},
+        {{7}, &Writing::size},
+        {{8}, &Writing::content},
+        {{9}, &Writing::refused},
+        {{10, 11, 12, 13}, &Writing::songText},
+        {{14}, &Writing::year},
+        {{15}, &Writing::duration},
+        {{16}, &Writing::songOptions},
+        {{17, 18, 19, 23}, &Writing::oneOperator},
+        {{20}, &Writing::folder},
+        {{21, 22}, &Writing::twoPopups},
+        {{24}, &Writing::special},
+        {{26}, &Writing::location},
+        {{27}, &Writing::pixels},
+        {{28}, &Writing::cameraModel},
+        {{29}, &Writing::photoOptions},
+    };
+    return rules;
+}
+
 } // namespace
 
 QString QBZTCriteriaSuperview::criterionFlagKey(int number)
@@ -335,269 +644,14 @@ QStringList QBZTCriteriaSuperview::criterionKeys(int number)
 
 std::optional<QVariantMap> QBZTCriteriaSuperview::criteriaWithDict(const ControlsDict& c, const QStringList& keys)
 {
-    // 1.
-    const int n = c.number();
+    // 1. Every value NO.
     Values v(keys);
-    bool invalid = false;
-    int cell = -1;
-
-    // 2. The form of the criterion.
-    if (c.has(QStringLiteral("matrix")) && n != 20 && n != 24) {
-        cell = c["matrix"]->selectedTag();
-        if (cell == kValueCell) {
-            // Size and pixel size check the field of each ticked row themselves.
-            static const QList<int> mayBeEmpty{4, 6, 7, 10, 11, 12, 13, 14, 27};
-            if (c["field1"]->text().isEmpty() && !mayBeEmpty.contains(n)) {
-                invalid = true;
-            } else {
-                v.set(kIsSame, false);
-                v.set(kIsUnique, false);
-                const bool ownValues = (n >= 2 && n <= 7) || (n >= 14 && n <= 16) || (n >= 25 && n <= 27);
-                if (!ownValues) {
-                    v.set(2, c["popup1"]->selectedTag());
-                    v.set(3, c["field1"]->text());
-                }
-            }
-        } else if (cell == 1) {
-            v.set(kIsSame, false);
-            v.set(kIsUnique, true);
-        } else if (cell == 0) {
-            v.set(kIsSame, true);
-            v.set(kIsUnique, false);
-        }
-    }
-
-    const auto fail = std::nullopt;
-    auto finish = [&]() -> std::optional<QVariantMap> {
-        if (invalid)
-            return std::nullopt;
-        return v.dict();
-    };
-
-    switch (n) {
-    case 1:
-        if (invalid)
-            return fail;
-        v.set(4, on(c["check1"]));
-        v.set(5, on(c["check2"]));
-        if (on(c["check2"])) {
-            if (c["field3"]->text().isEmpty())
-                return fail;
-            v.set(6, c["field2"]->text());
-            v.set(7, c["field3"]->text());
-        }
-        return finish();
-
-    case 2:
-    case 3:
-    case 25:
-        if (!invalid && cell == kValueCell) {
-            const int op = c["popup1"]->selectedTag();
-            const bool between = op == DateBetween || op == DateNotBetween;
-            const QString first = c["field1"]->text();
-            if (!isValidDate(first))
-                return fail;
-            v.set(2, op);
-            v.set(3, first);
-            if (between) {
-                const QString second = c["field2"]->text();
-                bool ok = false;
-                if (!isValidDate(second) || !QBDateUtilities::sharedControl().dateStringIsSmaller(first, second, &ok) || !ok)
-                    return fail;
-                v.set(4, second);
-            }
-            return v.dict();
-        }
-        return finish();
-
-    case 4:
-    case 5:
-    case 6:
-        if (cell == kValueCell) {
-            QString list = c["field1"]->text();
-            list.remove(QStringLiteral(" \n"));
-            qint32 count = 1;
-            if (!QBFileKinds::typesInStringAreRigth(&list, n != 5, &count))
-                return fail;
-            // One creator only: the search compares a single code.
-            if (n == 6 && count > 1)
-                return fail;
-            c["field1"]->setText(list);
-            v.set(2, c["popup1"]->selectedTag());
-            v.set(3, list);
-        }
-        return finish();
-
-    case 7:
-        return sizeValues(c, v, cell, invalid);
-
-    case 8: {
-        const bool same = c.markerBool(QStringLiteral("matrixIsSame"));
-        const bool data = on(c["check1"]) && same;
-        const bool res = on(c["check2"]) && same;
-        v.set(0, data);
-        v.set(1, res);
-        const bool sizeValueForm = c.marker(QStringLiteral("cellMatrixTag")).toInt() == kValueCell;
-        if (on(c["check3"])) {
-            v.set(2, true);
-            invalid = false;
-            if (sizeValueForm) {
-                v.set(2, false);
-                c["check3"]->setState(0);
-                invalid = true;
-            }
-        } else {
-            v.set(2, false);
-            invalid = !data && !res;
-        }
-        if (!on(c["check4"])) {
-            v.set(3, false);
-            return finish();
-        }
-        v.set(3, true);
-        if (sizeValueForm) {
-            v.set(3, false);
-            c["check4"]->setState(0);
-            return fail;
-        }
-        return v.dict();
-    }
-
-    case 9:
-        return fail;
-
-    case 10:
-    case 11:
-    case 12:
-    case 13:
-        if (cell == kValueCell && !invalid) {
-            const int op = c["popup1"]->selectedTag();
-            const QString text = c["field1"]->text();
-            if (text.isEmpty() && op != TextIs && op != TextIsNot)
-                return fail;
-            v.set(2, op);
-            v.set(3, text);
-            return v.dict();
-        }
-        return finish();
-
-    case 14:
-        if (cell == kValueCell && !invalid) {
-            const QString text = c["field1"]->text();
-            const int op = c["popup1"]->selectedTag();
-            const qint64 year = integerValue(text);
-            if (text.size() == 4 && year != 0) {
-                v.set(3, static_cast<int>(year));
-            } else if (text.isEmpty() && op == NumberIs) {
-                v.set(3, false);
-            } else {
-                return fail;
-            }
-            v.set(2, op);
-        }
-        return finish();
-
-    case 15:
-        if (invalid)
-            return fail;
-        if (cell == kValueCell) {
-            QString minutes = c["field1"]->text();
-            const QString seconds = c["field2"]->text();
-            if (!QBDateUtilities::isValidStringWithMinutes(&minutes, seconds, c["stringField1"]->text())) {
-                invalid = true;
-            } else {
-                v.set(2, c["popup1"]->selectedTag());
-                v.set(3, static_cast<int>(integerValue(c["field1"]->text()) * 60 + integerValue(seconds)));
-            }
-        }
-        v.set(4, static_cast<int>(integerValue(c["stringField3"]->text())));
-        return finish();
-
-    case 16: {
-        v.set(0, false);
-        v.set(1, false);
-        CriteriaControl* matrix = c["matrix"];
-        if (matrix->selectedItemEnabled()) {
-            const int format = matrix->selectedTag();
-            if (format == 0) {
-                v.set(0, true);
-                v.set(1, true);
-            } else if (format == 1) {
-                v.set(0, true);
-            } else {
-                v.set(1, true);
-            }
-            invalid = false;
-        } else {
-            invalid = true;
-        }
-        if (!c["check1"]->isEnabled())
-            return finish();
-        const bool deads = on(c["check2"]);
-        v.set(2, deads);
-        const bool playlist = on(c["check1"]);
-        if (playlist) {
-            v.set(3, true);
-            const QString name = c["field1"]->text();
-            v.set(4, name.isEmpty() ? QStringLiteral("Duplicate Songs") : name);
-        } else {
-            v.set(3, false);
-        }
-        if (deads || playlist)
-            return v.dict();
-        return finish();
-    }
-
-    case 17:
-    case 18:
-    case 19:
-    case 23:
-        v.set(0, c["popup1"]->selectedTag());
-        return finish();
-
-    case 20:
-        v.set(0, c["popup1"]->selectedTag());
-        v.set(1, onAndEnabled(c["check1"]));
-        v.set(2, onAndEnabled(c["check2"]));
-        return finish();
-
-    case 21:
-    case 22:
-        v.set(0, c["popup1"]->selectedTag());
-        v.set(1, c["popup2"]->selectedTag());
-        return finish();
-
-    case 24:
-        v.set(0, c["matrix"]->selectedTag());
-        return finish();
-
-    case 26:
-        return locationValues(c, v, cell, invalid);
-
-    case 27:
-        return pixelsValues(c, v, cell, invalid);
-
-    case 28:
-        if (invalid)
-            return fail;
-        v.set(4, c["matrix2"]->selectedTag());
-        return v.dict();
-
-    case 29:
-        if (c["check1"]->isEnabled())
-            v.set(0, on(c["check1"]));
-        if (onAndEnabled(c["check2"])) {
-            v.set(1, true);
-            const QString name = c["field1"]->text();
-            v.set(2, name.isEmpty() ? QStringLiteral("Duplicate Images") : name);
-        } else {
-            v.set(1, false);
-        }
-        return finish();
-
-    default:
-        return finish();
-    }
+    Writing w{c, v, c.number()};
+    w.readForm();
+    for (const WriterRule& rule : writerRules())
+        if (rule.numbers.contains(w.n))
+            return (w.*rule.write)();
+    return w.finish();
 }
 
 } // namespace ferrow

@@ -2,6 +2,7 @@
 #include "QBZTCriteriaSuperview.h"
 
 #include "CriteriaText.h"
+#include "SentenceParts.h"
 #include "engine/CriteriaKeys.h"
 #include "foundation/GlobalState.h"
 #include "foundation/QBDateUtilities.h"
@@ -33,13 +34,22 @@ QString num(qint64 n) { return QString::number(n); }
 
 // The words of one criterion and the shared parts of every rule.
 struct Sentence {
+    QBZTCriteriaSuperview* self;
     const ControlsDict& c;
     const NamesDict& names;
+    CriteriaControl* sender;
     QVariantMap n;       // the criterion's own texts
     bool ja = false;
     bool it = false;
     bool invalid = false;
-    QString text;
+    QString text{};
+    int number = 0;      // the criterion
+    int cell = -1;       // the selected cell of the matrix, -1 without one
+    QString P{};         // its title
+    QString OP{};        // the operator's title
+    int op = 0;          // and tag
+    QString V{};         // the first field
+    bool goodStart = true;
 
     QString word(const QVariantMap& entry, const char* key) const
     {
@@ -137,8 +147,7 @@ void sizeSentence(QBZTCriteriaSuperview* self, Sentence& s, int cell, int op, co
 // Degrees, minutes and seconds of three fields as one value.
 double wholeValue(const Sentence& s, int first)
 {
-    return integerValue(s.field(first)) * 3600.0 + integerValue(s.field(first + 1)) * 60.0
-        + doubleValue(s.field(first + 2));
+    return arcSecondsOf(s.field(first), s.field(first + 1), s.field(first + 2));
 }
 
 // Location taken (26). A range compares whole values, not degrees alone.
@@ -146,15 +155,13 @@ void locationSentence(Sentence& s, int cell)
 {
     QString tol;
     if (integerValue(s.field(1)) != 0 || integerValue(s.field(2)) != 0 || doubleValue(s.field(3)) != 0.0)
-        tol = formatWith(QStringLiteral(" - %@ %@%@ %@%@ %@%@"),
-                         {s.sf(7), s.field(1), s.sf(2), s.field(2), s.sf(3), s.field(3), s.sf(4)});
+        tol = toleranceText(s.sf(7), s.field(1), s.field(2), s.field(3), {s.sf(2), s.sf(3), s.sf(4)});
     if (cell == kValueCell) {
         const QString mb = s.nWord("MustBeGreater");
         auto axis = [&](const char* check, const char* opKey, const char* refKey, int first) {
             const QString ref = s.ctl(refKey)->selectedTitle();
-            const QString fmt = QStringLiteral("%@%@ %@%@ %@%@ %@");
-            QString value = formatWith(fmt, {s.field(first), s.sf(2), s.field(first + 1), s.sf(3), s.field(first + 2),
-                                             s.sf(4), ref});
+            const QStringList units{s.sf(2), s.sf(3), s.sf(4)};
+            QString value = anglesText(s.field(first), s.field(first + 1), s.field(first + 2), units, ref);
             const int code = s.ctl(opKey)->selectedTag();
             if (code == RangeBetween || code == RangeNotBetween) {
                 QString upper;
@@ -162,8 +169,7 @@ void locationSentence(Sentence& s, int cell)
                     upper = mb;
                     s.invalid = true;
                 } else {
-                    upper = formatWith(fmt, {s.field(first + 3), s.sf(2), s.field(first + 4), s.sf(3),
-                                             s.field(first + 5), s.sf(4), ref});
+                    upper = anglesText(s.field(first + 3), s.field(first + 4), s.field(first + 5), units, ref);
                 }
                 value = formatWith(QStringLiteral(" %@ %@ %@"), {value, s.sf(1), upper});
             }
@@ -238,6 +244,283 @@ void pixelsSentence(Sentence& s, int cell, int op, const QString& OP, const QStr
         s.invalid = true;
 }
 
+// 1. The common start: the matrix title, then in the value form the operator
+// and the quoted value, or the invalid sentence when a needed value is empty.
+void commonStart(Sentence& s)
+{
+    if (s.c.has(QStringLiteral("matrix")))
+        s.text = s.P;
+    if (s.cell != kValueCell)
+        return;
+    static const QList<int> mayBeEmpty{4, 6, 7, 10, 11, 12, 13, 14, 16, 20, 27};
+    static const QList<int> ownValues{2, 3, 4, 5, 6, 15, 25, 26, 27};
+    if (s.V.isEmpty() && !mayBeEmpty.contains(s.number)) {
+        s.markInvalid();
+        s.goodStart = false;
+    } else if (!ownValues.contains(s.number)) {
+        if (s.ja)
+            s.append(QStringLiteral(" \"%@\" %@"), {s.V, s.OP});
+        else
+            s.append(QStringLiteral(" %@ \"%@\""), {s.OP, s.V});
+    }
+}
+
+// Name (1): the case check box and the differences allowed.
+void nameSentence(Sentence& s)
+{
+    if (!s.goodStart)
+        return;
+    if (s.on("check1"))
+        s.append(QStringLiteral(", %@"), {s.ctl("check1")->title()});
+    if (!s.on("check2"))
+        return;
+    const QString separators = s.field(2);
+    QString sep;
+    if (separators.isEmpty()) {
+        sep = s.nWord("empty");
+    } else {
+        QString shown = separators;
+        shown.replace(QStringLiteral(" "), s.nWord("space"), Qt::CaseInsensitive);
+        sep = formatWith(separators.size() == 1 ? s.nWord("sepSingular") : s.nWord("sepPlural"), {shown});
+    }
+    const QString differences = s.field(3);
+    QString diff = s.nWord("invalidString");
+    if (!differences.isEmpty())
+        diff = formatWith(differences.size() == 1 ? s.nWord("diffSingular") : s.nWord("diffPlural"), {differences});
+    else
+        s.invalid = true;
+    const QString phrase = s.ja ? formatWith(s.nWord("compString"), {sep, diff})
+                                : formatWith(s.nWord("compString"), {diff, sep});
+    s.append(QStringLiteral(", %@"), {phrase});
+}
+
+// Dates (2, 3, 25): one date, or a range of two in order.
+void dateSentence(Sentence& s)
+{
+    if (!s.goodStart || s.cell != kValueCell)
+        return;
+    const bool between = s.op == DateBetween || s.op == DateNotBetween;
+    QString d1 = s.V;
+    QString d2 = between ? s.field(2) : QString();
+    const DateRangeCheck check = checkDateRange(&d1, &d2, between);
+    if (check == DateRangeCheck::FirstNotADate || check == DateRangeCheck::SecondNotADate) {
+        s.markInvalid();
+        return;
+    }
+    if (!between) {
+        if (s.ja)
+            s.append(QStringLiteral(" (%@) %@"), {d1, s.OP});
+        else
+            s.append(QStringLiteral(" %@ \"%@\""), {s.OP, d1});
+        return;
+    }
+    if (!s.ja)
+        s.append(QStringLiteral(" %@ \"%@\""), {s.OP, d1});
+    if (check == DateRangeCheck::Fine) {
+        if (s.ja)
+            s.append(QStringLiteral(" (%@) %@ (%@) %@"), {d1, s.sf(1), d2, s.OP});
+        else
+            s.append(QStringLiteral(" %@ \"%@\""), {s.sf(1), d2});
+    } else {
+        s.append(QStringLiteral(" %@ %@"), {s.sf(1), s.word(s.names.value(2), "MustBeGreater")});
+        s.invalid = true;
+    }
+}
+
+// Type, extension, creator (4, 5, 6): the list normalised into its field,
+// shown by the kinds' names.
+void typeListSentence(Sentence& s)
+{
+    if (s.cell != kValueCell)
+        return;
+    QString list = s.V;
+    qint32 count = 1;
+    if (!normaliseTypeList(&list, s.number != 5, &count) || (s.number == 6 && count > 1)) {
+        s.markInvalid();
+        return;
+    }
+    s.c["field1"]->setText(list);
+    QString words;
+    if (s.number == 6) {
+        words = QBDocumentKinds::applicationNameWithCreator(list);
+    } else {
+        QStringList kinds;
+        if (s.number == 4)
+            QBDocumentKinds::kindNamesWithTypes(list, QString(), &kinds);
+        else
+            QBDocumentKinds::kindNamesWithTypes(QString(), list, &kinds);
+        words = kinds.join(QStringLiteral(", "));
+    }
+    if (words.isEmpty())
+        words = list;
+    if (count != 1)
+        s.text = formatWith(s.nWord("ExtraStr"), {s.OP}) + QLatin1Char(' ') + words;
+    else if (s.ja)
+        s.append(QStringLiteral(" %@ %@"), {words, s.OP});
+    else
+        s.append(QStringLiteral(" %@ %@"), {s.OP, words});
+}
+
+// Content (8): the titles of the ticked check boxes.
+void contentSentence(Sentence& s)
+{
+    const bool same = s.c.markerBool(QStringLiteral("matrixIsSame"));
+    QStringList parts;
+    if (s.on("check1") && same)
+        parts << s.ctl("check1")->title();
+    if (s.on("check2") && same)
+        parts << s.ctl("check2")->title();
+    for (const char* key : {"check3", "check4"})
+        if (s.c.has(QString::fromLatin1(key)) && s.on(key))
+            parts << s.ctl(key)->title();
+    s.text = parts.join(QStringLiteral(", "));
+}
+
+// Song name, artist, album, genre (10-13): an empty "is" asks for a missing tag.
+void songTextSentence(Sentence& s)
+{
+    if (!s.goodStart || s.cell != kValueCell)
+        return;
+    if (s.V.isEmpty() && (s.op == TextIs || s.op == TextIsNot))
+        s.text = formatWith(QStringLiteral("%@ %@ %@"), {s.P, s.OP, missingText()});
+    else if (s.V.isEmpty())
+        s.markInvalid();
+    else if (s.ja)
+        s.text = formatWith(QStringLiteral("%@ \"%@\" %@"), {s.P, s.V, s.OP});
+    else
+        s.text = formatWith(QStringLiteral("%@ %@ \"%@\""), {s.P, s.OP, s.V});
+}
+
+// Year (14): four digits, or an empty "is" for a missing year.
+void yearSentence(Sentence& s)
+{
+    if (!s.goodStart || s.cell != kValueCell)
+        return;
+    if (s.V.size() == 4 && integerValue(s.V) > 0)
+        return;
+    if (s.op == NumberIs && s.V.isEmpty())
+        s.text = formatWith(QStringLiteral("%@ %@ %@"), {s.P, s.OP, missingText()});
+    else
+        s.markInvalid();
+}
+
+// Duration (15): minutes and seconds, then the tolerance.
+void durationSentence(Sentence& s)
+{
+    if (!s.goodStart)
+        return;
+    if (s.cell != kValueCell) {
+        s.append(QStringLiteral(" - %@ %@"), {s.sf(2), s.sf(3)});
+        return;
+    }
+    QString minutes = s.V;
+    if (!QBDateUtilities::isValidStringWithMinutes(&minutes, s.field(2), s.sf(1))) {
+        s.markInvalid();
+        return;
+    }
+    s.append(QStringLiteral(" %@ %@ - %@ %@"), {s.OP, minutes, s.sf(2), s.sf(3)});
+}
+
+// Song options (16): the form, then the options ticked.
+void songOptionsSentence(Sentence& s)
+{
+    s.text.clear();
+    if (s.c["matrix"]->selectedItemEnabled() || s.c.markerBool(QStringLiteral("isForValue")))
+        s.text = s.cell == 0 ? s.nWord("sameName") : s.cell == 1 ? s.nWord("uniqueName") : s.nWord("itemName");
+    if (!s.ctl("check1")->isEnabled())
+        return;
+    auto add = [&](const QString& part) {
+        s.text = s.text.isEmpty() ? part : formatWith(QStringLiteral("%@, %@"), {s.text, part});
+    };
+    if (s.on("check2"))
+        add(s.ctl("check2")->title());
+    if (s.on("check1"))
+        add(formatWith(s.nWord("ExtraStr"), {s.V.isEmpty() ? QStringLiteral("Duplicate Songs") : s.V}));
+}
+
+// Folder (20): the operator and the ticked check boxes between hyphens.
+void folderSentence(Sentence& s)
+{
+    const bool c1 = s.on("check1") && s.ctl("check1")->isEnabled();
+    const bool c2 = s.on("check2") && s.ctl("check2")->isEnabled();
+    const QString T = s.sender->title();
+    if (c1 && c2)
+        s.text = formatWith(QStringLiteral("%@ %@ - %@ - %@ -"),
+                            {T, s.OP, s.ctl("check1")->title(), s.ctl("check2")->title()});
+    else if (c1 || c2)
+        s.text = formatWith(QStringLiteral("%@ %@ - %@ -"), {T, s.OP, s.ctl(c1 ? "check1" : "check2")->title()});
+    else
+        s.text = formatWith(QStringLiteral("%@ %@"), {T, s.OP});
+}
+
+// Kind, label (21, 22): two popups.
+void twoPopupsSentence(Sentence& s)
+{
+    const QString second = s.c["popup2"]->selectedTitle();
+    s.text = s.ja ? formatWith(QStringLiteral("%@ %@ %@"), {s.sender->title(), second, s.OP})
+                  : formatWith(QStringLiteral("%@ %@ %@"), {s.sender->title(), s.OP, second});
+}
+
+// Photo options (29).
+void photoOptionsSentence(Sentence& s)
+{
+    s.text.clear();
+    if (s.ctl("check1")->isEnabled() && s.on("check1"))
+        s.text = s.ctl("check1")->title();
+    if (s.on("check2") && s.ctl("check2")->isEnabled()) {
+        const QString part = formatWith(s.nWord("ExtraStr"), {s.V.isEmpty() ? QStringLiteral("Duplicate Images") : s.V});
+        s.text = s.text.isEmpty() ? part : formatWith(QStringLiteral("%@, %@"), {s.text, part});
+    }
+    if (!s.text.isEmpty())
+        s.text.prepend(QStringLiteral("iPhoto options - "));
+}
+
+// One row per criterion shape; a criterion without a row (camera model, 28)
+// is its common start.
+struct SentenceRule {
+    QList<int> numbers;
+    void (*build)(Sentence&);
+};
+
+const QList<SentenceRule>& sentenceRules()
+{
+    static const QList<SentenceRule> rules{
+        {{1}, nameSentence},
+        {{2, 3, 25}, dateSentence},
+        {{4, 5, 6}, typeListSentence},
+        {{7}, [](Sentence& s) { sizeSentence(s.self, s, s.cell, s.op, s.OP); }},
+        {{8}, contentSentence},
+        {{9}, [](Sentence& s) { s.text = s.sender->title(); }},
+        {{10, 11, 12, 13}, songTextSentence},
+        {{14}, yearSentence},
+        {{15}, durationSentence},
+        {{16}, songOptionsSentence},
+        {{17, 18, 19}, [](Sentence& s) { s.text = formatWith(QStringLiteral("%@ %@"), {s.sender->title(), s.OP}); }},
+        {{20}, folderSentence},
+        {{21, 22}, twoPopupsSentence},
+        {{23}, [](Sentence& s) { s.text = formatWith(QStringLiteral("%@ %@ %@"), {s.sender->title(), s.sf(1), s.OP}); }},
+        {{24},
+         [](Sentence& s) {
+             // The special search is never invalid.
+             s.invalid = false;
+             s.self->setCriteriIsInvalid(false);
+             s.text = formatWith(QStringLiteral("%@ %@"), {s.sender->title(), s.c["matrix"]->selectedTitle()});
+         }},
+        {{26},
+         [](Sentence& s) {
+             if (s.goodStart)
+                 locationSentence(s, s.cell);
+         }},
+        {{27},
+         [](Sentence& s) {
+             if (s.goodStart)
+                 pixelsSentence(s, s.cell, s.op, s.OP, s.P);
+         }},
+        {{29}, photoOptionsSentence},
+    };
+    return rules;
+}
+
 } // namespace
 
 NamesDict QBZTCriteriaSuperview::namesFromStringTable(const QString& pane, int count)
@@ -301,303 +584,25 @@ QString QBZTCriteriaSuperview::stringFromCntrlDict(const ControlsDict& c, const 
 {
     if (!sender)
         sender = CriteriaControl::none();
-    Sentence s{c, names, names.value(sender->tag())};
+    Sentence s{this, c, names, sender, names.value(sender->tag())};
     const QString language = sentenceLanguage();
     s.ja = language == QLatin1String("ja");
     s.it = language == QLatin1String("it");
-    const int n = c.number();
-    const bool hasMatrix = c.has(QStringLiteral("matrix"));
-    const int cell = hasMatrix ? c["matrix"]->selectedTag() : -1;
-    const QString P = hasMatrix ? c["matrix"]->selectedTitle() : QString();
-    const QString OP = c["popup1"]->selectedTitle();
-    const int op = c["popup1"]->selectedTag();
-    const QString V = s.field(1);
-
-    auto finish = [&]() {
-        if (s.invalid)
-            setCriteriIsInvalid(true);
-        return s.text;
-    };
-
-    // 1. The common start.
-    if (hasMatrix)
-        s.text = P;
-    bool goodStart = true;
-    if (cell == kValueCell) {
-        static const QList<int> mayBeEmpty{4, 6, 7, 10, 11, 12, 13, 14, 16, 20, 27};
-        static const QList<int> ownValues{2, 3, 4, 5, 6, 15, 25, 26, 27};
-        if (V.isEmpty() && !mayBeEmpty.contains(n)) {
-            s.markInvalid();
-            goodStart = false;
-        } else if (!ownValues.contains(n)) {
-            if (s.ja)
-                s.append(QStringLiteral(" \"%@\" %@"), {V, OP});
-            else
-                s.append(QStringLiteral(" %@ \"%@\""), {OP, V});
-        }
+    s.number = c.number();
+    if (c.has(QStringLiteral("matrix"))) {
+        s.cell = c["matrix"]->selectedTag();
+        s.P = c["matrix"]->selectedTitle();
     }
-
-    switch (n) {
-    case 1: {  // Name
-        if (!goodStart)
-            break;
-        if (s.on("check1"))
-            s.append(QStringLiteral(", %@"), {s.ctl("check1")->title()});
-        if (s.on("check2")) {
-            const QString separators = s.field(2);
-            QString sep;
-            if (separators.isEmpty()) {
-                sep = s.nWord("empty");
-            } else {
-                QString shown = separators;
-                shown.replace(QStringLiteral(" "), s.nWord("space"), Qt::CaseInsensitive);
-                sep = formatWith(separators.size() == 1 ? s.nWord("sepSingular") : s.nWord("sepPlural"), {shown});
-            }
-            const QString differences = s.field(3);
-            QString phrase;
-            if (!differences.isEmpty()) {
-                const QString diff = formatWith(differences.size() == 1 ? s.nWord("diffSingular")
-                                                                        : s.nWord("diffPlural"),
-                                                {differences});
-                phrase = s.ja ? formatWith(s.nWord("compString"), {sep, diff})
-                              : formatWith(s.nWord("compString"), {diff, sep});
-            } else {
-                phrase = s.ja ? formatWith(s.nWord("compString"), {sep, s.nWord("invalidString")})
-                              : formatWith(s.nWord("compString"), {s.nWord("invalidString"), sep});
-                s.invalid = true;
-            }
-            s.append(QStringLiteral(", %@"), {phrase});
-        }
-        break;
-    }
-
-    case 2:
-    case 3:
-    case 25: {  // Dates
-        if (!goodStart || cell != kValueCell)
-            break;
-        QBDateUtilities& dates = QBDateUtilities::sharedControl();
-        const bool between = op == DateBetween || op == DateNotBetween;
-        QString d1 = V;
-        if (!dates.isValidStringDate(&d1, between ? QBDateStyleShort : QBDateStyleLong)) {
-            s.markInvalid();
-            break;
-        }
-        if (!between) {
-            if (s.ja)
-                s.append(QStringLiteral(" (%@) %@"), {d1, OP});
-            else
-                s.append(QStringLiteral(" %@ \"%@\""), {OP, d1});
-            break;
-        }
-        if (!s.ja)
-            s.append(QStringLiteral(" %@ \"%@\""), {OP, d1});
-        QString d2 = s.field(2);
-        if (!dates.isValidStringDate(&d2, QBDateStyleShort)) {
-            s.markInvalid();
-            break;
-        }
-        bool ok = false;
-        if (dates.dateStringIsSmaller(d1, d2, &ok) && ok) {
-            if (s.ja)
-                s.append(QStringLiteral(" (%@) %@ (%@) %@"), {d1, s.sf(1), d2, OP});
-            else
-                s.append(QStringLiteral(" %@ \"%@\""), {s.sf(1), d2});
-        } else {
-            s.append(QStringLiteral(" %@ %@"), {s.sf(1), s.word(names.value(2), "MustBeGreater")});
-            s.invalid = true;
-        }
-        break;
-    }
-
-    case 4:
-    case 5:
-    case 6: {  // Type, extension, creator
-        if (cell != kValueCell)
-            break;
-        QString list = V;
-        list.remove(QStringLiteral(" \n"));
-        qint32 count = 1;
-        if (!QBFileKinds::typesInStringAreRigth(&list, n != 5, &count) || (n == 6 && count > 1)) {
-            s.markInvalid();
-            break;
-        }
-        c["field1"]->setText(list);
-        QString words;
-        if (n == 6) {
-            words = QBDocumentKinds::applicationNameWithCreator(list);
-        } else {
-            QStringList kinds;
-            if (n == 4)
-                QBDocumentKinds::kindNamesWithTypes(list, QString(), &kinds);
-            else
-                QBDocumentKinds::kindNamesWithTypes(QString(), list, &kinds);
-            words = kinds.join(QStringLiteral(", "));
-        }
-        if (words.isEmpty())
-            words = list;
-        if (count == 1) {
-            if (s.ja)
-                s.append(QStringLiteral(" %@ %@"), {words, OP});
-            else
-                s.append(QStringLiteral(" %@ %@"), {OP, words});
-        } else {
-            s.text = formatWith(s.nWord("ExtraStr"), {OP}) + QLatin1Char(' ') + words;
-        }
-        break;
-    }
-
-    case 7:
-        sizeSentence(this, s, cell, op, OP);
-        break;
-
-    case 8: {  // Content
-        s.text.clear();
-        const bool same = c.markerBool(QStringLiteral("matrixIsSame"));
-        QStringList parts;
-        if (s.on("check1") && same)
-            parts << s.ctl("check1")->title();
-        if (s.on("check2") && same)
-            parts << s.ctl("check2")->title();
-        for (const char* key : {"check3", "check4"})
-            if (c.has(QString::fromLatin1(key)) && s.on(key))
-                parts << s.ctl(key)->title();
-        s.text = parts.join(QStringLiteral(", "));
-        break;
-    }
-
-    case 9:
-        s.text = sender->title();
-        break;
-
-    case 10:
-    case 11:
-    case 12:
-    case 13: {  // Song texts
-        if (!goodStart || cell != kValueCell)
-            break;
-        if (V.isEmpty() && (op == TextIs || op == TextIsNot))
-            s.text = formatWith(QStringLiteral("%@ %@ %@"), {P, OP, missingText()});
-        else if (V.isEmpty())
-            s.markInvalid();
-        else if (s.ja)
-            s.text = formatWith(QStringLiteral("%@ \"%@\" %@"), {P, V, OP});
-        else
-            s.text = formatWith(QStringLiteral("%@ %@ \"%@\""), {P, OP, V});
-        break;
-    }
-
-    case 14: {  // Year
-        if (!goodStart || cell != kValueCell)
-            break;
-        if (V.size() == 4 && integerValue(V) > 0)
-            break;
-        if (op == NumberIs && V.isEmpty())
-            s.text = formatWith(QStringLiteral("%@ %@ %@"), {P, OP, missingText()});
-        else
-            s.markInvalid();
-        break;
-    }
-
-    case 15: {  // Duration
-        if (!goodStart)
-            break;
-        if (cell == kValueCell) {
-            QString minutes = V;
-            if (!QBDateUtilities::isValidStringWithMinutes(&minutes, s.field(2), s.sf(1))) {
-                s.markInvalid();
-                break;
-            }
-            s.append(QStringLiteral(" %@ %@ - %@ %@"), {OP, minutes, s.sf(2), s.sf(3)});
-        } else {
-            s.append(QStringLiteral(" - %@ %@"), {s.sf(2), s.sf(3)});
-        }
-        break;
-    }
-
-    case 16: {  // Song options
-        s.text.clear();
-        if (c["matrix"]->selectedItemEnabled() || c.markerBool(QStringLiteral("isForValue")))
-            s.text = cell == 0 ? s.nWord("sameName") : cell == 1 ? s.nWord("uniqueName") : s.nWord("itemName");
-        if (!s.ctl("check1")->isEnabled())
-            break;
-        auto add = [&](const QString& part) {
-            s.text = s.text.isEmpty() ? part : formatWith(QStringLiteral("%@, %@"), {s.text, part});
-        };
-        if (s.on("check2"))
-            add(s.ctl("check2")->title());
-        if (s.on("check1")) {
-            const QString name = V.isEmpty() ? QStringLiteral("Duplicate Songs") : V;
-            add(formatWith(s.nWord("ExtraStr"), {name}));
-        }
-        break;
-    }
-
-    case 17:
-    case 18:
-    case 19:
-        s.text = formatWith(QStringLiteral("%@ %@"), {sender->title(), OP});
-        break;
-
-    case 20: {  // Folder
-        const bool c1 = s.on("check1") && s.ctl("check1")->isEnabled();
-        const bool c2 = s.on("check2") && s.ctl("check2")->isEnabled();
-        if (c1 && c2)
-            s.text = formatWith(QStringLiteral("%@ %@ - %@ - %@ -"),
-                                {sender->title(), OP, s.ctl("check1")->title(), s.ctl("check2")->title()});
-        else if (c1 || c2)
-            s.text = formatWith(QStringLiteral("%@ %@ - %@ -"),
-                                {sender->title(), OP, s.ctl(c1 ? "check1" : "check2")->title()});
-        else
-            s.text = formatWith(QStringLiteral("%@ %@"), {sender->title(), OP});
-        break;
-    }
-
-    case 21:
-    case 22: {  // Kind, label
-        const QString second = c["popup2"]->selectedTitle();
-        s.text = s.ja ? formatWith(QStringLiteral("%@ %@ %@"), {sender->title(), second, OP})
-                      : formatWith(QStringLiteral("%@ %@ %@"), {sender->title(), OP, second});
-        break;
-    }
-
-    case 23:
-        s.text = formatWith(QStringLiteral("%@ %@ %@"), {sender->title(), s.sf(1), OP});
-        break;
-
-    case 24:
-        s.invalid = false;
-        setCriteriIsInvalid(false);
-        s.text = formatWith(QStringLiteral("%@ %@"), {sender->title(), c["matrix"]->selectedTitle()});
-        break;
-
-    case 26:
-        if (goodStart)
-            locationSentence(s, cell);
-        break;
-
-    case 27:
-        if (goodStart)
-            pixelsSentence(s, cell, op, OP, P);
-        break;
-
-    case 29: {  // Photo options
-        s.text.clear();
-        if (s.ctl("check1")->isEnabled() && s.on("check1"))
-            s.text = s.ctl("check1")->title();
-        if (s.on("check2") && s.ctl("check2")->isEnabled()) {
-            const QString part = formatWith(s.nWord("ExtraStr"), {V.isEmpty() ? QStringLiteral("Duplicate Images") : V});
-            s.text = s.text.isEmpty() ? part : formatWith(QStringLiteral("%@, %@"), {s.text, part});
-        }
-        if (!s.text.isEmpty())
-            s.text.prepend(QStringLiteral("iPhoto options - "));
-        break;
-    }
-
-    default:
-        break;
-    }
-    return finish();
+    s.OP = c["popup1"]->selectedTitle();
+    s.op = c["popup1"]->selectedTag();
+    s.V = s.field(1);
+    commonStart(s);
+    for (const SentenceRule& rule : sentenceRules())
+        if (rule.numbers.contains(s.number))
+            rule.build(s);
+    if (s.invalid)
+        setCriteriIsInvalid(true);
+    return s.text;
 }
 
 } // namespace ferrow

@@ -98,6 +98,20 @@ double degrees(const QVariantMap& d, const QString& deg, const QString& min, con
     return readInt(d, deg) + readInt(d, min) / 60.0 + static_cast<double>(seconds / 3600.0f);
 }
 
+// Sets one operator flag of the text family.
+void textOp(qint32 code, bool& contains, bool& start, bool& end, bool& is, bool& isNot, bool& notContains)
+{
+    switch (code) {
+    case TextContains: contains = true; break;
+    case TextStartsWith: start = true; break;
+    case TextEndsWith: end = true; break;
+    case TextIs: is = true; break;
+    case TextIsNot: isNot = true; break;
+    case TextDoesNotContain: notContains = true; break;
+    default: break;
+    }
+}
+
 } // namespace
 
 QBZTSearchCriteria::QBZTSearchCriteria(const QVariantMap& dictionary)
@@ -109,92 +123,108 @@ void QBZTSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
 {
     m_isOnlyDead = true;
     m_isOnlyContent = true;
+    readNameCriterion(dict);
+    readFileDateCriteria(dict);
+    readKindCodeCriteria(dict);
+    readSizeCriterion(dict);
+    readContentCriteria(dict);
+    readFlagCriteria(dict);
+    readFolderKindLabelCriteria(dict);
+    readPermissionsCriterion(dict);
+    readSongTextCriteria(dict);
+    readYearDurationCriteria(dict);
+    readSongOptions(dict);
+    readSpecialSearch(dict);
+    readDateTakenCriterion(dict);
+    readLocationTakenCriterion(dict);
+    readPixelSizeCriterion(dict);
+    readCameraModelCriterion(dict);
+    restrictPhotoSearchToImages();
+    readPhotoOptions(dict);
+    readExclusions(dict);
+}
 
-    // Reads a date text into classic seconds at the start of its day; an
-    // unreadable text makes the criterion invalid (never a silent 2001).
-    auto readDate = [&](const QVariantMap& s, const QString& key, const QString& criterion, qint64& out) {
-        bool present = false;
-        const QString text = readText(s, key, &present);
-        bool ok = false;
-        const qint64 secs = present ? criteriaDateToSeconds(text, &ok) : 0;
-        if (!ok) {
-            markInvalid(criterion, QStringLiteral("the date \"%1\" cannot be read").arg(text));
-            out = 0;
-            return;
-        }
-        out = secs;
-    };
+// Reads a date text into classic seconds at the start of its day; an
+// unreadable text makes the criterion invalid (never a silent 2001).
+void QBZTSearchCriteria::readDate(const QVariantMap& s, const QString& key, const QString& criterion, qint64& out)
+{
+    bool present = false;
+    const QString text = readText(s, key, &present);
+    bool ok = false;
+    const qint64 secs = present ? criteriaDateToSeconds(text, &ok) : 0;
+    if (!ok) {
+        markInvalid(criterion, QStringLiteral("the date \"%1\" cannot be read").arg(text));
+        out = 0;
+        return;
+    }
+    out = secs;
+}
 
-    // Sets one operator flag of the text family.
-    auto textOp = [](qint32 code, bool& contains, bool& start, bool& end, bool& is, bool& isNot, bool& notContains) {
-        switch (code) {
-        case TextContains: contains = true; break;
-        case TextStartsWith: start = true; break;
-        case TextEndsWith: end = true; break;
-        case TextIs: is = true; break;
-        case TextIsNot: isNot = true; break;
-        case TextDoesNotContain: notContains = true; break;
-        default: break;
-        }
-    };
+// The three date criteria share one shape.
+struct QBZTSearchCriteria::DateFields {
+    bool *same, *unique, *is, *before, *after, *isNot, *today, *yesterday, *between, *notBetween;
+    qint64 *secs, *betweenSecs;
+    bool* byDay;
+};
 
-    // The three date criteria share one shape.
-    struct DateFields {
-        bool *same, *unique, *is, *before, *after, *isNot, *today, *yesterday, *between, *notBetween;
-        qint64 *secs, *betweenSecs;
-        bool* byDay;
-    };
-    auto readDateCriterion = [&](const QVariantMap& s, const DateFields& f, const QString& criterion) {
-        if (readBool(s, kIsSame)) {
-            *f.same = true;
-            *f.byDay = readBool(s, kSameDay);
-            m_isOnlyContent = false;
-            return;
-        }
-        if (readBool(s, kIsUnique)) {
-            *f.unique = true;
-            *f.byDay = readBool(s, kSameDay);
-            return;
-        }
-        const qint32 code = readInt(s, kWhichItem);
-        bool* flags[] = {nullptr, f.is, f.before, f.after, f.isNot, f.today, f.yesterday, f.between, f.notBetween};
-        if (code < DateIs || code > DateNotBetween)
-            return;
-        *flags[code] = true;
-        // Today and yesterday are the days of the search, whatever text was
-        // stored with them when the set was saved.
-        if (code == DateToday || code == DateYesterday) {
-            *f.secs = criteriaRelativeDay(code == DateToday ? 0 : 1);
-            return;
-        }
-        readDate(s, kDate, criterion, *f.secs);
-        if (code == DateBetween || code == DateNotBetween)
-            readDate(s, kBetweenDate, criterion, *f.betweenSecs);
-    };
+void QBZTSearchCriteria::readDateCriterion(const QVariantMap& s, const DateFields& f, const QString& criterion)
+{
+    if (readBool(s, kIsSame)) {
+        *f.same = true;
+        *f.byDay = readBool(s, kSameDay);
+        m_isOnlyContent = false;
+        return;
+    }
+    if (readBool(s, kIsUnique)) {
+        *f.unique = true;
+        *f.byDay = readBool(s, kSameDay);
+        return;
+    }
+    const qint32 code = readInt(s, kWhichItem);
+    bool* flags[] = {nullptr, f.is, f.before, f.after, f.isNot, f.today, f.yesterday, f.between, f.notBetween};
+    if (code < DateIs || code > DateNotBetween)
+        return;
+    *flags[code] = true;
+    // Today and yesterday are the days of the search, whatever text was
+    // stored with them when the set was saved.
+    if (code == DateToday || code == DateYesterday) {
+        *f.secs = criteriaRelativeDay(code == DateToday ? 0 : 1);
+        return;
+    }
+    readDate(s, kDate, criterion, *f.secs);
+    if (code == DateBetween || code == DateNotBetween)
+        readDate(s, kBetweenDate, criterion, *f.betweenSecs);
+}
 
-    // "isSame" wins over "isUnique"; answers whether a comparison mode was set.
-    auto compareMode = [&](const QVariantMap& s, bool& same, bool& unique) {
-        if (readBool(s, kIsSame)) {
-            same = true;
-            m_isOnlyContent = false;
-            return true;
-        }
-        if (readBool(s, kIsUnique)) {
-            unique = true;
-            return true;
-        }
-        return false;
-    };
-
-    auto active = [&](const QString& flag) {
-        if (!readBool(dict, flag))
-            return false;
-        m_isOnlyDead = false;
+// "isSame" wins over "isUnique"; answers whether a comparison mode was set.
+bool QBZTSearchCriteria::readCompareMode(const QVariantMap& s, bool& same, bool& unique)
+{
+    if (readBool(s, kIsSame)) {
+        same = true;
+        m_isOnlyContent = false;
         return true;
-    };
+    }
+    if (readBool(s, kIsUnique)) {
+        unique = true;
+        return true;
+    }
+    return false;
+}
 
-    // 1. Name
-    if (active(kIsName)) {
+// Whether the criterion of a flag is on; any criterion on means the search is
+// more than a search for dead items.
+bool QBZTSearchCriteria::isActive(const QVariantMap& dict, const QString& flag)
+{
+    if (!readBool(dict, flag))
+        return false;
+    m_isOnlyDead = false;
+    return true;
+}
+
+// 1. Name.
+void QBZTSearchCriteria::readNameCriterion(const QVariantMap& dict)
+{
+    if (isActive(dict, kIsName)) {
         const QVariantMap s = readDict(dict, kNameStruct);
         m_noExtensionCompare = readBool(s, kExtensionIsExcluded);
         m_isExcludeExpression = readBool(s, kIsExcludeExpression);
@@ -204,31 +234,39 @@ void QBZTSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
             m_separatorsCount = static_cast<qint32>(m_separators.size());
             m_differencesCount = static_cast<qint32>(m_differences.size());
         }
-        if (!compareMode(s, m_isSameName, m_isUniqueName)) {
+        if (!readCompareMode(s, m_isSameName, m_isUniqueName)) {
             textOp(readInt(s, kWhichItem), m_isNameContains, m_isNameStart, m_isNameEnd, m_isNameIs, m_nameIsNot,
                    m_nameDoesntContains);
             m_name = criteriaNormalizeName(readText(s, kString));
         }
     }
-    // 2. Date modified
-    if (active(kIsModified))
+}
+
+// 2-3. Date modified and date created.
+void QBZTSearchCriteria::readFileDateCriteria(const QVariantMap& dict)
+{
+    if (isActive(dict, kIsModified))
         readDateCriterion(readDict(dict, kModifiedStruct),
                           {&m_isSameModified, &m_isUniqueModified, &m_isModifiedIs, &m_isModifiedBefore,
                            &m_isModifiedAfter, &m_isModifiedNot, &m_isModifiedToday, &m_isModifiedYesterday,
                            &m_isModifiedBetween, &m_isModifiedNotBetween, &m_modSecs, &m_modBetweenSecs, &m_isSameModifiedDay},
                           QStringLiteral("date modified"));
     // 3. Date created
-    if (active(kIsCreated))
+    if (isActive(dict, kIsCreated))
         readDateCriterion(readDict(dict, kCreatedStruct),
                           {&m_isSameCreated, &m_isUniqueCreated, &m_isCreatedIs, &m_isCreatedBefore,
                            &m_isCreatedAfter, &m_isCreatedNot, &m_isCreatedToday, &m_isCreatedYesterday,
                            &m_isCreatedBetween, &m_isCreatedNotBetween, &m_createdSecs, &m_createdBetweenSecs, &m_isSameCreatedDay},
                           QStringLiteral("date created"));
-    // 4. File type
-    if (active(kIsType)) {
+}
+
+// 4-6. File type, extension, creator.
+void QBZTSearchCriteria::readKindCodeCriteria(const QVariantMap& dict)
+{
+    if (isActive(dict, kIsType)) {
         m_excludeFolder = true;
         const QVariantMap s = readDict(dict, kTypeStruct);
-        if (!compareMode(s, m_isSameType, m_isUniqueType)) {
+        if (!readCompareMode(s, m_isSameType, m_isUniqueType)) {
             const qint32 code = readInt(s, kWhichItem);
             if (code == Is) m_isTypeIs = true;
             else if (code == IsNot) m_isTypeNot = true;
@@ -242,10 +280,10 @@ void QBZTSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
         }
     }
     // 5. Extension
-    if (active(kIsExtension)) {
+    if (isActive(dict, kIsExtension)) {
         m_excludeFolder = true;
         const QVariantMap s = readDict(dict, kExtensionStruct);
-        if (!compareMode(s, m_isSameExtension, m_isUniqueExtension)) {
+        if (!readCompareMode(s, m_isSameExtension, m_isUniqueExtension)) {
             const qint32 code = readInt(s, kWhichItem);
             if (code == Is) m_isExtensionIs = true;
             else if (code == IsNot) m_isExtensionNot = true;
@@ -253,10 +291,10 @@ void QBZTSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
         }
     }
     // 6. Creator
-    if (active(kIsCreator)) {
+    if (isActive(dict, kIsCreator)) {
         m_excludeFolder = true;
         const QVariantMap s = readDict(dict, kCreatorStruct);
-        if (!compareMode(s, m_isSameCreator, m_isUniqueCreator)) {
+        if (!readCompareMode(s, m_isSameCreator, m_isUniqueCreator)) {
             const qint32 code = readInt(s, kWhichItem);
             if (code == Is) m_isCreatorIs = true;
             else if (code == IsNot) m_isCreatorNot = true;
@@ -269,8 +307,12 @@ void QBZTSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
                                 .arg(text));
         }
     }
-    // 7. Size
-    if (active(kIsSize)) {
+}
+
+// 7. Size.
+void QBZTSearchCriteria::readSizeCriterion(const QVariantMap& dict)
+{
+    if (isActive(dict, kIsSize)) {
         m_excludeFolder = true;
         const QVariantMap s = readDict(dict, kSizeStruct);
         const bool same = readBool(s, kIsSame);
@@ -325,8 +367,12 @@ void QBZTSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
             }
         }
     }
-    // 8. Content
-    if (active(kIsContent)) {
+}
+
+// 8-9. Content and empty files.
+void QBZTSearchCriteria::readContentCriteria(const QVariantMap& dict)
+{
+    if (isActive(dict, kIsContent)) {
         m_excludeFolder = true;
         const QVariantMap s = readDict(dict, kContentStruct);
         m_isDataContent = readBool(s, kIsData);
@@ -339,24 +385,28 @@ void QBZTSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
         m_treatPackAsFolder = readBool(s, kTreatPack);
     }
     // 9. Empty file
-    if (active(kIsEmptyFile)) {
+    if (isActive(dict, kIsEmptyFile)) {
         m_excludeFolder = true;
         m_isEmptyFile = true;
     }
-    // 10. Custom icon
-    if (active(kIsHasCustomIcon)) {
+}
+
+// 10-12. Custom icon, locked, visibility (flag off: visible items only).
+void QBZTSearchCriteria::readFlagCriteria(const QVariantMap& dict)
+{
+    if (isActive(dict, kIsHasCustomIcon)) {
         const qint32 code = readInt(readDict(dict, kHasCustomIconStruct), kWhichItem);
         if (code == Is) m_isHasCustomIcon = true;
         else if (code == IsNot) m_isHasCustomIconNot = true;
     }
     // 11. Locked
-    if (active(kIsLocked)) {
+    if (isActive(dict, kIsLocked)) {
         const qint32 code = readInt(readDict(dict, kLockedStruct), kWhichItem);
         if (code == Is) m_isLockedIs = true;
         else if (code == IsNot) m_isLockedNot = true;
     }
     // 12. Visibility (flag off: visible items only)
-    if (active(kIsVisibility)) {
+    if (isActive(dict, kIsVisibility)) {
         const qint32 code = readInt(readDict(dict, kVisibilityStruct), kWhichItem);
         if (code == InvisibleOnly) {
             m_isInvisible = true;
@@ -368,8 +418,12 @@ void QBZTSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
     } else {
         m_isVisible = true;
     }
-    // 13. Folder
-    if (active(kIsFolder)) {
+}
+
+// 13-15. Folder, kind, label.
+void QBZTSearchCriteria::readFolderKindLabelCriteria(const QVariantMap& dict)
+{
+    if (isActive(dict, kIsFolder)) {
         const QVariantMap s = readDict(dict, kFolderStruct);
         m_isExcludeEFCustIcon = readBool(s, kExcludeCustomIcon);
         m_isNestedEmptied = readBool(s, kNeastedEmptied);
@@ -381,7 +435,7 @@ void QBZTSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
         else if (code == FolderNotEmpty) m_isFolderNotEmpty = true;
     }
     // 14. Kind
-    if (active(kIsKind)) {
+    if (isActive(dict, kIsKind)) {
         const QVariantMap s = readDict(dict, kKindStruct);
         const qint32 code = readInt(s, kWhichItem);
         if (code == Is) m_isKindIs = true;
@@ -399,15 +453,19 @@ void QBZTSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
             m_excludeFolder = true;
     }
     // 15. Label
-    if (active(kIsLabel)) {
+    if (isActive(dict, kIsLabel)) {
         const QVariantMap s = readDict(dict, kLabelStruct);
         m_whichLabel = readInt(s, kWhichItem2);
         const qint32 code = readInt(s, kWhichItem);
         if (code == Is) m_isLabelIs = true;
         else if (code == IsNot) m_isLabelNot = true;
     }
-    // 16. Permissions, for the user who runs the search
-    if (active(kIsPermissions)) {
+}
+
+// 16. Permissions, for the user who runs the search.
+void QBZTSearchCriteria::readPermissionsCriterion(const QVariantMap& dict)
+{
+    if (isActive(dict, kIsPermissions)) {
         m_userID = static_cast<qint32>(::getuid());
         switch (readInt(readDict(dict, kPermissionsStruct), kWhichItem)) {
         case ReadAndWrite: m_isPReadWrite = true; break;
@@ -419,7 +477,11 @@ void QBZTSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
         default: break;
         }
     }
-    // 17-20. Song texts
+}
+
+// 17-20. Song texts.
+void QBZTSearchCriteria::readSongTextCriteria(const QVariantMap& dict)
+{
     struct SongText {
         const QString& flag; const QString& sub;
         bool *same, *unique, *contains, *start, *end, *is, *isNot, *notContains;
@@ -437,22 +499,26 @@ void QBZTSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
          &m_isGenreEnd, &m_isGenreIs, &m_isGenreIsNot, &m_isGenreDoesntContain, &m_genreName},
     };
     for (const SongText& t : songTexts) {
-        if (!active(t.flag))
+        if (!isActive(dict, t.flag))
             continue;
         m_excludeFolder = true;
         m_isSongTags = true;
         const QVariantMap s = readDict(dict, t.sub);
-        if (!compareMode(s, *t.same, *t.unique)) {
+        if (!readCompareMode(s, *t.same, *t.unique)) {
             textOp(readInt(s, kWhichItem), *t.contains, *t.start, *t.end, *t.is, *t.isNot, *t.notContains);
             *t.value = readText(s, kString);
         }
     }
-    // 21. Year
-    if (active(kIsYear)) {
+}
+
+// 21-22. Year and duration.
+void QBZTSearchCriteria::readYearDurationCriteria(const QVariantMap& dict)
+{
+    if (isActive(dict, kIsYear)) {
         m_excludeFolder = true;
         m_isSongTags = true;
         const QVariantMap s = readDict(dict, kYearStruct);
-        if (!compareMode(s, m_isSameYear, m_isUniqueYear)) {
+        if (!readCompareMode(s, m_isSameYear, m_isUniqueYear)) {
             switch (readInt(s, kWhichItem)) {
             case NumberIs: m_isYearIs = true; break;
             case NumberLess: m_isYearLess = true; break;
@@ -463,12 +529,12 @@ void QBZTSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
         }
     }
     // 22. Duration
-    if (active(kIsDuration)) {
+    if (isActive(dict, kIsDuration)) {
         m_excludeFolder = true;
         m_isSongTags = true;
         const QVariantMap s = readDict(dict, kDurationStruct);
         m_durationTolerance = readInt(s, kTolerance);
-        if (!compareMode(s, m_isSameDuration, m_isUniqueDuration)) {
+        if (!readCompareMode(s, m_isSameDuration, m_isUniqueDuration)) {
             switch (readInt(s, kWhichItem)) {
             case NumberIs: m_isDurationIs = true; break;
             case NumberLess: m_isDurationLess = true; break;
@@ -478,22 +544,28 @@ void QBZTSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
             m_durationTime = readInt(s, kDuration);
         }
     }
-    // Song options, after the song criteria.
-    {
-        const QVariantMap s = readDict(dict, kSongOptionsStruct);
-        if (m_isSongTags) {
-            m_isMP3 = readBool(s, kIsMp3);
-            m_isAAC = readBool(s, kIsAAC);
-        }
-        if (readBool(s, kIsReportDeads))
-            m_isDeads.store(true);
-        if (readBool(s, kIsPlaylist)) {
-            m_playlistName = readText(s, kPlaylistName);
-            m_isPlaylist = true;
-        }
+}
+
+// Song options, after the song criteria.
+void QBZTSearchCriteria::readSongOptions(const QVariantMap& dict)
+{
+    const QVariantMap s = readDict(dict, kSongOptionsStruct);
+    if (m_isSongTags) {
+        m_isMP3 = readBool(s, kIsMp3);
+        m_isAAC = readBool(s, kIsAAC);
     }
-    // 23. Special search (codes from 0)
-    if (active(kIsSpecial)) {
+    if (readBool(s, kIsReportDeads))
+        m_isDeads.store(true);
+    if (readBool(s, kIsPlaylist)) {
+        m_playlistName = readText(s, kPlaylistName);
+        m_isPlaylist = true;
+    }
+}
+
+// 23. Special search (codes from 0).
+void QBZTSearchCriteria::readSpecialSearch(const QVariantMap& dict)
+{
+    if (isActive(dict, kIsSpecial)) {
         switch (readInt(readDict(dict, kSpecialStruct), kWhichItem)) {
         case CompressedFiles: m_isCompressedFile = true; m_excludeFolder = true; break;
         case TemporaryFolders: m_isTempFolder = true; m_isInvisible = true; break;
@@ -506,8 +578,12 @@ void QBZTSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
         default: break;
         }
     }
-    // 24. Date taken
-    if (active(kIsDateTaken)) {
+}
+
+// 24. Date taken.
+void QBZTSearchCriteria::readDateTakenCriterion(const QVariantMap& dict)
+{
+    if (isActive(dict, kIsDateTaken)) {
         m_excludeFolder = true;
         m_isPhotoTag = true;
         readDateCriterion(readDict(dict, kDateTakenStruct),
@@ -516,14 +592,18 @@ void QBZTSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
                            &m_isDateTakenBetween, &m_isDateTakenNotBetween, &m_takenSecs, &m_takenBetweenSecs, &m_isSameDateTakenDay},
                           QStringLiteral("date taken"));
     }
-    // 25. Location taken
-    if (active(kIsLocationTaken)) {
+}
+
+// 25. Location taken.
+void QBZTSearchCriteria::readLocationTakenCriterion(const QVariantMap& dict)
+{
+    if (isActive(dict, kIsLocationTaken)) {
         m_excludeFolder = true;
         m_isPhotoTag = true;
         const QVariantMap s = readDict(dict, kLocationTakenStruct);
         if (readBool(s, kIsTolerance))
             m_locationTolerance = degrees(s, kToleranceDegressValue, kToleranceMinutesValue, kToleranceSecondValue);
-        if (!compareMode(s, m_isSameLocationTaken, m_isUniqueLocationTaken)) {
+        if (!readCompareMode(s, m_isSameLocationTaken, m_isUniqueLocationTaken)) {
             struct Axis {
                 QString name; const QString& flagKey; bool* on; double* value; QString* ref;
                 bool *is, *less, *greater, *between, *notBetween; double* betweenValue;
@@ -558,12 +638,16 @@ void QBZTSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
             }
         }
     }
-    // 26. Pixel size
-    if (active(kIsPixelsSize)) {
+}
+
+// 26. Pixel size.
+void QBZTSearchCriteria::readPixelSizeCriterion(const QVariantMap& dict)
+{
+    if (isActive(dict, kIsPixelsSize)) {
         m_excludeFolder = true;
         m_isPhotoTag = true;
         const QVariantMap s = readDict(dict, kPixelsSizeStruct);
-        if (compareMode(s, m_isSamePixelsSize, m_isUniquePixelsSize)) {
+        if (readCompareMode(s, m_isSamePixelsSize, m_isUniquePixelsSize)) {
             m_isSameWidthPixelsSize = readBool(s, kIsSameWidth);
             m_isSameHeightPixelsSize = readBool(s, kIsSameHeight);
         } else {
@@ -591,20 +675,28 @@ void QBZTSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
             }
         }
     }
-    // 27. Camera model
-    if (active(kIsCameraModel)) {
+}
+
+// 27. Camera model.
+void QBZTSearchCriteria::readCameraModelCriterion(const QVariantMap& dict)
+{
+    if (isActive(dict, kIsCameraModel)) {
         m_excludeFolder = true;
         m_isPhotoTag = true;
         const QVariantMap s = readDict(dict, kCameraModelStruct);
         m_cameraTag = readInt(s, kCameraWhichItem);
-        if (!compareMode(s, m_isSameCameraModel, m_isUniqueCameraModel)) {
+        if (!readCompareMode(s, m_isSameCameraModel, m_isUniqueCameraModel)) {
             textOp(readInt(s, kWhichItem), m_isCameraModelContains, m_isCameraModelStart, m_isCameraModelEnd,
                    m_isCameraModelIs, m_isCameraModelIsNot, m_isCameraModelDoesntContain);
             for (const QString& piece : readText(s, kString).split(QLatin1Char(',')))
                 m_cameraMakeModel.append(piece.trimmed());
         }
     }
-    // Image restriction of a photo search.
+}
+
+// Image restriction of a photo search.
+void QBZTSearchCriteria::restrictPhotoSearchToImages()
+{
     if (m_isPhotoTag && !isExtensionNoSameUnique() && !isTypeNoSameUnique()) {
         m_isExtensionIs = true;
         m_isTypeIs = true;
@@ -614,17 +706,23 @@ void QBZTSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
         m_isKindAlias = true;
         m_isKindNot = true;
     }
-    // Photo options.
-    {
-        const QVariantMap s = readDict(dict, kPhotoOptionsStruct);
-        if (readBool(s, kIsReportDeads))
-            m_isDeads.store(true);
-        if (readBool(s, kIsCreateAlbum)) {
-            m_playlistName = readText(s, kAlbumName);
-            m_isPlaylist = true;
-        }
+}
+
+// Photo options.
+void QBZTSearchCriteria::readPhotoOptions(const QVariantMap& dict)
+{
+    const QVariantMap s = readDict(dict, kPhotoOptionsStruct);
+    if (readBool(s, kIsReportDeads))
+        m_isDeads.store(true);
+    if (readBool(s, kIsCreateAlbum)) {
+        m_playlistName = readText(s, kAlbumName);
+        m_isPlaylist = true;
     }
-    // Excluded libraries.
+}
+
+// Excluded libraries; classic or native applications.
+void QBZTSearchCriteria::readExclusions(const QVariantMap& dict)
+{
     const QVariant excluded = dict.value(kExcludedApps);
     if (excluded.typeId() == QMetaType::QVariantList) {
         for (const QVariant& e : excluded.toList()) {

@@ -195,6 +195,31 @@ public:
 
 private:
     void initializeCriteriaWithDict(const QVariantMap& dict);
+    // The steps of reading a criteria dictionary, in order.
+    struct DateFields;
+    void readDate(const QVariantMap& s, const QString& key, const QString& criterion, qint64& out);
+    void readDateCriterion(const QVariantMap& s, const DateFields& f, const QString& criterion);
+    bool readCompareMode(const QVariantMap& s, bool& same, bool& unique);
+    bool isActive(const QVariantMap& dict, const QString& flag);
+    void readNameCriterion(const QVariantMap& dict);
+    void readFileDateCriteria(const QVariantMap& dict);
+    void readKindCodeCriteria(const QVariantMap& dict);
+    void readSizeCriterion(const QVariantMap& dict);
+    void readContentCriteria(const QVariantMap& dict);
+    void readFlagCriteria(const QVariantMap& dict);
+    void readFolderKindLabelCriteria(const QVariantMap& dict);
+    void readPermissionsCriterion(const QVariantMap& dict);
+    void readSongTextCriteria(const QVariantMap& dict);
+    void readYearDurationCriteria(const QVariantMap& dict);
+    void readSongOptions(const QVariantMap& dict);
+    void readSpecialSearch(const QVariantMap& dict);
+    void readDateTakenCriterion(const QVariantMap& dict);
+    void readLocationTakenCriterion(const QVariantMap& dict);
+    void readPixelSizeCriterion(const QVariantMap& dict);
+    void readCameraModelCriterion(const QVariantMap& dict);
+    void restrictPhotoSearchToImages();
+    void readPhotoOptions(const QVariantMap& dict);
+    void readExclusions(const QVariantMap& dict);
 
 #define FERROW_FIELD_B(n) bool m_##n = false;
 #define FERROW_FIELD_I(n) qint32 m_##n = 0;

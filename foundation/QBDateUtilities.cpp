@@ -407,16 +407,11 @@ QString QBDateUtilities::localeYesterdayString()
     return words.isEmpty() ? QString() : words.first().toString();
 }
 
-QDateTime QBDateUtilities::dateFromString(const QString& typed)
-{
-    const QString text = typed.trimmed();
-    if (text.isEmpty())
-        return {};
-    const QVariantMap dict = localeDateDict();
-    const QString lower = text.toLower();
-    const QDate today = QDate::currentDate();
+namespace {
 
-    // The words for today, yesterday, tomorrow and the day after.
+// 1. The words for today, yesterday, tomorrow and the day after.
+QDateTime dayWordDate(const QVariantMap& dict, const QString& lower, const QDate& today)
+{
     const std::pair<const char*, int> dayWords[] = {{"NSThisDayDesignations", 0},
                                                     {"NSPriorDayDesignations", -1},
                                                     {"NSNextDayDesignations", 1},
@@ -424,9 +419,12 @@ QDateTime QBDateUtilities::dateFromString(const QString& typed)
     for (const auto& [key, offset] : dayWords)
         if (wordsOf(dict.value(QString::fromLatin1(key))).contains(lower))
             return QDateTime(today.addDays(offset), QTime(0, 0));
+    return {};
+}
 
-    // The locale's own formats, exactly as the formatters write them.
-    const QLocale locale;
+// 2. The locale's own formats, exactly as the formatters write them.
+QDateTime localeFormatDate(const QLocale& locale, const QString& text)
+{
     for (long ds : {QBDateStyleShort, QBDateStyleMedium, QBDateStyleLong, QBDateStyleFull}) {
         for (long ts : {QBDateStyleNone, QBDateStyleMedium, QBDateStyleShort}) {
             const QBDateFormatter f(locale, ds, ts);
@@ -440,80 +438,109 @@ QDateTime QBDateUtilities::dateFromString(const QString& typed)
                 return d;
         }
     }
+    return {};
+}
 
-    // Free form: numbers in the locale's order of day, month and year, month
-    // and weekday names, then hours, minutes, seconds and am/pm.
-    QString order = dict.value(QStringLiteral("NSDateTimeOrdering")).toString().toUpper();
-    if (order.size() != 4)
-        order = QStringLiteral("MDYH");
-    QString dateOrder = order;
-    dateOrder.remove(u'H');
-
-    static const QRegularExpression tokenRe(QStringLiteral("(\\d+)|(\\p{L}+)|([/.,:\\-\\s]+)|(.)"));
+// The pieces of a free-form date: its numbers, a month name, am or pm.
+struct TypedPieces {
     QList<std::pair<int, int>> numbers; // value, digit count
     int month = 0;
-    int ampm = 0; // 1 am, 2 pm
+    int ampm = 0;             // 1 am, 2 pm
     qsizetype timeStart = -1; // the first number followed by ':' starts the time
+};
+
+// The month a word names (long or short, plain or standalone), or 0.
+int monthOfWord(const QLocale& locale, const QString& w)
+{
+    for (int i = 1; i <= 12; ++i) {
+        for (auto fmt : {QLocale::LongFormat, QLocale::ShortFormat}) {
+            QString name = locale.monthName(i, fmt).toLower();
+            QString standalone = locale.standaloneMonthName(i, fmt).toLower();
+            name.remove(u'.');
+            standalone.remove(u'.');
+            if (w == name || w == standalone)
+                return i;
+        }
+    }
+    return 0;
+}
+
+bool isDayName(const QLocale& locale, const QString& w)
+{
+    for (int i = 1; i <= 7; ++i) {
+        QString s = locale.dayName(i, QLocale::ShortFormat).toLower();
+        s.remove(u'.');
+        if (w == locale.dayName(i, QLocale::LongFormat).toLower() || w == s)
+            return true;
+    }
+    return false;
+}
+
+// Takes one word: a month, a weekday, am or pm. False for any other word or a
+// second month.
+bool takeWord(const QLocale& locale, const QString& w, TypedPieces* pieces)
+{
+    if (const int month = monthOfWord(locale, w)) {
+        if (pieces->month)
+            return false;
+        pieces->month = month;
+        return true;
+    }
+    if (isDayName(locale, w))
+        return true;
+    if (w == locale.amText().toLower() || w == QLatin1String("am")) {
+        pieces->ampm = 1;
+        return true;
+    }
+    if (w == locale.pmText().toLower() || w == QLatin1String("pm")) {
+        pieces->ampm = 2;
+        return true;
+    }
+    return false;
+}
+
+// 3. Splits the text into numbers, words and separators; false when a piece
+// is no part of a date.
+bool readPieces(const QLocale& locale, const QString& text, TypedPieces* pieces)
+{
+    static const QRegularExpression tokenRe(QStringLiteral("(\\d+)|(\\p{L}+)|([/.,:\\-\\s]+)|(.)"));
     bool lastWasNumber = false;
     auto it = tokenRe.globalMatch(text);
     while (it.hasNext()) {
         const auto m = it.next();
-        if (m.hasCaptured(3) && lastWasNumber && timeStart < 0 && m.captured(3).contains(u':'))
-            timeStart = numbers.size() - 1;
+        if (m.hasCaptured(3) && lastWasNumber && pieces->timeStart < 0 && m.captured(3).contains(u':'))
+            pieces->timeStart = pieces->numbers.size() - 1;
         lastWasNumber = m.hasCaptured(1);
         if (m.hasCaptured(1)) {
             if (m.captured(1).size() > 4)
-                return {};
-            numbers.append({m.captured(1).toInt(), int(m.captured(1).size())});
+                return false;
+            pieces->numbers.append({m.captured(1).toInt(), int(m.captured(1).size())});
         } else if (m.hasCaptured(2)) {
-            const QString w = m.captured(2).toLower();
-            bool known = false;
-            for (int i = 1; i <= 12 && !known; ++i) {
-                for (auto fmt : {QLocale::LongFormat, QLocale::ShortFormat}) {
-                    QString name = locale.monthName(i, fmt).toLower();
-                    QString standalone = locale.standaloneMonthName(i, fmt).toLower();
-                    name.remove(u'.');
-                    standalone.remove(u'.');
-                    if (w == name || w == standalone) {
-                        if (month)
-                            return {};
-                        month = i;
-                        known = true;
-                        break;
-                    }
-                }
-            }
-            for (int i = 1; i <= 7 && !known; ++i) {
-                QString s = locale.dayName(i, QLocale::ShortFormat).toLower();
-                s.remove(u'.');
-                known = w == locale.dayName(i, QLocale::LongFormat).toLower() || w == s;
-            }
-            if (!known && (w == locale.amText().toLower() || w == QLatin1String("am"))) {
-                ampm = 1;
-                known = true;
-            }
-            if (!known && (w == locale.pmText().toLower() || w == QLatin1String("pm"))) {
-                ampm = 2;
-                known = true;
-            }
-            if (!known)
-                return {};
+            if (!takeWord(locale, m.captured(2).toLower(), pieces))
+                return false;
         } else if (m.hasCaptured(4)) {
-            return {};
+            return false;
         }
     }
+    return true;
+}
 
+// 4. The day, month and year of the pieces in the locale's order of day,
+// month and year; *used receives how many numbers they took.
+QDate datePart(const TypedPieces& pieces, const QString& dateOrder, const QDate& today, qsizetype* used)
+{
+    const auto& numbers = pieces.numbers;
+    int month = pieces.month;
     int day = 0, year = 0, yearDigits = 4;
-    qsizetype used = 0;
     const qsizetype dateNumbers = month ? 2 : 3;
-    qsizetype dateCount = timeStart >= 0 ? timeStart : numbers.size();
-    if (timeStart < 0 && dateCount > dateNumbers)
+    qsizetype dateCount = pieces.timeStart >= 0 ? pieces.timeStart : numbers.size();
+    if (pieces.timeStart < 0 && dateCount > dateNumbers)
         dateCount = dateNumbers; // "3/5/2026 14": the rest is the time
     if (dateCount == 3 && !month && numbers[0].second == 4) { // ISO order
         year = numbers[0].first;
         month = numbers[1].first;
         day = numbers[2].first;
-        used = 3;
+        *used = 3;
     } else if (dateCount == dateNumbers) {
         qsizetype n = 0;
         for (QChar c : dateOrder) {
@@ -529,22 +556,25 @@ QDateTime QBDateUtilities::dateFromString(const QString& typed)
                 yearDigits = digits;
             }
         }
-        used = n;
+        *used = n;
     } else if (month && dateCount == 1) { // "5 March": this year
         day = numbers[0].first;
         year = today.year();
-        used = 1;
+        *used = 1;
     } else {
         return {};
     }
-    year = expandYear(year, yearDigits);
-    const QDate date(year, month, day);
-    if (!date.isValid())
-        return {};
+    return QDate(expandYear(year, yearDigits), month, day);
+}
 
+// 5. Hours, minutes and seconds from the numbers after the date, with am or
+// pm; an invalid time when they make none.
+QTime timePart(const TypedPieces& pieces, qsizetype used)
+{
+    const auto& numbers = pieces.numbers;
     int hour = 0, minute = 0, second = 0;
     const qsizetype timeNumbers = numbers.size() - used;
-    if (timeNumbers > 3 || (timeNumbers == 0 && ampm))
+    if (timeNumbers > 3 || (timeNumbers == 0 && pieces.ampm))
         return {};
     if (timeNumbers >= 1)
         hour = numbers[used].first;
@@ -552,12 +582,44 @@ QDateTime QBDateUtilities::dateFromString(const QString& typed)
         minute = numbers[used + 1].first;
     if (timeNumbers >= 3)
         second = numbers[used + 2].first;
-    if (ampm) {
+    if (pieces.ampm) {
         if (hour < 1 || hour > 12)
             return {};
-        hour = (hour % 12) + (ampm == 2 ? 12 : 0);
+        hour = (hour % 12) + (pieces.ampm == 2 ? 12 : 0);
     }
-    const QTime time(hour, minute, second);
+    return QTime(hour, minute, second);
+}
+
+} // namespace
+
+QDateTime QBDateUtilities::dateFromString(const QString& typed)
+{
+    const QString text = typed.trimmed();
+    if (text.isEmpty())
+        return {};
+    const QVariantMap dict = localeDateDict();
+    const QDate today = QDate::currentDate();
+    if (const QDateTime d = dayWordDate(dict, text.toLower(), today); d.isValid())
+        return d;
+    const QLocale locale;
+    if (const QDateTime d = localeFormatDate(locale, text); d.isValid())
+        return d;
+
+    // Free form: numbers in the locale's order of day, month and year, month
+    // and weekday names, then hours, minutes, seconds and am/pm.
+    QString order = dict.value(QStringLiteral("NSDateTimeOrdering")).toString().toUpper();
+    if (order.size() != 4)
+        order = QStringLiteral("MDYH");
+    QString dateOrder = order;
+    dateOrder.remove(u'H');
+    TypedPieces pieces;
+    if (!readPieces(locale, text, &pieces))
+        return {};
+    qsizetype used = 0;
+    const QDate date = datePart(pieces, dateOrder, today, &used);
+    if (!date.isValid())
+        return {};
+    const QTime time = timePart(pieces, used);
     if (!time.isValid())
         return {};
     return QDateTime(date, time);

@@ -3,6 +3,8 @@
 #include "baskets/QBZTBasketControllers.h"
 #include "baskets/SmartBasketKeys.h"
 #include "criteria/CriteriaText.h"
+#include "criteria/CriterionValues.h"
+#include "criteria/SentenceParts.h"
 #include "foundation/QBDateUtilities.h"
 #include "foundation/QBFileKinds.h"
 #include "foundation/QBFilesUtilities.h"
@@ -32,28 +34,6 @@ bool isBetween(int op) { return op == 7 || op == 8; }
 
 // A typed date in the form the writer checks (long style).
 bool validDate(QString* text, long style) { return QBDateUtilities::sharedControl().isValidStringDate(text, style); }
-
-// The writer's values, one per key, each NO until set.
-class Values {
-public:
-    explicit Values(const QStringList& keys) : keys_(keys), values_(keys.size(), QVariant(false)) {}
-    void set(int index, const QVariant& value)
-    {
-        if (index >= 0 && index < values_.size())
-            values_[index] = value;
-    }
-    QVariantMap dict() const
-    {
-        QVariantMap m;
-        for (int i = 0; i < keys_.size(); ++i)
-            m.insert(keys_[i], values_[i]);
-        return m;
-    }
-
-private:
-    QStringList keys_;
-    QVariantList values_;
-};
 
 bool allDigits(const QString& text)
 {
@@ -145,6 +125,286 @@ const QMap<int, RowKeys>& rowTable()
         return t;
     }();
     return table;
+}
+
+using Written = std::optional<QVariantMap>;
+
+// One row being written: its controls, its values, its tag and operator.
+struct RowWriting {
+    const ControlsDict& c;
+    CriterionValues& v;
+    int T = 0;
+    int O = 0;
+
+    CriteriaControl* ctl(const char* key) const { return c[QString::fromLatin1(key)]; }
+    CriteriaControl* common(const char* key) const
+    {
+        return c[QBZTSBCriteriaSuperview::commonKey(QString::fromLatin1(key))];
+    }
+    QString text(const char* key) const { return ctl(key)->text(); }
+    qint64 integer(const char* key) const { return integerValue(text(key)); }
+
+    bool readCommonValue();
+    Written nameRange();
+    Written dates();
+    Written typeList();
+    Written size();
+    Written twoPopups();
+    Written oneOperator();
+    Written labelList();
+    Written location();
+    Written matrix();
+    Written popupsAndCheck();
+    Written year();
+    Written bitRate();
+    Written duration();
+    Written angle();
+    Written pixels();
+};
+
+// 2-3. The common text check and the common value; false when the row's text
+// is missing.
+bool RowWriting::readCommonValue()
+{
+    if (!c.has(QStringLiteral("field1")))
+        return true;
+    const bool E = text("field1").isEmpty();
+    if (E && T != 0 && T != 3 && T != 4 && T != 5 && T != 6)
+        return false;
+    if (T == 0 && !isBetween(O) && E)
+        return false;
+    static const QList<int> ownValues{1, 2, 3, 4, 5, 34, 35, 36, 37, 38, 39};
+    if (!ownValues.contains(T) && !(T == 0 && isBetween(O))) {
+        v.set(0, O);
+        v.set(1, text("field1"));
+    }
+    return true;
+}
+
+// Name (0): a range of names.
+Written RowWriting::nameRange()
+{
+    if (isBetween(O)) {
+        v.set(0, O);
+        v.set(2, ctl("popup2")->selectedTag());
+        v.set(3, ctl("combo1")->text());
+    }
+    return v.dict();
+}
+
+// Dates (1, 2, 35): a date, or a range of two in order.
+Written RowWriting::dates()
+{
+    QString first = text("field1");
+    if (!validDate(&first, QBDateStyleLong))
+        return std::nullopt;
+    v.set(0, O);
+    v.set(1, text("field1"));
+    if (isBetween(O)) {
+        QString second = text("field2");
+        if (!validDate(&second, QBDateStyleLong))
+            return std::nullopt;
+        bool ok = false;
+        if (!QBDateUtilities::sharedControl().dateStringIsSmaller(first, second, &ok) || !ok)
+            return std::nullopt;
+        v.set(2, text("field2"));
+    }
+    return v.dict();
+}
+
+// Types, extensions, creators (3, 4, 5): the list normalised into its field.
+Written RowWriting::typeList()
+{
+    QString list = text("field1");
+    if (!normaliseTypeList(&list, T != 4, nullptr))
+        return std::nullopt;
+    ctl("field1")->setText(list);
+    v.set(0, O);
+    v.set(1, list);
+    return v.dict();
+}
+
+// Size (6): bytes of one size or of a range in order.
+Written RowWriting::size()
+{
+    const qint64 first = integer("field1");
+    if (text("field1").isEmpty() || first < 1)
+        return std::nullopt;
+    const int unit = ctl("popup2")->selectedTag();
+    v.set(0, O);
+    v.set(3, unit);
+    v.set(1, sizeInBytes(first, unit));
+    if (O == 4 || O == 5) {
+        const qint64 second = integer("field2");
+        if (text("field2").isEmpty() || second < 1 || second <= first)
+            return std::nullopt;
+        v.set(2, sizeInBytes(second, unit));
+    }
+    return v.dict();
+}
+
+// Two popups (7, 8, 40).
+Written RowWriting::twoPopups()
+{
+    v.set(0, O);
+    v.set(1, ctl("popup2")->selectedTag());
+    return v.dict();
+}
+
+// The operator alone (9, 18-27).
+Written RowWriting::oneOperator()
+{
+    v.set(0, O);
+    return v.dict();
+}
+
+// Location labels, comments (10, 11): the ticked items, at least one.
+Written RowWriting::labelList()
+{
+    const QVariantList items = QBZTSBCriteriaSuperview::multiplePopupValue(ctl("popup2"));
+    if (items.isEmpty())
+        return std::nullopt;
+    v.set(0, O);
+    v.set(1, items);
+    return v.dict();
+}
+
+// Location (12): a path that still names an item.
+Written RowWriting::location()
+{
+    QString p = ctl("stringField1")->text();
+    if (!p.isEmpty())
+        QBFilesUtilities::sharedControl().itemInfo(0, &p);
+    if (p.isEmpty())
+        return std::nullopt;
+    v.set(0, O);
+    v.set(1, p);
+    v.set(2, ctl("check2")->state() == 1);
+    return v.dict();
+}
+
+// Label matrix (13).
+Written RowWriting::matrix()
+{
+    v.set(0, ctl("matrix")->selectedTag());
+    return v.dict();
+}
+
+// Two popups and a check box (14-17).
+Written RowWriting::popupsAndCheck()
+{
+    v.set(0, O);
+    v.set(1, ctl("popup2")->selectedTag());
+    v.set(2, ctl("check2")->state() == 1);
+    return v.dict();
+}
+
+// Year (32): four digits.
+Written RowWriting::year()
+{
+    const QString value = text("field1");
+    if (value.size() != 4 || !allDigits(value) || integerValue(value) == 0)
+        return std::nullopt;
+    v.set(0, O);
+    v.set(1, int(integerValue(value)));
+    return v.dict();
+}
+
+// Bit rate (33): a rate the reader can read, a positive whole number kept as
+// text.
+Written RowWriting::bitRate()
+{
+    if (!allDigits(text("field1")) || integer("field1") < 1)
+        return std::nullopt;
+    return v.dict();
+}
+
+// Duration (34): minutes and seconds as seconds, and the tolerance.
+Written RowWriting::duration()
+{
+    QString minutes = text("field1");
+    const QString seconds = text("field2");
+    v.set(2, int(integer("stringField3")));
+    if (!QBDateUtilities::isValidStringWithMinutes(&minutes, seconds, text("stringField1")))
+        return std::nullopt;
+    v.set(0, O);
+    v.set(1, int(integer("field1") * 60 + integerValue(seconds)));
+    return v.dict();
+}
+
+// Latitude, longitude (36, 37): the shared tolerance, an angle or a range.
+Written RowWriting::angle()
+{
+    const qint64 td = integerValue(common("field1")->text());
+    const qint64 tm = integerValue(common("field2")->text());
+    const double ts = doubleValue(common("field3")->text());
+    if (td != 0 || tm != 0 || ts != 0.0) {
+        v.set(0, true);
+        v.set(1, int(td));
+        v.set(2, int(tm));
+        v.set(3, ts);
+    }
+    v.set(4, O);
+    v.set(5, int(integer("field1")));
+    v.set(6, int(integer("field2")));
+    v.set(7, doubleValue(text("field3")));
+    v.set(8, ctl("popup2")->selectedTitle());
+    if (isBetween(O)) {
+        // A range compares whole values; a reversed one is refused.
+        if (arcSecondsOf(text("field4"), text("field5"), text("field6"))
+            < arcSecondsOf(text("field1"), text("field2"), text("field3")))
+            return std::nullopt;
+        v.set(9, int(integer("field4")));
+        v.set(10, int(integer("field5")));
+        v.set(11, doubleValue(text("field6")));
+    }
+    return v.dict();
+}
+
+// Pixel counts (38, 39) under the shared operator.
+Written RowWriting::pixels()
+{
+    const int shared = common("popup1")->selectedTag();
+    const qint64 first = integer("field1");
+    if (first < 1)
+        return std::nullopt;
+    v.set(0, shared);
+    v.set(1, int(first));
+    if (isBetween(shared)) {
+        const qint64 second = integer("field2");
+        if (second < 1 || second <= first)
+            return std::nullopt;
+        v.set(2, int(second));
+    }
+    return v.dict();
+}
+
+// One row per criterion shape; a tag without a row writes its common value.
+struct RowWriterRule {
+    QList<int> tags;
+    Written (RowWriting::*write)();
+};
+
+const QList<RowWriterRule>& rowWriterRules()
+{
+    static const QList<RowWriterRule> rules{
+        {{0}, &RowWriting::nameRange},
+        {{1, 2, 35}, &RowWriting::dates},
+        {{3, 4, 5}, &RowWriting::typeList},
+        {{6}, &RowWriting::size},
+        {{7, 8, 40}, &RowWriting::twoPopups},
+        {{9, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27}, &RowWriting::oneOperator},
+        {{10, 11}, &RowWriting::labelList},
+        {{12}, &RowWriting::location},
+        {{13}, &RowWriting::matrix},
+        {{14, 15, 16, 17}, &RowWriting::popupsAndCheck},
+        {{32}, &RowWriting::year},
+        {{33}, &RowWriting::bitRate},
+        {{34}, &RowWriting::duration},
+        {{36, 37}, &RowWriting::angle},
+        {{38, 39}, &RowWriting::pixels},
+    };
+    return rules;
 }
 
 } // namespace
@@ -425,210 +685,15 @@ void QBZTSBCriteriaSuperview::finishCriteria(QVariantMap* criteria)
 
 std::optional<QVariantMap> QBZTSBCriteriaSuperview::criteriaWithDict(const ControlsDict& c, const QStringList& keys)
 {
-    auto ctl = [&](const char* key) { return c[QString::fromLatin1(key)]; };
-    auto common = [&](const char* key) { return c[commonKey(QString::fromLatin1(key))]; };
-    auto text = [&](const char* key) { return ctl(key)->text(); };
-    auto integer = [&](const char* key) { return integerValue(text(key)); };
-
     // 1. Every value NO.
-    const int T = c.number();
-    Values v(keys);
-    bool invalid = false;
-    // 2. The common text check.
-    const bool hasField = c.has(QStringLiteral("field1"));
-    const int O = ctl("popup1")->selectedTag();
-    if (hasField) {
-        const bool E = text("field1").isEmpty();
-        if (E && T != 0 && T != 3 && T != 4 && T != 5 && T != 6)
-            invalid = true;
-        if (T == 0 && !isBetween(O) && E)
-            invalid = true;
-    }
-    // 3. The common value.
-    static const QList<int> ownValues{1, 2, 3, 4, 5, 34, 35, 36, 37, 38, 39};
-    if (hasField && !invalid && !ownValues.contains(T) && !(T == 0 && isBetween(O))) {
-        v.set(0, O);
-        v.set(1, text("field1"));
-    }
-    if (invalid)
+    CriterionValues v(keys);
+    RowWriting w{c, v, c.number(), c[QStringLiteral("popup1")]->selectedTag()};
+    if (!w.readCommonValue())
         return std::nullopt;
-
-    // 4. By tag.
-    switch (T) {
-    case 0:
-        if (isBetween(O)) {
-            v.set(0, O);
-            v.set(2, ctl("popup2")->selectedTag());
-            v.set(3, ctl("combo1")->text());
-        }
-        break;
-    case 1:
-    case 2:
-    case 35: {
-        QString first = text("field1");
-        if (!validDate(&first, QBDateStyleLong))
-            return std::nullopt;
-        v.set(0, O);
-        v.set(1, text("field1"));
-        if (isBetween(O)) {
-            QString second = text("field2");
-            if (!validDate(&second, QBDateStyleLong))
-                return std::nullopt;
-            bool ok = false;
-            if (!QBDateUtilities::sharedControl().dateStringIsSmaller(first, second, &ok) || !ok)
-                return std::nullopt;
-            v.set(2, text("field2"));
-        }
-        break;
-    }
-    case 3:
-    case 4:
-    case 5: {
-        QString list = text("field1");
-        list.remove(QStringLiteral(" \n"));
-        if (!QBFileKinds::typesInStringAreRigth(&list, T != 4))
-            return std::nullopt;
-        ctl("field1")->setText(list);
-        v.set(0, O);
-        v.set(1, list);
-        break;
-    }
-    case 6: {
-        const qint64 first = integer("field1");
-        if (text("field1").isEmpty() || first < 1)
-            return std::nullopt;
-        const int unit = ctl("popup2")->selectedTag();
-        v.set(0, O);
-        v.set(3, unit);
-        v.set(1, sizeInBytes(first, unit));
-        if (O == 4 || O == 5) {
-            const qint64 second = integer("field2");
-            if (text("field2").isEmpty() || second < 1 || second <= first)
-                return std::nullopt;
-            v.set(2, sizeInBytes(second, unit));
-        }
-        break;
-    }
-    case 7:
-    case 8:
-    case 40:
-        v.set(0, O);
-        v.set(1, ctl("popup2")->selectedTag());
-        break;
-    case 9:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-    case 22:
-    case 23:
-    case 24:
-    case 25:
-    case 26:
-    case 27:
-        v.set(0, O);
-        break;
-    case 10:
-    case 11: {
-        const QVariantList items = multiplePopupValue(ctl("popup2"));
-        if (items.isEmpty())
-            return std::nullopt;
-        v.set(0, O);
-        v.set(1, items);
-        break;
-    }
-    case 12: {
-        QString p = ctl("stringField1")->text();
-        if (!p.isEmpty())
-            QBFilesUtilities::sharedControl().itemInfo(0, &p);
-        if (p.isEmpty())
-            return std::nullopt;
-        v.set(0, O);
-        v.set(1, p);
-        v.set(2, ctl("check2")->state() == 1);
-        break;
-    }
-    case 13:
-        v.set(0, ctl("matrix")->selectedTag());
-        break;
-    case 14:
-    case 15:
-    case 16:
-    case 17:
-        v.set(0, O);
-        v.set(1, ctl("popup2")->selectedTag());
-        v.set(2, ctl("check2")->state() == 1);
-        break;
-    case 32: {
-        const QString year = text("field1");
-        if (year.size() != 4 || !allDigits(year) || integerValue(year) == 0)
-            return std::nullopt;
-        v.set(0, O);
-        v.set(1, int(integerValue(year)));
-        break;
-    }
-    case 33:
-        // A bit rate the reader can read: a positive whole number, kept as text.
-        if (!allDigits(text("field1")) || integer("field1") < 1)
-            return std::nullopt;
-        break;
-    case 34: {
-        QString minutes = text("field1");
-        const QString seconds = text("field2");
-        v.set(2, int(integer("stringField3")));
-        if (!QBDateUtilities::isValidStringWithMinutes(&minutes, seconds, text("stringField1")))
-            return std::nullopt;
-        v.set(0, O);
-        v.set(1, int(integer("field1") * 60 + integerValue(seconds)));
-        break;
-    }
-    case 36:
-    case 37: {
-        const qint64 td = integerValue(common("field1")->text());
-        const qint64 tm = integerValue(common("field2")->text());
-        const double ts = doubleValue(common("field3")->text());
-        if (td != 0 || tm != 0 || ts != 0.0) {
-            v.set(0, true);
-            v.set(1, int(td));
-            v.set(2, int(tm));
-            v.set(3, ts);
-        }
-        v.set(4, O);
-        v.set(5, int(integer("field1")));
-        v.set(6, int(integer("field2")));
-        v.set(7, doubleValue(text("field3")));
-        v.set(8, ctl("popup2")->selectedTitle());
-        if (isBetween(O)) {
-            // A range compares whole values; a reversed one is refused.
-            if (arcSecondsOf(text("field4"), text("field5"), text("field6"))
-                < arcSecondsOf(text("field1"), text("field2"), text("field3")))
-                return std::nullopt;
-            v.set(9, int(integer("field4")));
-            v.set(10, int(integer("field5")));
-            v.set(11, doubleValue(text("field6")));
-        }
-        break;
-    }
-    case 38:
-    case 39: {
-        const int shared = common("popup1")->selectedTag();
-        const qint64 first = integer("field1");
-        if (first < 1)
-            return std::nullopt;
-        v.set(0, shared);
-        v.set(1, int(first));
-        if (isBetween(shared)) {
-            const qint64 second = integer("field2");
-            if (second < 1 || second <= first)
-                return std::nullopt;
-            v.set(2, int(second));
-        }
-        break;
-    }
-    default:
-        break;
-    }
-    // 5. The sub-dictionary.
+    // 4-5. By tag, the sub-dictionary.
+    for (const RowWriterRule& rule : rowWriterRules())
+        if (rule.tags.contains(w.T))
+            return (w.*rule.write)();
     return v.dict();
 }
 

@@ -4,6 +4,7 @@
 
 #include "criteria/CriteriaText.h"
 #include "criteria/QBZTCriteriaSuperview.h"
+#include "criteria/SentenceParts.h"
 #include "foundation/QBDateUtilities.h"
 #include "foundation/QBDocumentKinds.h"
 #include "foundation/QBFileKinds.h"
@@ -30,14 +31,26 @@ bool allDigits(const QString& text)
     return true;
 }
 
+// The sentence notation: pieces joined by single blanks. A piece that starts
+// with its own blank (a list text, a tolerance) keeps it, so it stands after
+// two blanks.
+QString joined(const QStringList& pieces) { return pieces.join(QLatin1Char(' ')); }
+
 // The words of one row.
 struct Row {
+    QBZTSBCriteriaSuperview* self;
     const ControlsDict& c;
     const NamesDict& names;
+    CriteriaControl* sender;
     int checkTag = 0;
+    int tag = 0;
     bool ja = false;
     bool invalid = false;
-    QString S;
+    bool step2Invalid = false;
+    QString T{}, Op{}, Op2{}, V{};
+    int opTag = 0;
+    QString S{};
+    QList<int> imagePositions{};
 
     CriteriaControl* ctl(const QString& key) const { return c[key]; }
     CriteriaControl* ctl(const char* key) const { return c[QString::fromLatin1(key)]; }
@@ -50,9 +63,18 @@ struct Row {
     QString N(const char* key) const { return Nk(checkTag, key); }
     QString Nk(int tag, const char* key) const { return names.value(tag).value(QString::fromLatin1(key)).toString(); }
     QString I() const { return N("invalidString"); }
-    // "+": a blank and the parts.
-    void plus(const QStringList& parts) { S += QLatin1Char(' ') + parts.join(QLatin1Char(' ')); }
-    void set(const QStringList& parts) { S = parts.join(QLatin1Char(' ')); }
+    bool on(const char* key) const { return ctl(key)->state() == 1; }
+    // "+": a blank and the pieces.
+    void plus(const QStringList& pieces) { S += QLatin1Char(' ') + joined(pieces); }
+    // "S =": the pieces replace the sentence.
+    void set(const QStringList& pieces) { S = joined(pieces); }
+    void markInvalid()
+    {
+        invalid = true;
+        self->setCriteriaIsInvalid(true);
+    }
+    // The default or the Japanese order of the same pieces.
+    QStringList shape(const QStringList& plain, const QStringList& japanese) const { return ja ? japanese : plain; }
 };
 
 // The paths or library entries a row holds.
@@ -73,6 +95,334 @@ QString entryText(const QVariant& entry, const QString& key)
     if (entry.typeId() == QMetaType::QVariantMap)
         return entry.toMap().value(key).toString();
     return entry.toString();
+}
+
+
+// Steps 1-4: the title, an empty value, the operator and the quoted value.
+void commonStart(Row& r)
+{
+    if (!r.c.has(QStringLiteral("field1")))
+        return;
+    r.S = r.T;
+    const bool E = r.V.isEmpty();
+    static const QList<int> mayBeEmpty{0, 3, 4, 5, 6, 12};
+    if ((E && !mayBeEmpty.contains(r.tag)) || (r.tag == 0 && E && !isBetween(r.opTag))) {
+        r.set({r.T, r.I()});
+        r.markInvalid();
+        r.step2Invalid = true;
+        return;
+    }
+    static const QList<int> ownValue{1, 2, 3, 4, 5, 34, 35, 36, 37, 38, 39};
+    if (!ownValue.contains(r.tag) && !(r.tag == 0 && isBetween(r.opTag)))
+        r.plus(r.shape({r.Op, q(r.V)}, {q(r.V), r.Op}));
+}
+
+// Name (0): a range of names.
+void nameRangeSentence(Row& r)
+{
+    if (isBetween(r.opTag))
+        r.plus(r.shape({r.Op, "-", r.Op2, "-", r.sf(1), r.sf(2)}, {r.Op2, "-", r.Op, "-", r.sf(1), r.sf(2)}));
+}
+
+// Dates (1, 2, 35): one date or a range of two in order.
+void dateSentence(Row& r)
+{
+    if (r.step2Invalid)
+        return;
+    const bool between = isBetween(r.opTag);
+    QString d1 = r.V;
+    QString d2 = between ? r.field(2) : QString();
+    const DateRangeCheck check = checkDateRange(&d1, &d2, between);
+    if (check == DateRangeCheck::FirstNotADate) {
+        r.plus({r.I()});
+        r.markInvalid();
+        return;
+    }
+    if (!between) {
+        r.plus(r.shape({r.Op, q(d1)}, {p(d1), r.Op}));
+        return;
+    }
+    QStringList second;
+    if (check == DateRangeCheck::SecondNotADate)
+        second = {r.I()};
+    else if (check == DateRangeCheck::NotOrdered)
+        second = {r.sf(1), r.Nk(1, "MustBeGreater")};
+    if (!second.isEmpty())
+        r.markInvalid();
+    if (r.ja)
+        r.plus(second.isEmpty() ? QStringList{p(d1), r.sf(1), p(d2), r.Op} : QStringList{p(d1)} + second);
+    else
+        r.plus(QStringList{r.Op, q(d1)} + (second.isEmpty() ? QStringList{r.sf(1), q(d2)} : second));
+}
+
+// Types, extensions, creators (3, 4, 5): the list normalised into its field.
+void typeListSentence(Row& r)
+{
+    if (r.step2Invalid)
+        return;
+    QString L = r.V;
+    qint32 count = 0;
+    if (!normaliseTypeList(&L, r.tag != 4, &count) || (r.tag == 5 && count > 1)) {
+        r.plus({r.I()});
+        r.markInvalid();
+        return;
+    }
+    r.ctl("field1")->setText(L);
+    QString X = L;
+    if (r.tag == 5) {
+        QString code = L;
+        code.remove(QLatin1Char('\''));
+        const QString app = QBDocumentKinds::applicationNameWithCreator(code);
+        if (!app.isEmpty())
+            X = app;
+    }
+    if (count >= 2)
+        r.set({formatWith(r.N("ExtraStr"), {r.Op}), X});
+    else
+        r.plus(r.shape({r.Op, X}, {X, r.Op}));
+}
+
+// Size (6): one size with its unit, or a range completed by the second size.
+void sizeSentence(Row& r)
+{
+    r.S = formatWith(r.Nk(6, "ExtraStr"), {r.T});
+    const qint64 A = integerValue(r.V);
+    if (r.V.isEmpty() || A < 1) {
+        r.set({r.T, r.Nk(6, "invalidNumber")});
+        r.markInvalid();
+        return;
+    }
+    const QString qa = q(QString::number(A));
+    if (r.opTag != 4 && r.opTag != 5) {
+        r.plus(r.shape({r.Op, qa, r.Op2}, {qa, r.Op2, r.Op}));
+        return;
+    }
+    auto secondSize = [&] {
+        r.S = r.self->addSizeBeetweenToString(r.S, A, r.ctl("field2"), r.ctl("popup2"), r.sender, r.c, r.names);
+    };
+    if (r.ja) {
+        secondSize();
+        if (!r.self->criteriaIsInvalid() || !r.S.startsWith(joined({r.T, r.Nk(6, "invalidString")})))
+            r.plus({r.Op});
+    } else {
+        r.plus({r.Op, qa});
+        secondSize();
+    }
+    r.invalid = r.self->criteriaIsInvalid();
+}
+
+// Two popups (7, 8, 40).
+void popupsSentence(Row& r) { r.set(r.shape({r.T, r.Op, r.Op2}, {r.T, r.Op2, r.Op})); }
+
+// A label between title and operator (9).
+void labelledSentence(Row& r) { r.set({r.T, r.sf(1), r.Op}); }
+
+// Location labels (10) and comments (11): the list text of "popup2", which
+// starts with its own blank. Records where each label image goes.
+void labelListSentence(Row& r)
+{
+    const bool labels = r.tag == 10;
+    int k = 0;
+    QList<int> positions;
+    const QString conjunction = labels ? QString() : r.Nk(1, "ExtraStr");
+    const QString m =
+        QBZTSBCriteriaSuperview::multiplePopupSelectionString(r.ctl("popup2"), conjunction, &k, &positions);
+    const QString middle = labels ? (k >= 2 ? r.Nk(0, "ExtraStr") : QString()) : r.Nk(1, "MustBeGreater");
+    QStringList before{r.T};
+    QStringList after;
+    if (r.ja) {
+        if (labels && !middle.isEmpty())
+            before << middle;
+        if (!labels)
+            after << middle;
+        after << r.Op;
+    } else {
+        before << r.Op;
+        if (!middle.isEmpty())
+            before << middle;
+    }
+    const QString shown = m.isEmpty() ? r.I() : m;
+    r.set(before);
+    r.plus({shown});
+    const int at = r.S.size() - shown.size();
+    if (!after.isEmpty())
+        r.plus(after);
+    if (m.isEmpty()) {
+        r.markInvalid();
+        return;
+    }
+    for (int pos : positions)
+        r.imagePositions.append(at + pos);
+}
+
+// Locations (12): one path or several.
+void locationsSentence(Row& r)
+{
+    const QVariantList P = locations(r.c);
+    if (P.isEmpty()) {
+        r.set({r.T, r.I()});
+        r.markInvalid();
+        return;
+    }
+    QStringList paths;
+    for (const QVariant& e : P)
+        paths << entryText(e, QStringLiteral("path"));
+    const QString O = P.size() >= 2 ? formatWith(r.N("ExtraStr"), {r.Op}) : r.Op;
+    const QString L = paths.join(QStringLiteral(", "));
+    QStringList parts = r.shape({r.T, O, L}, {r.T, L, O});
+    if (r.on("check2"))
+        parts << QStringLiteral("-") << r.ctl("check2")->title();
+    r.set(parts);
+}
+
+// Label matrix (13).
+void matrixSentence(Row& r) { r.set({r.Nk(3, "ExtraStr"), r.T, r.ctl("matrix")->selectedTitle()}); }
+
+// Two popups and an optional check box (14-17).
+void popupsAndCheckSentence(Row& r)
+{
+    QStringList parts = r.shape({r.T, r.Op, r.Op2}, {r.T, r.Op2, r.Op});
+    if (r.on("check2"))
+        parts << QStringLiteral("-") << r.ctl("check2")->title();
+    r.set(parts);
+}
+
+// Whether an item is in a library (18, 20, 22, 24, 26).
+void libraryMemberSentence(Row& r) { r.set({r.T, r.Op, r.N("name")}); }
+
+// The library entries an item is in (19, 21, 23, 25, 27).
+void libraryListSentence(Row& r)
+{
+    const QVariantList P = locations(r.c);
+    if (P.isEmpty()) {
+        r.set({r.N("ExtraStr2"), r.I()});
+        r.markInvalid();
+        return;
+    }
+    const QString lead = joined({r.N("ExtraStr2"), r.Op, r.N("name")});
+    r.S = (P.size() == 1 ? lead : formatWith(r.N("ExtraStr"), {lead})) + QLatin1Char(' ');
+    for (const QVariant& e : P)
+        r.plus({q(entryText(e, QStringLiteral("name")).mid(3)) + QStringLiteral(", ")});
+    r.S.chop(2);
+}
+
+// Year (32): four digits.
+void yearSentence(Row& r)
+{
+    if (r.step2Invalid)
+        return;
+    if (!(r.V.size() == 4 && allDigits(r.V) && integerValue(r.V) > 0)) {
+        r.plus({r.I()});
+        r.markInvalid();
+    }
+}
+
+// Bit rate (33): at least 3, at most three digits.
+void bitRateSentence(Row& r)
+{
+    if (r.step2Invalid)
+        return;
+    if (allDigits(r.V) && integerValue(r.V) >= 3 && r.V.size() <= 3) {
+        r.plus({r.sf(1)});
+    } else {
+        r.plus({r.I()});
+        r.markInvalid();
+    }
+}
+
+// Duration (34): minutes and seconds.
+void durationSentence(Row& r)
+{
+    if (r.step2Invalid) {
+        r.plus({QStringLiteral("-"), r.sf(2), r.sf(3)});
+        return;
+    }
+    QString M = r.V;
+    if (!QBDateUtilities::isValidStringWithMinutes(&M, r.field(2), r.sf(1))) {
+        r.set({r.N("name"), r.I()});
+        r.markInvalid();
+        return;
+    }
+    r.plus({r.Op, M, QStringLiteral("-"), r.sf(2), r.sf(3)});
+}
+
+// Latitude and longitude (36, 37): an angle or a range, then the shared
+// tolerance.
+void angleSentence(Row& r)
+{
+    if (r.step2Invalid)
+        return;
+    const QStringList units{r.sf(1), r.sf(2), r.sf(3)};
+    QString tolerance;
+    if (integerValue(r.common("field1")->text()) != 0 || integerValue(r.common("field2")->text()) != 0
+        || integerValue(r.common("field3")->text()) != 0)
+        tolerance = toleranceText(r.common("stringField1")->text(), r.common("field1")->text(),
+                                  r.common("field2")->text(), r.common("field3")->text(), units);
+    QString X = anglesText(r.V, r.field(2), r.field(3), units, r.Op2);
+    if (isBetween(r.opTag)) {
+        QString Y;
+        // A range compares whole values.
+        if (arcSecondsOf(r.field(4), r.field(5), r.field(6)) < arcSecondsOf(r.V, r.field(2), r.field(3))) {
+            Y = r.N("MustBeGreater");
+            r.markInvalid();
+        } else {
+            Y = anglesText(r.field(4), r.field(5), r.field(6), units, r.Op2);
+        }
+        X = QLatin1Char(' ') + joined({X, r.sf(4), Y});
+    }
+    r.plus({r.Op, X});
+    if (!tolerance.isEmpty())
+        r.plus({tolerance});
+}
+
+// Pixel counts (38, 39) under the shared operator.
+void pixelsSentence(Row& r)
+{
+    if (r.step2Invalid)
+        return;
+    const qint64 A = integerValue(r.V);
+    const int sharedOp = r.common("popup1")->selectedTag();
+    r.set({r.N("ExtraStr") + r.T, r.common("popup1")->selectedTitle(), A > 0 ? r.V : r.N("invalidNumber")});
+    if (A <= 0)
+        r.markInvalid();
+    if (!isBetween(sharedOp))
+        return;
+    const qint64 B = integerValue(r.field(2));
+    const bool ordered = B > 0 && A > 0 && A < B;
+    const QString Z = ordered ? r.field(2) : B > 0 ? r.N("MustBeGreater") : r.N("invalidNumber");
+    if (Z != r.field(2) || !ordered)
+        r.markInvalid();
+    r.plus({r.sf(1), Z});
+}
+
+// One row per criterion shape; the tags of steps 1-3 only have none.
+struct RowRule {
+    QList<int> tags;
+    void (*build)(Row&);
+};
+
+const QList<RowRule>& rowRules()
+{
+    static const QList<RowRule> rules{
+        {{0}, nameRangeSentence},
+        {{1, 2, 35}, dateSentence},
+        {{3, 4, 5}, typeListSentence},
+        {{6}, sizeSentence},
+        {{7, 8, 40}, popupsSentence},
+        {{9}, labelledSentence},
+        {{10, 11}, labelListSentence},
+        {{12}, locationsSentence},
+        {{13}, matrixSentence},
+        {{14, 15, 16, 17}, popupsAndCheckSentence},
+        {{18, 20, 22, 24, 26}, libraryMemberSentence},
+        {{19, 21, 23, 25, 27}, libraryListSentence},
+        {{32}, yearSentence},
+        {{33}, bitRateSentence},
+        {{34}, durationSentence},
+        {{36, 37}, angleSentence},
+        {{38, 39}, pixelsSentence},
+    };
+    return rules;
 }
 
 } // namespace
@@ -121,19 +471,19 @@ QString QBZTSBCriteriaSuperview::addSizeBeetweenToString(const QString& text, qi
     const qint64 B = integerValue(f2);
     if (f2.isEmpty() || B < 1) {
         criteriaIsInvalid_ = true;
-        return sender->title() + QLatin1Char(' ') + w("invalidString");
+        return joined({sender->title(), w("invalidString")});
     }
     const QString A = QString::number(sizeOne);
     const QString unitTitle = unit->selectedTitle();
     if (B > sizeOne) {
         if (ja)
-            return QStringList{text, q(A), s1, q(QString::number(B)), unitTitle}.join(QLatin1Char(' '));
-        return QStringList{text, s1, q(QString::number(B)), unitTitle}.join(QLatin1Char(' '));
+            return joined({text, q(A), s1, q(QString::number(B)), unitTitle});
+        return joined({text, s1, q(QString::number(B)), unitTitle});
     }
     criteriaIsInvalid_ = true;
     if (ja)
-        return QStringList{text, q(A), s1, q(w("MustBeGreater")), unitTitle}.join(QLatin1Char(' '));
-    return QStringList{text, s1, w("MustBeGreater")}.join(QLatin1Char(' '));
+        return joined({text, q(A), s1, q(w("MustBeGreater")), unitTitle});
+    return joined({text, s1, w("MustBeGreater")});
 }
 
 QString QBZTSBCriteriaSuperview::stringFromCntrlDict(const ControlsDict& c, const NamesDict& names,
@@ -141,351 +491,20 @@ QString QBZTSBCriteriaSuperview::stringFromCntrlDict(const ControlsDict& c, cons
 {
     if (!sender)
         sender = CriteriaControl::none();
-    lastImagePositions_.clear();
-    Row r{c, names, 0, false, false, {}};
+    Row r{this, c, names, sender};
     r.checkTag = sender->tag();
+    r.tag = c.number();
     r.ja = sentenceLanguage() == QLatin1String("ja");
-    const int tag = c.number();
-    const QString T = sender->title();
-    const QString Op = r.ctl("popup1")->selectedTitle();
-    const QString Op2 = r.ctl("popup2")->selectedTitle();
-    const int opTag = r.ctl("popup1")->selectedTag();
-    const QString V = r.field(1);
-    auto markInvalid = [&] {
-        r.invalid = true;
-        criteriaIsInvalid_ = true;
-    };
-
-    // 1-4. The common start.
-    bool step2Invalid = false;
-    if (c.has(QStringLiteral("field1"))) {
-        r.S = T;
-        const bool E = V.isEmpty();
-        static const QList<int> mayBeEmpty{0, 3, 4, 5, 6, 12};
-        if ((E && !mayBeEmpty.contains(tag)) || (tag == 0 && E && !isBetween(opTag))) {
-            r.set({T, r.I()});
-            markInvalid();
-            step2Invalid = true;
-        } else {
-            static const QList<int> ownValue{1, 2, 3, 4, 5, 34, 35, 36, 37, 38, 39};
-            if (!ownValue.contains(tag) && !(tag == 0 && isBetween(opTag))) {
-                if (r.ja)
-                    r.plus({q(V), Op});
-                else
-                    r.plus({Op, q(V)});
-            }
-        }
-    }
-
-    // 5. By tag.
-    switch (tag) {
-    case 0:
-        if (isBetween(opTag)) {
-            if (r.ja)
-                r.S += formatWith(QStringLiteral(" %@ - %@ - %@ %@"), {Op2, Op, r.sf(1), r.sf(2)});
-            else
-                r.S += formatWith(QStringLiteral(" %@ - %@ - %@ %@"), {Op, Op2, r.sf(1), r.sf(2)});
-        }
-        break;
-    case 1:
-    case 2:
-    case 35: {
-        if (step2Invalid)
-            break;
-        QBDateUtilities& dates = QBDateUtilities::sharedControl();
-        const bool between = isBetween(opTag);
-        QString d1 = V;
-        if (!dates.isValidStringDate(&d1, between ? QBDateStyleShort : QBDateStyleLong)) {
-            r.plus({r.I()});
-            markInvalid();
-            break;
-        }
-        if (!between) {
-            if (r.ja)
-                r.plus({p(d1), Op});
-            else
-                r.plus({Op, q(d1)});
-            break;
-        }
-        QString d2 = r.field(2);
-        const bool d2Valid = dates.isValidStringDate(&d2, QBDateStyleShort);
-        bool ok = false;
-        const bool ordered = d2Valid && dates.dateStringIsSmaller(d1, d2, &ok) && ok;
-        QString second;
-        if (!d2Valid) {
-            second = r.I();
-            markInvalid();
-        } else if (!ordered) {
-            second = r.sf(1) + QLatin1Char(' ') + r.Nk(1, "MustBeGreater");
-            markInvalid();
-        }
-        if (r.ja) {
-            if (r.invalid)
-                r.plus({p(d1), second});
-            else
-                r.plus({p(d1), r.sf(1), p(d2), Op});
-        } else {
-            r.plus({Op, q(d1)});
-            if (r.invalid)
-                r.plus({second});
-            else
-                r.plus({r.sf(1), q(d2)});
-        }
-        break;
-    }
-    case 3:
-    case 4:
-    case 5: {
-        if (step2Invalid)
-            break;
-        QString L = V;
-        L.remove(QStringLiteral(" \n"));
-        qint32 count = 0;
-        const bool ok = QBFileKinds::typesInStringAreRigth(&L, tag != 4, &count);
-        if (!ok || (tag == 5 && count > 1)) {
-            r.plus({r.I()});
-            markInvalid();
-            break;
-        }
-        r.ctl("field1")->setText(L);
-        QString X = L;
-        if (tag == 5) {
-            QString code = L;
-            code.remove(QLatin1Char('\''));
-            const QString app = QBDocumentKinds::applicationNameWithCreator(code);
-            if (!app.isEmpty())
-                X = app;
-        }
-        if (count >= 2)
-            r.S = formatWith(r.N("ExtraStr"), {Op}) + QLatin1Char(' ') + X;
-        else if (r.ja)
-            r.plus({X, Op});
-        else
-            r.plus({Op, X});
-        break;
-    }
-    case 6: {
-        r.S = formatWith(r.Nk(6, "ExtraStr"), {T});
-        const qint64 A = integerValue(V);
-        if (V.isEmpty() || A < 1) {
-            r.set({T, r.Nk(6, "invalidNumber")});
-            markInvalid();
-            break;
-        }
-        const QString qa = q(QString::number(A));
-        if (opTag != 4 && opTag != 5) {
-            if (r.ja)
-                r.plus({qa, Op2, Op});
-            else
-                r.plus({Op, qa, Op2});
-            break;
-        }
-        if (r.ja) {
-            r.S = addSizeBeetweenToString(r.S, A, r.ctl("field2"), r.ctl("popup2"), sender, c, names);
-            if (!criteriaIsInvalid_ || !r.S.startsWith(T + QLatin1Char(' ') + r.Nk(6, "invalidString")))
-                r.plus({Op});
-        } else {
-            r.plus({Op, qa});
-            r.S = addSizeBeetweenToString(r.S, A, r.ctl("field2"), r.ctl("popup2"), sender, c, names);
-        }
-        r.invalid = criteriaIsInvalid_;
-        break;
-    }
-    case 7:
-    case 8:
-    case 40:
-        r.set(r.ja ? QStringList{T, Op2, Op} : QStringList{T, Op, Op2});
-        break;
-    case 9:
-        r.set({T, r.sf(1), Op});
-        break;
-    case 10:
-    case 11: {
-        int k = 0;
-        QList<int> positions;
-        const QString conjunction = tag == 10 ? QString() : r.Nk(1, "ExtraStr");
-        const QString m = multiplePopupSelectionString(r.ctl("popup2"), conjunction, &k, &positions);
-        const QString middle = tag == 10 ? (k >= 2 ? r.Nk(0, "ExtraStr") : QString()) : r.Nk(1, "MustBeGreater");
-        QStringList head{T};
-        if (r.ja) {
-            if (tag == 10 && !middle.isEmpty())
-                head << middle;
-        } else {
-            head << Op;
-            if (!middle.isEmpty())
-                head << middle;
-        }
-        r.set(head);
-        if (m.isEmpty()) {
-            if (r.ja) {
-                r.plus({r.I()});
-                if (tag == 11)
-                    r.plus({middle});
-                r.plus({Op});
-            } else {
-                r.plus({r.I()});
-            }
-            markInvalid();
-            break;
-        }
-        // The list text starts with its own blank.
-        const int at = r.S.size();
-        r.S += m;
-        for (int pos : positions)
-            lastImagePositions_.append(at + pos);
-        if (r.ja) {
-            if (tag == 11)
-                r.plus({middle});
-            r.plus({Op});
-        }
-        break;
-    }
-    case 12: {
-        const QVariantList P = locations(c);
-        if (P.isEmpty()) {
-            r.set({T, r.I()});
-            markInvalid();
-            break;
-        }
-        QString O = Op;
-        QStringList paths;
-        for (const QVariant& e : P)
-            paths << entryText(e, QStringLiteral("path"));
-        if (P.size() >= 2)
-            O = formatWith(r.N("ExtraStr"), {Op});
-        const QString L = paths.join(QStringLiteral(", "));
-        QStringList parts = r.ja ? QStringList{T, L, O} : QStringList{T, O, L};
-        if (r.ctl("check2")->state() == 1)
-            parts << QStringLiteral("-") << r.ctl("check2")->title();
-        r.set(parts);
-        break;
-    }
-    case 13:
-        r.set({r.Nk(3, "ExtraStr"), T, r.ctl("matrix")->selectedTitle()});
-        break;
-    case 14:
-    case 15:
-    case 16:
-    case 17: {
-        QStringList parts = r.ja ? QStringList{T, Op2, Op} : QStringList{T, Op, Op2};
-        if (r.ctl("check2")->state() == 1)
-            parts << QStringLiteral("-") << r.ctl("check2")->title();
-        r.set(parts);
-        break;
-    }
-    case 18:
-    case 20:
-    case 22:
-    case 24:
-    case 26:
-        r.set({T, Op, r.N("name")});
-        break;
-    case 19:
-    case 21:
-    case 23:
-    case 25:
-    case 27: {
-        const QVariantList P = locations(c);
-        if (P.isEmpty()) {
-            r.set({r.N("ExtraStr2"), r.I()});
-            markInvalid();
-            break;
-        }
-        const QString lead = QStringList{r.N("ExtraStr2"), Op, r.N("name")}.join(QLatin1Char(' '));
-        r.S = (P.size() == 1 ? lead : formatWith(r.N("ExtraStr"), {lead})) + QLatin1Char(' ');
-        for (const QVariant& e : P)
-            r.S += q(entryText(e, QStringLiteral("name")).mid(3)) + QStringLiteral(", ");
-        r.S.chop(2);
-        break;
-    }
-    case 32:
-        if (step2Invalid)
-            break;
-        if (!(V.size() == 4 && allDigits(V) && integerValue(V) > 0)) {
-            r.plus({r.I()});
-            markInvalid();
-        }
-        break;
-    case 33:
-        if (step2Invalid)
-            break;
-        if (allDigits(V) && integerValue(V) >= 3 && V.size() <= 3) {
-            r.plus({r.sf(1)});
-        } else {
-            r.plus({r.I()});
-            markInvalid();
-        }
-        break;
-    case 34: {
-        if (step2Invalid) {
-            r.S += formatWith(QStringLiteral(" - %@ %@"), {r.sf(2), r.sf(3)});
-            break;
-        }
-        QString M = V;
-        if (!QBDateUtilities::isValidStringWithMinutes(&M, r.field(2), r.sf(1))) {
-            r.set({r.N("name"), r.I()});
-            markInvalid();
-            break;
-        }
-        r.S += formatWith(QStringLiteral(" %@ %@ - %@ %@"), {Op, M, r.sf(2), r.sf(3)});
-        break;
-    }
-    case 36:
-    case 37: {
-        if (step2Invalid)
-            break;
-        QString tolerance;
-        if (integerValue(r.common("field1")->text()) != 0 || integerValue(r.common("field2")->text()) != 0
-            || integerValue(r.common("field3")->text()) != 0)
-            tolerance = formatWith(QStringLiteral(" - %@ %@%@ %@%@ %@%@"),
-                                   {r.common("stringField1")->text(), r.common("field1")->text(), r.sf(1),
-                                    r.common("field2")->text(), r.sf(2), r.common("field3")->text(), r.sf(3)});
-        QString X = formatWith(QStringLiteral("%@%@ %@%@ %@%@ %@"),
-                               {V, r.sf(1), r.field(2), r.sf(2), r.field(3), r.sf(3), Op2});
-        if (isBetween(opTag)) {
-            QString Y;
-            // A range compares whole values.
-            if (arcSecondsOf(r.field(4), r.field(5), r.field(6)) < arcSecondsOf(V, r.field(2), r.field(3))) {
-                Y = r.N("MustBeGreater");
-                markInvalid();
-            } else {
-                Y = formatWith(QStringLiteral("%@%@ %@%@ %@%@ %@"),
-                               {r.field(4), r.sf(1), r.field(5), r.sf(2), r.field(6), r.sf(3), Op2});
-            }
-            X = formatWith(QStringLiteral(" %@ %@ %@"), {X, r.sf(4), Y});
-        }
-        r.plus({Op, X});
-        r.S += tolerance;
-        break;
-    }
-    case 38:
-    case 39: {
-        if (step2Invalid)
-            break;
-        const qint64 A = integerValue(V);
-        const int sharedOp = r.common("popup1")->selectedTag();
-        r.S = formatWith(QStringLiteral("%@%@ %@ %@"),
-                         {r.N("ExtraStr"), T, r.common("popup1")->selectedTitle(), A > 0 ? V : r.N("invalidNumber")});
-        if (A <= 0)
-            markInvalid();
-        if (isBetween(sharedOp)) {
-            const qint64 B = integerValue(r.field(2));
-            QString Z;
-            if (B > 0 && A > 0 && A < B)
-                Z = r.field(2);
-            else if (B > 0)
-                Z = r.N("MustBeGreater");
-            else
-                Z = r.N("invalidNumber");
-            if (Z != r.field(2) || !(B > 0 && A > 0 && A < B))
-                markInvalid();
-            r.plus({r.sf(1), Z});
-        }
-        break;
-    }
-    default:
-        break;
-    }
+    r.T = sender->title();
+    r.Op = r.ctl("popup1")->selectedTitle();
+    r.Op2 = r.ctl("popup2")->selectedTitle();
+    r.opTag = r.ctl("popup1")->selectedTag();
+    r.V = r.field(1);
+    commonStart(r);
+    for (const RowRule& rule : rowRules())
+        if (rule.tags.contains(r.tag))
+            rule.build(r);
+    lastImagePositions_ = r.imagePositions;
     if (r.invalid)
         criteriaIsInvalid_ = true;
     return r.S;

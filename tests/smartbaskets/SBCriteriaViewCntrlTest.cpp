@@ -141,7 +141,8 @@ TEST_F(ViewCntrl, LabelImagesReplaceTheirPlaceholdersAndLaterRunsStayInPlace)
     EXPECT_EQ(imagesOf(doc), (QStringList{descriptiondata::imageDataUrl(small[0]), descriptiondata::imageDataUrl(small[3])}));
     EXPECT_EQ(s.count(QChar::ObjectReplacementCharacter), 2);
     const QString image(QChar::ObjectReplacementCharacter);
-    const QString expected = "Location label is one of \"" + image + " Music\", \"" + image + " Docs\"";
+    // The list text keeps its own blank after the joining one.
+    const QString expected = "Location label is one of  \"" + image + " Music\", \"" + image + " Docs\"";
     EXPECT_TRUE(s.contains(expected)) << s.toStdString() << " / " << expected.toStdString();
     EXPECT_EQ(colorOf(doc, "location (no location)"), QColor(Qt::red));
     EXPECT_NE(colorOf(doc, "Docs"), QColor(Qt::red));
@@ -259,6 +260,50 @@ TEST_F(Sentences, TypeListsAreNormalisedIntoTheirField)
     const QString s = say(types, rows.check(4, "extension"));
     EXPECT_EQ(field->text(), "\"jpg\",\"png\"");
     EXPECT_EQ(s, "is one of \"jpg\",\"png\"");
+}
+
+// Every row joins its pieces by one rule: a single blank between pieces, and
+// a piece that starts with its own blank (a list text, a tolerance, a range)
+// keeps it.
+TEST_F(Sentences, PiecesThatStartWithABlankKeepItInEveryRow)
+{
+    const auto sb = [](const char* role) { return QBZTSBCriteriaSuperview::commonKey(QString::fromLatin1(role)); };
+    ControlsDict labels(10);
+    labels.set("popup1", rows.popup(1, {{1, "is"}})).set("popup2", rows.multi({{0, "Music", true}}));
+    ControlsDict comments(11);
+    comments.set("popup1", rows.popup(1, {{1, "is"}})).set("popup2", rows.multi({{12, "red", true}, {13, "blue", true}}));
+    ControlsDict playlists(19);
+    playlists.set("popup1", rows.popup(1, {{1, "is in"}}))
+        .setMarker("locationsArray", QVariantList{QVariantMap{{"name", "01 Road trip"}}, QVariantMap{{"name", "02 Home"}}});
+    auto angle = [&](int op) {
+        ControlsDict a(36);
+        a.set("popup1", rows.popup(op, {{1, "is"}, {7, "between"}})).set("popup2", rows.popup(1, {{1, "N"}}))
+            .set("field1", rows.field("10")).set("field2", rows.field("20")).set("field3", rows.field("30"))
+            .set("field4", rows.field("11")).set("field5", rows.field("0")).set("field6", rows.field("0"))
+            .set("stringField1", rows.label("d")).set("stringField2", rows.label("m"))
+            .set("stringField3", rows.label("s")).set("stringField4", rows.label("to"))
+            .set(sb("field1"), rows.field(op == 1 ? "1" : "0")).set(sb("field2"), rows.field("0"))
+            .set(sb("field3"), rows.field("0")).set(sb("stringField1"), rows.label("within"));
+        return a;
+    };
+    names[1] = {{"MustBeGreater", "with"}, {"ExtraStr", " or"}};
+    names[5] = {{"ExtraStr2", "the song"}, {"name", "playlist"}, {"ExtraStr", "%@ one of"}};
+    const struct {
+        ControlsDict c;
+        PlainControl* check;
+        QString expected;
+    } cases[] = {
+        {labels, rows.check(10, "Location label"), "Location label is  \"[image] Music\""},
+        {comments, rows.check(11, "Comment"), "Comment is with  red, or blue"},
+        {playlists, rows.check(5, "Playlist"), "the song is in playlist one of  \"Road trip\",  \"Home\""},
+        {angle(1), rows.check(7, "latitude"), "latitude is 10d 20m 30s N  - within 1d 0m 0s"},
+        {angle(7), rows.check(7, "latitude"), "latitude between  10d 20m 30s N to 11d 0m 0s N"},
+    };
+    for (const auto& c : cases) {
+        view.setCriteriaIsInvalid(false);
+        EXPECT_EQ(say(c.c, c.check), c.expected) << c.expected.toStdString();
+        EXPECT_FALSE(view.criteriaIsInvalid()) << c.expected.toStdString();
+    }
 }
 
 TEST_F(Sentences, LabelListsQuoteEachLabelWithItsPlaceholder)
