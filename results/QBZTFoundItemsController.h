@@ -132,6 +132,8 @@ public:
     bool currentIsRightBasketForDrag() const;
     void setSearchCriteriaString(const QString& text);
     void setSearchCriteriaStringInfos(const QVariantList& infos);
+    // The paragraph infos of the criteria text, as given (saved with it).
+    QVariantList searchCriteriaStringInfos() const;
     // The description of the search as last given.
     QString searchCriteriaString() const { return searchCriteriaString_; }
     void saveiBrowserInfo(const QVariantMap& info, QObject* basketView);
@@ -361,6 +363,7 @@ private:
     bool alreadySorted_ = false;
     std::atomic<bool> allPathsAreGot_{false};
     QString searchCriteriaString_;
+    QVariantList searchCriteriaStringInfos_;
 };
 
 } // namespace ferrow

@@ -147,8 +147,14 @@ void QBZTFoundItemsController::setSearchCriteriaString(const QString& text)
         basketCntrl_->setCriteriaDescription(text, 0);
 }
 
+QVariantList QBZTFoundItemsController::searchCriteriaStringInfos() const
+{
+    return searchCriteriaStringInfos_;
+}
+
 void QBZTFoundItemsController::setSearchCriteriaStringInfos(const QVariantList& infos)
 {
+    searchCriteriaStringInfos_ = infos;
     if (basketCntrl_)
         basketCntrl_->setCriteriaDescriptionInfos(infos);
 }

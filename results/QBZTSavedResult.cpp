@@ -430,7 +430,7 @@ QVariantMap windowSettings(const QString& title, const QBZTFoundItemsController&
 }
 
 QVariantMap buildRoot(const SaveRequest& request, int* written, const std::function<bool()>& stopped,
-                      const std::function<void(int)>& progress)
+                      const std::function<void(int)>& progress, const SaveStep& step)
 {
     QVariantList entries;
     int count = 0;
@@ -451,8 +451,10 @@ QVariantMap buildRoot(const SaveRequest& request, int* written, const std::funct
         *written = count;
     if (entries.isEmpty() || (stopped && stopped()))
         return {};
+    if (step)
+        step(QStringLiteral("saving_baskets"));
     QVariantMap descr;
-    if (!request.descrInfo.isEmpty()) {
+    if (!request.descr.isEmpty() || !request.descrInfo.isEmpty()) {
         descr.insert(QStringLiteral("info"), request.descrInfo);
         descr.insert(QStringLiteral("descr"), request.descr.toUtf8());
     }
@@ -460,20 +462,25 @@ QVariantMap buildRoot(const SaveRequest& request, int* written, const std::funct
                               {kDescrStruct, descr},
                               {kBasketsInfo, request.basketsInfo},
                               {kTheAreManualBaskets, request.hasManualBaskets}};
+    if (step)
+        step(QStringLiteral("saving_window"));
     return {{kFoundItems, entries}, {kBasketsSettings, baskets}, {kWindowSettings, request.windowSettings}};
 }
 
 bool writeSavedResult(const QString& path, const SaveRequest& request, QString* error,
-                      const std::function<bool()>& stopped, const std::function<void(int)>& progress)
+                      const std::function<bool()>& stopped, const std::function<void(int)>& progress,
+                      const SaveStep& step)
 {
     int written = 0;
-    const QVariantMap root = buildRoot(request, &written, stopped, progress);
+    const QVariantMap root = buildRoot(request, &written, stopped, progress, step);
     if (root.isEmpty()) {
         if (error)
             *error = written == 0 ? QStringLiteral("None of the items can be found any more; nothing was saved.")
                                   : QStringLiteral("The save was stopped; nothing was written.");
         return false;
     }
+    if (step)
+        step(QStringLiteral("saving_file"));
     QString why;
     const QByteArray bytes = plist::toData(root, plist::Format::Xml, &why);
     if (bytes.isEmpty() || !writeFileAtomically(path, bytes, &why)) {
@@ -793,7 +800,9 @@ void QBZTSavedResult::saveToPath(const QString& path, const savedresult::SaveReq
     // The baskets and the window are described before the job starts: once
     // the list is written, the file is.
     job.stepKey = [this] {
-        return share_->processed.load() >= toProcess_.load() ? QStringLiteral("saving_file") : QString();
+        static const QString keys[] = {QString(), QStringLiteral("saving_baskets"), QStringLiteral("saving_window"),
+                                       QStringLiteral("saving_file")};
+        return keys[qBound(0, share_->step.load(), 3)];
     };
     jobProgress_->start(job);
     QPointer<QBZTSavedResult> self(this);
@@ -801,7 +810,12 @@ void QBZTSavedResult::saveToPath(const QString& path, const savedresult::SaveReq
         QString error;
         const bool ok = savedresult::writeSavedResult(
             path, request, &error, [share] { return share->stop.load(); },
-            [share](int n) { share->processed = n; });
+            [share](int n) { share->processed = n; },
+            [share](const QString& key) {
+                share->step = key == QLatin1String("saving_baskets") ? 1
+                              : key == QLatin1String("saving_window") ? 2
+                                                                       : 3;
+            });
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [self, ok, error] {
                 if (!self)
@@ -827,7 +841,10 @@ void QBZTSavedResult::openWithURL(const QString& path, PrepareSearchWindow prepa
     showInfomationPanel_ = false;
     basketsDone_ = false;
     continued_.clear();
-    jobProgress_->start(progressJob(QStringLiteral("reading_result")));
+    QBZTJobProgress::Job job = progressJob(QStringLiteral("reading_result"));
+    // Once the window has its items, the baskets are restored.
+    job.stepKey = [this] { return continued_ ? QStringLiteral("restoring_baskets") : QString(); };
+    jobProgress_->start(job);
     QPointer<QBZTSavedResult> self(this);
     worker_ = std::thread([share, self, path, prepare] {
         auto outcome = std::make_shared<savedresult::ReadOutcome>(savedresult::readSavedResult(

@@ -52,14 +52,19 @@ struct SaveRequest {
 // The "windowSettings" of a window titled title.
 QVariantMap windowSettings(const QString& title, const QBZTFoundItemsController& controller);
 
+// The step of a save, by its progress text: "saving_baskets",
+// "saving_window", then "saving_file".
+using SaveStep = std::function<void(const QString& stepKey)>;
 // Builds the root dictionary; *written is the number of item entries. Stops
 // (answering an empty map) when stopped() says so.
 QVariantMap buildRoot(const SaveRequest& request, int* written = nullptr,
-                      const std::function<bool()>& stopped = {}, const std::function<void(int)>& progress = {});
+                      const std::function<bool()>& stopped = {}, const std::function<void(int)>& progress = {},
+                      const SaveStep& step = {});
 // Writes the file atomically. No entry, or a write that fails: false, with
 // the reason in *error; the file at path is not touched.
 bool writeSavedResult(const QString& path, const SaveRequest& request, QString* error = nullptr,
-                      const std::function<bool()>& stopped = {}, const std::function<void(int)>& progress = {});
+                      const std::function<bool()>& stopped = {}, const std::function<void(int)>& progress = {},
+                      const SaveStep& step = {});
 
 // A file read back.
 struct ReadOutcome {
@@ -139,6 +144,9 @@ private:
         std::atomic<bool> stop{false};
         std::atomic<bool> ended{false};
         std::atomic<int> processed{0};
+        // The step of a save that the sheet shows (0: the items, then the
+        // baskets, the window and the file).
+        std::atomic<int> step{0};
     };
     // Stops the current worker: joined when it has ended, let go otherwise.
     void releaseWorker();

@@ -174,9 +174,9 @@ void SaveResultOfWindow(QBZTResultWindow& window)
         if (QBZTBasketColumn* column = c->basketCntrl())
             r.basketsInfo = column->allBasketsContentInfo(&r.hasManualBaskets);
         r.itemsCheckedCount = quint32(qMax(0, c->checkedItemsCount()));
+        // The criteria text and, unchanged, its paragraph infos.
         r.descr = c->searchCriteriaString();
-        if (!r.descr.isEmpty())
-            r.descrInfo = {QVariantMap{{QStringLiteral("text"), r.descr}}};
+        r.descrInfo = c->searchCriteriaStringInfos();
         r.windowSettings = savedresult::windowSettings(w->windowTitle(), *c);
         auto* saver = w->findChild<QBZTSavedResult*>();
         if (!saver)

@@ -8,6 +8,7 @@
 // mode. Every step is taken with the windows' own buttons, menus and sheets;
 // the fixture is compared, path by path with sizes and checksums, at the end.
 #include "JourneySupport.h"
+#include "platform/Plist.h"
 
 #include "actions/QBAliasMasterCell.h"
 #include "actions/QBAliasWindow.h"
@@ -753,10 +754,17 @@ TEST_F(ExtendedJourney, SmartAndLabelBasketsSurviveSavingAndReopeningAndExportLi
     const QStringList savedItems = pathsOf(r->panel().resultList()->foundItemsController()->allItems());
     const QString saved = out.filePath(QStringLiteral("journey.ztli"));
     ASSERT_NO_FATAL_FAILURE(saveResult(r, saved));
+    // The criteria text is kept with its paragraph infos as they were.
+    const QVariantList infos = column.criteriaDescriptionInfosOfMainBasket();
+    ASSERT_FALSE(infos.isEmpty());
+    const QVariantMap descr = plist::readDictionary(saved).value("basketsSettings").toMap().value("descrStruct").toMap();
+    EXPECT_EQ(descr.value("info").toList(), infos);
+    EXPECT_FALSE(descr.value("descr").toByteArray().isEmpty());
     QBZTResultWindow* again = nullptr;
     ASSERT_NO_FATAL_FAILURE(again = closeAndOpenSavedResult(r, saved));
     ASSERT_TRUE(again);
     QBZTBasketCntrl& reopened = columnOf(again)->column();
+    EXPECT_EQ(reopened.criteriaDescriptionInfosOfMainBasket(), infos);
     // The window comes back with the baskets every window loads, each with
     // the count it was saved with; the smart baskets made in the panel are
     // kept in the preferences, not loaded into new windows, and come back

@@ -10,6 +10,7 @@
 #include "platform/ObjectRegistry.h"
 #include "platform/PathBytes.h"
 #include "platform/Plist.h"
+#include "platform/StringTable.h"
 #include "results/QBZTColumnsPanel.h"
 #include "results/QBZTExportHtml.h"
 #include "results/QBZTFoundItemsController.h"
@@ -254,6 +255,24 @@ TEST_F(SavedResultTest, ReopenedItemsReadTheirCreationAndPackageAsTheSearchDoes)
     ASSERT_EQ(folder.list->size(), 1u);
     EXPECT_TRUE(folder.list->front()->item.isFolder);
     EXPECT_TRUE(folder.list->front()->item.isPackage);
+}
+
+TEST_F(SavedResultTest, ASaveGoesThroughItsStepsInOrder)
+{
+    const QString loc = makeDuplicatesTree(tree);
+    SearchRun search({loc}, sameContentCriteria());
+    auto c = build(search.result());
+    QStringList steps;
+    int counted = 0;
+    ASSERT_TRUE(savedresult::writeSavedResult(
+        tree.at("steps.ztli"), requestFor(*c, "Duplicates"), nullptr, {}, [&](int n) { counted = n; },
+        [&](const QString& key) {
+            EXPECT_EQ(counted, 7) << "a step before every item was written: " << key.toStdString();
+            steps << key;
+        }));
+    EXPECT_EQ(steps, (QStringList{"saving_baskets", "saving_window", "saving_file"}));
+    for (const QString& key : steps)
+        EXPECT_NE(StringTable::localized(key), key) << key.toStdString();
 }
 
 TEST_F(SavedResultTest, ReopenedItemsCarryTheirFinderInformationFromTheDisk)
