@@ -70,10 +70,16 @@ QBZTController::QBZTController()
 QBZTController::~QBZTController()
 {
     NotificationCenter::distributed().removeObservers(this);
-    if (panel_) {
-        panel_->windowWillClose();
-        delete panel_;
-    }
+    if (!panel_)
+        return;
+    // The window goes before its controller: nothing it draws or delivers
+    // afterwards can reach a controller that is gone.
+    QPointer<QBZTSearchPanel> panel = panel_;
+    panel->windowWillClose();
+    QPointer<QObject> window = panel->panel();
+    if (window && window->isWidgetType() && window->parent() != panel.data())
+        delete window.data();
+    delete panel.data();
 }
 
 QString QBZTController::typeOfFile(const QString& path, QString* error)
@@ -280,7 +286,10 @@ QBZTController* DocumentController::openDocument(const QString& path, QString* e
 
 void DocumentController::closeDocument(QBZTController* document)
 {
-    documents_.removeAll(QPointer<QBZTController>(document));
+    // A document is closed once: a request for one already closing (or gone)
+    // is dropped.
+    if (!document || documents_.removeAll(QPointer<QBZTController>(document)) == 0)
+        return;
     delete document;
 }
 

@@ -81,6 +81,23 @@ QBZTPreferencesPanel* preferencesPanel(QBFerrowApp* app, bool withWindow)
     return panel;
 }
 
+// Quitting closes every result window: one question for them all (the one
+// preference that governs closing a result window), none when none is open.
+bool mayQuit()
+{
+    bool resultWindowOpen = false;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (qobject_cast<QBZTResultWindow*>(top) && top->isVisible())
+            resultWindowOpen = true;
+    if (!resultWindowOpen)
+        return true;
+    return QBZTErrorDelegate::sharedControl().askToTheUserWithView(
+               QStringLiteral("quit_close_windows_advise"), QStringLiteral("quit_close_windows_advise_mess"), {},
+               QStringLiteral("yes"), QStringLiteral("no"), QString(QLatin1String("")),
+               QStringLiteral("Ask Close Window"))
+           == kAlertDefaultReturn;
+}
+
 // The result window that is key, or that holds the key sheet.
 QBZTResultWindow* keyResultWindow()
 {
@@ -260,7 +277,14 @@ void InstallApplicationViews(QBFerrowApp& app)
         if (QWidget* w = QApplication::activeWindow())
             w->isMaximized() ? w->showNormal() : w->showMaximized();
     };
-    h.quit = [] { QApplication::closeAllWindows(); QApplication::quit(); };
+    h.quit = [appPtr] {
+        if (!mayQuit())
+            return;
+        // From here on no window asks again, and none refuses.
+        appPtr->applicationShouldTerminate();
+        QApplication::closeAllWindows();
+        QApplication::quit();
+    };
     h.activateWindow = [](QObject* controller) {
         if (QWidget* w = windowOf(controller)) {
             w->show();
@@ -348,6 +372,13 @@ bool StartFerrowApp(QBFerrowApp& app)
     return true;
 }
 
+void FinishFerrowApp(QBFerrowApp& app)
+{
+    app.applicationShouldTerminate();
+    app.applicationWillTerminate();
+    DocumentController::shared().closeAll();
+}
+
 int runFerrow(int argc, char** argv)
 {
     QApplication qapp(argc, argv);
@@ -363,11 +394,7 @@ int runFerrow(int argc, char** argv)
     QBFerrowApp app;
     if (!StartFerrowApp(app))
         return 1;
-    QObject::connect(&qapp, &QCoreApplication::aboutToQuit, &app, [&app] {
-        app.applicationShouldTerminate();
-        app.applicationWillTerminate();
-        DocumentController::shared().closeAll();
-    });
+    QObject::connect(&qapp, &QCoreApplication::aboutToQuit, &app, [&app] { FinishFerrowApp(app); });
     // Documents named on the command line; else the first untitled window.
     int opened = 0;
     const QStringList args = qapp.arguments().mid(1);
