@@ -228,7 +228,10 @@ TEST_F(SearchStartTest, SearchOpensAResultWindowThatGetsTheDescriptionAndStoresT
     {
         QMutexLocker lock(&p->accessLock());
         ASSERT_EQ(p->resultWindows().size(), 1);
-        EXPECT_EQ(p->resultWindows()[0].windowNumber, ObjectRegistry::idOf(opened.data()));
+        // The number of its window (of the panel itself where no window
+        // widgets are installed).
+        QObject* window = opened->view() ? opened->view()->windowObject() : nullptr;
+        EXPECT_EQ(p->resultWindows()[0].windowNumber, ObjectRegistry::idOf(window ? window : opened.data()));
         EXPECT_TRUE(opened->showWindowTerminated());
     }
 
