@@ -33,6 +33,7 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include <iostream>
 #include <random>
 
 using namespace ferrow;
@@ -429,6 +430,8 @@ protected:
             checkWindowMenu();
             checkBaskets();
             checkNothingLost();
+            if ((i + 1) % 500 == 0)
+                std::cerr << "soak: seed " << seed << ", " << i + 1 << " actions" << std::endl;
             if (HasFailure()) {
                 ADD_FAILURE() << "seed " << seed << ", after action " << i + 1 << "; the walk:\n"
                               << walk_.join('\n').toStdString();
