@@ -210,6 +210,13 @@ void reportVanishedItems()
 }
 } // namespace
 
+void QBZTFoundItem::discardPendingVanishedReports()
+{
+    VanishedItems& v = vanishedItems();
+    std::lock_guard lock(v.lock);
+    v.paths.clear();
+}
+
 void QBZTFoundItem::reportVanished(const QString& oldPath)
 {
     // Asked while a view paints or a worker reads: the alert comes after, on

@@ -287,6 +287,9 @@ void InstallApplicationViews(QBFerrowApp& app)
     };
     h.activateWindow = [](QObject* controller) {
         if (QWidget* w = windowOf(controller)) {
+            // A minimized window comes back as it was before.
+            if (w->isMinimized())
+                w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
             w->show();
             w->raise();
             w->activateWindow();

@@ -177,6 +177,30 @@ TEST_F(WindowLifecycleTest, QuitAsksOnceAndNoKeepsEveryWindowOpen)
     QApplication::processEvents();
 }
 
+TEST_F(WindowLifecycleTest, AMinimizedResultWindowComesBackFromTheWindowMenu)
+{
+    makeFixture(small);
+    QBZTSearchPanel* p = openSearchWindow();
+    ASSERT_TRUE(p);
+    QPointer<QBZTResultWindow> r = searchSmall(p, 0);
+    ASSERT_TRUE(r);
+    r->showMinimized();
+    ASSERT_TRUE(waitUntil([&] { return r->isMinimized(); }));
+    // Its item in the search window's Window menu.
+    QAction* item = nullptr;
+    for (QAction* top : searchWindowOf(p)->menuBar()->actions())
+        if (QMenu* m = top->menu()) {
+            emit m->aboutToShow();
+            for (QAction* a : m->actions())
+                if (a->text().trimmed() == r->windowTitle())
+                    item = a;
+        }
+    ASSERT_TRUE(item) << "the Window menu does not list " << r->windowTitle().toStdString();
+    item->trigger();
+    EXPECT_TRUE(waitUntil([&] { return !r->isMinimized() && r->isVisible(); }, 2000))
+        << "the chosen window stays minimized";
+}
+
 TEST_F(WindowLifecycleTest, ClosingADocumentTakesItsWindowBeforeItsController)
 {
     QBZTSearchPanel* p = openSearchWindow();
