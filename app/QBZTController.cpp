@@ -151,12 +151,13 @@ void QBZTController::prepareToRestoreSavedResultWithURL(const QString& path)
     const QList<QPointer<QObject>> windows = WindowsArray();
     for (qsizetype i = windows.size() - 1; i >= 0 && !chosen; --i) {
         auto* p = qobject_cast<QBZTSearchPanel*>(windows.at(i).data());
-        if (p && KeyWindowController() == p)
+        // A window busy searching takes no saved result: another one does.
+        if (p && KeyWindowController() == p && !p->isSearching())
             chosen = p;
     }
     for (qsizetype i = windows.size() - 1; i >= 0 && !chosen; --i) {
         auto* p = qobject_cast<QBZTSearchPanel*>(windows.at(i).data());
-        if (p && !hasSheet(p)) {
+        if (p && !hasSheet(p) && !p->isSearching()) {
             chosen = p;
             SetKeyWindowController(p);
         }

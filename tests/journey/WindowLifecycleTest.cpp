@@ -5,7 +5,10 @@
 
 #include "app/QBZTController.h"
 #include "app/ui/QBFerrowApp.h"
+#include "baskets/ui/QBZTBasketColumnView.h"
 #include "foundation/QBZTPreferences.h"
+#include "platform/FileRef.h"
+#include "platform/Plist.h"
 #include "platform/StringTable.h"
 
 #include <gtest/gtest.h>
@@ -199,6 +202,47 @@ TEST_F(WindowLifecycleTest, AMinimizedResultWindowComesBackFromTheWindowMenu)
     item->trigger();
     EXPECT_TRUE(waitUntil([&] { return !r->isMinimized() && r->isVisible(); }, 2000))
         << "the chosen window stays minimized";
+}
+
+TEST_F(WindowLifecycleTest, ASavedResultOpenedWhileTheWindowSearchesOpensInAnotherWindow)
+{
+    // A tree large enough that the search is still running when the file
+    // is opened.
+    for (int i = 0; i < 4000; ++i)
+        tree.file(QStringLiteral("big/f%1/%2.bin").arg(i % 40).arg(i), QByteArray::number(i / 2).repeated(300));
+    QVariantList entries;
+    for (const char* name : {"a.txt", "b.txt"})
+        entries << QVariantMap{{"alias", FileRef::fromPath(small.file(QString("d/") + name, "same")).toAliasData()},
+                               {"groupCount", 1},
+                               {"itemsInGroup", 2}};
+    const QString saved = small.at("r.ztli");
+    ASSERT_TRUE(plist::writeFile(saved, QVariantMap{{"foundItems", entries},
+                                                    {"basketsSettings", QVariantMap{}},
+                                                    {"windowSettings", QVariantMap{{"windowName", "Reopened"}}}}));
+    QBZTSearchPanel* p = openSearchWindow();
+    ASSERT_TRUE(p);
+    ASSERT_NO_FATAL_FAILURE(switchToAdvanced(p));
+    ASSERT_NO_FATAL_FAILURE(tickSameContentOnly(p));
+    ASSERT_NO_FATAL_FAILURE(chooseOnlyLocation(p, tree.at("big")));
+    QTest::mouseClick(searchWindowOf(p)->searchButton(), Qt::LeftButton);
+    ASSERT_TRUE(p->isSearching());
+    DocumentController::shared().openDocument(saved);
+    QPointer<QBZTResultWindow> reopened;
+    waitUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* r = qobject_cast<QBZTResultWindow*>(top); r && r->isVisible() && r->windowTitle() == "Reopened")
+                reopened = r;
+        return reopened != nullptr;
+    }, 20000);
+    ASSERT_TRUE(reopened) << "the saved result did not open";
+    EXPECT_EQ(QBZTSearchWindow::all().size(), 2) << "no other window took the saved result";
+    // The search goes on to its end; the reopened window finishes its set-up.
+    waitUntil([&] { return !p->isSearching(); }, 30000);
+    waitUntil([&] {
+        auto* column = reopened ? qobject_cast<QBZTBasketColumnView*>(reopened->basketColumn()) : nullptr;
+        QBZTFoundItemsController* c = reopened ? reopened->panel().resultList()->foundItemsController() : nullptr;
+        return !reopened || (c && c->loadingIsComplete() && (!column || column->column().jobDidTerminate()));
+    }, 20000);
 }
 
 TEST_F(WindowLifecycleTest, ClosingADocumentTakesItsWindowBeforeItsController)
