@@ -1,6 +1,7 @@
 // Test entry: every test program runs with a Qt application on the offscreen
 // platform and with its own empty home, so that no test reads or writes the
 // user's real preferences, Trash or logs.
+#include "foundation/QBZTErrorDelegate.h"
 #include "results/QBZTFoundItem.h"
 #include "results/QBZTResultPanel.h"
 #include "results/ui/QBZTResultWindow.h"
@@ -13,7 +14,8 @@
 #include <QTemporaryDir>
 
 namespace {
-// Result windows stay on screen after their search window, as in the
+// What a test leaves behind that a later test in the same process would
+// meet. Result windows stay on screen after their search window, as in the
 // program; a test that leaves one open leaves it over a tree that is gone.
 // Each test's windows end with it, so that no later test paints them (and
 // reports their items as gone in an alert nobody answers).
@@ -30,6 +32,9 @@ class LeftResultWindows : public ::testing::EmptyTestEventListener {
                 delete r.data();
             }
         ferrow::QBZTFoundItem::discardPendingVanishedReports();
+        // The alert panels a test installed (the program's modal ones) go
+        // with it: a later test that expects no presenter would wait on one.
+        ferrow::QBZTErrorDelegate::sharedControl().setPresenter(nullptr);
     }
 };
 } // namespace
