@@ -35,6 +35,7 @@
 #include "guided/QBZTStrategyCntrl.h"
 #include "platform/ObjectRegistry.h"
 #include "baskets/QBZTSmartBasketSelection.h"
+#include "results/QBZTPathList.h"
 #include "results/QBZTResultList.h"
 #include "results/ui/QBZTResultWindow.h"
 #include "smartbaskets/QBZTSBPanelCntrl.h"
@@ -372,6 +373,9 @@ bool StartFerrowApp(QBFerrowApp& app)
     InstallResultListActionsUI();
     SetEmptyFoldersSearchStarter(&startEmptyFoldersSearch);
     SetBasketRevealer([](const QString& path) { return AESendEvent().aeSendRevealRequestForPath(path) == kNoErr; });
+    // The path bar's and the drawer's Reveal: the file manager's ShowItems,
+    // else the item's folder.
+    SetItemRevealer([](const QString& path) { AESendEvent().aeSendRevealRequestForPath(path); });
     return true;
 }
 

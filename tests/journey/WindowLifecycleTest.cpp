@@ -3,6 +3,7 @@
 // several result windows, and the program's end after it.
 #include "JourneySupport.h"
 
+#include "actions/AESendEvent.h"
 #include "app/QBZTController.h"
 #include "app/ui/QBFerrowApp.h"
 #include "baskets/ui/QBZTBasketColumnView.h"
@@ -10,6 +11,9 @@
 #include "platform/FileRef.h"
 #include "platform/Plist.h"
 #include "platform/StringTable.h"
+#include "results/QBZTPathList.h"
+#include "results/ui/QBZTPathBar.h"
+#include "results/ui/QBZTResultViews.h"
 
 #include <gtest/gtest.h>
 
@@ -243,6 +247,37 @@ TEST_F(WindowLifecycleTest, ASavedResultOpenedWhileTheWindowSearchesOpensInAnoth
         QBZTFoundItemsController* c = reopened ? reopened->panel().resultList()->foundItemsController() : nullptr;
         return !reopened || (c && c->loadingIsComplete() && (!column || column->column().jobDidTerminate()));
     }, 20000);
+}
+
+TEST_F(WindowLifecycleTest, RevealFromThePathBarAsksTheFileManagerToSelectTheItem)
+{
+    makeFixture(small);
+    QBZTSearchPanel* p = openSearchWindow();
+    ASSERT_TRUE(p);
+    QPointer<QBZTResultWindow> r = searchSmall(p, 0);
+    ASSERT_TRUE(r);
+    // The file manager's ShowItems request, and any program started.
+    QStringList revealed, launched;
+    AESendEvent::setRevealer([&](const QStringList& uris) {
+        revealed += uris;
+        return true;
+    });
+    AESendEvent::setLauncher([&](const QString& program, const QStringList& args) {
+        launched += program + QLatin1Char(' ') + args.join(QLatin1Char(' '));
+        return true;
+    });
+    const QString item = small.at("a/report.txt");
+    QBZTPathList& bar = r->resultViews()->listPathBar()->pathList();
+    bar.graphicPathWithStringPath(item);
+    ASSERT_FALSE(bar.rows().isEmpty());
+    bar.setSelectedRows({int(bar.rows().size()) - 1});
+    bar.setClickedComponentPath(item);
+    ASSERT_EQ(bar.path(), item);
+    bar.revealInFinder();
+    AESendEvent::setRevealer({});
+    AESendEvent::setLauncher({});
+    EXPECT_EQ(revealed, QStringList{AESendEvent::fileUri(item)}) << launched.join('|').toStdString();
+    EXPECT_TRUE(launched.isEmpty()) << launched.join('|').toStdString();
 }
 
 TEST_F(WindowLifecycleTest, ClosingADocumentTakesItsWindowBeforeItsController)
