@@ -1,6 +1,7 @@
 // Test entry: every test program runs with a Qt application on the offscreen
 // platform and with its own empty home, so that no test reads or writes the
 // user's real preferences, Trash or logs.
+#include "engine/QBKWRFilesUtilities.h"
 #include "foundation/QBZTErrorDelegate.h"
 #include "results/QBZTFoundItem.h"
 #include "results/QBZTResultPanel.h"
@@ -32,9 +33,11 @@ class LeftResultWindows : public ::testing::EmptyTestEventListener {
                 delete r.data();
             }
         ferrow::QBZTFoundItem::discardPendingVanishedReports();
-        // The alert panels a test installed (the program's modal ones) go
-        // with it: a later test that expects no presenter would wait on one.
+        // The modal panels a test installed (the program's alerts and its
+        // library chooser) go with it: a later test that expects none would
+        // wait on one.
         ferrow::QBZTErrorDelegate::sharedControl().setPresenter(nullptr);
+        ferrow::QBKWRFilesUtilities::setLibraryChooser({});
     }
 };
 } // namespace
