@@ -732,6 +732,11 @@ void QBZTResultListActions::startWorker(std::function<void()> body)
     });
 }
 
+bool QBZTResultListActions::jobsRunning() const
+{
+    return workers_.load() > 0 || (moveDel_ && moveDel_->jobInProgress());
+}
+
 bool QBZTResultListActions::waitForJobs(int timeoutMs)
 {
     QElapsedTimer t;

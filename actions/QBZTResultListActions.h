@@ -151,6 +151,8 @@ public:
     void startFindEmptyFolders(const QVariantMap& userInfo);
     // Waits (running events) until no worker of this object runs.
     bool waitForJobs(int timeoutMs = 30000);
+    // Whether a worker of this object, or its trash engine, is at work.
+    bool jobsRunning() const;
     void windowWillClose();
 
     // ---- Tests ---------------------------------------------------------------------------------------

@@ -71,10 +71,16 @@ QBZTController::QBZTController()
 QBZTController::~QBZTController()
 {
     NotificationCenter::distributed().removeObservers(this);
-    if (panel_) {
-        panel_->windowWillClose();
-        delete panel_;
-    }
+    if (!panel_)
+        return;
+    // The window goes before its controller: nothing it draws or delivers
+    // afterwards can reach a controller that is gone.
+    QPointer<QBZTSearchPanel> panel = panel_;
+    panel->windowWillClose();
+    QPointer<QObject> window = panel->panel();
+    if (window && window->isWidgetType() && window->parent() != panel.data())
+        delete window.data();
+    delete panel.data();
 }
 
 QString QBZTController::typeOfFile(const QString& path, QString* error)
@@ -154,7 +160,8 @@ void QBZTController::prepareToRestoreSavedResultWithURL(const QString& path)
     const QList<QPointer<QObject>> windows = WindowsArray();
     for (qsizetype i = windows.size() - 1; i >= 0 && !chosen; --i) {
         auto* p = qobject_cast<QBZTSearchPanel*>(windows.at(i).data());
-        if (!p || (KeyWindowController() != p && hasSheet(p)))
+        // A window busy searching takes no saved result: another one does.
+        if (!p || p->isSearching() || (KeyWindowController() != p && hasSheet(p)))
             continue;
         chosen = p;
         if (KeyWindowController() != p)
@@ -286,7 +293,10 @@ QBZTController* DocumentController::openDocument(const QString& path, QString* e
 
 void DocumentController::closeDocument(QBZTController* document)
 {
-    documents_.removeAll(QPointer<QBZTController>(document));
+    // A document is closed once: a request for one already closing (or gone)
+    // is dropped.
+    if (!document || documents_.removeAll(QPointer<QBZTController>(document)) == 0)
+        return;
     delete document;
 }
 

@@ -1,5 +1,7 @@
 #include "QBZTResultWindowMenus.h"
 
+#include "platform/StringTable.h"
+
 #include "AppBeep.h"
 #include "MenuModel.h"
 #include "actions/QBZTResultListActions.h"
@@ -163,6 +165,13 @@ void QBZTResultWindowMenus::setupResultMenu(MenuModel& menu)
     for (int tag = kBurn; tag <= kRemoveFromList; ++tag)
         setItem(menu, tag, list->actions() && list->validateMenuItem(QBZTResultList::MenuKind::Result, tag), panel_);
     setItem(menu, kShowInfo, hasDrawer(), panel_);
+    // The item names what it does: the drawer open, it hides it.
+    if (MenuItemPtr info = menu.itemWithTag(kShowInfo)) {
+        QBZTResultDrawer* drawer = host_.drawer ? host_.drawer() : nullptr;
+        const bool open = drawer && drawer->isOpen();
+        info->title = StringTable::localized(open ? QStringLiteral("Hide Info") : QStringLiteral("Show Info"),
+                                             QStringLiteral("MainMenu"));
+    }
 }
 
 void QBZTResultWindowMenus::setupLabelMenu(MenuModel& menu)

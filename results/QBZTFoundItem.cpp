@@ -14,6 +14,7 @@
 #include "foundation/QBZTErrorDelegate.h"
 #include "platform/StringTable.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
@@ -177,12 +178,63 @@ QString QBZTFoundItem::path()
     return QString(QLatin1String(""));
 }
 
+namespace {
+// Items found gone, waiting to be reported together.
+struct VanishedItems {
+    std::mutex lock;
+    QStringList paths;
+    bool posted = false;
+};
+VanishedItems& vanishedItems()
+{
+    static VanishedItems v;
+    return v;
+}
+
+void reportVanishedItems()
+{
+    QStringList paths;
+    {
+        VanishedItems& v = vanishedItems();
+        std::lock_guard lock(v.lock);
+        paths.swap(v.paths);
+        v.posted = false;
+    }
+    if (paths.isEmpty())
+        return;
+    const bool one = paths.size() == 1;
+    QBZTErrorDelegate::sharedControl().showInformationalPanelWithView(
+        one ? QStringLiteral("No_item_at_path_sing") : QStringLiteral("No_item_at_path_plur"),
+        QStringLiteral("RemovePath"), {one ? paths.first() : QString::number(paths.size())},
+        QStringLiteral("Warning, volume(s) not found"));
+}
+} // namespace
+
+void QBZTFoundItem::discardPendingVanishedReports()
+{
+    VanishedItems& v = vanishedItems();
+    std::lock_guard lock(v.lock);
+    v.paths.clear();
+}
+
 void QBZTFoundItem::reportVanished(const QString& oldPath)
 {
-    // Carried to the main thread by the alert controller; the caller waits.
-    QBZTErrorDelegate::sharedControl().showInformationalPanelWithView(
-        QStringLiteral("No_item_at_path_sing"), QStringLiteral("RemovePath"), {oldPath},
-        QStringLiteral("Warning, volume(s) not found"));
+    // Asked while a view paints or a worker reads: the alert comes after, on
+    // the main thread's event loop, one for every item found gone meanwhile.
+    bool post = false;
+    {
+        VanishedItems& v = vanishedItems();
+        std::lock_guard lock(v.lock);
+        v.paths.append(oldPath);
+        post = !v.posted;
+        v.posted = true;
+    }
+    if (!post)
+        return;
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, &reportVanishedItems, Qt::QueuedConnection);
+    else
+        reportVanishedItems();
 }
 
 bool QBZTFoundItem::isKnownGone() const

@@ -67,6 +67,9 @@ public:
     // The extension of a name: "" when it has none (a hidden name such as
     // ".bashrc" has none).
     static QString extensionOfName(const QString& name);
+    // Items found gone are reported together once the caller is done; this
+    // forgets the ones not reported yet (a test's end, whose tree is gone).
+    static void discardPendingVanishedReports();
 
     // ---- Identity and file system ----------------------------------------
     // The reference when the object is still there (same device and inode at

@@ -605,6 +605,7 @@ void QBZTFoundItemsController::checkChanged()
     }
     if (basketCntrl_)
         basketCntrl_->changeAllBasketIcon(int(count));
+    recountAllItemsBasket();
 }
 
 FoundItemList QBZTFoundItemsController::itemsForLabel(int label) const
@@ -622,6 +623,7 @@ void QBZTFoundItemsController::restoreMovedItems(const FoundItemList& restored)
         QMutexLocker lock(&notificationLock_);
         allItems_.insert(allItems_.end(), restored.begin(), restored.end());
     }
+    recountAllItemsBasket();
     if (basketColumnObject_)
         NotificationCenter::local().post(kBasketDidChange, ObjectRegistry::idString(basketColumnObject_));
 }
@@ -638,6 +640,20 @@ quint64 QBZTFoundItemsController::byteTotal(const FoundItemList& list) const
             bytes += item->noFolderSize();
     }
     return bytes;
+}
+
+void QBZTFoundItemsController::recountAllItemsBasket()
+{
+    // The All Items basket counts every item of the window, whichever basket
+    // is on display.
+    if (!basketCntrl_)
+        return;
+    FoundItemList all;
+    for (const FoundItemPtr& item : allItems())
+        if (item->groupCount() != -1) // not removed
+            all.push_back(item);
+    basketCntrl_->setItemsCountForBasketAtIndex(0, qint32(all.size()));
+    basketCntrl_->setItemsSizeForBasketAtIndex(0, byteTotal(all));
 }
 
 void QBZTFoundItemsController::displayItemsInfoForBasketAtIndex(int index)

@@ -116,6 +116,8 @@ public:
     FoundItemList itemsForLabel(int label) const;
     void restoreMovedItems(const FoundItemList& restored);
     void displayItemsInfoForBasketAtIndex(int index);
+    // The All Items basket's count and size, from the items the window holds.
+    void recountAllItemsBasket();
     void sizeForSmartBasketAtIndex(int index, const FoundItemList& items);
     void sizeForFerrowLabel(int label, const FoundItemList& items);
     // The byte total of items: every item's folderSize when folders are

@@ -186,6 +186,10 @@ bool QBZTFoundItemsController::removeFromList(const FoundItemList& list, bool is
         qWarning("iTunes was not told of the deletion: %s", qUtf8Printable(script.lastError()));
     if (hasiPod && !script.notifyDeletion(iPodIds, false))
         qWarning("the iPod was not told of the deletion: %s", qUtf8Printable(script.lastError()));
+    {
+        QPointer<QBZTFoundItemsController> self(this);
+        onMainThread([self] { if (self) self->recountAllItemsBasket(); }, false);
+    }
     if (basketCntrl_) {
         QBZTBasketColumn* column = basketCntrl_;
         QPointer<QObject> alive = basketColumnObject_;

@@ -7,10 +7,33 @@
 
 #include <QDir>
 #include <QMutexLocker>
+#include <QProcess>
 
 #include <sys/stat.h>
 
 namespace ferrow {
+
+namespace {
+std::function<void(const QString&)>& itemRevealer()
+{
+    static std::function<void(const QString&)> r;
+    return r;
+}
+} // namespace
+
+void SetItemRevealer(std::function<void(const QString& path)> revealer) { itemRevealer() = std::move(revealer); }
+
+void RevealItem(const QString& path)
+{
+    if (itemRevealer()) {
+        itemRevealer()(path);
+        return;
+    }
+    const qsizetype cut = path.lastIndexOf(QLatin1Char('/'));
+    const QString folder = cut > 0 ? path.left(cut) : QStringLiteral("/");
+    QProcess::startDetached(QStringLiteral("xdg-open"),
+                            {QString::fromLatin1("file://" + encodePath(folder).toPercentEncoding("/"))});
+}
 
 namespace {
 

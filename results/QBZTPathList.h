@@ -31,6 +31,12 @@ struct PathRow {
     QVariantMap toMap() const;
 };
 
+// Shows an item selected in the file manager. The program installs the
+// desktop's request (its folder opened where the file manager cannot select);
+// without one, the item's folder is opened.
+void SetItemRevealer(std::function<void(const QString& path)> revealer);
+void RevealItem(const QString& path);
+
 class QBZTPathList {
 public:
     // volumes: the mount table to use (tests give a fixed one); null for the

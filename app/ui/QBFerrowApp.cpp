@@ -35,6 +35,7 @@
 #include "guided/QBZTStrategyCntrl.h"
 #include "platform/ObjectRegistry.h"
 #include "baskets/QBZTSmartBasketSelection.h"
+#include "results/QBZTPathList.h"
 #include "results/QBZTResultList.h"
 #include "results/ui/QBZTResultWindow.h"
 #include "smartbaskets/QBZTSBPanelCntrl.h"
@@ -84,6 +85,23 @@ QBZTPreferencesPanel* preferencesPanel(QBFerrowApp* app, bool withWindow)
         QObject::connect(panel, &QObject::destroyed, window, &QObject::deleteLater);
     }
     return panel;
+}
+
+// Quitting closes every result window: one question for them all (the one
+// preference that governs closing a result window), none when none is open.
+bool mayQuit()
+{
+    bool resultWindowOpen = false;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (qobject_cast<QBZTResultWindow*>(top) && top->isVisible())
+            resultWindowOpen = true;
+    if (!resultWindowOpen)
+        return true;
+    return QBZTErrorDelegate::sharedControl().askToTheUserWithView(
+               QStringLiteral("quit_close_windows_advise"), QStringLiteral("quit_close_windows_advise_mess"), {},
+               QStringLiteral("yes"), QStringLiteral("no"), QString(QLatin1String("")),
+               QStringLiteral("Ask Close Window"))
+           == kAlertDefaultReturn;
 }
 
 // The result window that is key, or that holds the key sheet.
@@ -316,10 +334,20 @@ void InstallApplicationViews(QBFerrowApp& app)
         if (QWidget* w = QApplication::activeWindow())
             w->isMaximized() ? w->showNormal() : w->showMaximized();
     };
-    h.quit = [] { QApplication::closeAllWindows(); QApplication::quit(); };
+    h.quit = [appPtr] {
+        if (!mayQuit())
+            return;
+        // From here on no window asks again, and none refuses.
+        appPtr->applicationShouldTerminate();
+        QApplication::closeAllWindows();
+        QApplication::quit();
+    };
     h.runPageLayout = [] { runPageLayout(); };
     h.activateWindow = [](QObject* controller) {
         if (QWidget* w = windowOf(controller)) {
+            // A minimized window comes back as it was before.
+            if (w->isMinimized())
+                w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
             w->show();
             w->raise();
             w->activateWindow();
@@ -402,7 +430,17 @@ bool StartFerrowApp(QBFerrowApp& app)
     InstallResultListActionsUI();
     SetEmptyFoldersSearchStarter(&startEmptyFoldersSearch);
     SetBasketRevealer([](const QString& path) { return AESendEvent().aeSendRevealRequestForPath(path) == kNoErr; });
+    // The path bar's and the drawer's Reveal: the file manager's ShowItems,
+    // else the item's folder.
+    SetItemRevealer([](const QString& path) { AESendEvent().aeSendRevealRequestForPath(path); });
     return true;
+}
+
+void FinishFerrowApp(QBFerrowApp& app)
+{
+    app.applicationShouldTerminate();
+    app.applicationWillTerminate();
+    DocumentController::shared().closeAll();
 }
 
 int runFerrow(int argc, char** argv)
@@ -420,11 +458,7 @@ int runFerrow(int argc, char** argv)
     QBFerrowApp app;
     if (!StartFerrowApp(app))
         return 1;
-    QObject::connect(&qapp, &QCoreApplication::aboutToQuit, &app, [&app] {
-        app.applicationShouldTerminate();
-        app.applicationWillTerminate();
-        DocumentController::shared().closeAll();
-    });
+    QObject::connect(&qapp, &QCoreApplication::aboutToQuit, &app, [&app] { FinishFerrowApp(app); });
     // Documents named on the command line; else the first untitled window.
     int opened = 0;
     const QStringList args = qapp.arguments().mid(1);

@@ -15,6 +15,11 @@ void InstallApplicationViews(QBFerrowApp& app);
 // both start through it.
 bool StartFerrowApp(QBFerrowApp& app);
 
+// The program's end, once its event loop has stopped: the application's
+// last steps, then every document with its windows, each closed once and in
+// a fixed order (windows before their controllers).
+void FinishFerrowApp(QBFerrowApp& app);
+
 // Starts Ferrow: the application object, the preferences controller and the
 // first window (or the documents named on the command line). Answers the
 // process's exit code.

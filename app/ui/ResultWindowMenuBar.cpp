@@ -28,6 +28,7 @@ public:
     explicit ResultWindowMenuController(QBZTResultWindow& window)
         : QObject(&window)
         , window_(&window)
+        , watchedWindow_(&window)
     {
         setObjectName(QStringLiteral("resultWindowMenus"));
         window.installEventFilter(this);
@@ -52,7 +53,10 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == window_ && event->type() == QEvent::ActivationChange && window_->isActiveWindow())
+        // Compared as objects: the window may be part-way through its
+        // destruction, when it is a result window no more.
+        if (event->type() == QEvent::ActivationChange && watched == watchedWindow_
+            && static_cast<QWidget*>(watched)->isActiveWindow())
             SetKeyWindowController(this);
         return false;
     }
@@ -179,6 +183,7 @@ private:
     }
 
     QPointer<QBZTResultWindow> window_;
+    const QObject* watchedWindow_;
     QPointer<QBZTResultWindowMenus> menus_;
 };
 

@@ -7,9 +7,16 @@
 namespace ferrow {
 
 namespace {
-QHash<const QWidget*, WindowActiveSource*>& delegates()
+// A delegate that is also an object is guarded: once it is gone its window
+// has no delegate, even while the window itself is still alive.
+struct Delegate {
+    WindowActiveSource* source = nullptr;
+    QPointer<QObject> guard;
+    bool guarded = false;
+};
+QHash<const QWidget*, Delegate>& delegates()
 {
-    static QHash<const QWidget*, WindowActiveSource*> map;
+    static QHash<const QWidget*, Delegate> map;
     return map;
 }
 } // namespace
@@ -21,7 +28,8 @@ void setWindowDelegate(QWidget* window, WindowActiveSource* delegate)
     if (delegate) {
         if (!delegates().contains(window))
             QObject::connect(window, &QObject::destroyed, [window] { delegates().remove(window); });
-        delegates().insert(window, delegate);
+        auto* object = dynamic_cast<QObject*>(delegate);
+        delegates().insert(window, Delegate{delegate, object, object != nullptr});
     } else {
         delegates().remove(window);
     }
@@ -34,7 +42,10 @@ WindowActiveSource* windowDelegate(const QWidget* widget)
     const QWidget* w = widget->window();
     if (auto* own = dynamic_cast<WindowActiveSource*>(const_cast<QWidget*>(w)))
         return own;
-    return delegates().value(w, nullptr);
+    const auto it = delegates().constFind(w);
+    if (it == delegates().constEnd() || (it->guarded && !it->guard))
+        return nullptr;
+    return it->source;
 }
 
 } // namespace ferrow

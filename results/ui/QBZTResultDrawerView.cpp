@@ -3,6 +3,7 @@
 #include "foundation/ui/QBOpenPanel.h"
 #include "platform/PathBytes.h"
 #include "platform/StringTable.h"
+#include "results/QBZTPathList.h"
 #include "results/ui/QBZTPreviewController.h"
 
 #include <QApplication>
@@ -393,8 +394,11 @@ void QBZTResultDrawerView::contextualMenuAction(int tag)
     const QString p = drawer_ ? drawer_->path() : QString();
     if (p.isEmpty())
         return;
-    // Open: xdg-open with the one path; reveal: its folder.
-    QProcess::startDetached(QStringLiteral("xdg-open"), {tag == 1 ? QFileInfo(p).path() : p});
+    // Reveal: the item selected in the file manager; open: xdg-open with it.
+    if (tag == 1)
+        RevealItem(p);
+    else
+        QProcess::startDetached(QStringLiteral("xdg-open"), {p});
 }
 
 void QBZTResultDrawerView::contextMenuEvent(QContextMenuEvent* event)

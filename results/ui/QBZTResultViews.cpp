@@ -76,11 +76,7 @@ QBZTResultViews::QBZTResultViews(QBZTResultPanel* panel, QBZTFoundListOutlineVie
             for (const QString& p : paths)
                 QProcess::startDetached(QStringLiteral("xdg-open"), {url(p)});
         };
-        bar->revealInFinderRequest = [url](const QString& path) {
-            const qsizetype cut = path.lastIndexOf(QLatin1Char('/'));
-            const QString folder = cut > 0 ? path.left(cut) : QStringLiteral("/");
-            QProcess::startDetached(QStringLiteral("xdg-open"), {url(folder)});
-        };
+        bar->revealInFinderRequest = [](const QString& path) { RevealItem(path); };
     }
     browserPath_->setPathBtnForView(false);
     auto* layout = new QVBoxLayout(this);

@@ -11,6 +11,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 
+#include "foundation/GlobalState.h"
 #include "foundation/QBZTQuickHelp.h"
 #include "platform/StringTable.h"
 
@@ -32,6 +33,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QPointer>
+#include <QWindow>
 
 namespace ferrow {
 
@@ -326,6 +329,12 @@ void QBZTResultWindow::fitItemsInfo()
 
 bool QBZTResultWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    // While the window asks whether it may close, the window manager's close
+    // box is held back: the question's answer decides.
+    if (askingToClose_ && event->type() == QEvent::Close && watched == windowHandle()) {
+        event->ignore();
+        return true;
+    }
     // The panel goes first when the window is destroyed; events that arrive
     // while its jobs end (a repaint) find no panel.
     if (!panel_)
@@ -461,7 +470,12 @@ void QBZTResultWindow::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    if (!panel_->windowShouldClose()) {
+    if (askingToClose_) {
+        event->ignore();
+        return;
+    }
+    // Quitting asked its one question for every window already.
+    if (!ApplicationTerminatedNow() && !askMayClose()) {
         event->ignore();
         return;
     }
@@ -470,6 +484,22 @@ void QBZTResultWindow::closeEvent(QCloseEvent* event)
     panel_->windowWillClose();
     if (drawer_)
         drawer_->windowWillClose();
+}
+
+bool QBZTResultWindow::askMayClose()
+{
+    QPointer<QWindow> handle = windowHandle();
+    QPointer<QBZTResultWindow> self(this);
+    askingToClose_ = true;
+    if (handle)
+        handle->installEventFilter(this);
+    const bool mayClose = panel_->windowShouldClose();
+    if (!self)
+        return false;
+    if (handle)
+        handle->removeEventFilter(this);
+    askingToClose_ = false;
+    return mayClose;
 }
 
 void QBZTResultWindow::changeEvent(QEvent* event)

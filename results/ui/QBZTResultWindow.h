@@ -121,7 +121,11 @@ private:
     QLabel* infoFld_ = nullptr;
     QLabel* itemsInfoFld_ = nullptr;
     QPushButton* abortJobBtn_ = nullptr;
+    // Asks the panel whether the window may close, the close box held back.
+    bool askMayClose();
+
     bool closing_ = false;
+    bool askingToClose_ = false;
     QBZTResultDrawer* drawer_ = nullptr;
     QBZTResultDrawerView* drawerView_ = nullptr;
     QBZTQuickLookWindow* quickLook_ = nullptr;

@@ -70,8 +70,9 @@ protected:
             save()->performAction(QBZTCustomSave::kCancelTag, {}, false);
         if (remove()->panelAreadyOpen())
             remove()->performAction(QBZTRemoveSaved::kCloseTag, {});
-        QBZTCustomSave::setPresenter(nullptr);
-        QBZTRemoveSaved::setPresenter(nullptr);
+        // The program's sheets again: the search windows install them only
+        // once in a process, and later tests open them.
+        InstallSavedEntriesSheets();
         QBZTErrorDelegate::sharedControl().setPresenter(nullptr);
         app_.reset();
         ResetGlobalStateForTests();

@@ -41,6 +41,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(launchFreshApp(app_, true));
+        // The shared remove sheet's controller outlives each test: one left
+        // open by an earlier test (without windows) is closed first.
+        if (QBZTRemoveSaved::sharedControl()->panelAreadyOpen())
+            QBZTRemoveSaved::sharedControl()->performAction(QBZTRemoveSaved::kCloseTag, {});
         app_->preferences()->setObject(false, "Is basic search");
         SetStrategyWizardFactory([this](const QString& id, const QRect&, const QVariantMap& empty) {
             auto w = std::make_unique<StandInWizard>(id, empty);

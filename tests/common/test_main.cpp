@@ -3,13 +3,47 @@
 // reads or writes the user's real preferences, Trash or logs, and nothing is
 // left in the temporary folder afterwards.
 #include "TestSupport.h"
+#include "engine/QBKWRFilesUtilities.h"
+#include "foundation/QBZTErrorDelegate.h"
+#include "results/QBZTFoundItem.h"
+#include "results/QBZTResultPanel.h"
+#include "results/ui/QBZTResultWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
+
+namespace {
+// What a test leaves behind that a later test in the same process would
+// meet. Result windows stay on screen after their search window, as in the
+// program; a test that leaves one open leaves it over a tree that is gone.
+// Each test's windows end with it, so that no later test paints them (and
+// reports their items as gone in an alert nobody answers).
+class LeftResultWindows : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        QList<QPointer<ferrow::QBZTResultWindow>> left;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* r = qobject_cast<ferrow::QBZTResultWindow*>(top))
+                left.append(r);
+        for (const QPointer<ferrow::QBZTResultWindow>& r : left)
+            if (r) {
+                r->panel().setShowWindowTerminated(true);
+                delete r.data();
+            }
+        ferrow::QBZTFoundItem::discardPendingVanishedReports();
+        // The modal panels a test installed (the program's alerts and its
+        // library chooser) go with it: a later test that expects none would
+        // wait on one.
+        ferrow::QBZTErrorDelegate::sharedControl().setPresenter(nullptr);
+        ferrow::QBKWRFilesUtilities::setLibraryChooser({});
+    }
+};
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -37,6 +71,7 @@ int main(int argc, char** argv)
     {
         QApplication app(argc, argv);
         ::testing::InitGoogleTest(&argc, argv);
+        ::testing::UnitTest::GetInstance()->listeners().Append(new LeftResultWindows);
         rc = RUN_ALL_TESTS();
     }
     ferrow::test::removeTree(home.path());

@@ -9,6 +9,7 @@
 #include "app/QBZTResultWindowMenus.h"
 #include "app/ResultWindowMenus.h"
 #include "results/QBZTFoundItemsModel.h"
+#include "results/QBZTResultDrawer.h"
 #include "results/ui/QBZTFoundListOutlineView.h"
 
 #include <QFileDialog>
@@ -291,4 +292,27 @@ TEST_F(ResultWindowMenusTest, TheResultAndFileMenusBurnExportSaveAndRemoveForThe
     QAction* off = menuAction(two, QStringLiteral("Result"), QStringLiteral("Remove from List"));
     ASSERT_TRUE(off);
     EXPECT_FALSE(off->isEnabled());
+}
+
+TEST_F(ResultWindowMenusTest, ShowInfoNamesWhatItDoesWithTheDrawerOpenOrClosed)
+{
+    QBZTResultWindow* one = nullptr;
+    QBZTResultWindow* two = nullptr;
+    ASSERT_NO_FATAL_FAILURE(twoResultWindows(&one, &two));
+    activate(one);
+    ASSERT_EQ(QBZTResultWindowMenus::keyWindow(), QBZTResultWindowMenus::of(&one->panel()));
+    QBZTResultDrawer* drawer = one->resultDrawer();
+    ASSERT_TRUE(drawer);
+    // Twice: from the drawer's first state to the other and back.
+    for (int round = 0; round < 2; ++round) {
+        const bool open = drawer->isOpen();
+        const QString name = open ? QStringLiteral("Hide Info") : QStringLiteral("Show Info");
+        QAction* item = menuAction(one, QStringLiteral("Result"), name);
+        ASSERT_TRUE(item) << "no " << name.toStdString() << " with the drawer " << (open ? "open" : "closed");
+        EXPECT_FALSE(menuAction(one, QStringLiteral("Result"), open ? QStringLiteral("Show Info") : QStringLiteral("Hide Info")));
+        ASSERT_TRUE(item->isEnabled());
+        // The toolbar's Info item opens or closes the drawer.
+        drawer->toolBarInfoAction();
+        ASSERT_NE(drawer->isOpen(), open);
+    }
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QThread>
@@ -158,13 +159,37 @@ TEST_F(FoundItems, ADeletedItemAnswersEmptyAndWarnsOnce)
     EXPECT_EQ(item->path(), "");
     EXPECT_EQ(item->path(), "");
     EXPECT_EQ(item->parent(), "");
-    ASSERT_EQ(presenter.requests.size(), 1);
+    // Never inside the caller (a view may be painting): after it.
+    EXPECT_EQ(presenter.requests.size(), 0);
+    ASSERT_TRUE(waitUntil([&] { return presenter.requests.size() == 1; }));
     EXPECT_TRUE(presenter.requests.first().messageText.contains(path));
     EXPECT_EQ(presenter.requests.first().preferenceName, "Warning, volume(s) not found");
     // A file put back under the same name is another file: still gone.
     tree.file("gone/soon.txt", "x");
     EXPECT_EQ(item->path(), "");
+    QCoreApplication::processEvents();
     EXPECT_EQ(presenter.requests.size(), 1);
+}
+
+TEST_F(FoundItems, ItemsFoundGoneTogetherAreReportedInOneAlertAfterTheCaller)
+{
+    RecordingPresenter presenter;
+    QList<FoundItemPtr> items;
+    for (const char* name : {"p/one.txt", "p/two.txt", "p/three.txt"}) {
+        const QString path = tree.file(name, "x");
+        items.append(itemFrom(*node(path, 1)));
+        ASSERT_EQ(items.last()->path(), path);
+        ASSERT_TRUE(QFile::remove(path));
+    }
+    // As a list paints its rows: each row asks its item's path.
+    for (const FoundItemPtr& i : items)
+        EXPECT_EQ(i->path(), "");
+    EXPECT_EQ(presenter.requests.size(), 0);
+    ASSERT_TRUE(waitUntil([&] { return !presenter.requests.isEmpty(); }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(presenter.requests.size(), 1);
+    EXPECT_TRUE(presenter.requests.first().messageText.startsWith("3 items"))
+        << presenter.requests.first().messageText.toStdString();
 }
 
 TEST_F(FoundItems, AWarningAskedFromAWorkerIsShownOnTheMainThread)
@@ -183,7 +208,7 @@ TEST_F(FoundItems, AWarningAskedFromAWorkerIsShownOnTheMainThread)
     EXPECT_TRUE(waitUntil([&] { return done.load(); }));
     worker.join();
     EXPECT_EQ(answer, "");
-    EXPECT_EQ(presenter.requests.size(), 1);
+    EXPECT_TRUE(waitUntil([&] { return presenter.requests.size() == 1; }));
 }
 
 TEST_F(FoundItems, MissingValuesSortLastBothWays)

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 
@@ -347,17 +348,18 @@ TEST_F(FoundItemsControllerTest, PathAndParentSortsUseTheKnownPaths)
     ASSERT_EQ(moved->path(), tree.at("b/one"));
     ASSERT_TRUE(QFile::remove(tree.at("c/three")));
     EXPECT_EQ(gone->path(), "");
-    ASSERT_EQ(presenter.requests.size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return presenter.requests.size() == 1; }));
     ASSERT_TRUE(QFile::remove(tree.at("b/one")));
     using C = QBZTSortDescriptor::Comparison;
     c->sortDataUsingDescriptors({{"Path", true, C::CaseInsensitive}});
     EXPECT_EQ(names(), (QStringList{"three", "four", "two", "one"}));
     c->sortDataUsingDescriptors({{"Parent", false, C::CaseInsensitive}, {"Name", true, C::CaseInsensitive}});
     EXPECT_EQ(names(), (QStringList{"one", "four", "two", "three"}));
+    QCoreApplication::processEvents();
     EXPECT_EQ(presenter.requests.size(), 1);
     // The check comes when the item is used.
     EXPECT_EQ(moved->path(), "");
-    EXPECT_EQ(presenter.requests.size(), 2);
+    EXPECT_TRUE(waitUntil([&] { return presenter.requests.size() == 2; }));
 
     struct Case {
         const char* path;

@@ -1,0 +1,481 @@
+// A seeded random walk of a person's actions through the real program on the
+// offscreen display: new and closed windows, searches of a small tree, baskets,
+// the Trash, Undo, the Window menu, minimizing, and Quit answered no. After
+// every step: every window the Window menu lists exists, the All Items basket
+// of every result window counts its items, and every file of the tree is at
+// its place or in the Trash with its record. A failing walk prints its seed and
+// the actions that lead to the failure.
+//
+// CI walks a few fixed seeds; bench/soak_bench.sh walks any seed for longer
+// (FERROW_SOAK_SEED, FERROW_SOAK_ACTIONS).
+#include "JourneySupport.h"
+
+#include "actions/QBZTResultListActions.h"
+#include "actions/ui/QBZTMoveOptionsSheet.h"
+#include "app/QBFerrowApp.h"
+#include "app/QBZTController.h"
+#include "app/ui/QBFerrowApp.h"
+#include "baskets/ui/QBZTBasketColumnView.h"
+#include "foundation/QBZTPreferences.h"
+#include "platform/PathBytes.h"
+#include "platform/TrashLocation.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWindow>
+
+#include <iostream>
+#include <random>
+
+using namespace ferrow;
+using namespace ferrow::journey;
+using ferrow::test::waitUntil;
+
+namespace {
+
+class SoakTest : public JourneyTest {
+protected:
+    void SetUp() override
+    {
+        JourneyTest::SetUp();
+        alertWatcher->stop();
+        app_->preferences()->setObject(true, QStringLiteral("Ask Close Window"));
+        answerer_ = new QTimer;
+        QObject::connect(answerer_, &QTimer::timeout, [this] { answerQuestions(); });
+        answerer_->start(20);
+    }
+    void TearDown() override
+    {
+        delete answerer_;
+        JourneyTest::TearDown();
+    }
+
+    // Every open question box is answered: yes or no at random.
+    void answerQuestions()
+    {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
+                const bool yes = !noOnly_ && (forceYes_ || coin());
+                note(QStringLiteral("  answered %1: %2").arg(yes ? "yes" : "no", box->text()));
+                QAbstractButton* b = yes || !box->escapeButton() ? box->defaultButton() : box->escapeButton();
+                if (b)
+                    b->click();
+                else
+                    box->done(0);
+            }
+    }
+
+    bool coin() { return std::uniform_int_distribution<int>(0, 1)(rng_) == 1; }
+    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+    void note(const QString& line) { walk_.append(line); }
+
+    QList<QBZTSearchWindow*> searchWindows() const
+    {
+        QList<QBZTSearchWindow*> out;
+        for (QBZTSearchWindow* w : QBZTSearchWindow::all())
+            if (w->isVisible() && w->controller())
+                out.append(w);
+        return out;
+    }
+    static QList<QBZTResultWindow*> resultWindows()
+    {
+        QList<QBZTResultWindow*> out;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* r = qobject_cast<QBZTResultWindow*>(top); r && r->isVisible())
+                out.append(r);
+        return out;
+    }
+    static QAction* menuAction(QMainWindow* w, const char* shortcut)
+    {
+        for (QAction* top : w->menuBar()->actions())
+            if (QMenu* m = top->menu()) {
+                emit m->aboutToShow();
+                for (QAction* a : m->actions())
+                    if (a->shortcut() == QKeySequence(QString::fromLatin1(shortcut)))
+                        return a;
+            }
+        return nullptr;
+    }
+    static bool activate(QWidget* w)
+    {
+        if (w->isMinimized())
+            w->showNormal();
+        w->raise();
+        w->activateWindow();
+        return waitUntil([&] { return w->isActiveWindow(); }, 1000);
+    }
+    static bool resultIdle(QBZTResultWindow* r)
+    {
+        QBZTResultList* list = r->panel().resultList();
+        QBZTFoundItemsController* c = list ? list->foundItemsController() : nullptr;
+        auto* column = qobject_cast<QBZTBasketColumnView*>(r->basketColumn());
+        return c && c->loadingIsComplete() && list->jobDidTerminate() && !list->isRemoving()
+               && (!column || column->column().jobDidTerminate());
+    }
+
+    // ---- The actions ------------------------------------------------------------------------------
+
+    void newWindow()
+    {
+        QList<QBZTSearchWindow*> ws = searchWindows();
+        if (ws.size() >= 3)
+            return;
+        if (ws.isEmpty()) {
+            note("new search window (File menu of no window: the program's own)");
+            DocumentController::shared().newDocument();
+        } else {
+            QBZTSearchWindow* w = ws.at(pick(int(ws.size())));
+            note("new search window from " + w->windowTitle());
+            if (QAction* a = menuAction(w, "Ctrl+N"))
+                a->trigger();
+        }
+        waitUntil([&] { return searchWindows().size() > ws.size(); }, 3000);
+    }
+
+    void search()
+    {
+        QList<QBZTSearchWindow*> ws = searchWindows();
+        if (ws.isEmpty() || resultWindows().size() >= 4)
+            return;
+        QBZTSearchWindow* w = ws.at(pick(int(ws.size())));
+        QBZTSearchPanel* p = w->controller();
+        if (p->isSearching())
+            return;
+        note("search the tree from " + w->windowTitle());
+        p->waitUntilLoadedTerminated();
+        int before = 0;
+        {
+            QMutexLocker lock(&p->accessLock());
+            before = int(p->resultWindows().size());
+        }
+        if (p->isBasicMode())
+            ASSERT_NO_FATAL_FAILURE(switchToAdvanced(p));
+        ASSERT_NO_FATAL_FAILURE(tickSameContentOnly(p));
+        ASSERT_NO_FATAL_FAILURE(chooseOnlyLocation(p, small.path()));
+        // Search; the tree may hold no duplicates any more ("No item found").
+        QTest::mouseClick(searchWindowOf(p)->searchButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !p->isSearching(); }, 30000)) << "the search did not end";
+        QBZTResultWindow* r = nullptr;
+        waitUntil([&] {
+            QMutexLocker lock(&p->accessLock());
+            if (p->resultWindows().size() <= before)
+                return false;
+            QBZTResultPanel* panel = p->resultWindows().last().panel.data();
+            for (QBZTResultWindow* rw : resultWindows())
+                if (&rw->panel() == panel)
+                    r = rw;
+            return r != nullptr;
+        }, 1500);
+        if (r)
+            waitUntil([&] { return resultIdle(r); }, 10000);
+    }
+
+    void chooseBasket()
+    {
+        QList<QBZTResultWindow*> rs = resultWindows();
+        if (rs.isEmpty())
+            return;
+        QBZTResultWindow* r = rs.at(pick(int(rs.size())));
+        auto* view = qobject_cast<QBZTBasketColumnView*>(r->basketColumn());
+        if (!view || !resultIdle(r) || view->rows().isEmpty())
+            return;
+        QBZTBasketRow* row = view->rows().at(pick(int(view->rows().size())));
+        note(QStringLiteral("choose basket %1 in %2").arg(row->objectName(), r->windowTitle()));
+        QTest::mouseClick(row, Qt::LeftButton, {}, row->hilightRect().center());
+        waitUntil([&] { return resultIdle(r); }, 10000);
+    }
+
+    void trash()
+    {
+        QList<QBZTResultWindow*> rs = resultWindows();
+        if (rs.isEmpty())
+            return;
+        QBZTResultWindow* r = rs.at(pick(int(rs.size())));
+        if (!resultIdle(r) || r->model()->rowCount() == 0 || !activate(r))
+            return;
+        auto* button = r->toolbar()->findChild<QToolButton*>(QStringLiteral("toolbarItem7"));
+        if (!button || !button->isEnabled())
+            return;
+        const bool go = coin() || coin();
+        note(QStringLiteral("trash the %1 shown items of %2, %3").arg(r->model()->rowCount()).arg(r->windowTitle(),
+                                                                                            go ? "continue" : "cancel"));
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+        QBZTMoveOptionsSheet* sheet = nullptr;
+        waitUntil([&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* s = qobject_cast<QBZTMoveOptionsSheet*>(top); s && s->isVisible())
+                    sheet = s;
+            return sheet != nullptr;
+        }, 1500);
+        if (!sheet)
+            return;
+        if (go)
+            QTest::mouseClick(sheet->continueBtn(), Qt::LeftButton);
+        else
+            sheet->reject();
+        QPointer<QBZTResultWindow> guard(r);
+        waitUntil([&] { return !guard || resultIdle(guard); }, 30000);
+    }
+
+    void undo()
+    {
+        QList<QBZTResultWindow*> rs = resultWindows();
+        if (rs.isEmpty())
+            return;
+        QBZTResultWindow* r = rs.at(pick(int(rs.size())));
+        if (!resultIdle(r) || !activate(r))
+            return;
+        QAction* a = menuAction(r, "Ctrl+Z");
+        if (!a || !a->isEnabled())
+            return;
+        note("undo in " + r->windowTitle());
+        a->trigger();
+        QPointer<QBZTResultWindow> guard(r);
+        waitUntil([&] {
+            QBZTResultList* list = guard ? guard->panel().resultList() : nullptr;
+            auto* actions = list ? dynamic_cast<QBZTResultListActions*>(list->actions()) : nullptr;
+            return !guard || !actions || !actions->jobsRunning();
+        }, 30000);
+    }
+
+    void closeResultWindow()
+    {
+        QList<QBZTResultWindow*> rs = resultWindows();
+        if (rs.isEmpty())
+            return;
+        QPointer<QBZTResultWindow> r = rs.at(pick(int(rs.size())));
+        if (!activate(r))
+            return;
+        const bool closeBoxToo = coin();
+        note(QStringLiteral("close %1%2").arg(r->windowTitle(), closeBoxToo ? ", the close box clicked too" : ""));
+        if (closeBoxToo)
+            QTimer::singleShot(0, [r] {
+                if (r && r->windowHandle()) {
+                    QCloseEvent wmClose;
+                    QCoreApplication::sendEvent(r->windowHandle(), &wmClose);
+                }
+            });
+        if (QAction* a = menuAction(r, "Ctrl+W"))
+            a->trigger();
+        QApplication::processEvents();
+    }
+
+    void closeSearchWindow()
+    {
+        QList<QBZTSearchWindow*> ws = searchWindows();
+        if (ws.isEmpty())
+            return;
+        QBZTSearchWindow* w = ws.at(pick(int(ws.size())));
+        if (w->controller()->isSearching() || !activate(w))
+            return;
+        note("close " + w->windowTitle());
+        if (QAction* a = menuAction(w, "Ctrl+W"))
+            a->trigger();
+        waitUntil([&] { return searchWindows().size() < ws.size(); }, 2000);
+        QApplication::processEvents();
+    }
+
+    void chooseFromWindowMenu()
+    {
+        const auto items = app_->hooks().windowItems();
+        if (items.isEmpty())
+            return;
+        const auto& item = items.at(pick(int(items.size())));
+        note("Window menu: " + item.first);
+        app_->hooks().activateWindow(item.second);
+        QApplication::processEvents();
+    }
+
+    void minimize()
+    {
+        QList<QWidget*> all;
+        for (QBZTSearchWindow* w : searchWindows())
+            all.append(w);
+        for (QBZTResultWindow* r : resultWindows())
+            all.append(r);
+        if (all.isEmpty())
+            return;
+        QWidget* w = all.at(pick(int(all.size())));
+        note("minimize " + w->windowTitle());
+        w->showMinimized();
+        QApplication::processEvents();
+    }
+
+    void quitAnsweredNo()
+    {
+        QList<QBZTSearchWindow*> ws = searchWindows();
+        if (ws.isEmpty() || resultWindows().isEmpty())
+            return;
+        note("quit, answered no");
+        const int before = int(resultWindows().size() + ws.size());
+        noOnly_ = true;
+        if (QAction* a = menuAction(ws.first(), "Ctrl+Q")) {
+            // The one question is answered no.
+            QTimer::singleShot(0, [this] {
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible() && box->escapeButton())
+                        box->escapeButton()->click();
+            });
+            a->trigger();
+        }
+        noOnly_ = false;
+        EXPECT_EQ(int(resultWindows().size() + searchWindows().size()), before) << "a window closed on no";
+    }
+
+    // ---- The invariants ---------------------------------------------------------------------------
+
+    void checkWindowMenu()
+    {
+        for (const auto& item : app_->hooks().windowItems()) {
+            ASSERT_TRUE(item.second) << "a listed window is gone: " << item.first.toStdString();
+            QWidget* window = nullptr;
+            if (auto* panel = qobject_cast<QBZTSearchPanel*>(item.second))
+                window = qobject_cast<QWidget*>(panel->panel());
+            else
+                for (QBZTResultWindow* r : resultWindows())
+                    if (&r->panel() == item.second)
+                        window = r;
+            ASSERT_TRUE(window) << "the Window menu lists a window that is not open: " << item.first.toStdString();
+            EXPECT_TRUE(window->windowHandle() && window->windowHandle()->handle())
+                << "listed but not on screen: " << item.first.toStdString();
+        }
+    }
+
+    void checkBaskets()
+    {
+        for (QBZTResultWindow* r : resultWindows()) {
+            if (!resultIdle(r))
+                continue;
+            auto* view = qobject_cast<QBZTBasketColumnView*>(r->basketColumn());
+            QBZTFoundItemsController* c = r->panel().resultList()->foundItemsController();
+            if (!view || !c)
+                continue;
+            EXPECT_EQ(view->column().itemsCountForBasketAtIndex(0), qint32(c->allItems().size()))
+                << "All Items of " << r->windowTitle().toStdString() << " counts other than its items";
+        }
+    }
+
+    // Every file of the tree: at its place with its bytes, or in the Trash
+    // with a record naming its place.
+    void checkNothingLost()
+    {
+        const Listing now = listTree(small.path());
+        const QString trash = homeTrashFolder();
+        const Listing trashed = listTree(trash + QStringLiteral("/files"));
+        const Listing infos = listTree(trash + QStringLiteral("/info"));
+        QMap<QByteArray, Entry> inTrash; // original path -> entry
+        const QByteArray root = encodePath(small.path());
+        for (auto it = infos.begin(); it != infos.end(); ++it) {
+            QFile f(decodePath(encodePath(trash) + "/info/" + it.key()));
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray text = f.readAll();
+            const int at = text.indexOf("\nPath=");
+            const QByteArray path =
+                QByteArray::fromPercentEncoding(text.mid(at + 6, text.indexOf('\n', at + 6) - at - 6));
+            QByteArray name = it.key();
+            name.chop(int(strlen(".trashinfo")));
+            if (path.startsWith(root + '/') && trashed.contains(name))
+                inTrash.insert(path.mid(root.size() + 1), trashed.value(name));
+        }
+        for (auto it = original_.begin(); it != original_.end(); ++it) {
+            if (it.value().kind == 'd')
+                continue;
+            const bool here = now.contains(it.key()) && now.value(it.key()) == it.value();
+            const bool kept = inTrash.contains(it.key()) && inTrash.value(it.key()) == it.value();
+            EXPECT_TRUE(here || kept) << "lost: " << describe(it.key(), it.value()).toStdString();
+        }
+    }
+
+    // ---- The walk ---------------------------------------------------------------------------------
+
+    void walk(unsigned seed, int actions)
+    {
+        rng_.seed(seed);
+        makeFixture(small);
+        original_ = listTree(small.path());
+        ASSERT_TRUE(openSearchWindow());
+        using Step = void (SoakTest::*)();
+        // Weighted: searches are slow, so fewer.
+        const std::vector<std::pair<Step, int>> steps{
+            {&SoakTest::newWindow, 4},         {&SoakTest::search, 5},          {&SoakTest::chooseBasket, 14},
+            {&SoakTest::trash, 8},             {&SoakTest::undo, 8},            {&SoakTest::closeResultWindow, 6},
+            {&SoakTest::closeSearchWindow, 3}, {&SoakTest::chooseFromWindowMenu, 12}, {&SoakTest::minimize, 5},
+            {&SoakTest::quitAnsweredNo, 2},
+        };
+        int total = 0;
+        for (const auto& s : steps)
+            total += s.second;
+        for (int i = 0; i < actions; ++i) {
+            int roll = pick(total);
+            Step step = steps.front().first;
+            for (const auto& s : steps) {
+                if (roll < s.second) {
+                    step = s.first;
+                    break;
+                }
+                roll -= s.second;
+            }
+            (this->*step)();
+            QApplication::processEvents();
+            checkWindowMenu();
+            checkBaskets();
+            checkNothingLost();
+            if ((i + 1) % 500 == 0)
+                std::cerr << "soak: seed " << seed << ", " << i + 1 << " actions" << std::endl;
+            if (HasFailure()) {
+                ADD_FAILURE() << "seed " << seed << ", after action " << i + 1 << "; the walk:\n"
+                              << walk_.join('\n').toStdString();
+                return;
+            }
+        }
+        // The end: Quit, answered yes, and the program's end.
+        forceYes_ = true;
+        note("quit, answered yes");
+        if (QList<QBZTSearchWindow*> ws = searchWindows(); !ws.isEmpty())
+            if (QAction* a = menuAction(ws.first(), "Ctrl+Q"))
+                a->trigger();
+        FinishFerrowApp(*app_);
+        QApplication::processEvents();
+        checkNothingLost();
+        if (HasFailure())
+            ADD_FAILURE() << "seed " << seed << " at the end; the walk:\n" << walk_.join('\n').toStdString();
+    }
+
+    std::mt19937 rng_;
+    QStringList walk_;
+    Listing original_;
+    QTimer* answerer_ = nullptr;
+    bool forceYes_ = false;
+    bool noOnly_ = false;
+};
+
+class SoakSeeds : public SoakTest, public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(SoakSeeds, ARandomWalkOfUserActionsKeepsWindowsBasketsAndFilesInStep)
+{
+    walk(GetParam(), 500);
+}
+
+INSTANTIATE_TEST_SUITE_P(FixedSeeds, SoakSeeds, ::testing::Values(1u, 2u, 3u));
+
+// The bench's walk: any seed, any length, from the environment.
+TEST_F(SoakTest, SoakBenchWalk)
+{
+    const QByteArray seed = qgetenv("FERROW_SOAK_SEED");
+    const QByteArray actions = qgetenv("FERROW_SOAK_ACTIONS");
+    if (actions.isEmpty())
+        GTEST_SKIP() << "run by bench/soak_bench.sh (FERROW_SOAK_ACTIONS unset)";
+    walk(seed.isEmpty() ? 1u : seed.toUInt(), actions.toInt());
+}
+
+} // namespace

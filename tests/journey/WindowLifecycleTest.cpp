@@ -1,0 +1,296 @@
+// Closing and quitting through the real windows: the close question of a
+// result window, the window manager's close box while it is open, Quit with
+// several result windows, and the program's end after it.
+#include "JourneySupport.h"
+
+#include "actions/AESendEvent.h"
+#include "app/QBZTController.h"
+#include "app/ui/QBFerrowApp.h"
+#include "baskets/ui/QBZTBasketColumnView.h"
+#include "foundation/QBZTPreferences.h"
+#include "platform/FileRef.h"
+#include "platform/Plist.h"
+#include "platform/StringTable.h"
+#include "results/QBZTPathList.h"
+#include "results/ui/QBZTPathBar.h"
+#include "results/ui/QBZTResultViews.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QWindow>
+
+#include <functional>
+
+using namespace ferrow;
+using namespace ferrow::journey;
+using ferrow::test::waitUntil;
+
+namespace {
+
+class WindowLifecycleTest : public JourneyTest {
+protected:
+    void SetUp() override
+    {
+        JourneyTest::SetUp();
+        // These tests answer the questions themselves.
+        alertWatcher->stop();
+        app_->preferences()->setObject(true, QStringLiteral("Ask Close Window"));
+        answerer_ = new QTimer;
+        QObject::connect(answerer_, &QTimer::timeout, [this] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible() && !answered_.contains(box)) {
+                    answered_.append(box);
+                    questions.append(box->text());
+                    if (onQuestion)
+                        onQuestion(box);
+                }
+        });
+        answerer_->start(50);
+    }
+    void TearDown() override
+    {
+        delete answerer_;
+        JourneyTest::TearDown();
+    }
+
+    static void answer(QMessageBox* box, bool yes)
+    {
+        QAbstractButton* b = yes ? box->defaultButton() : box->escapeButton();
+        ASSERT_TRUE(b);
+        b->click();
+    }
+
+    // A search of the small fixture from p, in a new result window.
+    QBZTResultWindow* searchSmall(QBZTSearchPanel* p, int windowsBefore)
+    {
+        QBZTResultWindow* r = nullptr;
+        [&] {
+            if (p->isBasicMode())
+                ASSERT_NO_FATAL_FAILURE(switchToAdvanced(p));
+            ASSERT_NO_FATAL_FAILURE(tickSameContentOnly(p));
+            ASSERT_NO_FATAL_FAILURE(chooseOnlyLocation(p, small.path()));
+            r = pressSearchAndWaitForResults(p, windowsBefore);
+        }();
+        return r;
+    }
+
+    // The menu item a key equivalent chooses.
+    static QAction* menuAction(QMainWindow* w, const char* shortcut)
+    {
+        for (QAction* top : w->menuBar()->actions())
+            if (QMenu* m = top->menu()) {
+                emit m->aboutToShow();
+                for (QAction* a : m->actions())
+                    if (a->shortcut() == QKeySequence(shortcut))
+                        return a;
+            }
+        return nullptr;
+    }
+
+    static bool onScreen(QWidget* w)
+    {
+        return w && w->isVisible() && w->windowHandle() && w->windowHandle()->handle()
+               && w->windowHandle()->isVisible();
+    }
+
+    QStringList questions;
+    std::function<void(QMessageBox*)> onQuestion;
+    QTimer* answerer_ = nullptr;
+    QList<QPointer<QMessageBox>> answered_;
+};
+
+QString errorsText(const char* key) { return StringTable::localized(QString::fromLatin1(key), QStringLiteral("Errors")); }
+
+TEST_F(WindowLifecycleTest, TheCloseBoxWaitsForTheQuestionAndQuitThenEndsTheProgramCleanly)
+{
+    makeFixture(small);
+    QBZTSearchPanel* p = openSearchWindow();
+    ASSERT_TRUE(p);
+    QPointer<QBZTResultWindow> r = searchSmall(p, 0);
+    ASSERT_TRUE(r);
+
+    // File > Close Window in the result window; while "close this result
+    // window?" is open the window manager's close box is clicked; then "no".
+    r->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return r->isActiveWindow(); }));
+    QAction* closeWindow = menuAction(r, "Ctrl+W");
+    ASSERT_TRUE(closeWindow);
+    bool closeBoxClicked = false;
+    onQuestion = [&](QMessageBox* box) {
+        // The close request the window manager sends to the native window.
+        QCloseEvent wmClose;
+        QCoreApplication::sendEvent(r->windowHandle(), &wmClose);
+        closeBoxClicked = true;
+        EXPECT_TRUE(box->isVisible()) << "the close box ended the question";
+        answer(box, false);
+    };
+    closeWindow->trigger();
+    ASSERT_TRUE(closeBoxClicked);
+    ASSERT_EQ(questions.join('|').toStdString(), errorsText("close_window_advise").toStdString());
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(onScreen(r)) << "the window the user kept is gone from the screen";
+
+    // Quit: one question, answered yes; then the program's end.
+    questions.clear();
+    onQuestion = [](QMessageBox* box) { answer(box, true); };
+    QAction* quit = menuAction(searchWindowOf(p), "Ctrl+Q");
+    ASSERT_TRUE(quit);
+    quit->trigger();
+    EXPECT_TRUE(questions.size() == 1 && questions[0].contains("quit")) << questions.join('|').toStdString();
+    EXPECT_FALSE(r && r->isVisible());
+    FinishFerrowApp(*app_);
+    QApplication::processEvents();
+    EXPECT_TRUE(DocumentController::shared().documents().isEmpty());
+}
+
+TEST_F(WindowLifecycleTest, QuitAsksOnceAndNoKeepsEveryWindowOpen)
+{
+    makeFixture(small);
+    QBZTSearchPanel* p = openSearchWindow();
+    ASSERT_TRUE(p);
+    QPointer<QBZTResultWindow> r1 = searchSmall(p, 0);
+    ASSERT_TRUE(r1);
+    QPointer<QBZTResultWindow> r2 = searchSmall(p, 1);
+    ASSERT_TRUE(r2);
+    QBZTSearchPanel* p2 = openSearchWindow();
+    ASSERT_TRUE(p2);
+    const QList<QPointer<QWidget>> windows{searchWindowOf(p), searchWindowOf(p2), r1.data(), r2.data()};
+
+    QAction* quit = menuAction(searchWindowOf(p), "Ctrl+Q");
+    ASSERT_TRUE(quit);
+    onQuestion = [](QMessageBox* box) { answer(box, false); };
+    quit->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(questions.size() == 1 && questions[0].contains("quit")) << questions.join('|').toStdString();
+    for (const QPointer<QWidget>& w : windows)
+        EXPECT_TRUE(onScreen(w)) << (w ? w->windowTitle().toStdString() : "a window was deleted");
+    EXPECT_EQ(DocumentController::shared().documents().size(), 2);
+
+    // Yes: every window closes without another question.
+    questions.clear();
+    onQuestion = [](QMessageBox* box) { answer(box, true); };
+    quit->trigger();
+    EXPECT_TRUE(questions.size() == 1 && questions[0].contains("quit")) << questions.join('|').toStdString();
+    for (const QPointer<QWidget>& w : windows)
+        EXPECT_FALSE(w && w->isVisible());
+    FinishFerrowApp(*app_);
+    QApplication::processEvents();
+}
+
+TEST_F(WindowLifecycleTest, AMinimizedResultWindowComesBackFromTheWindowMenu)
+{
+    makeFixture(small);
+    QBZTSearchPanel* p = openSearchWindow();
+    ASSERT_TRUE(p);
+    QPointer<QBZTResultWindow> r = searchSmall(p, 0);
+    ASSERT_TRUE(r);
+    r->showMinimized();
+    ASSERT_TRUE(waitUntil([&] { return r->isMinimized(); }));
+    // Its item in the search window's Window menu.
+    QAction* item = nullptr;
+    for (QAction* top : searchWindowOf(p)->menuBar()->actions())
+        if (QMenu* m = top->menu()) {
+            emit m->aboutToShow();
+            for (QAction* a : m->actions())
+                if (a->text().trimmed() == r->windowTitle())
+                    item = a;
+        }
+    ASSERT_TRUE(item) << "the Window menu does not list " << r->windowTitle().toStdString();
+    item->trigger();
+    EXPECT_TRUE(waitUntil([&] { return !r->isMinimized() && r->isVisible(); }, 2000))
+        << "the chosen window stays minimized";
+}
+
+TEST_F(WindowLifecycleTest, ASavedResultOpenedWhileTheWindowSearchesOpensInAnotherWindow)
+{
+    // A tree large enough that the search is still running when the file
+    // is opened.
+    for (int i = 0; i < 4000; ++i)
+        tree.file(QStringLiteral("big/f%1/%2.bin").arg(i % 40).arg(i), QByteArray::number(i / 2).repeated(300));
+    QVariantList entries;
+    for (const char* name : {"a.txt", "b.txt"})
+        entries << QVariantMap{{"alias", FileRef::fromPath(small.file(QString("d/") + name, "same")).toAliasData()},
+                               {"groupCount", 1},
+                               {"itemsInGroup", 2}};
+    const QString saved = small.at("r.ztli");
+    ASSERT_TRUE(plist::writeFile(saved, QVariantMap{{"foundItems", entries},
+                                                    {"basketsSettings", QVariantMap{}},
+                                                    {"windowSettings", QVariantMap{{"windowName", "Reopened"}}}}));
+    QBZTSearchPanel* p = openSearchWindow();
+    ASSERT_TRUE(p);
+    ASSERT_NO_FATAL_FAILURE(switchToAdvanced(p));
+    ASSERT_NO_FATAL_FAILURE(tickSameContentOnly(p));
+    ASSERT_NO_FATAL_FAILURE(chooseOnlyLocation(p, tree.at("big")));
+    QTest::mouseClick(searchWindowOf(p)->searchButton(), Qt::LeftButton);
+    ASSERT_TRUE(p->isSearching());
+    DocumentController::shared().openDocument(saved);
+    QPointer<QBZTResultWindow> reopened;
+    waitUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* r = qobject_cast<QBZTResultWindow*>(top); r && r->isVisible() && r->windowTitle() == "Reopened")
+                reopened = r;
+        return reopened != nullptr;
+    }, 20000);
+    ASSERT_TRUE(reopened) << "the saved result did not open";
+    EXPECT_EQ(QBZTSearchWindow::all().size(), 2) << "no other window took the saved result";
+    // The search goes on to its end; the reopened window finishes its set-up.
+    waitUntil([&] { return !p->isSearching(); }, 30000);
+    waitUntil([&] {
+        auto* column = reopened ? qobject_cast<QBZTBasketColumnView*>(reopened->basketColumn()) : nullptr;
+        QBZTFoundItemsController* c = reopened ? reopened->panel().resultList()->foundItemsController() : nullptr;
+        return !reopened || (c && c->loadingIsComplete() && (!column || column->column().jobDidTerminate()));
+    }, 20000);
+}
+
+TEST_F(WindowLifecycleTest, RevealFromThePathBarAsksTheFileManagerToSelectTheItem)
+{
+    makeFixture(small);
+    QBZTSearchPanel* p = openSearchWindow();
+    ASSERT_TRUE(p);
+    QPointer<QBZTResultWindow> r = searchSmall(p, 0);
+    ASSERT_TRUE(r);
+    // The file manager's ShowItems request, and any program started.
+    QStringList revealed, launched;
+    AESendEvent::setRevealer([&](const QStringList& uris) {
+        revealed += uris;
+        return true;
+    });
+    AESendEvent::setLauncher([&](const QString& program, const QStringList& args) {
+        launched += program + QLatin1Char(' ') + args.join(QLatin1Char(' '));
+        return true;
+    });
+    const QString item = small.at("a/report.txt");
+    QBZTPathList& bar = r->resultViews()->listPathBar()->pathList();
+    bar.graphicPathWithStringPath(item);
+    ASSERT_FALSE(bar.rows().isEmpty());
+    bar.setSelectedRows({int(bar.rows().size()) - 1});
+    bar.setClickedComponentPath(item);
+    ASSERT_EQ(bar.path(), item);
+    bar.revealInFinder();
+    AESendEvent::setRevealer({});
+    AESendEvent::setLauncher({});
+    EXPECT_EQ(revealed, QStringList{AESendEvent::fileUri(item)}) << launched.join('|').toStdString();
+    EXPECT_TRUE(launched.isEmpty()) << launched.join('|').toStdString();
+}
+
+TEST_F(WindowLifecycleTest, ClosingADocumentTakesItsWindowBeforeItsController)
+{
+    QBZTSearchPanel* p = openSearchWindow();
+    ASSERT_TRUE(p);
+    QPointer<QBZTSearchWindow> w = searchWindowOf(p);
+    QPointer<QBZTSearchPanel> panel = p;
+    ASSERT_TRUE(w);
+    DocumentController::shared().closeDocument(p->document());
+    EXPECT_FALSE(panel);
+    EXPECT_FALSE(w) << "the search window outlives its controller";
+    QApplication::processEvents();
+}
+
+} // namespace
