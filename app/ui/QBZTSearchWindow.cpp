@@ -39,6 +39,7 @@
 #include <QStatusBar>
 #include <QTextBrowser>
 #include <QTextCursor>
+#include <QTimer>
 #include <QToolButton>
 
 namespace ferrow {
@@ -178,7 +179,7 @@ void QBZTSearchWindow::buildContent()
 
     criteriaScroll_ = new QScrollArea(content_);
     criteriaScroll_->setObjectName(QStringLiteral("criteriaScrollView"));
-    criteriaScroll_->setWidgetResizable(false);
+    criteriaScroll_->setWidgetResizable(true);
     criteriaScroll_->setFrameShape(QFrame::NoFrame);
     criteriaScroll_->setWidget(MakeCriteriaContainerView(panel_->mainCriteriaView(), nullptr));
     bindViewState(panel_->criteriaScrollView(), criteriaScroll_);
@@ -367,11 +368,18 @@ void QBZTSearchWindow::connectController()
     // first.
     connect(panel_, &QBZTSearchPanel::criteriaPaneShown, this, [this](int tag) {
         QBZTCriteriaSuperview* pane = panel_ ? panel_->viewWithTag(tag) : nullptr;
-        if (!pane || !criteriaScroll_)
+        auto* w = pane ? qobject_cast<QWidget*>(pane->view()) : nullptr;
+        if (!w || !criteriaScroll_)
             return;
-        const QRect frame = pane->frame();
-        criteriaScroll_->ensureVisible(0, frame.bottom(), 0, 0);
-        criteriaScroll_->ensureVisible(0, frame.top(), 0, 0);
+        // Once the column has taken the pane in.
+        QTimer::singleShot(0, criteriaScroll_, [scroll = criteriaScroll_, w = QPointer<QWidget>(w)] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            if (!w)
+                return;
+            const QRect frame = w->geometry();
+            scroll->ensureVisible(0, frame.bottom(), 0, 0);
+            scroll->ensureVisible(0, frame.top(), 0, 0);
+        });
     });
     connect(panel_, &QBZTSearchPanel::basicPartCreated, this, [this] { attachBasicView(); });
     // The basic mode names the collection it shows in the title strip.
