@@ -340,3 +340,53 @@ TEST_F(CriteriaColumnWidgetTest, ShownPaneMovesTheColumnWhenItsBoxesOpenAndTheLo
     EXPECT_EQ(files->y(), filesTop);
     EXPECT_EQ(music->y(), musicTop);
 }
+
+TEST_F(CriteriaColumnWidgetTest, ContentFollowsTheWindowFromASensibleMinimum)
+{
+    QBZTSearchWindow* w = openWindow(viewsShowing({0, 1, 2, 3, 4, 5}), 1.0);
+    ASSERT_TRUE(w);
+    QWidget* content = w->centralWidget();
+    auto* locations = w->findChild<QWidget*>("locationsList");
+    QScrollArea* criteria = scrollOf(w);
+    auto* search = w->findChild<QWidget*>("searchBtn");
+    auto* status = w->findChild<QWidget*>("statusLine");
+    ASSERT_TRUE(locations && criteria && search && status);
+    const QSize before = content->size();
+    const QRect list = locations->geometry();
+    const QRect column = criteria->geometry();
+    const int searchRight = content->width() - search->geometry().right();
+    const int searchBottom = content->height() - search->geometry().bottom();
+
+    w->resize(w->size() + QSize(300, 200));
+    settle();
+    const QSize grown = content->size() - before;
+    ASSERT_GT(grown.height(), 150);
+    EXPECT_GT(grown.width(), 0);
+    // The list and the panes take the height, the panes the width.
+    EXPECT_EQ(locations->height(), list.height() + grown.height());
+    EXPECT_EQ(locations->width(), list.width());
+    EXPECT_EQ(criteria->height(), column.height() + grown.height());
+    EXPECT_EQ(criteria->width(), column.width() + grown.width());
+    EXPECT_EQ(scrollOf(w)->widget()->width(), scrollOf(w)->viewport()->width());
+    // The buttons and the status line keep to the bottom right.
+    EXPECT_EQ(content->width() - search->geometry().right(), searchRight);
+    EXPECT_EQ(content->height() - search->geometry().bottom(), searchBottom);
+    EXPECT_EQ(status->geometry().bottom(), content->height() - 1);
+    EXPECT_EQ(status->width(), content->width());
+    // The logic sees the same frames.
+    EXPECT_EQ(w->controller()->criteriaScrollView()->frame(), criteria->geometry());
+
+    // Never smaller than the minimum, and back to the first layout.
+    w->resize(200, 150);
+    settle();
+    EXPECT_GE(content->width(), content->minimumSizeHint().width());
+    EXPECT_GE(content->height(), content->minimumSizeHint().height());
+    EXPECT_GT(criteria->height(), 200);
+    EXPECT_LT(content->height(), before.height());
+    w->resize(w->sizeHint());
+    settle();
+    content->resize(before);
+    settle();
+    EXPECT_EQ(locations->geometry(), list);
+    EXPECT_EQ(criteria->geometry(), column);
+}
