@@ -12,6 +12,7 @@
 #include "app/ui/QBZTSearchWindow.h"
 #include "criteria/QBZTCriteriaSuperview.h"
 #include "foundation/GlobalState.h"
+#include "foundation/QBZTErrorDelegate.h"
 #include "guided/QBZTBasicModeContrl.h"
 
 #include "TestSupport.h"
@@ -66,6 +67,8 @@ protected:
         QBZTCriteriaSuperview::setViewBuilder(nullptr);
         QBZTBasicModeContrl::setViewBuilder(nullptr);
         SetBeepSound(nullptr);
+        // The program's alert panel goes with the program's views.
+        QBZTErrorDelegate::sharedControl().setPresenter(nullptr);
         app_.reset();
         ResetGlobalStateForTests();
     }
