@@ -388,6 +388,30 @@ void QBZTSearchPanel::resizeListToScanFld(bool basic, bool animate)
     }
 }
 
+void QBZTSearchPanel::contentDidResize(const QSize& oldSize, const QSize& newSize)
+{
+    const int dw = newSize.width() - oldSize.width();
+    const int dh = newSize.height() - oldSize.height();
+    if (dw == 0 && dh == 0)
+        return;
+    auto grow = [](ViewState* v, int w, int h) {
+        if (v)
+            v->setFrame(v->frame().adjusted(0, 0, w, h));
+    };
+    auto shift = [](ViewState* v, int x, int y) {
+        if (v)
+            v->setFrame(v->frame().translated(x, y));
+    };
+    grow(locationsScrollView_, 0, dh);
+    grow(titleModeFld_, dw, 0);
+    grow(criteriaScrollView_, dw, dh);
+    if (mainBasicCntrl_)
+        grow(mainBasicCntrl_->mainBasicView(), dw, dh);
+    shift(switchViewBtn_, dw, 0);
+    for (ViewState* v : {strategyNavView_, searchBtn_, resetBtn_})
+        shift(v, dw, dh);
+}
+
 void QBZTSearchPanel::waitUntilAnimationIsTerminated()
 {
     while (modeIsAnimating_ && modeFadeAnim_)
@@ -453,7 +477,7 @@ void QBZTSearchPanel::initializeSearchPartInBasicMode(bool basic)
         const QRect scroll = criteriaScrollView_->frame();
         // Below the title strip, down to the scroll view's bottom edge.
         const int height = scroll.height() - title.height();
-        const QRect frame(title.x(), scroll.bottom() + 1 - height, kWindowWidth - title.x(), height);
+        const QRect frame(title.x(), scroll.bottom() + 1 - height, title.width(), height);
         mainBasicCntrl_.reset(QBZTBasicModeContrl::initWithDelegate(this, window_, frame));
         NotificationCenter::local().post(QStringLiteral("appSupportChangedAvailability"), appId(),
                                          {{QStringLiteral("isAvaialble"), true}});
@@ -464,7 +488,7 @@ void QBZTSearchPanel::initializeSearchPartInBasicMode(bool basic)
         return;
     const QRect title = titleModeFld_->frame();
     QRect scroll = criteriaScrollView_->frame();
-    criteriaScrollView_->setFrame(QRect(title.x(), scroll.y(), kWindowWidth - title.x(), scroll.height()));
+    criteriaScrollView_->setFrame(QRect(title.x(), scroll.y(), title.width(), scroll.height()));
     loadCriteriaPanes();
     startPollTimer(1000, &QBZTSearchPanel::waitUntilLoadedTerminated);
     addViewNameToDictViews();

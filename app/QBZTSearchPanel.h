@@ -104,6 +104,11 @@ public:
     void switchSearchAction(int tag);
     void setTitleWithFlag(bool) {}
     void resizeListToScanFld(bool basic, bool animate);
+    // The window's content changed from `oldSize` to `newSize`: the
+    // locations list and the criteria (or the basic mode) take the height,
+    // the criteria the width; the title strip widens and the buttons at
+    // the right and bottom edges keep their distance to those edges.
+    void contentDidResize(const QSize& oldSize, const QSize& newSize);
     void setupNewListToScanMenu();
     bool isBasicMode() const { return isBasicMode_; }
     bool modeIsAnimating() const { return modeIsAnimating_; }

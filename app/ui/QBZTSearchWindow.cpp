@@ -39,7 +39,10 @@
 #include <QStatusBar>
 #include <QTextBrowser>
 #include <QTextCursor>
+#include <QTimer>
 #include <QToolButton>
+
+#include <functional>
 
 namespace ferrow {
 
@@ -98,6 +101,35 @@ void installWindowMakers()
     });
 }
 
+// The window's content: as large as the window makes it, from a sensible
+// minimum up; each new size goes to the window.
+class ContentView : public QWidget {
+public:
+    ContentView(QWidget* parent, std::function<void(const QSize&, const QSize&)> resized)
+        : QWidget(parent), resized_(std::move(resized))
+    {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        setMinimumSize(minimumSizeHint());
+    }
+    QSize sizeHint() const override { return {QBZTSearchPanel::kWindowWidth, QBZTSearchPanel::kWindowHeight}; }
+    // As wide as built (the widest pane needs it), less high.
+    QSize minimumSizeHint() const override { return {QBZTSearchPanel::kWindowWidth, QBZTSearchPanel::kWindowHeight - 160}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        // The first size is measured from the layout as built.
+        const QSize old = laidOut_.isValid() ? laidOut_ : sizeHint();
+        laidOut_ = event->size();
+        resized_(old, laidOut_);
+    }
+
+private:
+    std::function<void(const QSize&, const QSize&)> resized_;
+    QSize laidOut_;
+};
+
 // Tells the drawer when the user resizes it.
 class DrawerResizeWatcher : public QObject {
 public:
@@ -153,9 +185,11 @@ QBZTSearchWindow::~QBZTSearchWindow()
 
 void QBZTSearchWindow::buildContent()
 {
-    content_ = new QWidget(this);
+    content_ = new ContentView(this, [this](const QSize& oldSize, const QSize& newSize) {
+        contentResized(oldSize, newSize);
+    });
     content_->setObjectName(QStringLiteral("content"));
-    content_->setFixedSize(QBZTSearchPanel::kWindowWidth, QBZTSearchPanel::kWindowHeight);
+    content_->resize(content_->sizeHint());
     setCentralWidget(content_);
 
     listTitle_ = new QLabel(text("Lists_To_Scan"), content_);
@@ -178,7 +212,7 @@ void QBZTSearchWindow::buildContent()
 
     criteriaScroll_ = new QScrollArea(content_);
     criteriaScroll_->setObjectName(QStringLiteral("criteriaScrollView"));
-    criteriaScroll_->setWidgetResizable(false);
+    criteriaScroll_->setWidgetResizable(true);
     criteriaScroll_->setFrameShape(QFrame::NoFrame);
     criteriaScroll_->setWidget(MakeCriteriaContainerView(panel_->mainCriteriaView(), nullptr));
     bindViewState(panel_->criteriaScrollView(), criteriaScroll_);
@@ -191,6 +225,7 @@ void QBZTSearchWindow::buildContent()
     // the Search and Reset buttons.
     const int statusTop = QBZTSearchPanel::kWindowHeight - QBZTSearchPanel::kStatusHeight;
     auto* statusLine = new QFrame(content_);
+    statusLine_ = statusLine;
     statusLine->setObjectName(QStringLiteral("statusLine"));
     statusLine->setGeometry(0, statusTop, QBZTSearchPanel::kWindowWidth, QBZTSearchPanel::kStatusHeight);
     statusLine->setStyleSheet(QStringLiteral("#statusLine { background:#eceef2; border-top:1px solid #c8cbd2; }"));
@@ -238,6 +273,25 @@ void QBZTSearchWindow::buildContent()
             panel_->resetAction();
     });
     buildStrategyStrip();
+}
+
+// The views of the controller follow its frames; the status line's own
+// widgets keep to the bottom edge here, the message taking the width.
+void QBZTSearchWindow::contentResized(const QSize& oldSize, const QSize& newSize)
+{
+    if (panel_)
+        panel_->contentDidResize(oldSize, newSize);
+    const int h = newSize.height();
+    if (statusLine_)
+        statusLine_->setGeometry(0, h - QBZTSearchPanel::kStatusHeight, newSize.width(), QBZTSearchPanel::kStatusHeight);
+    if (basicBtn_)
+        basicBtn_->move(basicBtn_->x(), h - 44);
+    if (advancedBtn_)
+        advancedBtn_->move(advancedBtn_->x(), h - 44);
+    if (spinning_)
+        spinning_->move(spinning_->x(), h - 36);
+    if (infoField_ && panel_)
+        infoField_->setGeometry(288, h - 44, qMax(120, panel_->resetBtn()->frame().x() - 8 - 288), 30);
 }
 
 // The strategy wizard's strip in place of Search and Reset: close, Back
@@ -367,11 +421,18 @@ void QBZTSearchWindow::connectController()
     // first.
     connect(panel_, &QBZTSearchPanel::criteriaPaneShown, this, [this](int tag) {
         QBZTCriteriaSuperview* pane = panel_ ? panel_->viewWithTag(tag) : nullptr;
-        if (!pane || !criteriaScroll_)
+        auto* w = pane ? qobject_cast<QWidget*>(pane->view()) : nullptr;
+        if (!w || !criteriaScroll_)
             return;
-        const QRect frame = pane->frame();
-        criteriaScroll_->ensureVisible(0, frame.bottom(), 0, 0);
-        criteriaScroll_->ensureVisible(0, frame.top(), 0, 0);
+        // Once the column has taken the pane in.
+        QTimer::singleShot(0, criteriaScroll_, [scroll = criteriaScroll_, w = QPointer<QWidget>(w)] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            if (!w)
+                return;
+            const QRect frame = w->geometry();
+            scroll->ensureVisible(0, frame.bottom(), 0, 0);
+            scroll->ensureVisible(0, frame.top(), 0, 0);
+        });
     });
     connect(panel_, &QBZTSearchPanel::basicPartCreated, this, [this] { attachBasicView(); });
     // The basic mode names the collection it shows in the title strip.

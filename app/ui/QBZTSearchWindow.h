@@ -60,6 +60,7 @@ private:
     void buildStrategyStrip();
     void attachStrategyView();
     void buildListToScanPopup();
+    void contentResized(const QSize& oldSize, const QSize& newSize);
 
     QPointer<QBZTSearchPanel> panel_;
     QBFerrowApp* app_ = nullptr;
@@ -67,6 +68,7 @@ private:
     QPushButton* backStrategyBtn_ = nullptr;
     QPushButton* continueStrategyBtn_ = nullptr;
     QWidget* content_ = nullptr;
+    QWidget* statusLine_ = nullptr;
     QScrollArea* criteriaScroll_ = nullptr;
     QBTitleTextFieldBlack* titleMode_ = nullptr;
     QLabel* listTitle_ = nullptr;

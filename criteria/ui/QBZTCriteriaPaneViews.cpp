@@ -8,9 +8,14 @@
 #include "foundation/ui/QBTitleTextFieldGray.h"
 #include "foundation/ui/ViewStateBinding.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QPainter>
 #include <QPointer>
+#include <QMoveEvent>
+#include <QResizeEvent>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace ferrow {
@@ -54,9 +59,124 @@ private:
     static constexpr int kTitleHeight = 24;
 };
 
+// The column of panes. A Qt layout stacks the shown panes from the top in
+// the order they were shown (each new one at the bottom), every pane at the
+// height its own layout asks for and as wide as the column; the panes'
+// frames in the logic are then brought to where the widgets stand.
 class ContainerView : public QWidget {
 public:
-    using QWidget::QWidget;
+    explicit ContainerView(QBZTCriteriaSuperview* container, QWidget* parent) : QWidget(parent), container_(container)
+    {
+        column_ = new QVBoxLayout(this);
+        column_->setContentsMargins(0, 0, 0, 0);
+        column_->setSpacing(0);
+        column_->addStretch(1);
+    }
+
+    void adopt(QBZTCriteriaSuperview* pane)
+    {
+        auto* w = qobject_cast<QWidget*>(pane->view());
+        if (!w)
+            return;
+        // The layout places the pane from now on, not the pane's frame.
+        QObject::disconnect(pane, &ViewState::frameChanged, w, nullptr);
+        w->setParent(this);
+        QSizePolicy policy = w->sizePolicy();
+        policy.setVerticalPolicy(QSizePolicy::Fixed);
+        w->setSizePolicy(policy);
+        if (!w->layout())
+            w->setFixedHeight(qMax(pane->frame().height(), 24));
+        w->installEventFilter(this);
+        // The wheel scrolls the column; it changes a pop-up or a stepper only
+        // once the user has clicked into it.
+        for (QWidget* control : w->findChildren<QWidget*>())
+            if (qobject_cast<QComboBox*>(control) || qobject_cast<QAbstractSpinBox*>(control)) {
+                control->setFocusPolicy(Qt::StrongFocus);
+                control->installEventFilter(this);
+            }
+        QPointer<QBZTCriteriaSuperview> p(pane);
+        QObject::connect(pane, &ViewState::hiddenChanged, this, [this, p](bool hidden) {
+            if (p)
+                placePane(p, hidden);
+        });
+        placePane(pane, pane->isHidden());
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Wheel) {
+            auto* control = static_cast<QWidget*>(watched);
+            if (control->hasFocus())
+                return false;
+            // Not taken here: the event goes on to the scroll view.
+            event->ignore();
+            return true;
+        }
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+            scheduleSync();
+        return false;
+    }
+    // The scroll view moves the column to scroll it. Qt then repaints only
+    // what it believes newly exposed, and the window went on showing the
+    // panes where they had been: the whole visible column is drawn again.
+    void moveEvent(QMoveEvent* event) override
+    {
+        QWidget::moveEvent(event);
+        QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        scheduleSync();
+    }
+
+private:
+    // A pane shown goes to the bottom of the column; a pane hidden leaves it.
+    void placePane(QBZTCriteriaSuperview* pane, bool hidden)
+    {
+        auto* w = qobject_cast<QWidget*>(pane->view());
+        if (!w)
+            return;
+        column_->removeWidget(w);
+        w->setVisible(!hidden);
+        if (!hidden)
+            column_->insertWidget(column_->count() - 1, w);
+        scheduleSync();
+    }
+
+    // The logic's frames follow the widgets once the layout has run.
+    void scheduleSync()
+    {
+        if (syncPending_)
+            return;
+        syncPending_ = true;
+        QMetaObject::invokeMethod(this, [this] {
+            syncPending_ = false;
+            syncFrames();
+        }, Qt::QueuedConnection);
+    }
+    void syncFrames()
+    {
+        if (!container_)
+            return;
+        int bottom = 0;
+        for (int i = 0; i < column_->count(); ++i) {
+            QWidget* w = column_->itemAt(i)->widget();
+            if (!w || w->isHidden())
+                continue;
+            bottom = qMax(bottom, w->geometry().bottom() + 1);
+            for (const auto& pane : container_->subviews())
+                if (pane && pane->view() == w)
+                    pane->setFrame(w->geometry());
+        }
+        const QRect c = container_->frame();
+        container_->setFrame(QRect(c.topLeft(), QSize(width(), bottom)));
+    }
+
+    QPointer<QBZTCriteriaSuperview> container_;
+    QVBoxLayout* column_ = nullptr;
+    bool syncPending_ = false;
 };
 } // namespace
 
@@ -74,24 +194,18 @@ void InstallCriteriaPaneViews()
 
 QWidget* MakeCriteriaContainerView(QBZTCriteriaSuperview* container, QWidget* parent)
 {
-    auto* view = new ContainerView(parent);
+    auto* view = new ContainerView(container, parent);
     view->setObjectName(QStringLiteral("mainCriteriaView"));
-    view->setAutoFillBackground(true);
-    bindViewState(container, view);
-    // Qt's scroll area sizes its widget from the minimum size: keep it at
-    // the container's frame.
-    view->setMinimumSize(container->frame().size());
-    QObject::connect(container, &ViewState::frameChanged, view, [view](const QRect& r) {
-        view->setMinimumSize(r.size());
-        view->resize(r.size());
-    });
-    QObject::connect(container, &QBZTCriteriaSuperview::subviewAdded, view, [view](QBZTCriteriaSuperview* pane) {
-        if (auto* w = qobject_cast<QWidget*>(pane->view())) {
-            w->setParent(view);
-            w->setGeometry(pane->frame());
-            w->setVisible(!pane->isHidden());
-        }
-    });
+    // The scroll view sizes the column: as wide as its viewport, as high as
+    // the shown panes (at least the viewport).
+    container->setView(view);
+    view->setVisible(!container->isHidden());
+    QObject::connect(container, &ViewState::hiddenChanged, view, [view](bool hidden) { view->setVisible(!hidden); });
+    for (const auto& pane : container->subviews())
+        if (pane)
+            view->adopt(pane);
+    QObject::connect(container, &QBZTCriteriaSuperview::subviewAdded, view,
+                     [view](QBZTCriteriaSuperview* pane) { view->adopt(pane); });
     return view;
 }
 

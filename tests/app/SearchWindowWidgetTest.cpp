@@ -98,7 +98,10 @@ TEST_F(SearchWindowWidgetTest, WindowShowsBasicModeThenTheColumnAfterTheAdvanced
     EXPECT_FALSE(container->findChild<QWidget*>("pane3")->isVisible());
     EXPECT_EQ(common->geometry().top(), 0);
     EXPECT_EQ(files->geometry().top(), common->geometry().bottom() + 1);
-    EXPECT_EQ(container->height(), common->height() + files->height());
+    // The column fills the scroll view; the logic's container is exactly
+    // as high as its panes.
+    EXPECT_GE(container->height(), common->height() + files->height());
+    EXPECT_EQ(p->mainCriteriaView()->frame().height(), common->height() + files->height());
 }
 
 TEST_F(SearchWindowWidgetTest, MenuBarShowsTheModelsAndTheSearchMenuSwitchesTheMode)
