@@ -633,8 +633,28 @@ void QBZTStrategyView::mousePressEvent(QMouseEvent* e) { e->accept(); }
 QBZTStrategyView* QBZTStrategyView::install(QBZTStrategyCntrl* controller, QWidget* criteriaView)
 {
     auto* view = new QBZTStrategyView(controller, criteriaView);
+    if (criteriaView) {
+        criteriaView->installEventFilter(view);
+        view->installEventFilter(view);
+        controller->view()->setFrame(QRect(QPoint(0, 0), criteriaView->size()));
+    }
     view->raise();
     return view;
+}
+
+bool QBZTStrategyView::eventFilter(QObject* watched, QEvent* event)
+{
+    // Whoever sized it last (the window or the controller's frame), the
+    // wizard ends up covering the whole criteria view.
+    QWidget* parent = parentWidget();
+    if (parent && !covering_ && (watched == parent || watched == this)
+        && (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show)
+        && geometry() != parent->rect()) {
+        covering_ = true;
+        setGeometry(parent->rect());
+        covering_ = false;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void QBZTStrategyView::installHooks()

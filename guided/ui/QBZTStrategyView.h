@@ -30,10 +30,13 @@ protected:
     void paintEvent(QPaintEvent* e) override;
     // Clicks on the shade reach nothing below it.
     void mousePressEvent(QMouseEvent* e) override;
+    // The wizard covers the criteria view whatever size the window gives it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QBZTStrategyCntrl* controller_;
     QList<QWidget*> steps_;
+    bool covering_ = false;
 };
 
 // The box every step draws: a rounded light box with a shadow, a dark title
