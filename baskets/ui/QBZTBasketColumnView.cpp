@@ -395,8 +395,16 @@ void QBZTBasketRow::drawBand(QPainter& p)
                    vm.elidedText(values, Qt::ElideLeft, vw));
         return;
     }
-    drawTitleIn(QRect(x, band.top() + 5, qMax(0, right - x), band.height() / 2 - 3));
-    const QRect vr(x, band.center().y() + 1, qMax(0, right - x), band.height() / 2 - 6);
+    // A title too long for its line is drawn a little smaller, down to 9
+    // points, before it is cut: the built-in baskets' long names stay
+    // readable at the column's usual width.
+    const int w = qMax(0, right - x);
+    for (qreal size = 11; size >= 9 && QFontMetrics(f).horizontalAdvance(title) > w; size -= 0.5) {
+        f.setPointSizeF(size);
+        p.setFont(f);
+    }
+    drawTitleIn(QRect(x, band.top() + 5, w, band.height() / 2 - 3));
+    const QRect vr(x, band.center().y() + 1, w, band.height() / 2 - 6);
     p.drawText(vr, Qt::AlignVCenter | Qt::AlignLeft, QFontMetrics(vf).elidedText(values, Qt::ElideRight, vr.width()));
 }
 

@@ -264,7 +264,7 @@ void QBZTResultWindow::buildList()
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
     // Wide enough for the built-in baskets' titles at the default font.
-    splitter_->setSizes({300, 600});
+    splitter_->setSizes({330, 600});
     setCentralWidget(splitter_);
 }
 
