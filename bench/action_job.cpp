@@ -133,9 +133,8 @@ bool parse(const QStringList& args, Options& o, QString& why)
 QVariantMap folderCriteria(bool sameContent)
 {
     if (sameContent) {
-        return {{criteria::kIsContent, true},
-                {criteria::kContentStruct, QVariantMap{{criteria::kIsData, true}}},
-                {criteria::kIsFolder, true},
+        // Folders compared by their contents: the folder criterion alone.
+        return {{criteria::kIsFolder, true},
                 {criteria::kFolderStruct, QVariantMap{{criteria::kCompareContent, true}}}};
     }
     QVariantMap c = test::uniqueNameCriteria();

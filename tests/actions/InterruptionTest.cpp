@@ -275,3 +275,22 @@ TEST(AsAnOrdinaryUser, AFolderWithAReadOnlySubFolderStaysWholeWhenTrashedThrough
     EXPECT_EQ(entriesOf(user + "/base/data/Trash/info"), QStringList());
     ::chmod(QFile::encodeName(user + "/real/album/sub").constData(), 0755);
 }
+
+TEST(ActionJobRunner, FoldersOfTheSameContentAreFoundAndTheLastOneIsKept)
+{
+    TempTree t;
+    for (const char* folder : {"root/A", "root/B"}) {
+        t.file(QStringLiteral("%1/f.txt").arg(folder), "the same words\n");
+        t.file(QStringLiteral("%1/g.txt").arg(folder), "other words\n");
+    }
+    t.file("root/C/f.txt", "different words\n");
+    const QString root = t.at("root");
+    // B is trashed as a copy of A; asked for both, one of them stays.
+    const QString out = runToTheEnd(t.at("run"), {"trash", "--in", root, "--folders", root + "/B"});
+    EXPECT_TRUE(out.contains("OK " + root + "/B")) << out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(root + "/B"));
+    EXPECT_TRUE(QFileInfo::exists(root + "/A/f.txt"));
+    const QString again = runToTheEnd(t.at("run2"), {"trash", "--in", root, "--folders", root + "/A", root + "/C"});
+    EXPECT_TRUE(QFileInfo::exists(root + "/A/f.txt")) << again.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(root + "/C/f.txt")) << again.toStdString();
+}
