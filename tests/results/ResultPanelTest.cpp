@@ -92,6 +92,18 @@ TEST_F(ResultPanelTest, TitlesCountWindowsOfEachKind)
     EXPECT_EQ(UniqueWindowsCount(), 1);
     named.setShowWindowTerminated(true);
 
+    // Reopened beside the window it came from, or twice: titles of their own.
+    RecordingView twinView, thirdView;
+    QBZTResultPanel twin, third;
+    twin.setView(&twinView);
+    third.setView(&thirdView);
+    twin.showResult({{kWindowName, "Saved on Monday"}, {kIsSameSearch, true}, {kResultCount, 0}});
+    third.showResult({{kWindowName, "Saved on Monday"}, {kIsSameSearch, true}, {kResultCount, 0}});
+    EXPECT_EQ(twinView.title, "Saved on Monday (2)");
+    EXPECT_EQ(thirdView.title, "Saved on Monday (3)");
+    twin.setShowWindowTerminated(true);
+    third.setShowWindowTerminated(true);
+
     // "doNotBringToFront": shown, not made key.
     RecordingView behind;
     QBZTResultPanel quiet;
