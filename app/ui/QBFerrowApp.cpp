@@ -54,7 +54,12 @@
 #include <QTextEdit>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include "results/ui/QBZTFoundListOutlineView.h"
+
+#include <QClipboard>
 #include <QIcon>
+#include <QMimeData>
+#include <QUrl>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
@@ -177,8 +182,42 @@ void installEditMenu(QBFerrowApp& app)
         }
         return nullptr;
     };
-    h.textCommandEnabled = [textTarget](const QString& action) { return textTarget(action) != nullptr; };
-    h.performTextCommand = [textTarget](const QString& action) {
+    // A result list with the focus: Copy puts its selected items' paths on
+    // the clipboard (as text and as file addresses); Select All selects
+    // every row.
+    const auto listTarget = [](const QString& action) -> QBZTFoundListOutlineView* {
+        auto* list = qobject_cast<QBZTFoundListOutlineView*>(QApplication::focusWidget());
+        if (!list || !list->model())
+            return nullptr;
+        if (action == QLatin1String("copy:"))
+            return list->selectedRows().empty() ? nullptr : list;
+        if (action == QLatin1String("selectAll:"))
+            return list->model()->rowCount() > 0 ? list : nullptr;
+        return nullptr;
+    };
+    h.textCommandEnabled = [textTarget, listTarget](const QString& action) {
+        return textTarget(action) != nullptr || listTarget(action) != nullptr;
+    };
+    h.performTextCommand = [textTarget, listTarget](const QString& action) {
+        if (QBZTFoundListOutlineView* list = listTarget(action)) {
+            if (action == QLatin1String("selectAll:")) {
+                list->selectAll();
+                return;
+            }
+            QStringList paths;
+            QList<QUrl> urls;
+            for (const FoundItemPtr& item : list->selectedRows()) {
+                if (!item || item->path().isEmpty())
+                    continue;
+                paths << item->path();
+                urls << QUrl::fromLocalFile(item->path());
+            }
+            auto* data = new QMimeData;
+            data->setText(paths.join(QLatin1Char('\n')));
+            data->setUrls(urls);
+            QGuiApplication::clipboard()->setMimeData(data);
+            return;
+        }
         QWidget* target = textTarget(action);
         if (!target)
             return;

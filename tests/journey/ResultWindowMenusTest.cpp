@@ -12,7 +12,9 @@
 #include "results/QBZTResultDrawer.h"
 #include "results/ui/QBZTFoundListOutlineView.h"
 
+#include <QClipboard>
 #include <QFileDialog>
+#include <QMimeData>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMenuBar>
@@ -315,4 +317,32 @@ TEST_F(ResultWindowMenusTest, ShowInfoNamesWhatItDoesWithTheDrawerOpenOrClosed)
         drawer->toolBarInfoAction();
         ASSERT_NE(drawer->isOpen(), open);
     }
+}
+
+TEST_F(ResultWindowMenusTest, CopyAndSelectAllActOnTheRowsOfTheListWithTheFocus)
+{
+    QBZTResultWindow* one = nullptr;
+    QBZTResultWindow* two = nullptr;
+    ASSERT_NO_FATAL_FAILURE(twoResultWindows(&one, &two));
+    activate(two);
+    ASSERT_NO_FATAL_FAILURE(selectRows(two, {}));
+    QAction* copy = menuAction(two, QStringLiteral("Edit"), QStringLiteral("Copy"));
+    ASSERT_TRUE(copy);
+    EXPECT_FALSE(copy->isEnabled()) << "nothing is selected";
+    ASSERT_NO_FATAL_FAILURE(selectRows(two, {0, 1}));
+    copy = menuAction(two, QStringLiteral("Edit"), QStringLiteral("Copy"));
+    ASSERT_TRUE(copy && copy->isEnabled());
+    copy->trigger();
+    QBZTResultList* list = two->panel().resultList();
+    const QStringList paths{list->itemAtRow(0)->path(), list->itemAtRow(1)->path()};
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->text().split('\n'), paths);
+    ASSERT_EQ(data->urls().size(), 2);
+    EXPECT_EQ(data->urls().value(0).toLocalFile(), paths.value(0));
+
+    QAction* all = menuAction(two, QStringLiteral("Edit"), QStringLiteral("Select All"));
+    ASSERT_TRUE(all && all->isEnabled());
+    all->trigger();
+    EXPECT_EQ(list->selectionCount(), list->model()->rowCount());
 }
