@@ -167,7 +167,10 @@ bool QBZTSBPanelCntrl::criteriaIsValid(const QVariantMap& criteria) const
 
 bool QBZTSBPanelCntrl::showPanel(const QVariantMap& record)
 {
-    // 1. The modify state.
+    // 1. The modify state. Panes that a basket made in the background (a
+    // location or a strategy basket) filled are not a person's own: a new
+    // basket does not start from them.
+    const bool afterBackground = createInBackground_;
     createInBackground_ = false;
     oldCriteria_ = record;
     isModified_ = !record.isEmpty();
@@ -181,6 +184,8 @@ bool QBZTSBPanelCntrl::showPanel(const QVariantMap& record)
         setupCriteriaToModify(criteria);
     } else {
         // 3. Create.
+        if (afterBackground)
+            criteriaViewCntrl_->setControlsValueFromCriteria(emptyCriteria());
         isInstalled_ = true;
         createTitle_ = StringTable::localized(QStringLiteral("Create"));
         nameField_ = defaultName();

@@ -205,6 +205,17 @@ TEST_F(Panel, LocationBasketsAreNumberedAndTyped)
     EXPECT_FALSE(panel->panel()->isSheetVisible());
 }
 
+TEST_F(Panel, ANewBasketAfterALocationBasketStartsWithoutItsCriteria)
+{
+    const QString path = tree.folder("Music");
+    ASSERT_EQ(panel->basketWithLocation({{"path", path}, {"option", 1}}), 3);
+    panel->showPanel({});
+    const QVariantMap criteria = panel->criteriaViewCntrl()->collectCriteria();
+    EXPECT_FALSE(criteria.value("isLocation").toBool());
+    EXPECT_FALSE(criteria.contains("locationStruct") && criteria.value("isLocation").toBool());
+    panel->performAction(0);
+}
+
 TEST_F(Panel, ALocationNameInUseMovesTheNumberingOn)
 {
     setBaskets({{"Location: # 1", QVariantMap{{"Basket id", 3}, {"Basket type", 1}}}, {"Last Basket id", 3}});
