@@ -104,6 +104,17 @@ int main(int argc, char** argv)
         save(&panel, dir + "/burn-setup-drives.png");
         DiscRecorder::setDeviceLister({});
     }
+    {
+        // No drive: the panel says why and offers a disc image file.
+        DiscRecorder::setDeviceLister([] { return QList<DiscDevice>{}; });
+        QBBurn burn;
+        QBBurnSetupPanel panel(burn);
+        panel.setImagePath(QDir::home().filePath(QStringLiteral("Duplicate.iso")));
+        panel.show();
+        pump(100);
+        save(&panel, dir + "/burn-setup-image.png");
+        DiscRecorder::setDeviceLister({});
+    }
 
     // A real burn to an image file.
     {
