@@ -109,7 +109,7 @@ OSErr readEntry(const QString& path, QString& target)
     struct stat st {};
     if (::stat(SystemPath(path).c_str(), &st) != 0)
         return lastStatus();
-    if (!S_ISREG(st.st_mode) || st.st_size > kMaxEntrySize || st.st_size < 16)
+    if (!S_ISREG(st.st_mode) || !mayBeAliasFileOfSize(st.st_size))
         return kParamErr;
     QFile f;
     if (!openForReading(f, path))
@@ -131,6 +131,11 @@ OSErr realPath(const QString& path, QString& out)
 }
 
 } // namespace
+
+bool mayBeAliasFileOfSize(qint64 size)
+{
+    return size >= 16 && size <= kMaxEntrySize;
+}
 
 bool isAliasFile(const QString& path)
 {

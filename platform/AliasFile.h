@@ -13,6 +13,9 @@ namespace ferrow {
 
 // Whether path is a regular file holding a link entry to a local item.
 bool isAliasFile(const QString& path);
+// Whether a regular file of this size can be a link entry at all: callers
+// that know the size leave the others unopened.
+bool mayBeAliasFileOfSize(qint64 size);
 // The target path of the link entry at path: kFnfErr when path is missing,
 // kParamErr when it is not a link entry to a local item.
 OSErr readAliasFile(const QString& path, QString& target);
