@@ -1,7 +1,7 @@
 // The smart-basket search behind a real result window's basket column: after
 // a duplicates search over two folders, the default pair splits every group
 // into the copy to keep and the copies to trash.
-#include "../baskets/BasketsSupport.h"
+#include "BasketsSupport.h"
 
 #include "baskets/QBZTSmartBasketSelection.h"
 

@@ -1,7 +1,7 @@
 // The smart basket's row: items pruned of removed items, values, icons,
 // option-click, renaming the saved record, menu tags; and the title field of
 // a saved basket's row in a real result window.
-#include "../baskets/BasketsSupport.h"
+#include "BasketsSupport.h"
 #include "SmartSupport.h"
 
 #include "baskets/SmartBasketRename.h"
