@@ -3,10 +3,12 @@
 #include "foundation/ui/QBDisclosureButton.h"
 
 #include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QStandardItemModel>
 #include <QWidget>
 
@@ -251,5 +253,30 @@ void WidgetControl::setWidth(double width)
     if (widget_)
         widget_->resize(int(width + 0.5), widget_->height());
 }
+
+// ---- ValueControl --------------------------------------------------------------------
+
+ValueControl::ValueControl(QAbstractSlider* slider) : slider_(slider) {}
+ValueControl::ValueControl(QSpinBox* spin) : spin_(spin) {}
+
+QWidget* ValueControl::widget() const { return slider_ ? static_cast<QWidget*>(slider_) : spin_; }
+
+int ValueControl::state() const { return slider_ ? slider_->value() : spin_ ? spin_->value() : 0; }
+
+void ValueControl::setState(int value)
+{
+    if (slider_) {
+        const QSignalBlocker block(slider_);
+        slider_->setValue(value);
+    } else if (spin_) {
+        const QSignalBlocker block(spin_);
+        spin_->setValue(value);
+    }
+}
+
+bool ValueControl::isEnabled() const { return widget() && widget()->isEnabled(); }
+void ValueControl::setEnabled(bool on) { if (QWidget* w = widget()) w->setEnabled(on); }
+bool ValueControl::isHidden() const { return widget() && widget()->isHidden(); }
+void ValueControl::setHidden(bool on) { if (QWidget* w = widget()) w->setHidden(on); }
 
 } // namespace ferrow

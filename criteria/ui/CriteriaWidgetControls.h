@@ -12,10 +12,12 @@
 #include <QPointer>
 
 class QAbstractButton;
+class QAbstractSlider;
 class QButtonGroup;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QSpinBox;
 class QWidget;
 
 namespace ferrow {
@@ -154,6 +156,26 @@ public:
 private:
     QPointer<QWidget> widget_;
     Kind kind_;
+};
+
+// A slider or a stepper: its value is the control's state. Setting it from
+// the logic sends no action back.
+class ValueControl : public CriteriaControl {
+public:
+    explicit ValueControl(QAbstractSlider* slider);
+    explicit ValueControl(QSpinBox* spin);
+    Kind kind() const override { return Kind::Other; }
+    int state() const override;
+    void setState(int value) override;
+    bool isEnabled() const override;
+    void setEnabled(bool on) override;
+    bool isHidden() const override;
+    void setHidden(bool on) override;
+
+private:
+    QWidget* widget() const;
+    QPointer<QAbstractSlider> slider_;
+    QPointer<QSpinBox> spin_;
 };
 
 } // namespace ferrow

@@ -78,6 +78,33 @@ struct Maker {
             b->setChecked(true);
         return group;
     }
+    // Adds a criterion's row around `box`; the row's triangle, check box and
+    // box go into the pane's outlets.
+    void addRow(const QString& title, QWidget* box, CriteriaControl*& triangle, CriteriaControl*& check,
+                CriteriaControl*& boxControl)
+    {
+        const QBZTCriteriaPaneView::Row& r = view->addCriterion(title, box);
+        triangle = r.triangleControl;
+        check = r.checkControl;
+        boxControl = r.boxControl;
+    }
+    // A criterion's box laid out on a grid, its cells in a column on the
+    // left `rows` grid rows high.
+    struct CellsBox {
+        QWidget* box;
+        QGridLayout* grid;
+        QButtonGroup* cells;
+    };
+    CellsBox cellsBox(const Items& items, int rows)
+    {
+        auto* box = new QWidget;
+        auto* grid = new QGridLayout(box);
+        grid->setContentsMargins(8, 4, 8, 6);
+        auto* column = new QVBoxLayout;
+        QButtonGroup* group = cells(box, column, items, 0);
+        grid->addLayout(column, 0, 0, rows, 1, Qt::AlignTop);
+        return {box, grid, group};
+    }
 };
 
 // Asks the pane for a new height whenever the widget's layout changes (a
@@ -118,6 +145,16 @@ void bind(Pane* pane, QBZTCriteriaPaneView* view)
     bindViewState(pane, view);
 }
 
+// Every row's check box sends its adapter to the pane's check action.
+template <class Pane>
+void connectRowChecks(Pane* pane, QBZTCriteriaPaneView* view)
+{
+    for (const auto& r : view->rows()) {
+        CriteriaControl* check = r.checkControl;
+        QObject::connect(r.check, &QCheckBox::clicked, pane, [pane, check] { pane->checksAction(check); });
+    }
+}
+
 QWidget* row(QWidget* parent, QBoxLayout** line)
 {
     auto* w = new QWidget(parent);
@@ -136,12 +173,7 @@ void buildCommon(QBZTCommonView* pane)
     QBZTCommonView::Outlets& o = pane->outlets();
 
     // Name.
-    auto* nameBox = new QWidget;
-    auto* grid = new QGridLayout(nameBox);
-    grid->setContentsMargins(8, 4, 8, 6);
-    auto* cellsColumn = new QVBoxLayout;
-    QButtonGroup* nameCells = m.cells(nameBox, cellsColumn, QBZTCommonView::matrixCells(0), 0);
-    grid->addLayout(cellsColumn, 0, 0, 4, 1, Qt::AlignTop);
+    const auto [nameBox, grid, nameCells] = m.cellsBox(QBZTCommonView::matrixCells(0), 4);
     QComboBox* namePopup = m.combo(nameBox, paneitems::textOperators(), 0);
     QLineEdit* nameField = m.lineEdit(nameBox, 140);
     auto* opLine = new QHBoxLayout;
@@ -161,10 +193,7 @@ void buildCommon(QBZTCommonView* pane)
     sepLine->addWidget(differences, 1);
     grid->addLayout(sepLine, 3, 1, 1, 2);
     grid->setColumnStretch(2, 1);
-    const QBZTCriteriaPaneView::Row& nameRow = view->addCriterion(QBZTCommonView::criterionTitle(0), nameBox);
-    o.nameTriangle = nameRow.triangleControl;
-    o.nameCheck = nameRow.checkControl;
-    o.nameBox = nameRow.boxControl;
+    m.addRow(QBZTCommonView::criterionTitle(0), nameBox, o.nameTriangle, o.nameCheck, o.nameBox);
     o.nameRadioMtx = m.keep(new MatrixControl(nameCells, 0));
     o.namePopup = m.popup(namePopup);
     o.nameField = m.field(nameField);
@@ -182,12 +211,7 @@ void buildCommon(QBZTCommonView* pane)
     // Dates.
     for (int index : {1, 2}) {
         QBZTCommonView::Outlets::Date& d = index == 1 ? o.dateMod : o.dateCreat;
-        auto* box = new QWidget;
-        auto* g = new QGridLayout(box);
-        g->setContentsMargins(8, 4, 8, 6);
-        auto* column = new QVBoxLayout;
-        QButtonGroup* cells = m.cells(box, column, QBZTCommonView::matrixCells(index), 0);
-        g->addLayout(column, 0, 0, 2, 1, Qt::AlignTop);
+        const auto [box, g, cells] = m.cellsBox(QBZTCommonView::matrixCells(index), 2);
         QComboBox* popup = m.combo(box, paneitems::dateOperators(), index);
         g->addWidget(popup, 0, 1, Qt::AlignLeft);
         auto* dates = new QHBoxLayout;
@@ -200,10 +224,7 @@ void buildCommon(QBZTCommonView* pane)
         dates->addStretch(1);
         g->addLayout(dates, 1, 1);
         g->setColumnStretch(1, 1);
-        const QBZTCriteriaPaneView::Row& r = view->addCriterion(QBZTCommonView::criterionTitle(index), box);
-        d.triangle = r.triangleControl;
-        d.check = r.checkControl;
-        d.box = r.boxControl;
+        m.addRow(QBZTCommonView::criterionTitle(index), box, d.triangle, d.check, d.box);
         d.mtx = m.keep(new MatrixControl(cells, index));
         d.popup = m.popup(popup);
         d.field1 = m.field(f1);
@@ -214,10 +235,7 @@ void buildCommon(QBZTCommonView* pane)
         for (QLineEdit* e : {f1, f2})
             QObject::connect(e, &QLineEdit::textEdited, pane, [pane] { pane->controlTextDidChange(); });
     }
-    for (const auto& r : view->rows()) {
-        CriteriaControl* check = r.checkControl;
-        QObject::connect(r.check, &QCheckBox::clicked, pane, [pane, check] { pane->checksAction(check); });
-    }
+    connectRowChecks(pane, view);
     bind(pane, view);
 }
 
@@ -253,175 +271,186 @@ QToolButton* kindChooserButton(QWidget* box, QLineEdit* field, QBZTFileView* pan
 
 // ---- Files and packages ------------------------------------------------------------------
 
+// The type, extension or creator row: cells, operator, the list field with
+// (for types and extensions) its chooser button, and a line of help.
+void buildListRow(Maker& m, QBZTFileView* pane, int r, const std::shared_ptr<QBZTKindCaches>& kindCaches)
+{
+    QBZTFileView::Outlets& o = pane->outlets();
+    QBZTFileView::ListRow& lr = r == 0 ? o.type : r == 1 ? o.ext : o.creator;
+    static const char* const infoKeys[3] = {"Files.typeInfo", "Files.extInfo", "Files.creatorInfo"};
+    const auto [box, g, cells] = m.cellsBox(QBZTFileView::matrixCells(r), 2);
+    QComboBox* popup = m.combo(box, paneitems::isOperators(), r);
+    QLineEdit* field = m.lineEdit(box, 140);
+    auto* line = new QHBoxLayout;
+    line->addWidget(popup);
+    line->addWidget(field, 1);
+    if (r != QBZTFileView::CreatorRow)
+        line->addWidget(kindChooserButton(box, field, pane, r, kindCaches));
+    g->addLayout(line, 0, 1);
+    auto* info = new QLabel(paneText(QString::fromLatin1(infoKeys[r])), box);
+    QFont small = info->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    info->setFont(small);
+    info->setEnabled(false);
+    g->addWidget(info, 1, 1);
+    g->setColumnStretch(1, 1);
+    m.addRow(QBZTFileView::rowTitle(r), box, lr.triangle, lr.check, lr.box);
+    lr.mtx = m.keep(new MatrixControl(cells, r));
+    lr.popup = m.popup(popup);
+    lr.field = m.field(field);
+    lr.infoFld = m.label(info);
+    QObject::connect(cells, &QButtonGroup::idClicked, pane, [pane, &lr](int) { pane->radiosAction(lr.mtx); });
+    QObject::connect(popup, &QComboBox::activated, pane, [pane] { pane->controlTextDidChange(); });
+    QObject::connect(field, &QLineEdit::textEdited, pane, [pane] { pane->controlTextDidChange(); });
+}
+
+// The same/unique/value cells of the size row with the data and resource
+// fork boxes beside them.
+QWidget* buildSizeCells(Maker& m, QBZTFileView* pane, QWidget* box)
+{
+    QBZTFileView::Outlets& o = pane->outlets();
+    QBoxLayout* top = nullptr;
+    QWidget* topRow = row(box, &top);
+    auto* column = new QVBoxLayout;
+    QButtonGroup* cells = m.cells(topRow, column, QBZTFileView::matrixCells(QBZTFileView::SizeRow), 0);
+    top->addLayout(column);
+    auto* forks = new QVBoxLayout;
+    QCheckBox* dataSame = m.checkBox(topRow, paneText("Files.dataSize"), 3);
+    QCheckBox* resSame = m.checkBox(topRow, paneText("Files.resSize"), 3);
+    forks->addWidget(dataSame);
+    forks->addWidget(resSame);
+    forks->addStretch(1);
+    top->addSpacing(16);
+    top->addLayout(forks);
+    top->addStretch(1);
+    o.sizeMtx = m.keep(new MatrixControl(cells, QBZTFileView::SizeRow));
+    o.sizeDataSameCheck = m.check(dataSame);
+    o.sizeResSameCheck = m.check(resSame);
+    dataSame->setChecked(true);
+    QObject::connect(cells, &QButtonGroup::idClicked, pane, [pane, &o](int) { pane->radiosAction(o.sizeMtx); });
+    for (QCheckBox* b : {dataSame, resSame}) {
+        CriteriaControl* c = b == dataSame ? o.sizeDataSameCheck : o.sizeResSameCheck;
+        QObject::connect(b, &QCheckBox::clicked, pane, [pane, c] { pane->basicAction(c); });
+    }
+    return topRow;
+}
+
+// One of the total, data and resource size rows: its fields stand where the
+// pane's geometry says, the unit pop-up following the last shown field.
+QWidget* buildSizeValueRow(Maker& m, QBZTFileView* pane, QWidget* box, int i)
+{
+    QBZTFileView::Outlets& o = pane->outlets();
+    QBZTFileView::SizeValueRow& sr = i == 0 ? o.sizeTot : i == 1 ? o.sizeData : o.sizeRes;
+    static const char* const rowKeys[3] = {"Files.totalSize", "Files.dataSizeRow", "Files.resSizeRow"};
+    const QBZTFileView::SizeRowGeometry geo = pane->sizeRowGeometry(i);
+    auto* line = new QWidget(box);
+    line->setFixedHeight(28);
+    line->setMinimumWidth(geo.field2X + geo.field2Width + 80);
+    QCheckBox* check = m.checkBox(line, paneText(QString::fromLatin1(rowKeys[i])), i);
+    check->setGeometry(8, 3, 110, 22);
+    QComboBox* op = m.combo(line, paneitems::sizeOperators(), i);
+    op->setGeometry(120, 1, geo.field1X - 126, 26);
+    QLineEdit* f1 = m.lineEdit(line, 40);
+    f1->setGeometry(geo.field1X, 2, geo.field1Width, 24);
+    auto* andLabel = new QLabel(paneText("Files.and"), line);
+    andLabel->setAlignment(Qt::AlignCenter);
+    andLabel->setGeometry(geo.field1X + geo.field1Width, 2, geo.field2X - geo.field1X - geo.field1Width, 24);
+    QLineEdit* f2 = m.lineEdit(line, 40);
+    f2->setGeometry(geo.field2X, 2, geo.field2Width, 24);
+    QComboBox* unit = m.combo(line, paneitems::sizeUnits(), i);
+    unit->setGeometry(geo.unitX, 1, 64, 26);
+    if (i == 0)
+        check->setChecked(true);
+    sr.check = m.check(check);
+    sr.popup = m.popup(op);
+    sr.field1 = m.field(f1);
+    sr.andLabel = m.label(andLabel);
+    sr.field2 = m.field(f2);
+    sr.unitPopup = m.popup(unit);
+    CriteriaControl* popupControl = sr.popup;
+    QObject::connect(check, &QCheckBox::clicked, pane, [pane] { pane->sizeChecksAction(); });
+    QObject::connect(op, &QComboBox::activated, pane, [pane, popupControl] { pane->popupsAction(popupControl); });
+    QObject::connect(unit, &QComboBox::activated, pane, [pane] { pane->controlTextDidChange(); });
+    for (QLineEdit* e : {f1, f2})
+        QObject::connect(e, &QLineEdit::textEdited, pane, [pane] { pane->controlTextDidChange(); });
+    QObject::connect(pane, &QBZTFileView::sizeRowLayoutChanged, unit, [pane, unit, i](int moved) {
+        if (moved == i)
+            unit->move(pane->sizeRowGeometry(i).unitX, unit->y());
+    });
+    return line;
+}
+
+// Size: the cells with the fork boxes, then the three value rows.
+void buildSizeRow(Maker& m, QBZTFileView* pane)
+{
+    QBZTFileView::Outlets& o = pane->outlets();
+    auto* box = new QWidget;
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(8, 4, 8, 6);
+    v->setSpacing(2);
+    v->addWidget(buildSizeCells(m, pane, box));
+    for (int i = 0; i < 3; ++i)
+        v->addWidget(buildSizeValueRow(m, pane, box, i));
+    m.addRow(QBZTFileView::rowTitle(QBZTFileView::SizeRow), box, o.sizeTriangle, o.sizeCheck, o.sizeBox);
+}
+
+// Content: which forks to compare and which to skip.
+void buildContentRow(Maker& m, QBZTFileView* pane)
+{
+    QBZTFileView::Outlets& o = pane->outlets();
+    auto* box = new QWidget;
+    auto* g = new QGridLayout(box);
+    g->setContentsMargins(8, 4, 8, 6);
+    QCheckBox* compData = m.checkBox(box, paneText("Files.compareData"), 4);
+    QCheckBox* compRes = m.checkBox(box, paneText("Files.compareRes"), 4);
+    QCheckBox* skipData = m.checkBox(box, paneText("Files.skipData"), 0);
+    QCheckBox* skipRes = m.checkBox(box, paneText("Files.skipRes"), 0);
+    compData->setChecked(true);
+    g->addWidget(compData, 0, 0);
+    g->addWidget(compRes, 1, 0);
+    g->addWidget(skipData, 0, 1);
+    g->addWidget(skipRes, 1, 1);
+    g->setColumnStretch(2, 1);
+    m.addRow(QBZTFileView::rowTitle(QBZTFileView::ContentRow), box, o.contTriangle, o.contCheck, o.contBox);
+    o.contCompData = m.check(compData);
+    o.contCompRes = m.check(compRes);
+    o.contSkipData = m.check(skipData);
+    o.contSkipRes = m.check(skipRes);
+    QObject::connect(compData, &QCheckBox::clicked, pane, [pane, &o] { pane->basicAction(o.contCompData); });
+    QObject::connect(compRes, &QCheckBox::clicked, pane, [pane, &o] { pane->basicAction(o.contCompRes); });
+    for (QCheckBox* b : {skipData, skipRes})
+        QObject::connect(b, &QCheckBox::clicked, pane, [pane] { pane->controlTextDidChange(); });
+}
+
+// Empty files: a line without a box.
+void buildEmptyFileRow(Maker& m, QBZTFileView* pane)
+{
+    QBZTFileView::Outlets& o = pane->outlets();
+    QBoxLayout* line = nullptr;
+    QWidget* w = row(m.view, &line);
+    line->setContentsMargins(26, 2, 4, 0);
+    QCheckBox* empty = m.checkBox(w, QBZTFileView::rowTitle(QBZTFileView::EmptyFileRow), 5);
+    empty->setFont(QBInterfaceUtilities::themeFont(QBInterfaceUtilities::kThemeSmallEmphasizedSystemFont));
+    line->addWidget(empty);
+    line->addStretch(1);
+    m.view->addWidgetRow(w);
+    o.emptyFileCheck = m.check(empty);
+    QObject::connect(empty, &QCheckBox::clicked, pane, [pane, &o] { pane->basicAction(o.emptyFileCheck); });
+}
+
 void buildFiles(QBZTFileView* pane)
 {
     auto* view = new QBZTCriteriaPaneView(1, pane->name());
     Maker m{view};
-    QBZTFileView::Outlets& o = pane->outlets();
-
-    // Type, extension, creator; the type and extension rows share one set of
-    // kind caches for their choosers.
+    // The type and extension rows share one set of kind caches for their
+    // choosers.
     auto kindCaches = std::make_shared<QBZTKindCaches>();
-    const char* infoKeys[3] = {"Files.typeInfo", "Files.extInfo", "Files.creatorInfo"};
-    for (int r = QBZTFileView::TypeRow; r <= QBZTFileView::CreatorRow; ++r) {
-        QBZTFileView::ListRow& lr = r == 0 ? o.type : r == 1 ? o.ext : o.creator;
-        auto* box = new QWidget;
-        auto* g = new QGridLayout(box);
-        g->setContentsMargins(8, 4, 8, 6);
-        auto* column = new QVBoxLayout;
-        QButtonGroup* cells = m.cells(box, column, QBZTFileView::matrixCells(r), 0);
-        g->addLayout(column, 0, 0, 2, 1, Qt::AlignTop);
-        QComboBox* popup = m.combo(box, paneitems::isOperators(), r);
-        QLineEdit* field = m.lineEdit(box, 140);
-        auto* line = new QHBoxLayout;
-        line->addWidget(popup);
-        line->addWidget(field, 1);
-        if (r != QBZTFileView::CreatorRow)
-            line->addWidget(kindChooserButton(box, field, pane, r, kindCaches));
-        g->addLayout(line, 0, 1);
-        auto* info = new QLabel(paneText(QString::fromLatin1(infoKeys[r])), box);
-        QFont small = info->font();
-        small.setPointSizeF(small.pointSizeF() * 0.85);
-        info->setFont(small);
-        info->setEnabled(false);
-        g->addWidget(info, 1, 1);
-        g->setColumnStretch(1, 1);
-        const QBZTCriteriaPaneView::Row& row = view->addCriterion(QBZTFileView::rowTitle(r), box);
-        lr.triangle = row.triangleControl;
-        lr.check = row.checkControl;
-        lr.box = row.boxControl;
-        lr.mtx = m.keep(new MatrixControl(cells, r));
-        lr.popup = m.popup(popup);
-        lr.field = m.field(field);
-        lr.infoFld = m.label(info);
-        QObject::connect(cells, &QButtonGroup::idClicked, pane, [pane, &lr](int) { pane->radiosAction(lr.mtx); });
-        QObject::connect(popup, &QComboBox::activated, pane, [pane] { pane->controlTextDidChange(); });
-        QObject::connect(field, &QLineEdit::textEdited, pane, [pane] { pane->controlTextDidChange(); });
-    }
-
-    // Size: the same/unique/value cells with the fork boxes, then the three
-    // value rows whose fields stand where the pane's geometry says.
-    {
-        auto* box = new QWidget;
-        auto* v = new QVBoxLayout(box);
-        v->setContentsMargins(8, 4, 8, 6);
-        v->setSpacing(2);
-        QBoxLayout* top = nullptr;
-        QWidget* topRow = row(box, &top);
-        auto* column = new QVBoxLayout;
-        QButtonGroup* cells = m.cells(topRow, column, QBZTFileView::matrixCells(QBZTFileView::SizeRow), 0);
-        top->addLayout(column);
-        auto* forks = new QVBoxLayout;
-        QCheckBox* dataSame = m.checkBox(topRow, paneText("Files.dataSize"), 3);
-        QCheckBox* resSame = m.checkBox(topRow, paneText("Files.resSize"), 3);
-        forks->addWidget(dataSame);
-        forks->addWidget(resSame);
-        forks->addStretch(1);
-        top->addSpacing(16);
-        top->addLayout(forks);
-        top->addStretch(1);
-        v->addWidget(topRow);
-        o.sizeMtx = m.keep(new MatrixControl(cells, QBZTFileView::SizeRow));
-        o.sizeDataSameCheck = m.check(dataSame);
-        o.sizeResSameCheck = m.check(resSame);
-        dataSame->setChecked(true);
-        const char* rowKeys[3] = {"Files.totalSize", "Files.dataSizeRow", "Files.resSizeRow"};
-        for (int i = 0; i < 3; ++i) {
-            QBZTFileView::SizeValueRow& sr = i == 0 ? o.sizeTot : i == 1 ? o.sizeData : o.sizeRes;
-            const QBZTFileView::SizeRowGeometry geo = pane->sizeRowGeometry(i);
-            auto* line = new QWidget(box);
-            line->setFixedHeight(28);
-            line->setMinimumWidth(geo.field2X + geo.field2Width + 80);
-            QCheckBox* check = m.checkBox(line, paneText(QString::fromLatin1(rowKeys[i])), i);
-            check->setGeometry(8, 3, 110, 22);
-            QComboBox* op = m.combo(line, paneitems::sizeOperators(), i);
-            op->setGeometry(120, 1, geo.field1X - 126, 26);
-            QLineEdit* f1 = m.lineEdit(line, 40);
-            f1->setGeometry(geo.field1X, 2, geo.field1Width, 24);
-            auto* andLabel = new QLabel(paneText("Files.and"), line);
-            andLabel->setAlignment(Qt::AlignCenter);
-            andLabel->setGeometry(geo.field1X + geo.field1Width, 2, geo.field2X - geo.field1X - geo.field1Width, 24);
-            QLineEdit* f2 = m.lineEdit(line, 40);
-            f2->setGeometry(geo.field2X, 2, geo.field2Width, 24);
-            QComboBox* unit = m.combo(line, paneitems::sizeUnits(), i);
-            unit->setGeometry(geo.unitX, 1, 64, 26);
-            if (i == 0)
-                check->setChecked(true);
-            v->addWidget(line);
-            sr.check = m.check(check);
-            sr.popup = m.popup(op);
-            sr.field1 = m.field(f1);
-            sr.andLabel = m.label(andLabel);
-            sr.field2 = m.field(f2);
-            sr.unitPopup = m.popup(unit);
-            CriteriaControl* popupControl = sr.popup;
-            QObject::connect(check, &QCheckBox::clicked, pane, [pane] { pane->sizeChecksAction(); });
-            QObject::connect(op, &QComboBox::activated, pane, [pane, popupControl] { pane->popupsAction(popupControl); });
-            QObject::connect(unit, &QComboBox::activated, pane, [pane] { pane->controlTextDidChange(); });
-            for (QLineEdit* e : {f1, f2})
-                QObject::connect(e, &QLineEdit::textEdited, pane, [pane] { pane->controlTextDidChange(); });
-            QObject::connect(pane, &QBZTFileView::sizeRowLayoutChanged, unit, [pane, unit, i](int moved) {
-                if (moved == i)
-                    unit->move(pane->sizeRowGeometry(i).unitX, unit->y());
-            });
-        }
-        const QBZTCriteriaPaneView::Row& r = view->addCriterion(QBZTFileView::rowTitle(QBZTFileView::SizeRow), box);
-        o.sizeTriangle = r.triangleControl;
-        o.sizeCheck = r.checkControl;
-        o.sizeBox = r.boxControl;
-        QObject::connect(cells, &QButtonGroup::idClicked, pane, [pane, &o](int) { pane->radiosAction(o.sizeMtx); });
-        for (QCheckBox* b : {dataSame, resSame}) {
-            CriteriaControl* c = b == dataSame ? o.sizeDataSameCheck : o.sizeResSameCheck;
-            QObject::connect(b, &QCheckBox::clicked, pane, [pane, c] { pane->basicAction(c); });
-        }
-    }
-
-    // Content.
-    {
-        auto* box = new QWidget;
-        auto* g = new QGridLayout(box);
-        g->setContentsMargins(8, 4, 8, 6);
-        QCheckBox* compData = m.checkBox(box, paneText("Files.compareData"), 4);
-        QCheckBox* compRes = m.checkBox(box, paneText("Files.compareRes"), 4);
-        QCheckBox* skipData = m.checkBox(box, paneText("Files.skipData"), 0);
-        QCheckBox* skipRes = m.checkBox(box, paneText("Files.skipRes"), 0);
-        compData->setChecked(true);
-        g->addWidget(compData, 0, 0);
-        g->addWidget(compRes, 1, 0);
-        g->addWidget(skipData, 0, 1);
-        g->addWidget(skipRes, 1, 1);
-        g->setColumnStretch(2, 1);
-        const QBZTCriteriaPaneView::Row& r = view->addCriterion(QBZTFileView::rowTitle(QBZTFileView::ContentRow), box);
-        o.contTriangle = r.triangleControl;
-        o.contCheck = r.checkControl;
-        o.contBox = r.boxControl;
-        o.contCompData = m.check(compData);
-        o.contCompRes = m.check(compRes);
-        o.contSkipData = m.check(skipData);
-        o.contSkipRes = m.check(skipRes);
-        QObject::connect(compData, &QCheckBox::clicked, pane, [pane, &o] { pane->basicAction(o.contCompData); });
-        QObject::connect(compRes, &QCheckBox::clicked, pane, [pane, &o] { pane->basicAction(o.contCompRes); });
-        for (QCheckBox* b : {skipData, skipRes})
-            QObject::connect(b, &QCheckBox::clicked, pane, [pane] { pane->controlTextDidChange(); });
-    }
-
-    // Empty files: a line without a box.
-    {
-        QBoxLayout* line = nullptr;
-        QWidget* w = row(view, &line);
-        line->setContentsMargins(26, 2, 4, 0);
-        QCheckBox* empty = m.checkBox(w, QBZTFileView::rowTitle(QBZTFileView::EmptyFileRow), 5);
-        empty->setFont(QBInterfaceUtilities::themeFont(QBInterfaceUtilities::kThemeSmallEmphasizedSystemFont));
-        line->addWidget(empty);
-        line->addStretch(1);
-        view->addWidgetRow(w);
-        o.emptyFileCheck = m.check(empty);
-        QObject::connect(empty, &QCheckBox::clicked, pane, [pane, &o] { pane->basicAction(o.emptyFileCheck); });
-    }
-    for (const auto& r : view->rows()) {
-        CriteriaControl* check = r.checkControl;
-        QObject::connect(r.check, &QCheckBox::clicked, pane, [pane, check] { pane->checksAction(check); });
-    }
+    for (int r = QBZTFileView::TypeRow; r <= QBZTFileView::CreatorRow; ++r)
+        buildListRow(m, pane, r, kindCaches);
+    buildSizeRow(m, pane);
+    buildContentRow(m, pane);
+    buildEmptyFileRow(m, pane);
+    connectRowChecks(pane, view);
     bind(pane, view);
 }
 

@@ -1,6 +1,7 @@
 #include "QBZTMediaPaneViews.h"
 
 #include "CriteriaWidgetControls.h"
+#include "PlainControlWidgets.h"
 #include "QBZTCriteriaPaneView.h"
 #include "criteria/QBZTPhotoView.h"
 #include "criteria/QBZTSongView.h"
@@ -16,52 +17,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
-#include <QVBoxLayout>
 
 namespace ferrow {
 
 namespace {
 using Kind = CriteriaControl::Kind;
-
-// A slider or a stepper: its value is the control's state. Setting it from
-// the logic sends no action back.
-class ValueControl : public CriteriaControl {
-public:
-    ValueControl(QAbstractSlider* slider) : slider_(slider) {}
-    ValueControl(QSpinBox* spin) : spin_(spin) {}
-    Kind kind() const override { return Kind::Other; }
-    int state() const override { return slider_ ? slider_->value() : spin_ ? spin_->value() : 0; }
-    void setState(int value) override
-    {
-        if (slider_) {
-            const QSignalBlocker block(slider_);
-            slider_->setValue(value);
-        } else if (spin_) {
-            const QSignalBlocker block(spin_);
-            spin_->setValue(value);
-        }
-    }
-    bool isEnabled() const override { return w() && w()->isEnabled(); }
-    void setEnabled(bool on) override
-    {
-        if (w())
-            w()->setEnabled(on);
-    }
-    bool isHidden() const override { return w() && w()->isHidden(); }
-    void setHidden(bool on) override
-    {
-        if (w())
-            w()->setHidden(on);
-    }
-
-private:
-    QWidget* w() const { return slider_ ? static_cast<QWidget*>(slider_) : spin_; }
-    QPointer<QAbstractSlider> slider_;
-    QPointer<QSpinBox> spin_;
-};
 
 // The title text of a row without a check box (the options rows): shown in
 // the row's header, it reads as a text, never as an on/off button.
@@ -99,7 +61,8 @@ struct PaneWidgets {
     template <class T> T* as(const QString& name) const { return qobject_cast<T*>(widgets.value(name)); }
 
     // Makes the widget of every named control that is not a row's triangle,
-    // check box or box, and puts its adapter in the logic's place.
+    // check box or box, and puts its adapter in the logic's place; sliders
+    // and steppers are made by the pane's builder.
     void makeAll(QWidget* parent, const QSet<QString>& rowControls)
     {
         for (const QString& name : pane->outlets().names()) {
@@ -108,68 +71,16 @@ struct PaneWidgets {
             PlainControl* plain = pane->outlets().plain(name);
             if (!plain)
                 continue;
-            std::unique_ptr<CriteriaControl> adapter;
-            QWidget* w = nullptr;
-            switch (plain->kind()) {
-            case Kind::CheckBox: {
-                auto* b = new QCheckBox(plain->title(), parent);
-                b->setChecked(plain->state() == 1);
-                setCriterionTag(b, plain->tag());
-                adapter = std::make_unique<ButtonControl>(b);
-                w = b;
-                break;
-            }
-            case Kind::PopUp: {
-                auto* c = new QComboBox(parent);
-                for (const auto& item : plain->items())
-                    c->addItem(item.title, item.tag);
-                c->setCurrentIndex(qMax(0, c->findData(plain->selectedTag())));
-                setCriterionTag(c, plain->tag());
-                adapter = std::make_unique<PopUpControl>(c);
-                w = c;
-                break;
-            }
-            case Kind::Matrix: {
-                auto* box = new QWidget(parent);
-                auto* lay = new QVBoxLayout(box);
-                lay->setContentsMargins(0, 0, 0, 0);
-                lay->setSpacing(1);
-                auto* group = new QButtonGroup(box);
-                for (const auto& item : plain->items()) {
-                    auto* r = new QRadioButton(item.title, box);
-                    group->addButton(r, item.tag);
-                    lay->addWidget(r);
-                    r->setChecked(item.tag == plain->selectedTag());
-                }
-                groups.insert(name, group);
-                adapter = std::make_unique<MatrixControl>(group, plain->tag());
-                w = box;
-                break;
-            }
-            case Kind::TextField: {
-                auto* e = new QLineEdit(plain->text(), parent);
-                e->setReadOnly(!plain->isEditable());
-                e->setMinimumWidth(40);
-                adapter = std::make_unique<FieldControl>(e);
-                w = e;
-                break;
-            }
-            case Kind::Label: {
-                auto* l = new QLabel(plain->text(), parent);
-                adapter = std::make_unique<LabelControl>(l);
-                w = l;
-                break;
-            }
-            default:
-                continue;  // sliders and steppers are made by the pane's builder
-            }
-            w->setObjectName(name);
-            // The state through the adapter: a matrix's cells, not its frame.
-            adapter->setEnabled(plain->isEnabled());
-            if (plain->isHidden())
-                w->setHidden(true);
-            widgets.insert(name, w);
-            pane->outlets().replace(name, view->keep(std::move(adapter)));
+            PlainWidget made = MakePlainWidget(*plain, parent, Qt::Vertical, 1);
+            if (!made.widget)
+                continue;
+            if (plain->kind() == Kind::TextField)
+                made.widget->setMinimumWidth(40);
+            if (made.cells)
+                groups.insert(name, made.cells);
+            AdoptPlainState(*plain, name, made);
+            widgets.insert(name, made.widget);
+            pane->outlets().replace(name, view->keep(std::move(made.adapter)));
         }
     }
 
@@ -212,7 +123,33 @@ struct PaneWidgets {
         }
     }
     QWidget* box(int row) const { return view->rows().at(row).box; }
+    void narrow(const QString& name, int width) const
+    {
+        if (auto* e = as<QLineEdit>(name))
+            e->setFixedWidth(width);
+    }
 };
+
+// The pane's view with its rows and the widgets of its named controls.
+PaneWidgets startPaneView(QBZTMediaPane* pane, int number, const QStringList& boxNames)
+{
+    PaneWidgets w{pane, new QBZTCriteriaPaneView(number, pane->name()), {}, {}};
+    QSet<QString> rowControls;
+    for (const auto& r : pane->rowNames())
+        rowControls << r.check << r.triangle << r.box;
+    w.addRows(boxNames);
+    w.makeAll(w.view, rowControls);
+    return w;
+}
+
+// The grid of a row's box, its cells `spacing` apart (-1: the style's).
+QGridLayout* boxGrid(const PaneWidgets& w, int row, int spacing)
+{
+    auto* grid = new QGridLayout(w.box(row));
+    grid->setContentsMargins(22, 2, 6, 4);
+    grid->setHorizontalSpacing(spacing);
+    return grid;
+}
 
 // Sets the pane's height to its widget's and moves the panes below.
 void fitPane(QBZTCriteriaSuperview* pane, QWidget* view)
@@ -263,9 +200,7 @@ void finish(PaneWidgets& w, QBZTMediaPane* pane)
 
 void layoutSongRow(PaneWidgets& w, int row, const QString& p)
 {
-    auto* grid = new QGridLayout(w.box(row));
-    grid->setContentsMargins(22, 2, 6, 4);
-    grid->setHorizontalSpacing(10);
+    auto* grid = boxGrid(w, row, 10);
     grid->addWidget(w[p + "Mtx"], 0, 0, 2, 1, Qt::AlignTop);
     auto* l = line(grid, 0, 1);
     l->addWidget(w[p + "Popup"]);
@@ -292,13 +227,9 @@ void layoutSongRow(PaneWidgets& w, int row, const QString& p)
 
 QBZTCriteriaPaneView* BuildSongPaneView(QBZTSongView* pane)
 {
-    auto* view = new QBZTCriteriaPaneView(QBZTSongView::kPaneNumber, pane->name());
-    PaneWidgets w{pane, view, {}, {}};
-    QSet<QString> rowControls;
-    for (const auto& r : pane->rowNames())
-        rowControls << r.check << r.triangle << r.box;
-    w.addRows({"sNameBox", "artistBox", "albumBox", "genreBox", "yearBox", "durationBox", "optionsBox"});
-    w.makeAll(view, rowControls);
+    PaneWidgets w = startPaneView(pane, QBZTSongView::kPaneNumber,
+                                  {"sNameBox", "artistBox", "albumBox", "genreBox", "yearBox", "durationBox", "optionsBox"});
+    QBZTCriteriaPaneView* view = w.view;
     auto* slider = new QSlider(Qt::Horizontal, view);
     slider->setRange(0, QBZTSongView::kToleranceMaximum);
     w.addValue("durationSlider", slider, std::make_unique<ValueControl>(slider));
@@ -307,9 +238,7 @@ QBZTCriteriaPaneView* BuildSongPaneView(QBZTSongView* pane)
     for (int row = 0; row < 6; ++row)
         layoutSongRow(w, row, p[row]);
     // The options row.
-    auto* grid = new QGridLayout(w.box(6));
-    grid->setContentsMargins(22, 2, 6, 4);
-    grid->setHorizontalSpacing(10);
+    auto* grid = boxGrid(w, 6, 10);
     grid->addWidget(w["optionsMtx"], 0, 0, 3, 1, Qt::AlignTop);
     grid->addWidget(w["optionsDeadRecsCheck"], 0, 1, 1, 2);
     grid->addWidget(w["optionsPlaylistCheck"], 1, 1, 1, 2);
@@ -344,20 +273,16 @@ QBZTCriteriaPaneView* BuildSongPaneView(QBZTSongView* pane)
 
 // ---- Photo ------------------------------------------------------------------------------
 
-QBZTCriteriaPaneView* BuildPhotoPaneView(QBZTPhotoView* pane)
+namespace {
+
+// The steppers of the location tolerance: degrees, minutes, seconds.
+void makeToleranceSteppers(PaneWidgets& w, QBZTPhotoView* pane)
 {
-    auto* view = new QBZTCriteriaPaneView(QBZTPhotoView::kPaneNumber, pane->name());
-    PaneWidgets w{pane, view, {}, {}};
-    QSet<QString> rowControls;
-    for (const auto& r : pane->rowNames())
-        rowControls << r.check << r.triangle << r.box;
-    w.addRows({"dateTakenBox", "locationBox", "pixelSizeBox", "cameraModelBox", "optionsBox"});
-    w.makeAll(view, rowControls);
     const int maxima[3] = {QBZTPhotoView::kDegreesStepMax, QBZTPhotoView::kMinutesStepMax,
                            QBZTPhotoView::kSecondsStepMax};
     const char* steps[3] = {"locationDegressStep", "locationMinutesStep", "locationSecsStep"};
     for (int i = 0; i < 3; ++i) {
-        auto* spin = new QSpinBox(view);
+        auto* spin = new QSpinBox(w.view);
         spin->setRange(0, maxima[i]);
         spin->setFixedWidth(18);
         spin->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
@@ -365,119 +290,125 @@ QBZTCriteriaPaneView* BuildPhotoPaneView(QBZTPhotoView* pane)
         const int tag = i + 1;
         QObject::connect(spin, &QSpinBox::valueChanged, pane, [pane, tag] { pane->stepperAction(tag); });
     }
-    auto narrow = [&](const QString& name, int width) {
-        if (auto* e = w.as<QLineEdit>(name))
-            e->setFixedWidth(width);
-    };
+}
 
-    // Date taken.
-    {
-        auto* g = new QGridLayout(w.box(0));
-        g->setContentsMargins(22, 2, 6, 4);
-        g->setHorizontalSpacing(10);
-        g->addWidget(w["dateTakenMtx"], 0, 0, 2, 1, Qt::AlignTop);
-        g->addWidget(w["dateTakenPopup"], 0, 1, 1, 3, Qt::AlignLeft);
-        g->addWidget(w["dateTakenFld1"], 1, 1);
-        g->addWidget(w["dateTakenAnd"], 1, 2);
-        g->addWidget(w["dateTakenFld2"], 1, 3);
-        g->setColumnStretch(1, 1);
-        g->setColumnStretch(3, 1);
-    }
-    // Location.
-    {
-        auto* g = new QGridLayout(w.box(1));
-        g->setContentsMargins(22, 2, 6, 4);
-        g->setHorizontalSpacing(8);
-        g->addWidget(w["locationMtx"], 0, 0, 4, 1, Qt::AlignTop);
-        auto* tol = line(g, 0, 1, 2);
-        tol->addWidget(w["locationToleranceTxt"]);
-        const char* tolParts[3][3] = {{"locationSameDegressFld", "locationDegressStep", "locationDegressTxt"},
-                                      {"locationSameMinutesFld", "locationMinutesStep", "locationMinutesTxt"},
-                                      {"locationSameSecsFld", "locationSecsStep", "locationSecsTxt"}};
-        for (int i = 0; i < 3; ++i) {
-            const auto& part = tolParts[i];
-            narrow(QString::fromLatin1(part[0]), i == 2 ? 52 : 34);
-            tol->addWidget(w[QString::fromLatin1(part[0])]);
-            tol->addWidget(w[QString::fromLatin1(part[1])]);
-            tol->addWidget(w[QString::fromLatin1(part[2])]);
-        }
-        tol->addStretch(1);
-        int r = 1;
-        for (const char* axis : {"locationLat", "locationLon"}) {
-            const QString x = QString::fromLatin1(axis);
-            auto* head = line(g, r++, 1, 2);
-            head->addWidget(w[x + "Check"]);
-            head->addWidget(w[x + "Popup1"]);
-            head->addWidget(w[x + "CardPopup"]);
-            head->addStretch(1);
-            auto* values = line(g, r++, 1, 2);
-            values->setSpacing(2);
-            for (int pair = 1; pair <= 2; ++pair) {
-                const QString n = QString::number(pair);
-                if (pair == 2)
-                    values->addWidget(w[x + "And"]);
-                narrow(x + "DegressFld" + n, 34);
-                narrow(x + "MinutesFld" + n, 28);
-                narrow(x + "SecsFld" + n, 50);
-                for (const char* part : {"DegressFld", "DegressTxt", "MinutesFld", "MinutesTxt", "SecsFld", "SecsTxt"})
-                    values->addWidget(w[x + QString::fromLatin1(part) + n]);
-            }
-            values->addStretch(1);
-        }
-    }
-    // Pixel size.
-    {
-        auto* g = new QGridLayout(w.box(2));
-        g->setContentsMargins(22, 2, 6, 4);
-        g->setHorizontalSpacing(8);
-        g->addWidget(w["pixelSizeMtx"], 0, 0, 3, 1, Qt::AlignTop);
-        auto* top = line(g, 0, 1);
-        top->addWidget(w["pixelSizePopup"]);
-        top->addSpacing(12);
-        top->addWidget(w["pixelSizeWidthSameCheck"]);
-        top->addWidget(w["pixelSizeHeightSameCheck"]);
-        top->addStretch(1);
-        for (const char* d : {"Width", "Height"}) {
-            const QString dim = QString::fromLatin1(d);
-            auto* l = line(g, dim == QLatin1String("Width") ? 1 : 2, 1);
-            w[QStringLiteral("pixelSize%1Check").arg(dim)]->setMinimumWidth(70);
-            l->addWidget(w[QStringLiteral("pixelSize%1Check").arg(dim)]);
-            narrow(QStringLiteral("pixelSize%1Fld1").arg(dim), 60);
-            narrow(QStringLiteral("pixelSize%1Fld2").arg(dim), 60);
-            l->addWidget(w[QStringLiteral("pixelSize%1Fld1").arg(dim)]);
-            l->addWidget(w[QStringLiteral("pixelSize%1And").arg(dim)]);
-            l->addWidget(w[QStringLiteral("pixelSize%1Fld2").arg(dim)]);
-            l->addStretch(1);
-        }
-    }
-    // Camera model.
-    {
-        auto* g = new QGridLayout(w.box(3));
-        g->setContentsMargins(22, 2, 6, 4);
-        g->setHorizontalSpacing(10);
-        g->addWidget(w["cameraModelMakeMtx"], 0, 0, 2, 1, Qt::AlignTop);
-        g->addWidget(w["cameraModelMtx"], 0, 1, Qt::AlignTop | Qt::AlignLeft);
-        auto* value = line(g, 1, 1);
-        value->addWidget(w["cameraModelPopup"]);
-        value->addWidget(w["cameraModelFld"], 1);
-        g->setColumnStretch(1, 1);
-    }
-    // Options.
-    {
-        auto* g = new QGridLayout(w.box(4));
-        g->setContentsMargins(22, 2, 6, 4);
-        g->addWidget(w["iPhotoDeadRecsCheck"], 0, 0, 1, 2);
-        g->addWidget(w["iPhotoAlbumCheck"], 1, 0, 1, 2);
-        g->addWidget(w["iPhotoOptionsAlbumStr"], 2, 0);
-        g->addWidget(w["iPhotoAlbumFld"], 2, 1);
-        g->setColumnStretch(1, 1);
-    }
+void layoutDateTaken(const PaneWidgets& w)
+{
+    QGridLayout* g = boxGrid(w, 0, 10);
+    g->addWidget(w["dateTakenMtx"], 0, 0, 2, 1, Qt::AlignTop);
+    g->addWidget(w["dateTakenPopup"], 0, 1, 1, 3, Qt::AlignLeft);
+    g->addWidget(w["dateTakenFld1"], 1, 1);
+    g->addWidget(w["dateTakenAnd"], 1, 2);
+    g->addWidget(w["dateTakenFld2"], 1, 3);
+    g->setColumnStretch(1, 1);
+    g->setColumnStretch(3, 1);
+}
 
-    // Actions.
+// The tolerance line: a field, its stepper and its unit for each of
+// degrees, minutes and seconds.
+void layoutLocationTolerance(const PaneWidgets& w, QGridLayout* g)
+{
+    auto* tol = line(g, 0, 1, 2);
+    tol->addWidget(w["locationToleranceTxt"]);
+    const char* tolParts[3][3] = {{"locationSameDegressFld", "locationDegressStep", "locationDegressTxt"},
+                                  {"locationSameMinutesFld", "locationMinutesStep", "locationMinutesTxt"},
+                                  {"locationSameSecsFld", "locationSecsStep", "locationSecsTxt"}};
+    for (int i = 0; i < 3; ++i) {
+        const auto& part = tolParts[i];
+        w.narrow(QString::fromLatin1(part[0]), i == 2 ? 52 : 34);
+        for (const char* name : part)
+            tol->addWidget(w[QString::fromLatin1(name)]);
+    }
+    tol->addStretch(1);
+}
+
+// The latitude or longitude: its check and pop-ups on one line, the two
+// bounds (degrees, minutes, seconds each) on the line below.
+void layoutLocationAxis(const PaneWidgets& w, QGridLayout* g, const QString& x, int gridRow)
+{
+    auto* head = line(g, gridRow, 1, 2);
+    head->addWidget(w[x + "Check"]);
+    head->addWidget(w[x + "Popup1"]);
+    head->addWidget(w[x + "CardPopup"]);
+    head->addStretch(1);
+    auto* values = line(g, gridRow + 1, 1, 2);
+    values->setSpacing(2);
+    for (int pair = 1; pair <= 2; ++pair) {
+        const QString n = QString::number(pair);
+        if (pair == 2)
+            values->addWidget(w[x + "And"]);
+        w.narrow(x + "DegressFld" + n, 34);
+        w.narrow(x + "MinutesFld" + n, 28);
+        w.narrow(x + "SecsFld" + n, 50);
+        for (const char* part : {"DegressFld", "DegressTxt", "MinutesFld", "MinutesTxt", "SecsFld", "SecsTxt"})
+            values->addWidget(w[x + QString::fromLatin1(part) + n]);
+    }
+    values->addStretch(1);
+}
+
+void layoutLocation(const PaneWidgets& w)
+{
+    QGridLayout* g = boxGrid(w, 1, 8);
+    g->addWidget(w["locationMtx"], 0, 0, 4, 1, Qt::AlignTop);
+    layoutLocationTolerance(w, g);
+    layoutLocationAxis(w, g, QStringLiteral("locationLat"), 1);
+    layoutLocationAxis(w, g, QStringLiteral("locationLon"), 3);
+}
+
+void layoutPixelSize(const PaneWidgets& w)
+{
+    QGridLayout* g = boxGrid(w, 2, 8);
+    g->addWidget(w["pixelSizeMtx"], 0, 0, 3, 1, Qt::AlignTop);
+    auto* top = line(g, 0, 1);
+    top->addWidget(w["pixelSizePopup"]);
+    top->addSpacing(12);
+    top->addWidget(w["pixelSizeWidthSameCheck"]);
+    top->addWidget(w["pixelSizeHeightSameCheck"]);
+    top->addStretch(1);
+    int gridRow = 1;
+    for (const char* d : {"Width", "Height"}) {
+        const QString x = QStringLiteral("pixelSize") + QString::fromLatin1(d);
+        auto* l = line(g, gridRow++, 1);
+        w[x + "Check"]->setMinimumWidth(70);
+        l->addWidget(w[x + "Check"]);
+        w.narrow(x + "Fld1", 60);
+        w.narrow(x + "Fld2", 60);
+        l->addWidget(w[x + "Fld1"]);
+        l->addWidget(w[x + "And"]);
+        l->addWidget(w[x + "Fld2"]);
+        l->addStretch(1);
+    }
+}
+
+void layoutCameraModel(const PaneWidgets& w)
+{
+    QGridLayout* g = boxGrid(w, 3, 10);
+    g->addWidget(w["cameraModelMakeMtx"], 0, 0, 2, 1, Qt::AlignTop);
+    g->addWidget(w["cameraModelMtx"], 0, 1, Qt::AlignTop | Qt::AlignLeft);
+    auto* value = line(g, 1, 1);
+    value->addWidget(w["cameraModelPopup"]);
+    value->addWidget(w["cameraModelFld"], 1);
+    g->setColumnStretch(1, 1);
+}
+
+void layoutPhotoOptions(const PaneWidgets& w)
+{
+    QGridLayout* g = boxGrid(w, 4, -1);
+    g->addWidget(w["iPhotoDeadRecsCheck"], 0, 0, 1, 2);
+    g->addWidget(w["iPhotoAlbumCheck"], 1, 0, 1, 2);
+    g->addWidget(w["iPhotoOptionsAlbumStr"], 2, 0);
+    g->addWidget(w["iPhotoAlbumFld"], 2, 1);
+    g->setColumnStretch(1, 1);
+}
+
+// The row checks and cells, pop-ups and fields of the photo pane, each sent
+// to the pane's action for it.
+void connectPhotoControls(const PaneWidgets& w, QBZTPhotoView* pane)
+{
     const char* rowPrefixes[4] = {"dateTaken", "location", "pixelSize", "cameraModel"};
     for (int row = 0; row < 4; ++row) {
         const QString p = QString::fromLatin1(rowPrefixes[row]);
-        QObject::connect(view->rows()[row].check, &QCheckBox::clicked, pane, [pane, row] { pane->checksAction(row); });
+        QObject::connect(w.view->rows()[row].check, &QCheckBox::clicked, pane, [pane, row] { pane->checksAction(row); });
         QObject::connect(w.groups.value(p + "Mtx"), &QButtonGroup::idClicked, pane,
                          [pane, row](int) { pane->radiosAction(row); });
     }
@@ -497,6 +428,11 @@ QBZTCriteriaPaneView* BuildPhotoPaneView(QBZTPhotoView* pane)
     for (const char* f : {"dateTakenFld1", "dateTakenFld2", "cameraModelFld", "iPhotoAlbumFld"})
         QObject::connect(w.as<QLineEdit>(QString::fromLatin1(f)), &QLineEdit::textEdited, pane,
                          [pane] { pane->controlTextDidChange(0); });
+}
+
+// The other check boxes and the camera's make cells.
+void connectPhotoChecks(const PaneWidgets& w, QBZTPhotoView* pane)
+{
     for (const char* c : {"locationLatCheck", "locationLonCheck", "pixelSizeWidthCheck", "pixelSizeHeightCheck"}) {
         const QString name = QString::fromLatin1(c);
         QObject::connect(w.as<QCheckBox>(name), &QCheckBox::clicked, pane, [pane, name] { pane->otherChecksAction(name); });
@@ -507,8 +443,14 @@ QBZTCriteriaPaneView* BuildPhotoPaneView(QBZTPhotoView* pane)
     QObject::connect(w.as<QCheckBox>("iPhotoAlbumCheck"), &QCheckBox::clicked, pane, [pane] { pane->basicAction(6); });
     QObject::connect(w.groups.value("cameraModelMakeMtx"), &QButtonGroup::idClicked, pane,
                      [pane](int) { pane->cameraModelMakeMtxAction(); });
+}
+
+// The camera model cells take the titles the pane gives them, all as wide
+// as the widest.
+void followCameraTitles(const PaneWidgets& w, QBZTPhotoView* pane)
+{
     QButtonGroup* camera = w.groups.value("cameraModelMtx");
-    QObject::connect(pane, &QBZTPhotoView::cameraTitlesChanged, view,
+    QObject::connect(pane, &QBZTPhotoView::cameraTitlesChanged, w.view,
                      [camera](const QStringList& titles, double width) {
                          const auto buttons = camera->buttons();
                          for (QAbstractButton* b : buttons) {
@@ -518,9 +460,26 @@ QBZTCriteriaPaneView* BuildPhotoPaneView(QBZTPhotoView* pane)
                              b->setMinimumWidth(qMax(int(width), b->sizeHint().width()));
                          }
                      });
+}
+
+} // namespace
+
+QBZTCriteriaPaneView* BuildPhotoPaneView(QBZTPhotoView* pane)
+{
+    PaneWidgets w = startPaneView(pane, QBZTPhotoView::kPaneNumber,
+                                  {"dateTakenBox", "locationBox", "pixelSizeBox", "cameraModelBox", "optionsBox"});
+    makeToleranceSteppers(w, pane);
+    layoutDateTaken(w);
+    layoutLocation(w);
+    layoutPixelSize(w);
+    layoutCameraModel(w);
+    layoutPhotoOptions(w);
+    connectPhotoControls(w, pane);
+    connectPhotoChecks(w, pane);
+    followCameraTitles(w, pane);
     finish(w, pane);
     pane->setCameraModelMtxTitle();
-    return view;
+    return w.view;
 }
 
 bool BuildMediaPaneView(QBZTCriteriaSuperview* pane)

@@ -429,9 +429,139 @@ QPushButton* addRemoveButton(StepBox* box, QAbstractItemView* view)
 
 // ---- The steps' contents ----
 
+// Step 11: the locations whose label marks the copies.
+void buildLabelStep(StepBox* box, QBZTSMSuperview* step)
+{
+    auto* s = static_cast<QBZTSMLabel*>(step);
+    addLocationRows(box, s, [s] { return s->items(); }, [s](int r, bool on) { s->setChecked(r, on); });
+}
+
+// Step 12: the folders kept out of the basket, with their remove button.
+void buildKeepStep(StepBox* box, QBZTSMSuperview* step)
+{
+    auto* s = static_cast<QBZTSMKeep*>(step);
+    auto* tree = new KeepTree(s, box);
+    box->content()->addWidget(tree);
+    QPushButton* remove = addRemoveButton(box, tree);
+    QObject::connect(remove, &QPushButton::clicked, tree, [tree, s] { s->buttonsAction(tree->selectedNodes()); });
+}
+
+// Step 13: the locations a duplicate stands in, and the note shown when
+// none is marked.
+void buildDuplicateInStep(StepBox* box, QBZTSMSuperview* step)
+{
+    auto* s = static_cast<QBZTSMDuplicateIn*>(step);
+    addLocationRows(box, s, [s] { return s->items(); }, [s](int r, bool on) { s->setChecked(r, on); });
+    auto* info = new QLabel(T("No location was marked: every location is offered."), box);
+    info->setObjectName(QStringLiteral("infoTxt"));
+    info->setWordWrap(true);
+    info->setVisible(s->infoTxtIsShown());
+    QObject::connect(s, &QBZTSMSuperview::changed, info, [info, s] { info->setVisible(s->infoTxtIsShown()); });
+    box->content()->addWidget(info);
+}
+
+// Step 14: which items of each group, then the bit rate box.
+void buildGroupsStep(StepBox* box, QBZTSMSuperview* step)
+{
+    auto* s = static_cast<QBZTSMGroups*>(step);
+    QButtonGroup* matrix = addMatrix(box, {{QStringLiteral("One item of each group"), 0},
+                                           {QStringLiteral("All but one item of each group"), 1}},
+                                     s->matrixTag(), [s](int tag) { s->setMatrixTag(tag); });
+    auto* bitBox = new QWidget(box);
+    bitBox->setObjectName(QStringLiteral("bitRateBox"));
+    auto* row = new QVBoxLayout(bitBox);
+    row->setContentsMargins(0, 4, 0, 0);
+    auto* check = new QCheckBox(T("Choose by bit rate"), bitBox);
+    check->setObjectName(QStringLiteral("bitRateCheck"));
+    auto* line = new QHBoxLayout;
+    auto* popup = new TagComboBox(bitBox);
+    popup->setObjectName(QStringLiteral("bitRatePopup"));
+    popup->addItemWithTag(T("the lowest bit rate"), 1);
+    popup->addItemWithTag(T("the highest bit rate"), 2);
+    auto* multiple = new QCheckBox(T("Several items when they tie"), bitBox);
+    multiple->setObjectName(QStringLiteral("multipleCheck"));
+    line->addWidget(popup);
+    line->addWidget(multiple);
+    line->addStretch(1);
+    row->addWidget(check);
+    row->addLayout(line);
+    box->content()->addWidget(bitBox);
+    auto sync = [=] {
+        if (QAbstractButton* b = matrix->button(s->matrixTag()))
+            b->setChecked(true);
+        for (QAbstractButton* b : matrix->buttons())
+            b->setEnabled(s->matrixEnabled());
+        check->setChecked(s->bitRateCheck());
+        popup->selectItemWithTag(s->bitRatePopupTag());
+        multiple->setChecked(s->multipleCheck());
+        popup->setEnabled(s->bitRateControlsEnabled());
+        multiple->setEnabled(s->bitRateControlsEnabled());
+        bitBox->setVisible(s->bitRateBoxShown());
+    };
+    sync();
+    QObject::connect(s, &QBZTSMSuperview::changed, bitBox, sync);
+    QObject::connect(check, &QCheckBox::clicked, s, [s](bool on) { s->setBitRateCheck(on); });
+    QObject::connect(multiple, &QCheckBox::clicked, s, [s](bool on) { s->setMultipleCheck(on); });
+    QObject::connect(popup, &QComboBox::activated, s, [s, popup](int) { s->setBitRatePopupTag(popup->selectedTag()); });
+}
+
+// Step 15: the copies dropped to be marked, with their remove button.
+void buildMarkCopyStep(StepBox* box, QBZTSMSuperview* step)
+{
+    auto* s = static_cast<QBZTSMMarkCopy*>(step);
+    auto* list = new MarkCopyList(s, box);
+    box->content()->addWidget(list);
+    QPushButton* remove = addRemoveButton(box, list);
+    QObject::connect(remove, &QPushButton::clicked, list, [list, s] {
+        QList<int> rows;
+        for (const QModelIndex& i : list->selectionModel()->selectedRows())
+            rows << i.row();
+        s->buttonsAction(rows);
+    });
+}
+
+// Step 16: the strategy's name, its saving and whether it runs now.
+void buildEndStep(StepBox* box, QBZTSMSuperview* step)
+{
+    auto* s = static_cast<QBZTSMEnd*>(step);
+    auto* name = new QLineEdit(box);
+    name->setObjectName(QStringLiteral("strategyFld"));
+    name->setPlaceholderText(T("Strategy Wizard"));
+    name->setText(s->strategyName());
+    auto* install = new QCheckBox(T("Run the strategy now"), box);
+    install->setObjectName(QStringLiteral("installCheck"));
+    install->setChecked(s->installCheck());
+    auto* save = new QPushButton(T("Save…"), box);
+    save->setObjectName(QStringLiteral("saveBtn"));
+    auto* line = new QHBoxLayout;
+    line->addWidget(name, 1);
+    line->addWidget(save);
+    box->content()->addLayout(line);
+    box->content()->addWidget(install);
+    QObject::connect(name, &QLineEdit::textEdited, s, [s](const QString& t) { s->setStrategyName(t); });
+    QObject::connect(install, &QCheckBox::clicked, s, [s](bool on) { s->setInstallCheck(on); });
+    QObject::connect(save, &QPushButton::clicked, s, [s] { s->saveAction(); });
+    QObject::connect(s, &QBZTSMSuperview::changed, name, [name, s, install] {
+        if (name->text() != s->strategyName())
+            name->setText(s->strategyName());
+        install->setChecked(s->installCheck());
+    });
+}
+
+// The contents of the steps that are neither a pop-up nor a matrix, by
+// step number.
+using StepBuilder = void (*)(StepBox*, QBZTSMSuperview*);
+const QHash<int, StepBuilder>& ownStepBuilders()
+{
+    static const QHash<int, StepBuilder> builders{
+        {11, buildLabelStep},  {12, buildKeepStep},     {13, buildDuplicateInStep},
+        {14, buildGroupsStep}, {15, buildMarkCopyStep}, {16, buildEndStep},
+    };
+    return builders;
+}
+
 void buildContent(StepBox* box, QBZTSMSuperview* step)
 {
-    const int index = step->stepIndex();
     if (auto* family = qobject_cast<QBZTSMKindFamilyStep*>(step)) {
         addPopup(box, family);
         addKindList(box, family);
@@ -447,116 +577,8 @@ void buildContent(StepBox* box, QBZTSMSuperview* step)
         followMatrix(g, matrix, [matrix] { return matrix->matrixTag(); });
         return;
     }
-    switch (index) {
-    case 11: {
-        auto* s = static_cast<QBZTSMLabel*>(step);
-        addLocationRows(box, s, [s] { return s->items(); }, [s](int r, bool on) { s->setChecked(r, on); });
-        break;
-    }
-    case 12: {
-        auto* s = static_cast<QBZTSMKeep*>(step);
-        auto* tree = new KeepTree(s, box);
-        box->content()->addWidget(tree);
-        QPushButton* remove = addRemoveButton(box, tree);
-        QObject::connect(remove, &QPushButton::clicked, tree, [tree, s] { s->buttonsAction(tree->selectedNodes()); });
-        break;
-    }
-    case 13: {
-        auto* s = static_cast<QBZTSMDuplicateIn*>(step);
-        addLocationRows(box, s, [s] { return s->items(); }, [s](int r, bool on) { s->setChecked(r, on); });
-        auto* info = new QLabel(T("No location was marked: every location is offered."), box);
-        info->setObjectName(QStringLiteral("infoTxt"));
-        info->setWordWrap(true);
-        info->setVisible(s->infoTxtIsShown());
-        QObject::connect(s, &QBZTSMSuperview::changed, info, [info, s] { info->setVisible(s->infoTxtIsShown()); });
-        box->content()->addWidget(info);
-        break;
-    }
-    case 14: {
-        auto* s = static_cast<QBZTSMGroups*>(step);
-        QButtonGroup* matrix = addMatrix(box, {{QStringLiteral("One item of each group"), 0},
-                                               {QStringLiteral("All but one item of each group"), 1}},
-                                         s->matrixTag(), [s](int tag) { s->setMatrixTag(tag); });
-        auto* bitBox = new QWidget(box);
-        bitBox->setObjectName(QStringLiteral("bitRateBox"));
-        auto* row = new QVBoxLayout(bitBox);
-        row->setContentsMargins(0, 4, 0, 0);
-        auto* check = new QCheckBox(T("Choose by bit rate"), bitBox);
-        check->setObjectName(QStringLiteral("bitRateCheck"));
-        auto* line = new QHBoxLayout;
-        auto* popup = new TagComboBox(bitBox);
-        popup->setObjectName(QStringLiteral("bitRatePopup"));
-        popup->addItemWithTag(T("the lowest bit rate"), 1);
-        popup->addItemWithTag(T("the highest bit rate"), 2);
-        auto* multiple = new QCheckBox(T("Several items when they tie"), bitBox);
-        multiple->setObjectName(QStringLiteral("multipleCheck"));
-        line->addWidget(popup);
-        line->addWidget(multiple);
-        line->addStretch(1);
-        row->addWidget(check);
-        row->addLayout(line);
-        box->content()->addWidget(bitBox);
-        auto sync = [=] {
-            if (QAbstractButton* b = matrix->button(s->matrixTag()))
-                b->setChecked(true);
-            for (QAbstractButton* b : matrix->buttons())
-                b->setEnabled(s->matrixEnabled());
-            check->setChecked(s->bitRateCheck());
-            popup->selectItemWithTag(s->bitRatePopupTag());
-            multiple->setChecked(s->multipleCheck());
-            popup->setEnabled(s->bitRateControlsEnabled());
-            multiple->setEnabled(s->bitRateControlsEnabled());
-            bitBox->setVisible(s->bitRateBoxShown());
-        };
-        sync();
-        QObject::connect(s, &QBZTSMSuperview::changed, bitBox, sync);
-        QObject::connect(check, &QCheckBox::clicked, s, [s](bool on) { s->setBitRateCheck(on); });
-        QObject::connect(multiple, &QCheckBox::clicked, s, [s](bool on) { s->setMultipleCheck(on); });
-        QObject::connect(popup, &QComboBox::activated, s, [s, popup](int) { s->setBitRatePopupTag(popup->selectedTag()); });
-        break;
-    }
-    case 15: {
-        auto* s = static_cast<QBZTSMMarkCopy*>(step);
-        auto* list = new MarkCopyList(s, box);
-        box->content()->addWidget(list);
-        QPushButton* remove = addRemoveButton(box, list);
-        QObject::connect(remove, &QPushButton::clicked, list, [list, s] {
-            QList<int> rows;
-            for (const QModelIndex& i : list->selectionModel()->selectedRows())
-                rows << i.row();
-            s->buttonsAction(rows);
-        });
-        break;
-    }
-    case 16: {
-        auto* s = static_cast<QBZTSMEnd*>(step);
-        auto* name = new QLineEdit(box);
-        name->setObjectName(QStringLiteral("strategyFld"));
-        name->setPlaceholderText(T("Strategy Wizard"));
-        name->setText(s->strategyName());
-        auto* install = new QCheckBox(T("Run the strategy now"), box);
-        install->setObjectName(QStringLiteral("installCheck"));
-        install->setChecked(s->installCheck());
-        auto* save = new QPushButton(T("Save…"), box);
-        save->setObjectName(QStringLiteral("saveBtn"));
-        auto* line = new QHBoxLayout;
-        line->addWidget(name, 1);
-        line->addWidget(save);
-        box->content()->addLayout(line);
-        box->content()->addWidget(install);
-        QObject::connect(name, &QLineEdit::textEdited, s, [s](const QString& t) { s->setStrategyName(t); });
-        QObject::connect(install, &QCheckBox::clicked, s, [s](bool on) { s->setInstallCheck(on); });
-        QObject::connect(save, &QPushButton::clicked, s, [s] { s->saveAction(); });
-        QObject::connect(s, &QBZTSMSuperview::changed, name, [name, s, install] {
-            if (name->text() != s->strategyName())
-                name->setText(s->strategyName());
-            install->setChecked(s->installCheck());
-        });
-        break;
-    }
-    default:
-        break;
-    }
+    if (StepBuilder build = ownStepBuilders().value(step->stepIndex()))
+        build(box, step);
 }
 
 } // namespace

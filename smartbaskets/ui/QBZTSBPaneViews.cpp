@@ -1,6 +1,7 @@
 #include "QBZTSBPaneViews.h"
 
 #include "criteria/ui/CriteriaWidgetControls.h"
+#include "criteria/ui/PlainControlWidgets.h"
 #include "platform/StringTable.h"
 #include "smartbaskets/QBZTSBAttributesView.h"
 #include "smartbaskets/QBZTSBLibraryListModel.h"
@@ -38,44 +39,6 @@ namespace ferrow {
 namespace {
 using Kind = CriteriaControl::Kind;
 inline QString S(const char* s) { return QString::fromLatin1(s); }
-
-// A slider or a stepper: its value is the control's state.
-class ValueControl : public CriteriaControl {
-public:
-    explicit ValueControl(QWidget* w) : w_(w) {}
-    Kind kind() const override { return Kind::Other; }
-    int state() const override
-    {
-        if (auto* s = qobject_cast<QAbstractSlider*>(w_.data()))
-            return s->value();
-        if (auto* s = qobject_cast<QSpinBox*>(w_.data()))
-            return s->value();
-        return 0;
-    }
-    void setState(int v) override
-    {
-        const QSignalBlocker block(w_.data());
-        if (auto* s = qobject_cast<QAbstractSlider*>(w_.data()))
-            s->setValue(v);
-        else if (auto* s = qobject_cast<QSpinBox*>(w_.data()))
-            s->setValue(v);
-    }
-    bool isEnabled() const override { return w_ && w_->isEnabled(); }
-    void setEnabled(bool on) override
-    {
-        if (w_)
-            w_->setEnabled(on);
-    }
-    bool isHidden() const override { return w_ && w_->isHidden(); }
-    void setHidden(bool on) override
-    {
-        if (w_)
-            w_->setHidden(on);
-    }
-
-private:
-    QPointer<QWidget> w_;
-};
 
 // The editable separator combo: a text field with a list of values.
 class ComboTextControl : public CriteriaControl {
@@ -138,150 +101,134 @@ QColor tint(double alpha)
 
 // ---- Building one control ------------------------------------------------------------------------------
 
+// The label and location pop-ups of the Misc pane take several choices: the
+// logic keeps the ticks and its control stays in place; the button's menu
+// shows them.
+PlainWidget makeTickMenu(QBZTSBMiscView* misc, int popupTag, QWidget* parent)
+{
+    auto* b = new QToolButton(parent);
+    b->setPopupMode(QToolButton::InstantPopup);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setMinimumWidth(160);
+    auto* menu = new QMenu(b);
+    b->setMenu(menu);
+    QObject::connect(menu, &QMenu::aboutToShow, b, [misc, menu, popupTag] {
+        misc->labelPopupWillOpen(popupTag);
+        menu->clear();
+        const QList<CriteriaControl::Item> items = misc->labelPopup(popupTag)->items();
+        for (const CriteriaControl::Item& item : items) {
+            if (item.tag >= 10 && menu->actions().size() && !menu->actions().last()->isSeparator())
+                menu->addSeparator();
+            QAction* a = menu->addAction(item.title);
+            a->setCheckable(true);
+            a->setChecked(item.state == 1);
+            a->setEnabled(misc->validateLabelItem(popupTag, item.tag));
+            const int tag = item.tag;
+            QObject::connect(a, &QAction::triggered, misc, [misc, popupTag, tag] { misc->pickLabelItem(popupTag, tag); });
+        }
+    });
+    return {b, nullptr};
+}
+
+// A field that offers values to pick: an editable combo.
+PlainWidget makeValuesField(const PlainControl& plain, QWidget* parent)
+{
+    auto* c = new QComboBox(parent);
+    c->setEditable(true);
+    for (const auto& item : plain.items())
+        c->addItem(item.title);
+    c->setEditText(plain.text());
+    c->setMinimumWidth(110);
+    return {c, std::make_unique<ComboTextControl>(c)};
+}
+
+PlainWidget makePushButton(const PlainControl& plain, QWidget* parent)
+{
+    auto* b = new QPushButton(plain.title(), parent);
+    b->setAutoDefault(false);
+    if (plain.title().size() <= 1)
+        b->setMaximumWidth(28);
+    setCriterionTag(b, plain.tag());
+    return {b, std::make_unique<ButtonControl>(b, Kind::PushButton)};
+}
+
+// The controls only the smart-basket panes draw: push buttons, the Misc
+// pane's tick menus and the fields that offer values.
+PlainWidget makeOwnControl(QBZTSBPane* pane, const QString& name, const PlainControl& plain, QWidget* parent)
+{
+    auto* misc = qobject_cast<QBZTSBMiscView*>(pane);
+    if (plain.kind() == Kind::PushButton)
+        return makePushButton(plain, parent);
+    if (plain.kind() == Kind::PopUp && misc && (name == S("ferrowLabelPopup2") || name == S("dupeLocPopup2")))
+        return makeTickMenu(misc, name == S("ferrowLabelPopup2") ? 0 : 1, parent);
+    if (plain.kind() == Kind::TextField && !plain.items().isEmpty())
+        return makeValuesField(plain, parent);
+    return {};
+}
+
+// The smart-basket look of a control made as in the criteria panes: pop-ups
+// as wide as their items, a click in a matrix sent to the pane, the photo
+// pane's number fields narrow.
+void styleSharedControl(QBZTSBPane* pane, const PlainControl& plain, const PlainWidget& made)
+{
+    if (auto* c = qobject_cast<QComboBox*>(made.widget))
+        c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    if (made.cells)
+        QObject::connect(made.cells, &QButtonGroup::idClicked, pane, [pane] { pane->basicsAction(); });
+    if (qobject_cast<QLineEdit*>(made.widget)) {
+        if (plain.tag() > 0 && qobject_cast<QBZTSBPhotoView*>(pane))
+            made.widget->setFixedWidth(54);
+        else
+            made.widget->setMinimumWidth(90);
+    }
+}
+
+// The duration slider and the location steppers; nothing for the lists,
+// which the pane's own builder makes.
+PlainWidget makeValueControl(const PlainControl& plain, const QString& name, QWidget* parent)
+{
+    if (name == S("durationSlider")) {
+        auto* s = new QSlider(Qt::Horizontal, parent);
+        s->setRange(0, 30);
+        s->setFixedWidth(90);
+        return {s, std::make_unique<ValueControl>(s)};
+    }
+    if (name.endsWith(S("Step"))) {
+        auto* s = new QSpinBox(parent);
+        s->setRange(0, plain.tag() == 1 ? QBZTSBPhotoView::kDegreesStepMax : 60);
+        // The field beside it shows the value; the stepper is kept for the
+        // logic only.
+        s->setVisible(false);
+        return {s, std::make_unique<ValueControl>(s)};
+    }
+    return {};
+}
+
 QWidget* makeControl(PaneWidget* view, const QString& name, QWidget* parent)
 {
     QBZTSBPane* pane = view->pane_;
     PlainControl* plain = pane->outlets().plain(name);
     if (!plain)
         return nullptr;
-    QWidget* w = nullptr;
-    std::unique_ptr<CriteriaControl> adapter;
-    auto* misc = qobject_cast<QBZTSBMiscView*>(pane);
-    switch (plain->kind()) {
-    case Kind::CheckBox: {
-        auto* b = new QCheckBox(plain->title(), parent);
-        b->setChecked(plain->state() == 1);
-        setCriterionTag(b, plain->tag());
-        setAlternateTitle(b, plain->alternateTitle());
-        adapter = std::make_unique<ButtonControl>(b);
-        w = b;
-        break;
+    PlainWidget made = makeOwnControl(pane, name, *plain, parent);
+    if (!made.widget) {
+        made = MakePlainWidget(*plain, parent, Qt::Horizontal, -1);
+        if (made.widget)
+            styleSharedControl(pane, *plain, made);
     }
-    case Kind::PushButton: {
-        auto* b = new QPushButton(plain->title(), parent);
-        b->setAutoDefault(false);
-        if (plain->title().size() <= 1)
-            b->setMaximumWidth(28);
-        setCriterionTag(b, plain->tag());
-        adapter = std::make_unique<ButtonControl>(b, Kind::PushButton);
-        w = b;
-        break;
-    }
-    case Kind::PopUp: {
-        if (misc && (name == S("ferrowLabelPopup2") || name == S("dupeLocPopup2"))) {
-            // Several choices: the logic keeps the ticks; the menu shows them.
-            const int popupTag = name == S("ferrowLabelPopup2") ? 0 : 1;
-            auto* b = new QToolButton(parent);
-            b->setPopupMode(QToolButton::InstantPopup);
-            b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-            b->setMinimumWidth(160);
-            auto* menu = new QMenu(b);
-            b->setMenu(menu);
-            QObject::connect(menu, &QMenu::aboutToShow, b, [misc, menu, popupTag] {
-                misc->labelPopupWillOpen(popupTag);
-                menu->clear();
-                const QList<CriteriaControl::Item> items = misc->labelPopup(popupTag)->items();
-                for (const CriteriaControl::Item& item : items) {
-                    if (item.tag >= 10 && menu->actions().size() && !menu->actions().last()->isSeparator())
-                        menu->addSeparator();
-                    QAction* a = menu->addAction(item.title);
-                    a->setCheckable(true);
-                    a->setChecked(item.state == 1);
-                    a->setEnabled(misc->validateLabelItem(popupTag, item.tag));
-                    const int tag = item.tag;
-                    QObject::connect(a, &QAction::triggered, misc, [misc, popupTag, tag] { misc->pickLabelItem(popupTag, tag); });
-                }
-            });
-            w = b;
-            break;   // the logic's control stays in place
-        }
-        auto* c = new QComboBox(parent);
-        for (const auto& item : plain->items())
-            c->addItem(item.title, item.tag);
-        c->setCurrentIndex(qMax(0, c->findData(plain->selectedTag())));
-        c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-        setCriterionTag(c, plain->tag());
-        adapter = std::make_unique<PopUpControl>(c);
-        w = c;
-        break;
-    }
-    case Kind::Matrix: {
-        auto* box = new QWidget(parent);
-        auto* lay = new QHBoxLayout(box);
-        lay->setContentsMargins(0, 0, 0, 0);
-        auto* group = new QButtonGroup(box);
-        for (const auto& item : plain->items()) {
-            auto* r = new QRadioButton(item.title, box);
-            group->addButton(r, item.tag);
-            lay->addWidget(r);
-            r->setChecked(item.tag == plain->selectedTag());
-        }
-        QObject::connect(group, &QButtonGroup::idClicked, pane, [pane] { pane->basicsAction(); });
-        adapter = std::make_unique<MatrixControl>(group, plain->tag());
-        w = box;
-        break;
-    }
-    case Kind::TextField: {
-        if (!plain->items().isEmpty()) {
-            auto* c = new QComboBox(parent);
-            c->setEditable(true);
-            for (const auto& item : plain->items())
-                c->addItem(item.title);
-            c->setEditText(plain->text());
-            c->setMinimumWidth(110);
-            adapter = std::make_unique<ComboTextControl>(c);
-            w = c;
-            break;
-        }
-        auto* e = new QLineEdit(plain->text(), parent);
-        e->setReadOnly(!plain->isEditable());
-        if (plain->tag() > 0 && qobject_cast<QBZTSBPhotoView*>(pane))
-            e->setFixedWidth(54);
-        else
-            e->setMinimumWidth(90);
-        adapter = std::make_unique<FieldControl>(e);
-        w = e;
-        break;
-    }
-    case Kind::Label: {
-        auto* l = new QLabel(plain->text(), parent);
-        adapter = std::make_unique<LabelControl>(l);
-        w = l;
-        break;
-    }
-    default: {
-        if (name == S("durationSlider")) {
-            auto* s = new QSlider(Qt::Horizontal, parent);
-            s->setRange(0, 30);
-            s->setFixedWidth(90);
-            adapter = std::make_unique<ValueControl>(s);
-            w = s;
-        } else if (name.endsWith(S("Step"))) {
-            auto* s = new QSpinBox(parent);
-            s->setRange(0, plain->tag() == 1 ? QBZTSBPhotoView::kDegreesStepMax : 60);
-            // The field beside it shows the value; the stepper is kept for
-            // the logic only.
-            s->setVisible(false);
-            adapter = std::make_unique<ValueControl>(s);
-            w = s;
-        } else {
-            return nullptr;   // lists are built by the pane's own builder
-        }
-        break;
-    }
-    }
-    w->setObjectName(name);
-    if (adapter) {
-        adapter->setEnabled(plain->isEnabled());
+    if (!made.widget)
+        made = makeValueControl(*plain, name, parent);
+    if (!made.widget)
+        return nullptr;
+    AdoptPlainState(*plain, name, made);
+    if (made.adapter) {
+        // After the enabling: a field that cannot be edited looks disabled.
         if (plain->kind() == Kind::TextField)
-            adapter->setEditable(plain->isEditable());
-        adapter->setState(plain->state());
-        pane->outlets().replace(name, view->keep(std::move(adapter)));
+            made.adapter->setEditable(plain->isEditable());
+        pane->outlets().replace(name, view->keep(std::move(made.adapter)));
     }
-    if (plain->isHidden())
-        w->setHidden(true);
-    view->widgets.insert(name, w);
-    return w;
+    view->widgets.insert(name, made.widget);
+    return made.widget;
 }
 
 // ---- Lists of the Misc pane --------------------------------------------------------------------------------
@@ -487,127 +434,188 @@ void connectActions(PaneWidget* view)
 
 // ---- The pane ------------------------------------------------------------------------------------------------
 
+// The lines of one criterion row: the check box and its controls, the
+// second bound of a coordinate range, the lists and example under the row,
+// and the controls every criterion of the row shares.
+class RowLines {
+public:
+    explicit RowLines(QWidget* check) : line_(new QHBoxLayout)
+    {
+        line_->setSpacing(4);
+        check->setMinimumWidth(120);
+        line_->addWidget(check);
+    }
+
+    // Puts the control of one role on its line.
+    void place(const QString& role, QWidget* w)
+    {
+        static const QSet<QString> secondBound{S("stringField4"), S("field4"), S("label4"), S("field5"),
+                                               S("label5"), S("field6"), S("label6")};
+        const bool shared = role.startsWith(QBZTSBCriteriaSuperview::commonKey(QString())) &&
+                            role != QBZTSBCriteriaSuperview::commonKey(S("popup1"));
+        if (secondBound.contains(role))
+            indented(second_)->addWidget(w);
+        else if (shared)
+            indented(common_)->addWidget(w);
+        else
+            line_->addWidget(w);
+    }
+    void placeBelow(QWidget* w) { below_.append(w); }
+
+    // Hides every control of the row (a row that is not shown, the iPod's
+    // lists).
+    void hide()
+    {
+        for (int i = 0; i < line_->count(); ++i)
+            if (QWidget* w = line_->itemAt(i)->widget())
+                w->hide();
+        for (QWidget* w : std::as_const(below_))
+            w->hide();
+    }
+
+    // The lines in their order into the section's box.
+    void addTo(QVBoxLayout* rows)
+    {
+        line_->addStretch(1);
+        rows->addLayout(line_);
+        if (second_) {
+            second_->addStretch(1);
+            rows->addLayout(second_);
+        }
+        for (QWidget* w : std::as_const(below_))
+            rows->addWidget(w);
+        if (common_) {
+            common_->addStretch(1);
+            rows->addLayout(common_);
+        }
+    }
+
+private:
+    // A line under the check box's column, made when first used.
+    static QHBoxLayout* indented(QHBoxLayout*& l)
+    {
+        if (!l) {
+            l = new QHBoxLayout;
+            l->setSpacing(4);
+            l->addSpacing(124);
+        }
+        return l;
+    }
+    QHBoxLayout* line_;
+    QHBoxLayout* second_ = nullptr;
+    QHBoxLayout* common_ = nullptr;
+    QList<QWidget*> below_;
+};
+
+// A list of the Misc pane: the locations, or a library's lists.
+QWidget* makeMiscList(PaneWidget* view, QBZTSBMiscView* misc, const QString& name, QWidget* box)
+{
+    return name == S("itemLocList") ? makeLocationList(view, misc, box)
+                                    : makeLibraryOutline(view, misc, misc->outlets().plain(name)->tag(), box);
+}
+
+// One criterion row into its section's box; `placed` holds the controls
+// an earlier row already shows.
+void addRow(PaneWidget* view, const QBZTSBPane::RowDef& row, QWidget* box, QVBoxLayout* rows, QSet<QString>& placed)
+{
+    auto* misc = qobject_cast<QBZTSBMiscView*>(view->pane_);
+    QWidget* check = makeControl(view, row.check, box);
+    if (!check)
+        return;
+    placed.insert(row.check);
+    RowLines lines(check);
+    for (const auto& [role, name] : row.roles) {
+        if (role == S("extraCheck") || placed.contains(name))
+            continue;
+        placed.insert(name);
+        if (misc && role == S("tableView1")) {
+            lines.placeBelow(makeMiscList(view, misc, name, box));
+            continue;
+        }
+        QWidget* w = makeControl(view, name, box);
+        if (!w)
+            continue;
+        if (name == S("nameFileStr")) {
+            // The example line stands under its row.
+            if (auto* l = qobject_cast<QLabel*>(w))
+                l->setIndent(124);
+            lines.placeBelow(w);
+        } else {
+            lines.place(role, w);
+        }
+    }
+    if (check->isHidden())
+        lines.hide();
+    lines.addTo(rows);
+}
+
+QLabel* makePaneTitle(QBZTSBPane* pane, QWidget* view)
+{
+    auto* title = new QLabel(pane->name(), view);
+    title->setObjectName(S("viewNameFld"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; font-weight: bold; padding: 3px; }")
+                             .arg(QBZTSBPane::paneColor().name()));
+    return title;
+}
+
+// The section's title, which opens and closes its box (the triangle).
+QToolButton* makeSectionHeader(const QString& text, int s, QWidget* view)
+{
+    auto* header = new QToolButton(view);
+    header->setObjectName(QStringLiteral("triangle%1").arg(s));
+    header->setText(text);
+    header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    header->setArrowType(Qt::DownArrow);
+    header->setCheckable(true);
+    header->setChecked(true);
+    header->setAutoRaise(true);
+    header->setStyleSheet(S("QToolButton { font-weight: bold; border: none; }"));
+    return header;
+}
+
+QFrame* makeSectionBox(int s, QWidget* view)
+{
+    auto* box = new QFrame(view);
+    box->setObjectName(QStringLiteral("section%1").arg(s));
+    box->setStyleSheet(QStringLiteral("QFrame#section%1 { background: rgba(%2,%3,%4,40); border-radius: 4px; }")
+                           .arg(s)
+                           .arg(tint(1).red())
+                           .arg(tint(1).green())
+                           .arg(tint(1).blue()));
+    return box;
+}
+
+// One section: its header, then its box with the rows of the section.
+void addSection(PaneWidget* view, QVBoxLayout* outer, int s, QSet<QString>& placed)
+{
+    QBZTSBPane* pane = view->pane_;
+    QToolButton* header = makeSectionHeader(pane->sectionTitles()[s], s, view);
+    outer->addWidget(header);
+    QFrame* box = makeSectionBox(s, view);
+    auto* rows = new QVBoxLayout(box);
+    rows->setContentsMargins(8, 6, 8, 6);
+    rows->setSpacing(3);
+    for (const QBZTSBPane::RowDef& row : pane->rowDefs())
+        if (row.section == s)
+            addRow(view, row, box, rows, placed);
+    outer->addWidget(box);
+    QObject::connect(header, &QToolButton::toggled, box, [header, box](bool open) {
+        header->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        box->setVisible(open);
+    });
+}
+
 QWidget* buildPane(QBZTSBPane* pane, QWidget* parent)
 {
     auto* view = new PaneWidget(pane, parent);
     auto* outer = new QVBoxLayout(view);
     outer->setContentsMargins(0, 0, 0, 8);
     outer->setSpacing(4);
-    auto* title = new QLabel(pane->name(), view);
-    title->setObjectName(S("viewNameFld"));
-    title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; font-weight: bold; padding: 3px; }")
-                             .arg(QBZTSBPane::paneColor().name()));
-    outer->addWidget(title);
-    auto* misc = qobject_cast<QBZTSBMiscView*>(pane);
+    outer->addWidget(makePaneTitle(pane, view));
     QSet<QString> placed;
-    for (int s = 0; s < pane->sectionTitles().size(); ++s) {
-        // The section's title opens and closes its box (the triangle).
-        auto* header = new QToolButton(view);
-        header->setObjectName(QStringLiteral("triangle%1").arg(s));
-        header->setText(pane->sectionTitles()[s]);
-        header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        header->setArrowType(Qt::DownArrow);
-        header->setCheckable(true);
-        header->setChecked(true);
-        header->setAutoRaise(true);
-        header->setStyleSheet(S("QToolButton { font-weight: bold; border: none; }"));
-        outer->addWidget(header);
-        auto* box = new QFrame(view);
-        box->setObjectName(QStringLiteral("section%1").arg(s));
-        box->setStyleSheet(QStringLiteral("QFrame#section%1 { background: rgba(%2,%3,%4,40); border-radius: 4px; }")
-                               .arg(s)
-                               .arg(tint(1).red())
-                               .arg(tint(1).green())
-                               .arg(tint(1).blue()));
-        auto* rows = new QVBoxLayout(box);
-        rows->setContentsMargins(8, 6, 8, 6);
-        rows->setSpacing(3);
-        for (const QBZTSBPane::RowDef& row : pane->rowDefs()) {
-            if (row.section != s)
-                continue;
-            auto* line = new QHBoxLayout;
-            line->setSpacing(4);
-            QWidget* check = makeControl(view, row.check, box);
-            if (!check)
-                continue;
-            placed.insert(row.check);
-            check->setMinimumWidth(120);
-            line->addWidget(check);
-            QList<QWidget*> below;
-            auto* common = new QHBoxLayout;
-            common->setSpacing(4);
-            bool hasCommon = false;
-            QHBoxLayout* second = nullptr;
-            for (const auto& [role, name] : row.roles) {
-                if (role == S("extraCheck") || placed.contains(name))
-                    continue;
-                placed.insert(name);
-                if (misc && role == S("tableView1")) {
-                    below.append(name == S("itemLocList")
-                                     ? makeLocationList(view, misc, box)
-                                     : makeLibraryOutline(view, misc, pane->outlets().plain(name)->tag(), box));
-                    continue;
-                }
-                QWidget* w = makeControl(view, name, box);
-                if (!w)
-                    continue;
-                if (name == S("nameFileStr")) {
-                    // The example line stands under its row.
-                    if (auto* l = qobject_cast<QLabel*>(w))
-                        l->setIndent(124);
-                    below.append(w);
-                    continue;
-                }
-                const bool shared = role.startsWith(QBZTSBCriteriaSuperview::commonKey(QString())) &&
-                                    role != QBZTSBCriteriaSuperview::commonKey(S("popup1"));
-                static const QSet<QString> secondBound{S("stringField4"), S("field4"), S("label4"), S("field5"),
-                                                       S("label5"), S("field6"), S("label6")};
-                if (secondBound.contains(role)) {
-                    // The second bound of a coordinate range continues below.
-                    if (!second) {
-                        second = new QHBoxLayout;
-                        second->setSpacing(4);
-                        second->addSpacing(124);
-                    }
-                    second->addWidget(w);
-                } else if (shared) {
-                    common->addWidget(w);
-                    hasCommon = true;
-                } else {
-                    line->addWidget(w);
-                }
-            }
-            line->addStretch(1);
-            if (check->isHidden()) {
-                // A row that is not shown (the iPod's lists) hides its line.
-                for (int i = 0; i < line->count(); ++i)
-                    if (QWidget* w = line->itemAt(i)->widget())
-                        w->hide();
-                for (QWidget* w : below)
-                    w->hide();
-            }
-            rows->addLayout(line);
-            if (second) {
-                second->addStretch(1);
-                rows->addLayout(second);
-            }
-            for (QWidget* w : below)
-                rows->addWidget(w);
-            if (hasCommon) {
-                common->insertSpacing(0, 124);
-                common->addStretch(1);
-                rows->addLayout(common);
-            } else {
-                delete common;
-            }
-        }
-        outer->addWidget(box);
-        QObject::connect(header, &QToolButton::toggled, box, [header, box](bool open) {
-            header->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-            box->setVisible(open);
-        });
-    }
+    for (int s = 0; s < pane->sectionTitles().size(); ++s)
+        addSection(view, outer, s, placed);
     outer->addStretch(1);
     connectActions(view);
     pane->controlsReplaced();
