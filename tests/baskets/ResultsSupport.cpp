@@ -1,1 +1,0 @@
-../results/ResultsSupport.cpp
