@@ -329,107 +329,148 @@ void openChooserMenu(QBZTSBAttributesView* pane, int tag, QPushButton* button)
 
 // ---- Actions -----------------------------------------------------------------------------------------------
 
-void connectActions(PaneWidget* view)
+// A row's check box goes to the pane's check action, any other to its basic
+// action.
+void connectCheckBox(QBZTSBPane* pane, const QString& name, QCheckBox* b)
 {
-    QBZTSBPane* pane = view->pane_;
-    auto* music = qobject_cast<QBZTSBMusicView*>(pane);
-    auto* photo = qobject_cast<QBZTSBPhotoView*>(pane);
-    auto* attributes = qobject_cast<QBZTSBAttributesView*>(pane);
-    auto* misc = qobject_cast<QBZTSBMiscView*>(pane);
     QSet<QString> rowChecks;
     for (const QBZTSBPane::RowDef& r : pane->rowDefs())
         rowChecks.insert(r.check);
+    QObject::connect(b, &QCheckBox::clicked, pane, [pane, name, rowChecks] {
+        if (rowChecks.contains(name))
+            pane->checksAction(pane->ctl(name));
+        else
+            pane->basicsAction();
+    });
+}
+
+// The popup number each pane's pop-up action takes.
+void popUpActivated(QBZTSBPane* pane, const QString& name, int tag)
+{
+    if (auto* photo = qobject_cast<QBZTSBPhotoView*>(pane)) {
+        static const QHash<QString, int> tags{{S("dateTakenPopup"), 0}, {S("locationLatPopup1"), 1},
+                                              {S("locationLonPopup1"), 2}, {S("pixelSizePopup"), 3}};
+        photo->popupsAction(tags.value(name, -1));
+    } else if (auto* attributes = qobject_cast<QBZTSBAttributesView*>(pane)) {
+        static const QHash<QString, int> tags{{S("namePopup"), 0}, {S("namePopup2"), 0},
+                                              {S("dateModPopup"), 1}, {S("dateCreatPopup"), 2},
+                                              {S("sizePopup"), 6}, {S("permissionsPopup"), 9}};
+        if (tags.contains(name))
+            attributes->popupsAction(tags.value(name));
+        else
+            attributes->basicsAction(name.startsWith(S("kindPopup")) ? 7 : -1);
+    } else if (auto* misc = qobject_cast<QBZTSBMiscView*>(pane)) {
+        misc->basicsAction(tag);
+    } else {
+        pane->basicsAction();
+    }
+}
+
+void connectComboBox(QBZTSBPane* pane, const QString& name, QComboBox* c)
+{
+    if (c->isEditable()) {
+        auto* attributes = qobject_cast<QBZTSBAttributesView*>(pane);
+        QObject::connect(c, &QComboBox::editTextChanged, pane, [attributes, pane] {
+            if (attributes)
+                attributes->comboTextDidChange();
+            else
+                pane->basicsAction();
+        });
+        return;
+    }
+    const int tag = pane->outlets().plain(name) ? pane->outlets().plain(name)->tag() : 0;
+    QObject::connect(c, &QComboBox::activated, pane, [pane, name, tag] { popUpActivated(pane, name, tag); });
+}
+
+void connectField(QBZTSBPane* pane, const QString& name, QLineEdit* e)
+{
+    auto* photo = qobject_cast<QBZTSBPhotoView*>(pane);
+    auto* misc = qobject_cast<QBZTSBMiscView*>(pane);
+    QObject::connect(e, &QLineEdit::textEdited, pane, [=] {
+        if (photo)
+            photo->controlTextDidChange(photo->outlets().plain(name) ? photo->outlets().plain(name)->tag() : 0);
+        else if (misc)
+            misc->controlTextDidChange(name);
+        else
+            pane->controlTextDidChange();
+    });
+}
+
+void connectPushButton(QBZTSBPane* pane, const QString& name, QPushButton* b)
+{
+    auto* attributes = qobject_cast<QBZTSBAttributesView*>(pane);
+    auto* misc = qobject_cast<QBZTSBMiscView*>(pane);
+    QObject::connect(b, &QPushButton::clicked, pane, [=] {
+        if (misc && name == S("itemLocPlusBtn"))
+            misc->addPathAction();
+        else if (misc && name == S("itemLocMinusBtn"))
+            misc->removePathAction();
+        else if (misc && name == S("itemLocBtn"))
+            misc->directoryChosen(QFileDialog::getExistingDirectory(b->window(), StringTable::localized(S("ask_add_Location"))));
+        else if (attributes)
+            openChooserMenu(attributes, pane->outlets().plain(name)->tag(), b);
+    });
+}
+
+// The music pane's duration slider and the photo pane's steppers.
+void connectValue(QBZTSBPane* pane, const QString& name, QWidget* w)
+{
+    if (auto* s = qobject_cast<QSlider*>(w)) {
+        auto* music = qobject_cast<QBZTSBMusicView*>(pane);
+        QObject::connect(s, &QSlider::valueChanged, pane, [music](int v) {
+            if (music)
+                music->sliderAction(v);
+        });
+    } else if (auto* s = qobject_cast<QSpinBox*>(w)) {
+        auto* photo = qobject_cast<QBZTSBPhotoView*>(pane);
+        const int tag = pane->outlets().plain(name)->tag();
+        QObject::connect(s, &QSpinBox::valueChanged, pane, [photo, tag] {
+            if (photo)
+                photo->stepperAction(tag);
+        });
+    }
+}
+
+// The Misc pane's tick menu buttons list their ticked items.
+void followTickMenuTitles(PaneWidget* view, QBZTSBMiscView* misc)
+{
+    auto titles = [view, misc] {
+        for (int p = 0; p < 2; ++p) {
+            auto* b = qobject_cast<QToolButton*>(view->widgets.value(p == 0 ? S("ferrowLabelPopup2") : S("dupeLocPopup2")));
+            if (!b)
+                continue;
+            QStringList ticked;
+            for (const CriteriaControl::Item& item : misc->labelPopup(p)->items())
+                if (item.state == 1)
+                    ticked.append(item.title);
+            b->setText(ticked.isEmpty() ? sbText(S("Misc.noneChosen")) : ticked.join(S(", ")));
+            b->setEnabled(misc->labelPopup(p)->isEnabled());
+        }
+    };
+    titles();
+    QObject::connect(misc, &QBZTSBPane::controlsChanged, view, titles);
+}
+
+// Every control of the pane sends its changes to the pane's action for it.
+void connectActions(PaneWidget* view)
+{
+    QBZTSBPane* pane = view->pane_;
     for (auto it = view->widgets.begin(); it != view->widgets.end(); ++it) {
         const QString name = it.key();
         QWidget* w = it.value();
-        if (auto* b = qobject_cast<QCheckBox*>(w)) {
-            QObject::connect(b, &QCheckBox::clicked, pane, [pane, name, rowChecks] {
-                if (rowChecks.contains(name))
-                    pane->checksAction(pane->ctl(name));
-                else
-                    pane->basicsAction();
-            });
-        } else if (auto* c = qobject_cast<QComboBox*>(w)) {
-            if (c->isEditable()) {
-                QObject::connect(c, &QComboBox::editTextChanged, pane, [attributes, pane] {
-                    if (attributes)
-                        attributes->comboTextDidChange();
-                    else
-                        pane->basicsAction();
-                });
-                continue;
-            }
-            const int tag = pane->outlets().plain(name) ? pane->outlets().plain(name)->tag() : 0;
-            QObject::connect(c, &QComboBox::activated, pane, [=] {
-                if (photo) {
-                    static const QHash<QString, int> tags{{S("dateTakenPopup"), 0}, {S("locationLatPopup1"), 1},
-                                                          {S("locationLonPopup1"), 2}, {S("pixelSizePopup"), 3}};
-                    photo->popupsAction(tags.value(name, -1));
-                } else if (attributes) {
-                    static const QHash<QString, int> tags{{S("namePopup"), 0}, {S("namePopup2"), 0},
-                                                          {S("dateModPopup"), 1}, {S("dateCreatPopup"), 2},
-                                                          {S("sizePopup"), 6}, {S("permissionsPopup"), 9}};
-                    if (tags.contains(name))
-                        attributes->popupsAction(tags.value(name));
-                    else
-                        attributes->basicsAction(name.startsWith(S("kindPopup")) ? 7 : -1);
-                } else if (misc) {
-                    misc->basicsAction(tag);
-                } else {
-                    pane->basicsAction();
-                }
-            });
-        } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
-            QObject::connect(e, &QLineEdit::textEdited, pane, [=] {
-                if (photo)
-                    photo->controlTextDidChange(photo->outlets().plain(name) ? photo->outlets().plain(name)->tag() : 0);
-                else if (misc)
-                    misc->controlTextDidChange(name);
-                else
-                    pane->controlTextDidChange();
-            });
-        } else if (auto* s = qobject_cast<QSlider*>(w)) {
-            QObject::connect(s, &QSlider::valueChanged, pane, [music](int v) {
-                if (music)
-                    music->sliderAction(v);
-            });
-        } else if (auto* s = qobject_cast<QSpinBox*>(w)) {
-            const int tag = pane->outlets().plain(name)->tag();
-            QObject::connect(s, &QSpinBox::valueChanged, pane, [photo, tag] {
-                if (photo)
-                    photo->stepperAction(tag);
-            });
-        } else if (auto* b = qobject_cast<QPushButton*>(w)) {
-            QObject::connect(b, &QPushButton::clicked, pane, [=] {
-                if (misc && name == S("itemLocPlusBtn"))
-                    misc->addPathAction();
-                else if (misc && name == S("itemLocMinusBtn"))
-                    misc->removePathAction();
-                else if (misc && name == S("itemLocBtn"))
-                    misc->directoryChosen(QFileDialog::getExistingDirectory(b->window(), StringTable::localized(S("ask_add_Location"))));
-                else if (attributes)
-                    openChooserMenu(attributes, pane->outlets().plain(name)->tag(), b);
-            });
-        }
+        if (auto* b = qobject_cast<QCheckBox*>(w))
+            connectCheckBox(pane, name, b);
+        else if (auto* c = qobject_cast<QComboBox*>(w))
+            connectComboBox(pane, name, c);
+        else if (auto* e = qobject_cast<QLineEdit*>(w))
+            connectField(pane, name, e);
+        else if (auto* b = qobject_cast<QPushButton*>(w))
+            connectPushButton(pane, name, b);
+        else
+            connectValue(pane, name, w);
     }
-    if (misc) {
-        // The label buttons list their ticked items.
-        auto titles = [view, misc] {
-            for (int p = 0; p < 2; ++p) {
-                auto* b = qobject_cast<QToolButton*>(view->widgets.value(p == 0 ? S("ferrowLabelPopup2") : S("dupeLocPopup2")));
-                if (!b)
-                    continue;
-                QStringList ticked;
-                for (const CriteriaControl::Item& item : misc->labelPopup(p)->items())
-                    if (item.state == 1)
-                        ticked.append(item.title);
-                b->setText(ticked.isEmpty() ? sbText(S("Misc.noneChosen")) : ticked.join(S(", ")));
-                b->setEnabled(misc->labelPopup(p)->isEnabled());
-            }
-        };
-        titles();
-        QObject::connect(misc, &QBZTSBPane::controlsChanged, view, titles);
-    }
+    if (auto* misc = qobject_cast<QBZTSBMiscView*>(pane))
+        followTickMenuTitles(view, misc);
 }
 
 // ---- The pane ------------------------------------------------------------------------------------------------
