@@ -1,7 +1,7 @@
 // The smart-basket search over the found items of a real duplicates search
 // and over groups made by hand: the default pair, exclusion, removed
 // members, extreme values, duplicate-in and location priorities.
-#include "../results/ResultsSupport.h"
+#include "ResultsSupport.h"
 #include "SmartSupport.h"
 
 #include "baskets/QBZTSmartBasketSearch.h"
