@@ -63,6 +63,9 @@ public:
     const QList<GroupIBInfo>& groupTable() const { return groups_; }
     short colorWithIndex(qsizetype row) const;
 
+    // The selected rows (each once, in order); the selection is the one the
+    // result list shares with this browser.
+    QList<int> selectedRowNumbers() const;
     qsizetype selectionCount() const;
     // The only selected row, else -1.
     qsizetype indexOfselectedItem() const;
