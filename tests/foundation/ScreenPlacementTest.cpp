@@ -1,8 +1,12 @@
 // A new window's frame is put wholly inside its screen's available area:
 // moved the least, cut to the area when larger, centred when asked.
 #include "foundation/ScreenPlacement.h"
+#include "foundation/ui/WindowPlacement.h"
 
 #include <gtest/gtest.h>
+
+#include <QScreen>
+#include <QWidget>
 
 using namespace ferrow;
 
@@ -44,4 +48,34 @@ TEST(ScreenPlacement, ACentredFrameStaysInsideTheArea)
     EXPECT_TRUE(room.contains(about));
     const QRect big = placement::centredIn({1800, 1200}, room);
     EXPECT_EQ(big, room);
+}
+
+TEST(WindowPlacement, AWindowPartlyOffItsParentsScreenIsMovedWhollyOnIt)
+{
+    QWidget parent;
+    parent.resize(300, 200);
+    parent.show();
+    QScreen* screen = screenForNewWindow(&parent);
+    ASSERT_TRUE(screen);
+    const QRect room = screen->availableGeometry();
+
+    // A panel of the parent's, placed past the screen's bottom-right corner.
+    QWidget panel(&parent, Qt::Window);
+    panel.resize(qMin(400, room.width()), qMin(300, room.height()));
+    panel.move(room.right() - 100, room.bottom() - 50);
+    keepOnParentScreen(&panel);
+    panel.show();
+    EXPECT_EQ(screenForNewWindow(&panel), screen);
+    EXPECT_TRUE(room.contains(panel.frameGeometry())) << panel.frameGeometry().x() << "," << panel.frameGeometry().y();
+    // Moved away again and shown again: back on the screen.
+    panel.hide();
+    panel.move(room.left() - 300, room.top() - 300);
+    panel.show();
+    EXPECT_TRUE(room.contains(panel.frameGeometry()));
+
+    // Centred: in the middle of the area.
+    QWidget about(&parent, Qt::Window);
+    about.resize(200, 100);
+    centreOnParentScreen(&about);
+    EXPECT_EQ(about.frameGeometry().center(), room.center());
 }
