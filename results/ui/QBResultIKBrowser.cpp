@@ -295,6 +295,14 @@ short QBResultIKBrowser::colorWithIndex(qsizetype row) const
     return row >= 0 && row < stripes_.size() ? stripes_.at(row) : 0;
 }
 
+QItemSelectionModel::SelectionFlags QBResultIKBrowser::selectionCommand(const QModelIndex& index,
+                                                                       const QEvent* event) const
+{
+    if (canSelect && !canSelect() && event)
+        return QItemSelectionModel::NoUpdate;
+    return QListView::selectionCommand(index, event);
+}
+
 QList<int> QBResultIKBrowser::selectedRowNumbers() const
 {
     QList<int> rows;

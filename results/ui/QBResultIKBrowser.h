@@ -89,6 +89,9 @@ public:
     int groupOfDisclosureAt(const QPoint& p) const;
 
     std::function<void()> doubleClickAction; // `launchWithFinder` with a selection
+    // Whether the user may change the selection now (not while the list
+    // sorts, as in the list).
+    std::function<bool()> canSelect;
     std::function<void()> flagToggled;
     // The drag's data for the dragged items (the result list writes it).
     std::function<std::unique_ptr<QMimeData>(const FoundItemList&)> writeItems;
@@ -103,6 +106,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override;
 
 private:
     void paintBackground(QPainter& p);

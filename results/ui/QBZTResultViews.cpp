@@ -143,6 +143,7 @@ void QBZTResultViews::buildBrowserHalf()
             list_->actions()->launchWithFinder();
     };
     browser_->flagToggled = [this] { list_->updateMe(); };
+    browser_->canSelect = [this] { return list_->canSelect(); };
     browser_->writeItems = [this](const FoundItemList& items) { return list_->writeItems(items); };
     // Collapsed groups are remembered per basket.
     list_->browserCollapsedGroups = [this] { return browser_->colapsedGroups(); };

@@ -244,4 +244,13 @@ TEST_F(ImageBrowserWindow, ThumbnailsAndListShareOneSelection)
     EXPECT_EQ(browser->selectedItems(), FoundItemList{first});
     EXPECT_EQ(browser->indexOfselectedItem(), 0);
     EXPECT_EQ(drawer->currItems(), FoundItemList{first});
+
+    // While the list sorts, a click on a thumbnail changes nothing, as in
+    // the list.
+    list->setCanSelect(false);
+    clickThumbnail(3, {});
+    EXPECT_EQ(list->selectedItems(), FoundItemList{first});
+    list->setCanSelect(true);
+    clickThumbnail(3, {});
+    EXPECT_EQ(list->selectedItems(), FoundItemList{w->model()->itemAtRow(3)});
 }
