@@ -102,14 +102,14 @@ int main(int argc, char** argv)
 
     Search search;
     const QVariantMap result = runSearch(makeHomeSample(dir.path() + QStringLiteral("/home")), search);
-    QBZTResultWindow* window = openResultWindow(result, {1040, 460});
+    // The window's default width, so the basket column has its own width.
+    QBZTResultWindow* window = openResultWindow(result, {1110, 460});
     auto* column = qobject_cast<QBZTBasketColumnView*>(window->basketColumn());
     if (shots.isEmpty() || !column) {
         const int code = qapp.exec();
         delete window;
         return code;
     }
-    window->splitter()->setSizes({290, 750});
     QBZTResultList* list = window->panel().resultList();
     waitUntilLoaded(window);
 
@@ -129,6 +129,8 @@ int main(int argc, char** argv)
         b->basketView()->clickInHighlight();
     waitFor([&] { return c.currSelected() == last && c.jobDidTerminate() && window->model()->rowCount() > 0; });
     waitFor([&] { return list->jobDidTerminate() && !window->panel().progressTimerActive(); });
+    // That basket selected: its title, in bold, whole in the column.
+    save(window, QStringLiteral("result-window-all-but-one-basket.png"));
     // The image browser by group, its first group collapsed with its
     // disclosure triangle; then back to the list.
     QBZTBasketCntrl& baskets = column->column();

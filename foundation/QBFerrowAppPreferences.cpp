@@ -142,6 +142,7 @@ const std::vector<std::pair<QString, QBFerrowAppPreferences::ValueType>>& QBFerr
         {"Open Result Tip Panel", VT::Boolean},
         {"Show Result by QuickLook View", VT::Boolean},
         {"Image Browser Zoom", VT::Float},
+        {"Result Window State", VT::Dictionary},
     };
     return table;
 }
@@ -299,6 +300,8 @@ bool QBFerrowAppPreferences::defaultValues(QVariantMap& d)
     d.insert(QStringLiteral("Open Getting Started Panel"), true);
     d.insert(QStringLiteral("Show Result by QuickLook View"), true);
     d.insert(QStringLiteral("Image Browser Zoom"), floatValue(0.3));
+    // What the user last made of a result window ("Basket Column Width").
+    d.insert(QStringLiteral("Result Window State"), QVariantMap());
     return true;
 }
 

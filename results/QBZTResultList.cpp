@@ -107,10 +107,8 @@ QBZTResultList::QBZTResultList(QBZTResultPanel* panel)
             emit columnsPanelRequested({{QStringLiteral("columns"), controller_->currentColumns()},
                                         {QStringLiteral("isPriority"), controller_->isPriority()}});
     });
-    bus.addObserver(this, QStringLiteral("sizeScaleDidChange"), kBundleIdentifier, [this](const Notification&) {
-        model_->refreshAll();
-        performChangeSelectionWork();
-    });
+    bus.addObserver(this, QStringLiteral("sizeScaleDidChange"), kBundleIdentifier,
+                    [this](const Notification&) { sizeScaleDidChange(); });
 }
 
 QBZTResultList::~QBZTResultList()
@@ -328,6 +326,20 @@ QBZTSortDescriptors QBZTResultList::defaultListSortDescriptors()
     return d;
 }
 
+ResultDisplayContext QBZTResultList::displayContext() const
+{
+    return CurrentResultDisplayContext(controller_ && controller_->isSameSearch(),
+                                       controller_ && controller_->isFolderCompareContent());
+}
+
+void QBZTResultList::sizeScaleDidChange()
+{
+    model_->setColumns(model_->columnIdentifiers(), displayContext());
+    if (view_)
+        view_->fitColumnToTexts(QStringLiteral("Size"));
+    performChangeSelectionWork();
+}
+
 void QBZTResultList::setListColumnsWithArray(const QVariantList& descriptors)
 {
     columnsChanging_ = true;
@@ -342,8 +354,7 @@ void QBZTResultList::setListColumnsWithArray(const QVariantList& descriptors)
         ids << c.identifier;
         flagColumnIsInstalled_ = flagColumnIsInstalled_ || c.identifier == QLatin1String("Flag");
     }
-    model_->setColumns(ids, CurrentResultDisplayContext(controller_ && controller_->isSameSearch(),
-                                                        controller_ && controller_->isFolderCompareContent()));
+    model_->setColumns(ids, displayContext());
     if (view_) {
         view_->installColumns(columns);
         if (current.isEmpty())

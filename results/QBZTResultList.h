@@ -54,6 +54,8 @@ public:
     // field of its window (a basket's name, the search field).
     virtual void takeFocusAfterSort() { makeFirstResponder(); }
     virtual void redisplay() = 0;
+    // Widens the column, when it is narrower than the widest of its texts.
+    virtual void fitColumnToTexts(const QString& identifier) { Q_UNUSED(identifier); }
     virtual void setStatusLine(const QString& text) = 0;
     // The outline view's registry number ("list" of "selectionDidChange").
     virtual qint32 registryNumber() const = 0;
@@ -155,6 +157,9 @@ public:
     void outlineViewColumnDidMove();
     void outlineViewColumnDidResize(const QString& identifier, int width);
     void changeChosenColumns(const QVariantList& columns);
+    // The size scale or the precision changed: the sizes are written again
+    // and their column widened to fit them.
+    void sizeScaleDidChange();
     bool showBullet() const;
 
     // ---- Status line -------------------------------------------------------------------------
@@ -263,6 +268,8 @@ signals:
     void columnsPanelRequested(const QVariantMap& info);
 
 private:
+    // What the model's texts depend on besides the items, as set now.
+    ResultDisplayContext displayContext() const;
     void loadFoundItemsDidTerminate();
     void itemsDidChange();
     void sortItems();

@@ -1,6 +1,7 @@
 #include "QBAboutPanel.h"
 
 #include "foundation/QBInterfaceUtilities.h"
+#include "foundation/ui/WindowPlacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -8,6 +9,9 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace ferrow {
@@ -52,6 +56,14 @@ void QBAboutPanel::buildAbout()
     imageFld_->setObjectName(QStringLiteral("imageFld"));
     imageFld_->setFixedSize(420, 40);
     layout->addWidget(imageFld_);
+    // The program's name and version stay still under the banner; the rest
+    // of the credits scrolls below them, so no text passes under another.
+    titleFld_ = new QLabel(this);
+    titleFld_->setObjectName(QStringLiteral("titleFld"));
+    titleFld_->setTextFormat(Qt::RichText);
+    titleFld_->setAlignment(Qt::AlignCenter);
+    titleFld_->setContentsMargins(8, 8, 8, 4);
+    layout->addWidget(titleFld_);
     creditsFld_ = new QBAboutTextView(this);
     creditsFld_->setFixedHeight(190);
     layout->addWidget(creditsFld_);
@@ -74,6 +86,25 @@ void QBAboutPanel::awakeFromNib()
 
 QTextDocument* QBAboutPanel::creditsDocument() { return creditsFld_->document(); }
 
+void QBAboutPanel::pinTitle()
+{
+    // The first paragraph of new credits is the title: it moves to the
+    // still field (its lines, the first in bold) and leaves the credits.
+    QTextDocument* document = creditsFld_->document();
+    const QTextBlock first = document->firstBlock();
+    if (!first.isValid() || first.text().trimmed().isEmpty() || !first.next().isValid())
+        return;
+    QStringList lines = first.text().split(QChar::LineSeparator);
+    for (QString& line : lines)
+        line = line.trimmed().toHtmlEscaped();
+    lines.first() = QStringLiteral("<b style=\"font-size: 14pt;\">%1</b>").arg(lines.first());
+    titleFld_->setText(lines.join(QStringLiteral("<br>")));
+    QTextCursor cursor(document);
+    cursor.setPosition(first.position());
+    cursor.setPosition(first.next().position(), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+}
+
 void QBAboutPanel::scrollCreditsTo(int y)
 {
     QScrollBar* bar = creditsFld_->verticalScrollBar();
@@ -86,12 +117,11 @@ int QBAboutPanel::creditsViewportHeight() const { return creditsFld_->viewport()
 
 void QBAboutPanel::centre()
 {
+    // Centring follows new credits (the panel opening): their title is
+    // pinned first.
+    pinTitle();
     adjustSize();
-    if (QScreen* s = screen()) {
-        QRect r = frameGeometry();
-        r.moveCenter(s->availableGeometry().center());
-        move(r.topLeft());
-    }
+    centreOnParentScreen(this);
 }
 
 void QBAboutPanel::setModalPanelLevel(bool modal)

@@ -31,6 +31,9 @@ public:
 
     QBAboutTextView* creditsFld() const { return creditsFld_; }
     QLabel* imageFld() const { return imageFld_; }
+    // The program's name and version, still between the banner and the
+    // scrolling credits.
+    QLabel* titleFld() const { return titleFld_; }
 
     // QBAboutView.
     bool isVisible() const override { return QWidget::isVisible(); }
@@ -50,9 +53,12 @@ protected:
 private:
     void buildAbout();
     void awakeFromNib();
+    // Moves the title paragraph of new credits to the still title field.
+    void pinTitle();
 
     QBAbout& controller_;
     QLabel* imageFld_ = nullptr;
+    QLabel* titleFld_ = nullptr;
     QBAboutTextView* creditsFld_ = nullptr;
 };
 

@@ -13,6 +13,7 @@
 #include "app/QBZTSearchPanel.h"
 #include "app/ResultWindowMenus.h"
 #include "app/ui/QBAboutPanel.h"
+#include "foundation/ui/WindowPlacement.h"
 #include "app/ui/QBKWRLibraryPanel.h"
 #include "app/ui/QBZTPreferencesWindow.h"
 #include "app/ui/MenuMirror.h"
@@ -494,6 +495,7 @@ int runFerrow(int argc, char** argv)
         icon.addFile(QStringLiteral(":/desktop/icons/ferrow-%1.png").arg(size));
     QApplication::setWindowIcon(icon);
     QApplication::setQuitOnLastWindowClosed(true);
+    keepEveryWindowOnParentScreen();
     QBFerrowApp app;
     if (!StartFerrowApp(app))
         return 1;

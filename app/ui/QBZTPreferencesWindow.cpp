@@ -1,4 +1,5 @@
 #include "QBZTPreferencesWindow.h"
+#include "foundation/ui/WindowPlacement.h"
 
 #include "platform/StringTable.h"
 
@@ -210,11 +211,7 @@ void QBZTPreferencesWindow::showPane(const QString& identifier)
             if (tabView_->widget(i)->objectName() == identifier)
                 tabView_->setCurrentIndex(i);
     adjustSize();
-    if (QScreen* screen = this->screen()) {
-        QRect r = frameGeometry();
-        r.moveCenter(screen->availableGeometry().center());
-        move(r.topLeft());
-    }
+    centreOnParentScreen(this);
     show();
     raise();
     activateWindow();

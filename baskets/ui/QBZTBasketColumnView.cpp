@@ -493,6 +493,18 @@ void QBZTBasketRow::mouseReleaseEvent(QMouseEvent* event)
             smart->setItems(std::nullopt);
 }
 
+int QBZTBasketRow::widthForTitle(const QString& title, const QFont& font)
+{
+    // The title starts right of the triangle and the large icon, and ends
+    // 6 points short of the row's right edge (drawBand).
+    constexpr int kTitleLeft = 4 + 13 + 4 + int(kLargeIconSide) + 3;
+    constexpr qreal kReadablePoints = 10;
+    QFont f = font;
+    f.setPointSizeF(kReadablePoints);
+    f.setBold(true);
+    return kTitleLeft + QFontMetrics(f).horizontalAdvance(title) + 6;
+}
+
 QRect QBZTBasketRow::titleRect() const
 {
     const QRect band = hilightRect();
@@ -757,6 +769,19 @@ void QBZTBasketColumnView::installInResultWindows()
         view->column().awakeFromNib();
         return view;
     });
+}
+
+QSize QBZTBasketColumnView::sizeHint() const
+{
+    QStringList titles{tr_(QStringLiteral("All but one item of each duplicate group")),
+                       tr_(QStringLiteral("An item of each duplicate group"))};
+    for (const QBZTBasketRow* row : rows_)
+        if (row->state())
+            titles << row->state()->title();
+    int width = QBZTBasketCntrl::kMinWidth;
+    for (const QString& title : titles)
+        width = qMax(width, QBZTBasketRow::widthForTitle(title, font()) + 2 * scroll_->frameWidth());
+    return QSize(qMin(width, int(QBZTBasketCntrl::kMaxWidth)), QWidget::sizeHint().height());
 }
 
 QWidget* QBZTBasketColumnView::documentView() const

@@ -41,6 +41,9 @@ public:
     // The title's place in the row, and the field that edits it (a saved
     // smart basket's title is renamed by a double click).
     QRect titleRect() const;
+    // The row width at which a title of a large basket is drawn whole, in
+    // bold at the smallest size still comfortable to read.
+    static int widthForTitle(const QString& title, const QFont& font);
     void openFieldName();
     QLineEdit* titleField() const { return titleField_; }
     void titleAction();
@@ -118,6 +121,10 @@ public:
     bool isAnimating() const;
     // Ends a running size animation at once (screenshots, tests).
     void finishAnimation();
+
+    // As wide as the titles of the built-in baskets and of the baskets
+    // shown need (within the column's limits).
+    QSize sizeHint() const override;
 
     // Installs the column into every result window made from now on, with
     // the basket set-up its window needs.

@@ -1,4 +1,5 @@
 #include "QBZTQuickHelpPanels.h"
+#include "WindowPlacement.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -108,11 +109,7 @@ void QBZTQuickHelpPanels::centre(Panel panel)
 {
     QWidget* w = window(panel);
     w->adjustSize();
-    if (QScreen* s = w->screen()) {
-        QRect r = w->frameGeometry();
-        r.moveCenter(s->availableGeometry().center());
-        w->move(r.topLeft());
-    }
+    centreOnParentScreen(w);
 }
 
 void QBZTQuickHelpPanels::orderFront(Panel panel, bool key)

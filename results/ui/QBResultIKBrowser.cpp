@@ -221,6 +221,8 @@ QBResultIKBrowser::QBResultIKBrowser(QBZTFoundItemsModel* model, QWidget* parent
     setResizeMode(QListView::Adjust);
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Whole rows, as the list selects them: the two views share a selection.
+    setSelectionBehavior(QAbstractItemView::SelectRows);
     setSpacing(9); // intercell spacing 18 x 20 (half on each side)
     setLayoutMode(QListView::Batched);
     setBatchSize(400);
@@ -293,29 +295,41 @@ short QBResultIKBrowser::colorWithIndex(qsizetype row) const
     return row >= 0 && row < stripes_.size() ? stripes_.at(row) : 0;
 }
 
+QItemSelectionModel::SelectionFlags QBResultIKBrowser::selectionCommand(const QModelIndex& index,
+                                                                       const QEvent* event) const
+{
+    if (canSelect && !canSelect() && event)
+        return QItemSelectionModel::NoUpdate;
+    return QListView::selectionCommand(index, event);
+}
+
+QList<int> QBResultIKBrowser::selectedRowNumbers() const
+{
+    QList<int> rows;
+    if (!selectionModel())
+        return rows;
+    for (const QModelIndex& i : selectionModel()->selectedIndexes())
+        rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
 qsizetype QBResultIKBrowser::selectionCount() const
 {
-    return selectionModel() ? selectionModel()->selectedIndexes().size() : 0;
+    return selectedRowNumbers().size();
 }
 
 qsizetype QBResultIKBrowser::indexOfselectedItem() const
 {
-    if (!selectionModel())
-        return -1;
-    const QModelIndexList sel = selectionModel()->selectedIndexes();
-    return sel.size() == 1 ? sel.first().row() : -1;
+    const QList<int> rows = selectedRowNumbers();
+    return rows.size() == 1 ? rows.first() : -1;
 }
 
 FoundItemList QBResultIKBrowser::selectedItems() const
 {
     FoundItemList out;
-    if (!selectionModel())
-        return out;
-    QList<int> rows;
-    for (const QModelIndex& i : selectionModel()->selectedIndexes())
-        rows << i.row();
-    std::sort(rows.begin(), rows.end());
-    for (int r : rows)
+    for (int r : selectedRowNumbers())
         if (FoundItemPtr item = model_->itemAtRow(r))
             out.push_back(item);
     return out;

@@ -63,6 +63,9 @@ public:
     const QList<GroupIBInfo>& groupTable() const { return groups_; }
     short colorWithIndex(qsizetype row) const;
 
+    // The selected rows (each once, in order); the selection is the one the
+    // result list shares with this browser.
+    QList<int> selectedRowNumbers() const;
     qsizetype selectionCount() const;
     // The only selected row, else -1.
     qsizetype indexOfselectedItem() const;
@@ -86,6 +89,9 @@ public:
     int groupOfDisclosureAt(const QPoint& p) const;
 
     std::function<void()> doubleClickAction; // `launchWithFinder` with a selection
+    // Whether the user may change the selection now (not while the list
+    // sorts, as in the list).
+    std::function<bool()> canSelect;
     std::function<void()> flagToggled;
     // The drag's data for the dragged items (the result list writes it).
     std::function<std::unique_ptr<QMimeData>(const FoundItemList&)> writeItems;
@@ -100,6 +106,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override;
 
 private:
     void paintBackground(QPainter& p);

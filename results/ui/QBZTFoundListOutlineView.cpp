@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QDrag>
+#include <QHash>
+#include <QStyle>
 #include <QLineEdit>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -147,6 +149,50 @@ int QBZTFoundListOutlineView::columnWidth(const QString& identifier) const
 {
     const int logical = list_ ? list_->model()->columnOf(identifier) : -1;
     return logical < 0 ? 0 : header()->sectionSize(logical);
+}
+
+void QBZTFoundListOutlineView::fitColumnToTexts(const QString& identifier)
+{
+    const int logical = list_ ? list_->model()->columnOf(identifier) : -1;
+    // The last column fills the view already.
+    if (logical < 0 || header()->isSectionHidden(logical) || header()->visualIndex(logical) == header()->count() - 1)
+        return;
+    const int row = rowOfWidestText(logical);
+    if (row < 0)
+        return;
+    const QModelIndex index = model()->index(row, logical);
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    QAbstractItemDelegate* cell = itemDelegateForIndex(index);
+    const int needed = qMax(cell ? cell->sizeHint(option, index).width() : 0,
+                            option.fontMetrics.horizontalAdvance(index.data().toString())
+                                + 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1));
+    if (needed > header()->sectionSize(logical))
+        header()->resizeSection(logical, needed);
+}
+
+int QBZTFoundListOutlineView::rowOfWidestText(int column) const
+{
+    // Only the longest texts are measured (one character shorter is not
+    // wider in practice), each once: a list may hold many thousands of rows.
+    QHash<QString, int> longest;
+    qsizetype length = 0;
+    for (int row = 0; row < model()->rowCount(); ++row) {
+        const QString text = model()->index(row, column).data().toString();
+        if (text.size() > length) {
+            length = text.size();
+            longest.removeIf([length](const auto& t) { return t.key().size() + 1 < length; });
+        }
+        if (text.size() + 1 >= length && !longest.contains(text))
+            longest.insert(text, row);
+    }
+    int widest = -1, best = -1;
+    for (auto it = longest.cbegin(); it != longest.cend(); ++it)
+        if (const int w = fontMetrics().horizontalAdvance(it.key()); w > widest) {
+            widest = w;
+            best = it.value();
+        }
+    return best;
 }
 
 // ---- Sorting ---------------------------------------------------------------------------------

@@ -46,6 +46,7 @@ public:
     void makeFirstResponder() override;
     void takeFocusAfterSort() override;
     void redisplay() override;
+    void fitColumnToTexts(const QString& identifier) override;
     void setStatusLine(const QString& text) override;
     qint32 registryNumber() const override;
 
@@ -68,6 +69,8 @@ protected:
 private:
     void headerClicked(int section);
     void applyColumnSetup();
+    // The row whose text in the column is the widest; -1 without rows.
+    int rowOfWidestText(int column) const;
 
     QPointer<QBZTResultList> list_;
     QString stripeObject_;

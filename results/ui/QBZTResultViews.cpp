@@ -143,6 +143,7 @@ void QBZTResultViews::buildBrowserHalf()
             list_->actions()->launchWithFinder();
     };
     browser_->flagToggled = [this] { list_->updateMe(); };
+    browser_->canSelect = [this] { return list_->canSelect(); };
     browser_->writeItems = [this](const FoundItemList& items) { return list_->writeItems(items); };
     // Collapsed groups are remembered per basket.
     list_->browserCollapsedGroups = [this] { return browser_->colapsedGroups(); };
@@ -152,6 +153,11 @@ void QBZTResultViews::buildBrowserHalf()
     browserPathBar_ = new QBZTPathBar(browserPath_.get(), ibSuperview_);
     browserPathBar_->setFixedHeight(24);
     v->addWidget(browserPathBar_);
+    // One selection for both views: the drawer, Quick Look and the status
+    // line follow the list's, whichever view changed it.
+    QItemSelectionModel* own = browser_->selectionModel();
+    browser_->setSelectionModel(listView_->selectionModel());
+    delete own;
     connect(browser_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &QBZTResultViews::browserSelectionDidChange);
     stack_->addWidget(ibSuperview_);
@@ -206,11 +212,6 @@ bool QBZTResultViews::showsBrowser() const
 
 void QBZTResultViews::switchViewAction(int tag)
 {
-    // Leaving a view clears its selection.
-    if (tag == 2)
-        listView_->deselectAll();
-    else
-        browser_->clearSelection();
     if (!switch_.switchViewAction(tag) && !switch_.isSwitchingView())
         showResultByQuickLookView(showsBrowser()); // keep the segment in step
 }
@@ -218,6 +219,15 @@ void QBZTResultViews::switchViewAction(int tag)
 void QBZTResultViews::showResultByQuickLookView(bool browser)
 {
     stack_->setCurrentWidget(browser ? static_cast<QWidget*>(ibSuperview_) : listSplit_);
+    // The selection stays as it was; the view that comes shows it.
+    const QModelIndex current = listView_->selectionModel()->currentIndex();
+    if (current.isValid() && listView_->selectionModel()->isRowSelected(current.row(), QModelIndex())) {
+        if (browser)
+            browser_->scrollTo(current.siblingAtColumn(browser_->modelColumn()));
+        else
+            listView_->scrollTo(current);
+    }
+    browserSelectionDidChange();
     if (QAbstractButton* b = switchViewSegment_->button(browser ? 2 : 1))
         b->setChecked(true);
     browserTools_->setVisible(browser);

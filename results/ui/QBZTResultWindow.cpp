@@ -6,6 +6,8 @@
 #include "results/QBZTResultDrawer.h"
 #include "results/QBZTFoundItemsModel.h"
 #include "results/QBZTResultList.h"
+#include "results/ResultPreferences.h"
+#include "results/ResultWindowState.h"
 #include "QBZTFoundListOutlineView.h"
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -111,6 +113,9 @@ QBZTResultWindow::~QBZTResultWindow()
         NotificationCenter::distributed().removeObservers(resultViews_);
     if (drawer_)
         NotificationCenter::distributed().removeObservers(drawer_);
+    // A divider moved just before the window went is kept too.
+    if (saveStateTimer_ && saveStateTimer_->isActive())
+        resultprefs::save();
     // Nothing is drawn any more: the views read the panel when they paint.
     setUpdatesEnabled(false);
     panel_->setView(nullptr);
@@ -263,9 +268,39 @@ void QBZTResultWindow::buildList()
     splitter_->addWidget(views);
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
-    // Wide enough for the built-in baskets' titles at the default font.
-    splitter_->setSizes({330, 600});
+    // The width the user last gave the column, else one wide enough for
+    // the built-in baskets' titles.
+    // Placed again whenever the split view changes size (placeBasketColumn):
+    // a split view shares a change of its size out in proportion.
+    columnWidth_ = resultwindowstate::storedBasketColumnWidth(basketColumn_->sizeHint().width());
+    // Room beside the column for the list with its view switch and the
+    // open drawer.
+    resize(qMax(width(), columnWidth_ + 750), 560);
+    splitter_->setSizes({columnWidth_, qMax(1, width() - columnWidth_)});
+    splitter_->installEventFilter(this);
     setCentralWidget(splitter_);
+    saveStateTimer_ = new QTimer(this);
+    saveStateTimer_->setSingleShot(true);
+    saveStateTimer_->setInterval(500);
+    connect(saveStateTimer_, &QTimer::timeout, this, [] { resultprefs::save(); });
+    connect(splitter_, &QSplitter::splitterMoved, this, [this] {
+        columnWidth_ = splitter_->sizes().value(0);
+        if (resultwindowstate::storeBasketColumnWidth(columnWidth_))
+            saveStateTimer_->start();
+    });
+}
+
+void QBZTResultWindow::placeBasketColumn()
+{
+    // The column keeps its width when the window or the drawer changes the
+    // room; the list takes the difference.
+    const int room = splitter_->width() - splitter_->handleWidth();
+    if (room <= 0)
+        return;
+    const int minList = qMax(1, splitter_->widget(1)->minimumSizeHint().width());
+    const int column = qMax(basketColumn_->minimumWidth(), qMin(columnWidth_, room - minList));
+    if (splitter_->sizes().value(0) != column)
+        splitter_->setSizes({column, qMax(1, room - column)});
 }
 
 void QBZTResultWindow::buildContextMenu()
@@ -341,6 +376,8 @@ bool QBZTResultWindow::eventFilter(QObject* watched, QEvent* event)
         return QMainWindow::eventFilter(watched, event);
     if (watched == itemsInfoFld_ && event->type() == QEvent::Resize)
         fitItemsInfo();
+    if (watched == splitter_ && event->type() == QEvent::Resize)
+        placeBasketColumn();
     // The toolbar's Trash item takes a drop of this window's own found items.
     if (watched == trashButton_) {
         QBZTResultList* list = panel_->resultList();

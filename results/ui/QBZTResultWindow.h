@@ -18,6 +18,7 @@ class QProgressBar;
 class QPushButton;
 class QSplitter;
 class QToolBar;
+class QTimer;
 class QTreeView;
 
 namespace ferrow {
@@ -86,6 +87,8 @@ private:
     void buildStatusLine();
     void buildContextMenu();
     QWidget* buildResultViews();
+    // The basket column at its width in the split view's room now.
+    void placeBasketColumn();
     // The drawer, its toolbar items and the selection it follows
     // (QBZTResultWindowDrawer.cpp).
     void installDrawer();
@@ -129,6 +132,10 @@ private:
     QBZTResultDrawer* drawer_ = nullptr;
     QBZTResultDrawerView* drawerView_ = nullptr;
     QBZTQuickLookWindow* quickLook_ = nullptr;
+    // Saves the window's state once the divider rests.
+    QTimer* saveStateTimer_ = nullptr;
+    // The basket column's width: the stored one, then the user's.
+    int columnWidth_ = 0;
 };
 
 } // namespace ferrow

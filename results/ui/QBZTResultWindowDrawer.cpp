@@ -9,6 +9,7 @@
 #include "results/ui/QBZTResultDrawerView.h"
 
 #include "results/QBZTFoundItemsModel.h"
+#include "foundation/ui/WindowPlacement.h"
 
 #include <QGuiApplication>
 #include <QItemSelectionModel>
@@ -92,16 +93,16 @@ void QBZTResultWindow::placeQuickLook()
     if (quickLook_->property("placed").toBool())
         return;
     quickLook_->setProperty("placed", true);
+    // Beside the item's row, else over the middle of this window; wholly on
+    // this window's screen either way.
     const QRect from = rectOfItem(drawer_->previewItemAtIndex(drawer_->indexOfCurrentURL()));
+    QRect frame(QPoint(), quickLook_->frameGeometry().size());
     if (from.isEmpty())
-        return;
-    QRect frame(from.bottomRight() + QPoint(8, 8), quickLook_->size());
-    if (QScreen* screen = QGuiApplication::screenAt(from.center())) {
-        const QRect room = screen->availableGeometry();
-        frame.moveLeft(qBound(room.left(), frame.left(), qMax(room.left(), room.right() - frame.width())));
-        frame.moveTop(qBound(room.top(), frame.top(), qMax(room.top(), room.bottom() - frame.height())));
-    }
+        frame.moveCenter(frameGeometry().center());
+    else
+        frame.moveTopLeft(from.bottomRight() + QPoint(8, 8));
     quickLook_->move(frame.topLeft());
+    keepOnParentScreen(quickLook_);
 }
 
 void QBZTResultWindow::openDrawer()

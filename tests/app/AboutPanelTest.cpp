@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QTextBlock>
 #include <QTest>
 #include <QTextDocument>
 
@@ -162,4 +164,51 @@ TEST(About, TheWindowShowsSplashAndCreditsAndAClickCloses)
     QTest::mouseClick(panel->creditsFld()->viewport(), Qt::LeftButton);
     EXPECT_FALSE(panel->isVisible());
     EXPECT_FALSE(about.timerRunning());
+}
+
+TEST(AboutPanel, TheBannerTheStillTitleAndTheScrollingCreditsNeverOverlap)
+{
+    QBAbout about([](QBAbout& a) { return std::make_unique<QBAboutPanel>(a); });
+    about.setVersions("2.1", "456");
+    about.openAboutPanel(nullptr, false);
+    auto* panel = QApplication::topLevelWidgets().isEmpty() ? nullptr : [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<QBAboutPanel*>(w); p && p->isVisible())
+                return p;
+        return static_cast<QBAboutPanel*>(nullptr);
+    }();
+    ASSERT_TRUE(panel);
+    QCoreApplication::processEvents();
+
+    // The name and version stand still under the banner, not in the credits
+    // that scroll.
+    QLabel* title = panel->titleFld();
+    ASSERT_TRUE(title);
+    EXPECT_TRUE(title->isVisible());
+    EXPECT_TRUE(title->text().contains("Karvel Plus"));
+    EXPECT_TRUE(title->text().contains("2.1 (456)"));
+    EXPECT_FALSE(panel->creditsDocument()->firstBlock().text().contains("Version"));
+    EXPECT_TRUE(panel->creditsDocument()->toPlainText().contains("Design and engineering"));
+
+    const QRect banner = panel->imageFld()->geometry();
+    const QRect credits = panel->creditsFld()->geometry();
+    const auto drawnTitle = [&] {
+        // The title's text as drawn, in the panel's coordinates.
+        const QSize text = title->sizeHint() - QSize(0, title->contentsMargins().top() + title->contentsMargins().bottom());
+        QRect r(QPoint(0, 0), text);
+        r.moveCenter(title->geometry().center());
+        return r;
+    };
+    for (int y : {0, 25, 80, 10000}) {
+        panel->scrollCreditsTo(y);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(banner.intersects(drawnTitle())) << y;
+        EXPECT_FALSE(banner.intersects(credits)) << y;
+        EXPECT_FALSE(drawnTitle().intersects(credits)) << y;
+        // Whatever of the credits shows is drawn inside their own frame.
+        const QRect shown = panel->creditsFld()->viewport()->geometry().translated(credits.topLeft());
+        EXPECT_GE(shown.top(), banner.bottom() + 1) << y;
+    }
+    EXPECT_TRUE(panel->rect().contains(title->geometry()));
+    about.closeAction();
 }

@@ -5,6 +5,7 @@
 
 #include "platform/PathBytes.h"
 #include "results/QBZTFoundItemsModel.h"
+#include "results/QBZTResultDrawer.h"
 #include "results/QBZTResultList.h"
 #include "results/ui/QBResultIKBrowser.h"
 #include "results/ui/QBZTFoundListOutlineView.h"
@@ -17,6 +18,7 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTest>
@@ -194,4 +196,61 @@ TEST(PathBarWidget, BreadcrumbOfADeepPathAndANonUtf8Name)
     EXPECT_EQ(texts.at(texts.size() - 2), QStringLiteral("d11"));
     EXPECT_EQ(texts.last(), QStringLiteral("\uFFFD\uFFFD photo.jpg"));
     EXPECT_EQ(list.currPath(), raw); // the real name is kept
+}
+
+TEST_F(ImageBrowserWindow, ThumbnailsAndListShareOneSelection)
+{
+    ASSERT_TRUE(views->showsBrowser());
+    QBZTResultList* list = w->panel().resultList();
+    QBZTResultDrawer* drawer = w->resultDrawer();
+    const QString statusBefore = w->itemsInfoField()->toolTip();
+    const auto clickThumbnail = [&](int row, Qt::KeyboardModifiers mods) {
+        const QRect cell = browser->visualRect(w->model()->index(row, browser->modelColumn()));
+        QTest::mouseClick(browser->viewport(), Qt::LeftButton, mods, QPoint(cell.center().x(), cell.top() + 30));
+    };
+
+    // A thumbnail chosen: the drawer, the status line and Quick Look follow.
+    clickThumbnail(2, {});
+    const FoundItemPtr second = w->model()->itemAtRow(2);
+    EXPECT_EQ(list->selectedItems(), FoundItemList{second});
+    ASSERT_TRUE(waitUntil([&] { return drawer->currItems() == FoundItemList{second}; }));
+    EXPECT_NE(w->itemsInfoField()->toolTip(), statusBefore);
+    EXPECT_EQ(w->itemsInfoField()->toolTip(), list->statusLine());
+    drawer->quickLookAction();
+    EXPECT_EQ(drawer->previewItemAtIndex(drawer->indexOfCurrentURL()), second);
+    drawer->quickLookAction();
+
+    // A second one added: two items everywhere.
+    clickThumbnail(4, Qt::ControlModifier);
+    const FoundItemPtr fourth = w->model()->itemAtRow(4);
+    const FoundItemList both{second, fourth};
+    ASSERT_TRUE(waitUntil([&] { return drawer->currItems().size() == 2; }));
+    EXPECT_EQ(list->selectedItems(), both);
+    EXPECT_EQ(browser->selectedItems(), both);
+    EXPECT_EQ(browser->selectionCount(), 2);
+
+    // The list shows the same selection; a row chosen there is the
+    // thumbnails' selection when they come back.
+    views->switchViewAction(1);
+    ASSERT_FALSE(views->showsBrowser());
+    EXPECT_EQ(w->listView()->selectedRows(), both);
+    EXPECT_EQ(drawer->currItems().size(), 2u);
+    const QRect row0 = w->listView()->visualRect(w->model()->index(0, 0));
+    QTest::mouseClick(w->listView()->viewport(), Qt::LeftButton, {}, row0.center());
+    const FoundItemPtr first = w->model()->itemAtRow(0);
+    ASSERT_TRUE(waitUntil([&] { return drawer->currItems() == FoundItemList{first}; }));
+    views->switchViewAction(2);
+    ASSERT_TRUE(views->showsBrowser());
+    EXPECT_EQ(browser->selectedItems(), FoundItemList{first});
+    EXPECT_EQ(browser->indexOfselectedItem(), 0);
+    EXPECT_EQ(drawer->currItems(), FoundItemList{first});
+
+    // While the list sorts, a click on a thumbnail changes nothing, as in
+    // the list.
+    list->setCanSelect(false);
+    clickThumbnail(3, {});
+    EXPECT_EQ(list->selectedItems(), FoundItemList{first});
+    list->setCanSelect(true);
+    clickThumbnail(3, {});
+    EXPECT_EQ(list->selectedItems(), FoundItemList{w->model()->itemAtRow(3)});
 }
