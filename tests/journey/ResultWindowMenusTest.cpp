@@ -307,6 +307,11 @@ TEST_F(ResultWindowMenusTest, ShowInfoNamesWhatItDoesWithTheDrawerOpenOrClosed)
     ASSERT_TRUE(drawer);
     // Twice: from the drawer's first state to the other and back.
     for (int round = 0; round < 2; ++round) {
+        // The menus follow the active window; a late activation of the other
+        // window (a busy machine delivers it after the first check) would
+        // leave this one's items disabled.
+        activate(one);
+        ASSERT_EQ(QBZTResultWindowMenus::keyWindow(), QBZTResultWindowMenus::of(&one->panel()));
         const bool open = drawer->isOpen();
         const QString name = open ? QStringLiteral("Hide Info") : QStringLiteral("Show Info");
         QAction* item = menuAction(one, QStringLiteral("Result"), name);
