@@ -1128,6 +1128,9 @@ void QBZTResultList::quickLookAction()
 {
     if (actions_)
         actions_->quickLookAction();
+    // The window's drawer owns Quick Look.
+    if (panel_ && panel_->view())
+        panel_->view()->toggleQuickLook();
 }
 
 // ---- Search field --------------------------------------------------------------------------------------------------------------

@@ -49,6 +49,8 @@ public:
     virtual void setStopButtonVisible(bool on) = 0;
     virtual void setSearchPlaceholder(const QString& text) = 0;
     virtual void openDrawer() {}
+    // Shows or hides Quick Look of the selected items (the drawer's toggle).
+    virtual void toggleQuickLook() {}
     virtual void beep() = 0;
     // The window's identity in the registry ("windowNumber").
     virtual QObject* windowObject() = 0;

@@ -70,6 +70,7 @@ public:
     void beep() override;
     QObject* windowObject() override { return this; }
     void openDrawer() override;
+    void toggleQuickLook() override;
 
     // The drawer beside the list and the Quick Look window it feeds.
     QBZTResultDrawer* resultDrawer() const { return drawer_; }

@@ -53,6 +53,12 @@ void QBZTResultWindow::installDrawer()
     });
 }
 
+void QBZTResultWindow::toggleQuickLook()
+{
+    if (drawer_)
+        drawer_->quickLookAction();
+}
+
 void QBZTResultWindow::showSelectionInDrawer()
 {
     QBZTResultList* list = panel_->resultList();

@@ -254,3 +254,28 @@ TEST_F(ImageBrowserWindow, ThumbnailsAndListShareOneSelection)
     clickThumbnail(3, {});
     EXPECT_EQ(list->selectedItems(), FoundItemList{w->model()->itemAtRow(3)});
 }
+
+TEST_F(ImageBrowserWindow, TheSpaceBarInTheListTogglesQuickLookWhileTheFlagColumnIsInstalled)
+{
+    QBZTResultDrawer* drawer = w->resultDrawer();
+    views->switchViewAction(1);
+    ASSERT_FALSE(views->showsBrowser());
+    QBZTFoundListOutlineView* list = w->listView();
+    const QRect row0 = list->visualRect(w->model()->index(0, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row0.center());
+    list->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return list->hasFocus(); }));
+    ASSERT_TRUE(waitUntil([&] { return drawer->currItems() == FoundItemList{w->model()->itemAtRow(0)}; }));
+    ASSERT_FALSE(drawer->quickLookShown());
+
+    for (const bool flagColumn : {true, false}) {
+        list->setFlagColumnIsInstalled(flagColumn);
+        QTest::keyClick(list, Qt::Key_Space);
+        EXPECT_EQ(drawer->quickLookShown(), flagColumn) << "flag column " << flagColumn;
+        if (drawer->quickLookShown()) {
+            EXPECT_EQ(drawer->previewItemAtIndex(drawer->indexOfCurrentURL()), w->model()->itemAtRow(0));
+            QTest::keyClick(list, Qt::Key_Space);
+            EXPECT_FALSE(drawer->quickLookShown());
+        }
+    }
+}
