@@ -621,6 +621,25 @@ struct QBCrc32::ContentComparison {
                                     : QStringLiteral("cannot be read: %1").arg(QString::fromLocal8Bit(std::strerror(err))));
     }
 
+    // Whether file k, as found (found: st was had, else errno says why not),
+    // is still the regular file the walk saw; when it is not, it is named,
+    // a file of another kind with notRegular and why.
+    bool stillTheRegularFile(int k, bool found, const struct stat& st, ContentFileCheck::Failure notRegular,
+                             const QString& why)
+    {
+        if (!found) {
+            openFailed(k, errno);
+            return false;
+        }
+        if (!stillAsWalked(st, *refs[k], *expected[k], check, k + 1))
+            return false;
+        if (!S_ISREG(st.st_mode)) {
+            failed(k, notRegular, why);
+            return false;
+        }
+        return true;
+    }
+
     // Whether file k's cache holds the sums of all its blocks, so that the
     // comparison will not read it: such a file is looked at, not opened.
     // (lstat: a path that has become a symbolic link is not followed to
@@ -628,17 +647,11 @@ struct QBCrc32::ContentComparison {
     // changed (answered -2).
     bool lookAtCachedFile(int k, quint64* length, bool* needsOpening)
     {
-        struct stat st;
-        if (::lstat(SystemPath(refs[k]->path).c_str(), &st) != 0) {
-            openFailed(k, errno);
+        struct stat st {};
+        const bool found = ::lstat(SystemPath(refs[k]->path).c_str(), &st) == 0;
+        if (!stillTheRegularFile(k, found, st, ContentFileCheck::Failure::Changed,
+                                 QStringLiteral("changed since it was listed")))
             return false;
-        }
-        if (!stillAsWalked(st, *refs[k], *expected[k], check, k + 1))
-            return false;
-        if (!S_ISREG(st.st_mode)) {
-            failed(k, ContentFileCheck::Failure::Changed, QStringLiteral("changed since it was listed"));
-            return false;
-        }
         *length = messages ? messageSizes[k] : quint64(st.st_size);
         const quint64 blocks = *length > skips[k] ? (*length - skips[k] + kBlockSize - 1) / kBlockSize : 1;
         *needsOpening = quint64((**caches[k])[0]) + 1 < blocks;
@@ -652,18 +665,12 @@ struct QBCrc32::ContentComparison {
     // property list after it is never read.
     bool openFile(int k, quint64* length)
     {
-        struct stat st;
+        struct stat st {};
         fds[k].fd = openForReading(*refs[k]);
-        if (fds[k].fd < 0 || ::fstat(fds[k].fd, &st) != 0) {
-            openFailed(k, errno);
+        const bool found = fds[k].fd >= 0 && ::fstat(fds[k].fd, &st) == 0;
+        if (!stillTheRegularFile(k, found, st, ContentFileCheck::Failure::Unreadable,
+                                 QStringLiteral("not a regular file")))
             return false;
-        }
-        if (!stillAsWalked(st, *refs[k], *expected[k], check, k + 1))
-            return false;
-        if (!S_ISREG(st.st_mode)) {
-            failed(k, ContentFileCheck::Failure::Unreadable, QStringLiteral("not a regular file"));
-            return false;
-        }
         *length = messages ? messageSizes[k] + messageBodyOffset(fds[k].fd) : quint64(st.st_size);
         return true;
     }
