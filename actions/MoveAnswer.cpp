@@ -16,17 +16,6 @@ void sortByGroup(FoundItemList& list)
                      [](const FoundItemPtr& a, const FoundItemPtr& b) { return a->groupCount() < b->groupCount(); });
 }
 
-// Where the item was found, without disk access ("" when unknown).
-QString foundPath(const FoundItemPtr& item)
-{
-    QString p = item->storedPath();
-    if (p.isEmpty())
-        p = item->storedRef().path;
-    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
-        p.chop(1);
-    return p;
-}
-
 } // namespace
 
 FoundItemList itemsWithFlagOption(const FoundItemList& items, int option)
@@ -68,12 +57,12 @@ QVariantMap aliasChoiceForJob(QVariantMap choice, const FoundItemList& items)
     QSet<QString> pathsInJob;
     for (const FoundItemPtr& item : items) {
         inJob.insert(item.get());
-        if (const QString p = foundPath(item); !p.isEmpty())
+        if (const QString p = item->foundPath(); !p.isEmpty())
             pathsInJob.insert(p);
     }
     FoundItemList masters;
     for (const FoundItemPtr& m : FoundItemsOfVariant(choice.value(QStringLiteral("items"))))
-        if (m && !inJob.contains(m.get()) && !pathsInJob.contains(foundPath(m)))
+        if (m && !inJob.contains(m.get()) && !pathsInJob.contains(m->foundPath()))
             masters.push_back(m);
     choice.insert(QStringLiteral("items"), QVariant::fromValue(masters));
     return choice;

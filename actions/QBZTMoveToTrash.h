@@ -247,6 +247,21 @@ private:
     void makeParentFoldersUnique();
 
     OSErr moveItemsLoop(const FoundItemList& items, bool sharedOption, int whichJob, const QString& destination);
+    // The steps of the loop for one item (handled: its path, a folder's
+    // ending in "/"): the master that replaces it, or none; its deletion in
+    // place on a shared volume (kUserCanceledErr when the user stopped, else
+    // kNoErr: failures are counted by the deletion); and the record of an
+    // item moved, or its return to its place when its replacement cannot be
+    // made (an error that ends the job, else kNoErr).
+    FoundItemPtr replacingMaster(const FoundItemPtr& item, int whichJob);
+    OSErr deleteSharedItem(const FoundItemPtr& item, const QString& handled, const FoundItemPtr& master);
+    OSErr recordMovedItem(const FoundItemPtr& item, const QString& handled, const FoundItemPtr& master, int whichJob,
+                          const UndoEntry& entry);
+    OSErr putBackUnreplaced(const FoundItemPtr& item, const QString& handled, const UndoEntry& entry, int whichJob,
+                            OSErr replacement);
+    void recordOutcome(const QString& itemPath);
+    void checkParentForEmpty(const QString& handled);
+    void keepUndo(const UndoEntry& entry, int whichJob);
     OSErr moveItem(const FoundItemPtr& item, const QString& destination, int whichJob, UndoEntry& entry);
     OSErr renameByNumbering(const QString& source, const QString& folder, int whichJob, QString& newPath);
     QString createDestinationRoot(const QString& destination, const QString& source);

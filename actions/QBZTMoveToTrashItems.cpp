@@ -59,6 +59,102 @@ FoundItemPtr QBZTMoveToTrash::masterForGroup(qint32 group)
 
 // ---- The per-item loop ------------------------------------------------------------------------------
 
+FoundItemPtr QBZTMoveToTrash::replacingMaster(const FoundItemPtr& item, int whichJob)
+{
+    if (!isCreateAlias_ || whichJob == CopyJob)
+        return nullptr;
+    FoundItemPtr master = masterForGroup(item->groupCount());
+    if (master && master->ref().isNull())
+        return nullptr; // a master that is gone designates nothing
+    return master;
+}
+
+void QBZTMoveToTrash::recordOutcome(const QString& itemPath)
+{
+    QMutexLocker lock(&resultMutex_);
+    outcomes_.insert(itemPath, QString());
+}
+
+void QBZTMoveToTrash::checkParentForEmpty(const QString& handled)
+{
+    QMutexLocker lock(&resultMutex_);
+    foldersToCheckForEmpty_ << parentPath(handled);
+}
+
+void QBZTMoveToTrash::keepUndo(const UndoEntry& entry, int whichJob)
+{
+    if (whichJob != TrashJob) {
+        undoCArray_.push_front(entry);
+        ++validUndoItemsCount_;
+    }
+}
+
+OSErr QBZTMoveToTrash::deleteSharedItem(const FoundItemPtr& item, const QString& handled, const FoundItemPtr& master)
+{
+    const OSErr status = deleteItem(item, handled, master);
+    if (status == kNoErr) {
+        managedItems_[item.get()] = handled;
+        recordOutcome(fileops::withoutTrailingSlash(handled));
+        ++alreadyManagedCount_;
+        if (logCntrl_)
+            logCntrl_->writeSuccessActionFromPath(handled, QString(), alreadyManagedCount_.load(), true);
+        if (reportEmptyFolders_)
+            checkParentForEmpty(handled);
+    }
+    // Deletion failures are counted by the deletion.
+    return status == kUserCanceledErr ? status : kNoErr;
+}
+
+OSErr QBZTMoveToTrash::putBackUnreplaced(const FoundItemPtr& item, const QString& handled, const UndoEntry& entry,
+                                         int whichJob, OSErr replacement)
+{
+    const QString itemPath = fileops::withoutTrailingSlash(handled);
+    const OSErr back = whichJob == TrashJob ? fileops::untrashItem(entry.newRef.path, itemPath)
+                                            : fileops::moveItem(entry.newRef.path, itemPath);
+    if (back != kNoErr)
+        qWarning().noquote() << QStringLiteral("%1 cannot be put back from %2 (error %3)")
+                                    .arg(displayFileName(itemPath), displayFileName(entry.newRef.path))
+                                    .arg(back);
+    managedItems_.erase(item.get());
+    if (!handleStatus(replacement, item, handled)) {
+        manageError(replacement, true);
+        return replacement;
+    }
+    return kNoErr;
+}
+
+OSErr QBZTMoveToTrash::recordMovedItem(const FoundItemPtr& item, const QString& handled, const FoundItemPtr& master,
+                                       int whichJob, const UndoEntry& entry)
+{
+    if (originalLeft_ != kNoErr) {
+        // Copied whole to its new place, but part of the original could not
+        // be removed: both stay, the copy with its record and undo, and the
+        // item stays listed at its place.
+        ++partlyMovedCount_;
+        prepareErrorLog(QStringLiteral("partlyMoved"), item, handled);
+        ++alreadyManagedCount_;
+        keepUndo(entry, whichJob);
+        return kNoErr;
+    }
+    const QString itemPath = fileops::withoutTrailingSlash(handled);
+    if (whichJob != CopyJob)
+        managedItems_[item.get()] = handled;
+    if (master) {
+        const OSErr replacement = createReplacement(itemPath, master);
+        if (replacement != kNoErr)
+            return putBackUnreplaced(item, handled, entry, whichJob, replacement);
+    }
+    ++alreadyManagedCount_;
+    recordOutcome(itemPath);
+    keepUndo(entry, whichJob);
+    if (logCntrl_)
+        logCntrl_->writeSuccessActionFromPath(handled, whichJob == TrashJob ? QString() : entry.newRef.path,
+                                              alreadyManagedCount_.load(), false);
+    if (reportEmptyFolders_ && whichJob != CopyJob)
+        checkParentForEmpty(handled);
+    return kNoErr;
+}
+
 OSErr QBZTMoveToTrash::moveItemsLoop(const FoundItemList& items, bool sharedOption, int whichJob,
                                      const QString& destination)
 {
@@ -81,32 +177,13 @@ OSErr QBZTMoveToTrash::moveItemsLoop(const FoundItemList& items, bool sharedOpti
         if (wasStopped_.load())
             break;
         // Step 3: the master of the item's group, when replaced.
-        FoundItemPtr master;
-        if (isCreateAlias_ && whichJob != CopyJob)
-            master = masterForGroup(item->groupCount());
-        if (master && master->ref().isNull())
-            master.reset(); // a master that is gone designates nothing
+        const FoundItemPtr master = replacingMaster(item, whichJob);
         // Step 4: delete mode, for the items on a shared volume.
         if (whichJob == TrashJob && sharedOption && thereAreShared_.load() && !handled.isEmpty()
             && isSharedPath(itemPath)) {
-            status = deleteItem(item, handled, master);
-            if (status == kNoErr) {
-                managedItems_[item.get()] = handled;
-                {
-                    QMutexLocker lock(&resultMutex_);
-                    outcomes_.insert(itemPath, QString());
-                }
-                ++alreadyManagedCount_;
-                if (logCntrl_)
-                    logCntrl_->writeSuccessActionFromPath(handled, QString(), alreadyManagedCount_.load(), true);
-                if (reportEmptyFolders_) {
-                    QMutexLocker lock(&resultMutex_);
-                    foldersToCheckForEmpty_ << parentPath(handled);
-                }
-            } else if (status == kUserCanceledErr) {
+            status = deleteSharedItem(item, handled, master);
+            if (status == kUserCanceledErr)
                 break;
-            }
-            status = kNoErr; // deletion failures are counted by the deletion
             continue;
         }
         // Step 5.
@@ -119,59 +196,12 @@ OSErr QBZTMoveToTrash::moveItemsLoop(const FoundItemList& items, bool sharedOpti
             entry.wasCreatedAlias = isCreateAlias_ && master;
             status = moveItem(item, destination, whichJob, entry);
         }
-        // Step 6.
-        if (status == kNoErr && originalLeft_ != kNoErr) {
-            // Copied whole to its new place, but part of the original could
-            // not be removed: both stay, the copy with its record and undo,
-            // and the item stays listed at its place.
-            ++partlyMovedCount_;
-            prepareErrorLog(QStringLiteral("partlyMoved"), item, handled);
-            ++alreadyManagedCount_;
-            if (whichJob != TrashJob) {
-                undoCArray_.push_front(entry);
-                ++validUndoItemsCount_;
-            }
-            continue;
-        }
+        // Step 6: the item moved is recorded, or put back when its
+        // replacement cannot be made.
         if (status == kNoErr) {
-            if (whichJob != CopyJob)
-                managedItems_[item.get()] = handled;
-            if (master) {
-                const OSErr rep = createReplacement(itemPath, master);
-                if (rep != kNoErr) {
-                    // The item goes back to its place at once.
-                    const OSErr back = whichJob == TrashJob ? fileops::untrashItem(entry.newRef.path, itemPath)
-                                                            : fileops::moveItem(entry.newRef.path, itemPath);
-                    if (back != kNoErr)
-                        qWarning().noquote() << QStringLiteral("%1 cannot be put back from %2 (error %3)")
-                                                    .arg(displayFileName(itemPath), displayFileName(entry.newRef.path))
-                                                    .arg(back);
-                    managedItems_.erase(item.get());
-                    if (!handleStatus(rep, item, handled)) {
-                        manageError(rep, true);
-                        status = rep;
-                        break;
-                    }
-                    status = kNoErr;
-                    continue;
-                }
-            }
-            ++alreadyManagedCount_;
-            {
-                QMutexLocker lock(&resultMutex_);
-                outcomes_.insert(itemPath, QString());
-            }
-            if (whichJob != TrashJob) {
-                undoCArray_.push_front(entry);
-                ++validUndoItemsCount_;
-            }
-            if (logCntrl_)
-                logCntrl_->writeSuccessActionFromPath(handled, whichJob == TrashJob ? QString() : entry.newRef.path,
-                                                      alreadyManagedCount_.load(), false);
-            if (reportEmptyFolders_ && whichJob != CopyJob) {
-                QMutexLocker lock(&resultMutex_);
-                foldersToCheckForEmpty_ << parentPath(handled);
-            }
+            status = recordMovedItem(item, handled, master, whichJob, entry);
+            if (status != kNoErr)
+                break;
             continue;
         }
         // Step 7: the status table.

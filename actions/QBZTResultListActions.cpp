@@ -470,6 +470,108 @@ void QBZTResultListActions::burnAction()
                                        {QStringLiteral("isFolderCompareContent"), c->isFolderCompareContent()}});
 }
 
+namespace {
+
+// The message of count items: its singular's key or its plural's.
+QString keyFor(int count, const QString& singular, const QString& plural)
+{
+    return count < 2 ? singular : plural;
+}
+
+QStringList countArguments(int count)
+{
+    return count > 1 ? QStringList{formatted(count)} : QStringList();
+}
+
+// Asks on the main thread whether to go on; the button chosen (1: Continue).
+int askToContinue(const QString& key, int count)
+{
+    int chosen = 1;
+    QBZTFoundItemsController::onMainThread(
+        [&] {
+            chosen = QBZTErrorDelegate::sharedControl().askToTheUser(key, QString(), countArguments(count),
+                                                                     QStringLiteral("Continue_Button"),
+                                                                     QStringLiteral("Cancel"), QString());
+        },
+        true);
+    return chosen;
+}
+
+void showCountError(const QString& key, int count)
+{
+    QBZTFoundItemsController::onMainThread(
+        [&] { QBZTErrorDelegate::sharedControl().showError(key, QString(), countArguments(count)); }, true);
+}
+
+QString skippedSongsKey(int count)
+{
+    return keyFor(count, QStringLiteral("No_Burned_Music_Collect_Sing"), QStringLiteral("No_Burned_Music_Collect_Plur"));
+}
+
+QString notFoundKey(int count)
+{
+    return keyFor(count, QStringLiteral("Not_Found_Sing"), QStringLiteral("Not_Found_Plur"));
+}
+
+} // namespace
+
+FoundItemList QBZTResultListActions::burnCandidatesLargestFirst(int option) const
+{
+    std::vector<std::pair<quint64, FoundItemPtr>> bySize;
+    for (const FoundItemPtr& item : itemsWithFlagOption(parked_.value_or(FoundItemList()), option))
+        bySize.emplace_back(sizeOf(item), item);
+    std::stable_sort(bySize.begin(), bySize.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    FoundItemList candidates;
+    candidates.reserve(bySize.size());
+    for (const auto& entry : bySize)
+        candidates.push_back(entry.second);
+    return candidates;
+}
+
+bool QBZTResultListActions::checkBurnCandidates(const FoundItemList& candidates, QBZTBurnTarget* burner,
+                                                FoundItemList& burn)
+{
+    skippedSongs_ = 0;
+    notFound_ = 0;
+    int examined = 0;
+    for (const FoundItemPtr& item : candidates) {
+        if (burner && burner->wasStopped())
+            return false;
+        if (item->isSyncSong())
+            ++skippedSongs_;
+        else if (!exists(pathOf(item)))
+            ++notFound_;
+        else
+            burn.push_back(item);
+        ++examined;
+        if (burner)
+            burner->setAlreadyCheckedCount(examined);
+    }
+    return true;
+}
+
+bool QBZTResultListActions::confirmBurnSkips()
+{
+    bool cancelled = false;
+    if (skippedSongs_.load() > 0 && askToContinue(skippedSongsKey(skippedSongs_.load()), skippedSongs_.load()) != 1)
+        cancelled = true;
+    if (!cancelled && notFound_.load() > 0 && askToContinue(notFoundKey(notFound_.load()), notFound_.load()) != 1)
+        cancelled = true;
+    skippedSongs_ = 0;
+    notFound_ = 0;
+    return !cancelled;
+}
+
+void QBZTResultListActions::reportBurnSkips()
+{
+    if (skippedSongs_.load() > 0)
+        showCountError(skippedSongsKey(skippedSongs_.load()), skippedSongs_.load());
+    if (notFound_.load() > 0)
+        showCountError(notFoundKey(notFound_.load()), notFound_.load());
+    skippedSongs_ = 0;
+    notFound_ = 0;
+}
+
 void QBZTResultListActions::doContinueBurn(const QVariantMap& answer, QBZTBurnTarget* burner)
 {
     QBZTFoundItemsController* c = host_->foundItemsCntrl();
@@ -478,25 +580,6 @@ void QBZTResultListActions::doContinueBurn(const QVariantMap& answer, QBZTBurnTa
                            {QStringLiteral("discName"), answer.value(QStringLiteral("discName"))},
                            {QStringLiteral("preserveDirOption"), answer.value(QStringLiteral("preserveDirOption"))},
                            {QStringLiteral("containsFolders"), !excludeFolder}};
-    const auto ask = [](const QString& key, int count) {
-        int chosen = 1;
-        QBZTFoundItemsController::onMainThread(
-            [&] {
-                chosen = QBZTErrorDelegate::sharedControl().askToTheUser(
-                    key, QString(), count > 1 ? QStringList{formatted(count)} : QStringList(),
-                    QStringLiteral("Continue_Button"), QStringLiteral("Cancel"), QString());
-            },
-            true);
-        return chosen;
-    };
-    const auto showError = [](const QString& key, int count) {
-        QBZTFoundItemsController::onMainThread(
-            [&] {
-                QBZTErrorDelegate::sharedControl().showError(
-                    key, QString(), count > 1 ? QStringList{formatted(count)} : QStringList());
-            },
-            true);
-    };
     const auto finish = [this] {
         QBZTFoundItemsController::onMainThread([this] { unpark(); }, true);
     };
@@ -506,15 +589,10 @@ void QBZTResultListActions::doContinueBurn(const QVariantMap& answer, QBZTBurnTa
         return;
     }
     // Step 2.
-    FoundItemList candidates =
-        itemsWithFlagOption(parked_.value_or(FoundItemList()), answer.value(QStringLiteral("option")).toInt());
-    std::vector<std::pair<quint64, FoundItemPtr>> bySize;
-    for (const FoundItemPtr& item : candidates)
-        bySize.emplace_back(sizeOf(item), item);
-    std::stable_sort(bySize.begin(), bySize.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    const FoundItemList candidates = burnCandidatesLargestFirst(answer.value(QStringLiteral("option")).toInt());
     FoundItemList burn;
     quint64 total = 0;
-    if (bySize.empty()) {
+    if (candidates.empty()) {
         // Step 3.
         QBZTFoundItemsController::onMainThread(
             [] {
@@ -524,26 +602,7 @@ void QBZTResultListActions::doContinueBurn(const QVariantMap& answer, QBZTBurnTa
             true);
     } else {
         // Step 4.
-        skippedSongs_ = 0;
-        notFound_ = 0;
-        int examined = 0;
-        bool stopped = false;
-        for (const auto& [size, item] : bySize) {
-            if (burner && burner->wasStopped()) {
-                stopped = true;
-                break;
-            }
-            if (item->isSyncSong())
-                ++skippedSongs_;
-            else if (!exists(pathOf(item)))
-                ++notFound_;
-            else
-                burn.push_back(item);
-            ++examined;
-            if (burner)
-                burner->setAlreadyCheckedCount(examined);
-        }
-        if (stopped) {
+        if (!checkBurnCandidates(candidates, burner, burn)) {
             // Step 5.
             if (burner)
                 burner->setBurnItems({}, 0, info);
@@ -554,25 +613,13 @@ void QBZTResultListActions::doContinueBurn(const QVariantMap& answer, QBZTBurnTa
         // is handed over to burn.
         bool cancelled = false;
         if (!burn.empty()) {
-            if (skippedSongs_.load() > 0
-                && ask(skippedSongs_.load() < 2 ? QStringLiteral("No_Burned_Music_Collect_Sing")
-                                                : QStringLiteral("No_Burned_Music_Collect_Plur"),
-                       skippedSongs_.load())
-                       != 1)
-                cancelled = true;
-            if (!cancelled && notFound_.load() > 0
-                && ask(notFound_.load() < 2 ? QStringLiteral("Not_Found_Sing") : QStringLiteral("Not_Found_Plur"),
-                       notFound_.load())
-                       != 1)
-                cancelled = true;
+            cancelled = !confirmBurnSkips();
             if (cancelled) {
                 burn.clear();
             } else {
                 for (const FoundItemPtr& item : burn)
                     total += sizeOf(item);
             }
-            skippedSongs_ = 0;
-            notFound_ = 0;
         }
         // Step 7.
         if (!cancelled && !excludeFolder && !burn.empty()) {
@@ -584,15 +631,7 @@ void QBZTResultListActions::doContinueBurn(const QVariantMap& answer, QBZTBurnTa
     // Step 8.
     if (burner)
         burner->setBurnItems(burn, total, info);
-    if (skippedSongs_.load() > 0)
-        showError(skippedSongs_.load() < 2 ? QStringLiteral("No_Burned_Music_Collect_Sing")
-                                           : QStringLiteral("No_Burned_Music_Collect_Plur"),
-                  skippedSongs_.load());
-    if (notFound_.load() > 0)
-        showError(notFound_.load() < 2 ? QStringLiteral("Not_Found_Sing") : QStringLiteral("Not_Found_Plur"),
-                  notFound_.load());
-    skippedSongs_ = 0;
-    notFound_ = 0;
+    reportBurnSkips();
     // Step 9.
     finish();
 }

@@ -178,6 +178,15 @@ private:
     void openSheet(const QString& sheet, const QVariantMap& request);
     void sendMoveRequest(const QVariantMap& request);
     quint64 sizeOf(const FoundItemPtr& item) const;
+    // The steps of the burn preparation (doContinueBurn): the parked items
+    // of the option, largest first; the ones that can be burnt (songs of a
+    // synced library and items no longer there counted and left out; false
+    // when the user stopped); whether the user goes on without the ones left
+    // out; and the report of those left out. The last two reset the counts.
+    FoundItemList burnCandidatesLargestFirst(int option) const;
+    bool checkBurnCandidates(const FoundItemList& candidates, QBZTBurnTarget* burner, FoundItemList& burn);
+    bool confirmBurnSkips();
+    void reportBurnSkips();
     void doContinueAssignLabel(int label, FoundItemList items);
     void doRemoveTimer(FoundItemList items, bool isTrashed);
     void startWorker(std::function<void()> body);

@@ -65,120 +65,164 @@ bool QBZTSmartBasketSearch::dateMatches(qint64 d, qint64 secs, qint64 between, c
 
 // ---- 1. Per-item tests -----------------------------------------------------------------------------
 
-bool QBZTSmartBasketSearch::itemMatch(const FoundItemPtr& item) const
-{
-    const QBZTSmartBasketCriteria& c = *criteria_;
-    // A criterion whose date could not be read selects nothing.
-    if (c.hasUnreadableDate())
-        return false;
-    // 1.1 Location labels (per group with group criteria).
-    if (!c.isSearchGroup() && (c.isFerrowLabelIs() || c.isFerrowLabelNot())) {
-        const bool found = c.ferrowLabels().contains(item->ferrowLabel());
-        if (c.isFerrowLabelIs() != found)
-            return false;
-    }
-    // 1.2 Finder label.
-    if (c.isLabelIs() && item->systemLabel() != c.whichLabel())
-        return false;
-    if (c.isLabelNot() && item->systemLabel() == c.whichLabel())
-        return false;
-    // 1.3 Creator.
-    if (c.isCreatorIs() && item->creator() != c.creator())
-        return false;
-    if (c.isCreatorNot() && item->creator() == c.creator())
-        return false;
-    // 1.4 Type (an extension criterion may still let the item pass).
+// The tests of one item, one per criterion, in the order the item meets
+// them; each answers whether the item passes.
+struct QBZTSmartBasketSearch::ItemTests {
+    const QBZTSmartBasketSearch& search;
+    const QBZTSmartBasketCriteria& c;
+    const FoundItemPtr& item;
+    // Set by the type test: the type failed, and an extension criterion may
+    // still let the item pass.
     bool typeFailed = false;
-    if (c.isTypeIs() || c.isTypeNot()) {
+
+    // 1.1 Location labels (per group with group criteria).
+    bool locationLabels()
+    {
+        if (c.isSearchGroup() || !(c.isFerrowLabelIs() || c.isFerrowLabelNot()))
+            return true;
+        const bool found = c.ferrowLabels().contains(item->ferrowLabel());
+        return c.isFerrowLabelIs() == found;
+    }
+
+    // 1.2 Finder label.
+    bool finderLabel()
+    {
+        if (c.isLabelIs() && item->systemLabel() != c.whichLabel())
+            return false;
+        return !(c.isLabelNot() && item->systemLabel() == c.whichLabel());
+    }
+
+    // 1.3 Creator.
+    bool creator()
+    {
+        if (c.isCreatorIs() && item->creator() != c.creator())
+            return false;
+        return !(c.isCreatorNot() && item->creator() == c.creator());
+    }
+
+    // 1.4 Type (an extension criterion may still let the item pass).
+    bool type()
+    {
+        if (!c.isTypeIs() && !c.isTypeNot())
+            return true;
         const quint32 type = item->type();
         const bool found = std::find(c.types().begin(), c.types().end(), type) != c.types().end();
         typeFailed = (c.isTypeIs() && !found) || (c.isTypeNot() && found);
-        if (typeFailed && !c.isExtensionNoSameUnique())
-            return false;
+        return !typeFailed || c.isExtensionNoSameUnique();
     }
-    // 1.5, 1.6 Dates.
+
+    // 1.5 Modification date.
+    bool modificationDate()
     {
-        const bool mod[8] = {c.isModifiedIs(), c.isModifiedBefore(), c.isModifiedAfter(), c.isModifiedNot(),
-                             c.isModifiedToday(), c.isModifiedYesterday(), c.isModifiedBetween(),
-                             c.isModifiedNotBetween()};
-        if (std::any_of(std::begin(mod), std::end(mod), [](bool b) { return b; })
-            && !dateMatches(dayOf(item->dateModified()), c.modSecs(), c.modBetweenSecs(), mod))
-            return false;
-        const bool cre[8] = {c.isCreatedIs(), c.isCreatedBefore(), c.isCreatedAfter(), c.isCreatedNot(),
-                             c.isCreatedToday(), c.isCreatedYesterday(), c.isCreatedBetween(),
-                             c.isCreatedNotBetween()};
-        if (std::any_of(std::begin(cre), std::end(cre), [](bool b) { return b; })
-            && !dateMatches(dayOf(item->dateCreated()), c.createdSecs(), c.createdBetweenSecs(), cre))
-            return false;
+        const bool ops[8] = {c.isModifiedIs(),    c.isModifiedBefore(),    c.isModifiedAfter(),
+                             c.isModifiedNot(),   c.isModifiedToday(),     c.isModifiedYesterday(),
+                             c.isModifiedBetween(), c.isModifiedNotBetween()};
+        return !std::any_of(std::begin(ops), std::end(ops), [](bool b) { return b; })
+            || search.dateMatches(dayOf(item->dateModified()), c.modSecs(), c.modBetweenSecs(), ops);
     }
+
+    // 1.6 Creation date.
+    bool creationDate()
+    {
+        const bool ops[8] = {c.isCreatedIs(),    c.isCreatedBefore(),    c.isCreatedAfter(),
+                             c.isCreatedNot(),   c.isCreatedToday(),     c.isCreatedYesterday(),
+                             c.isCreatedBetween(), c.isCreatedNotBetween()};
+        return !std::any_of(std::begin(ops), std::end(ops), [](bool b) { return b; })
+            || search.dateMatches(dayOf(item->dateCreated()), c.createdSecs(), c.createdBetweenSecs(), ops);
+    }
+
     // 1.7 Size.
-    if (c.isSize()) {
-        const quint64 v = isFolderCompareContent_ ? item->folderSize() : item->noFolderSize();
+    bool size()
+    {
+        if (!c.isSize())
+            return true;
+        const quint64 v = search.isFolderCompareContent_ ? item->folderSize() : item->noFolderSize();
         const quint64 s = c.sizeValue(), b = c.sizeBetweenValue();
-        if ((c.isSizeIs() && v != s) || (c.isSizeLess() && !(v < s)) || (c.isSizeGreater() && !(v > s))
-            || (c.isSizeBetween() && !(s <= v && v <= b)) || (c.isSizeNotBetween() && !(v < s || v > b)))
-            return false;
+        return !((c.isSizeIs() && v != s) || (c.isSizeLess() && !(v < s)) || (c.isSizeGreater() && !(v > s))
+                 || (c.isSizeBetween() && !(s <= v && v <= b)) || (c.isSizeNotBetween() && !(v < s || v > b)));
     }
+
+    // Whether the item is of the kind the criteria name; none when they name
+    // no kind this test knows.
+    std::optional<bool> isOfKind() const
+    {
+        const quint32 type = item->type();
+        const QString ext = item->extension();
+        if (c.isKindApplication())
+            return type == code4("APPL") || type == code4("APPC") || type == code4("cdev") || ext == QLatin1String("app");
+        if (c.isKindFont())
+            return QBFileKinds::isFont(type, ext);
+        if (c.isKindDocument())
+            return QBFileKinds::isText(type, ext);
+        if (c.isKindSound())
+            return QBFileKinds::isMediaSound(type, ext) || QBFileKinds::isMP3File(type, ext)
+                || QBFileKinds::isAACFile(type, ext);
+        if (c.isKindImage())
+            return QBFileKinds::isImage(type, ext);
+        if (c.isKindArchive())
+            return QBFileKinds::isCompressed(type, ext);
+        if (c.isKindMovie())
+            return QBFileKinds::isMovieItem(type, ext);
+        return std::nullopt;
+    }
+
     // 1.8 Folders, aliases and kinds.
-    if (c.excludeFolder()) {
+    bool kind()
+    {
+        if (!c.excludeFolder())
+            return true;
         if (item->isDirectory() && !item->isPackage())
             return false;
         if (c.isKindAlias()) {
             if (c.isKindIs() && !item->isAlias())
                 return false;
-            if (c.isKindNot() && item->isAlias())
-                return false;
-        } else {
-            if (item->isAlias())
-                return false;
-            const quint32 type = item->type();
-            const QString ext = item->extension();
-            std::optional<bool> r;
-            if (c.isKindApplication())
-                r = type == code4("APPL") || type == code4("APPC") || type == code4("cdev") || ext == QLatin1String("app");
-            else if (c.isKindFont())
-                r = QBFileKinds::isFont(type, ext);
-            else if (c.isKindDocument())
-                r = QBFileKinds::isText(type, ext);
-            else if (c.isKindSound())
-                r = QBFileKinds::isMediaSound(type, ext) || QBFileKinds::isMP3File(type, ext)
-                    || QBFileKinds::isAACFile(type, ext);
-            else if (c.isKindImage())
-                r = QBFileKinds::isImage(type, ext);
-            else if (c.isKindArchive())
-                r = QBFileKinds::isCompressed(type, ext);
-            else if (c.isKindMovie())
-                r = QBFileKinds::isMovieItem(type, ext);
-            if (r && ((c.isKindIs() && !*r) || (c.isKindNot() && *r)))
-                return false;
+            return !(c.isKindNot() && item->isAlias());
         }
-    }
-    // 1.9 Kind folder.
-    if (c.isKindFolder()) {
-        const bool plain = item->isDirectory() && !item->isPackage();
-        if ((c.isKindIs() && !plain) || (c.isKindNot() && plain))
+        if (item->isAlias())
             return false;
+        const std::optional<bool> r = isOfKind();
+        return !(r && ((c.isKindIs() && !*r) || (c.isKindNot() && *r)));
     }
+
+    // 1.9 Kind folder.
+    bool kindFolder()
+    {
+        if (!c.isKindFolder())
+            return true;
+        const bool plain = item->isDirectory() && !item->isPackage();
+        return !((c.isKindIs() && !plain) || (c.isKindNot() && plain));
+    }
+
     // 1.10 Extension.
-    if (c.isExtensionIs() || c.isExtensionNot()) {
+    bool extension()
+    {
+        if (!c.isExtensionIs() && !c.isExtensionNot())
+            return true;
         const QString ext = item->extension();
         if (ext.isEmpty())
             return false;
         const bool found = c.extensions().contains(ext);
         const bool failed = (c.isExtensionIs() && !found) || (c.isExtensionNot() && found);
-        if (failed && !(c.isTypeNoSameUnique() && !typeFailed))
-            return false;
+        return !failed || (c.isTypeNoSameUnique() && !typeFailed);
     }
+
     // 1.11 Name.
-    if (c.isNameContains() || c.isNameStart() || c.isNameEnd() || c.isNameIs() || c.nameIsNot()
-        || c.nameDoesntContains()) {
+    bool name()
+    {
+        if (!(c.isNameContains() || c.isNameStart() || c.isNameEnd() || c.isNameIs() || c.nameIsNot()
+              || c.nameDoesntContains()))
+            return true;
         const QString name = criteriaNormalizeName(item->name());
         const int op = c.isNameContains() ? Contains : c.isNameStart() ? Begins : c.isNameEnd() ? Ends
                      : c.isNameIs()       ? Is       : c.nameIsNot()   ? IsNot  : NotContains;
-        if (!textMatches(name, c.name(), op))
-            return false;
+        return search.textMatches(name, c.name(), op);
     }
-    if (c.isNameEndWithNumber() || c.isNameDoesntEndWithNumber()) {
+
+    // 1.11 Name ending with a number, before or after the extension.
+    bool nameEndingWithNumber()
+    {
+        if (!c.isNameEndWithNumber() && !c.isNameDoesntEndWithNumber())
+            return true;
         QString tested;
         const QString name = item->name();
         const QString ext = item->extension();
@@ -186,26 +230,51 @@ bool QBZTSmartBasketSearch::itemMatch(const FoundItemPtr& item) const
             tested = ext.isEmpty() ? name : name.left(name.size() - ext.size() - 1);
         else if (c.isAfterExtension())
             tested = ext.isEmpty() ? name : ext;
-        const bool ends = stringContainsNumber(tested);
-        if (c.isNameEndWithNumber() != ends)
-            return false;
+        const bool ends = search.stringContainsNumber(tested);
+        return c.isNameEndWithNumber() == ends;
     }
+
     // 1.12 Permissions.
-    if (c.isPermissions()) {
+    bool permissions()
+    {
+        if (!c.isPermissions())
+            return true;
         const QString path = item->storedRef().path;
-        if (!path.isEmpty()) {
-            struct stat st {};
-            if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-                return false;
-            if (!checkPermissions(quint32(st.st_mode), quint32(st.st_uid)))
-                return false;
-        }
+        if (path.isEmpty())
+            return true;
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            return false;
+        return search.checkPermissions(quint32(st.st_mode), quint32(st.st_uid));
     }
+
     // 1.13 Photo data.
-    if (c.isPhotoTag()) {
+    bool photo()
+    {
+        if (!c.isPhotoTag())
+            return true;
         if (!item->isImage())
             return false;
-        return checkForExif(item);
+        return search.checkForExif(item);
+    }
+};
+
+bool QBZTSmartBasketSearch::itemMatch(const FoundItemPtr& item) const
+{
+    const QBZTSmartBasketCriteria& c = *criteria_;
+    // A criterion whose date could not be read selects nothing.
+    if (c.hasUnreadableDate())
+        return false;
+    using Test = bool (ItemTests::*)();
+    static constexpr Test kTests[] = {
+        &ItemTests::locationLabels, &ItemTests::finderLabel, &ItemTests::creator,      &ItemTests::type,
+        &ItemTests::modificationDate, &ItemTests::creationDate, &ItemTests::size,      &ItemTests::kind,
+        &ItemTests::kindFolder,     &ItemTests::extension,   &ItemTests::name,         &ItemTests::nameEndingWithNumber,
+        &ItemTests::permissions,    &ItemTests::photo};
+    ItemTests tests{*this, c, item};
+    for (Test test : kTests) {
+        if (!(tests.*test)())
+            return false;
     }
     return true;
 }

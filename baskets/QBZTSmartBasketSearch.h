@@ -74,6 +74,7 @@ public:
     FoundItemList prepareTSearchForEachGroup(const FoundItemList& items, bool isFromBitRate);
 
 private:
+    struct ItemTests;
     FoundItemList itemsMatchInGroups(const FoundItemList& sorted, bool isFromBitRate);
     FoundItemList itemsFromGroup(const FoundItemList& group, bool isFromBitRate);
     FoundItemList itemsFromDuplicateInAndFerrowLabels(const FoundItemList& group) const;

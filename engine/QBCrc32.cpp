@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -540,6 +541,332 @@ bool QBCrc32::stillAsWalked(const struct stat& st, const FileRef& ref, const Sea
     return same;
 }
 
+namespace {
+
+// Two files whose data sums are both cached to their ends are ordered by the
+// first block where the sums differ; 0 when they agree throughout.
+qint16 orderOfCompleteCaches(const CRCCache& a, const CRCCache& b)
+{
+    for (std::size_t i = 1; i < a.size(); ++i) {
+        if (a[i] != b[i])
+            return b[i] < a[i] ? -1 : 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+// One comparison of two files (k = 0 for file one, 1 for file two): what it
+// knows of each, and its steps in the order compareContentOfFile runs them.
+// A step that answers false has ended the comparison with -2.
+struct QBCrc32::ContentComparison {
+    QBCrc32& owner;
+    const FileRef* refs[2];
+    std::unique_ptr<CRCCache>* caches[2];
+    ContentFileCheck* check;
+    bool compareData;
+    bool compareResource;
+    bool messages;                 // two mail messages: their windows are compared
+    quint32 messageSizes[2];
+    quint64 skips[2];              // bytes skipped at the start of each data fork
+    bool cacheOnly[2];             // file one read from its cached sums only
+    SearchWalkFacts noFacts;
+    const SearchWalkFacts* expected[2];
+    Fd fds[2];
+    ForkReader data[2];
+    ForkReader rsrc[2];
+    QByteArray forks[2];           // the resource forks, read whole
+    quint32 cachedBlocks[2] = {0, 0};
+    bool newCache[2] = {false, false};
+    bool committed[2] = {false, false};
+    quint32 dataSums[2] = {0, 0};
+    quint32 rsrcSums[2] = {0, 0};
+
+    ContentComparison(QBCrc32& checker, const FileRef& one, const FileRef& two, bool data, bool resource,
+                      quint32 messageSizeOne, quint32 messageSizeTwo, qint16 messageCharsCountOne,
+                      qint16 messageCharsCountTwo, std::unique_ptr<CRCCache>& crc32One,
+                      std::unique_ptr<CRCCache>& crc32Two, ContentFileCheck* fileCheck)
+        : owner(checker), refs{&one, &two}, caches{&crc32One, &crc32Two}, check(fileCheck), compareData(data),
+          compareResource(resource), messages(messageSizeOne && messageSizeTwo),
+          messageSizes{messageSizeOne, messageSizeTwo},
+          skips{quint64(std::max<qint16>(messageCharsCountOne, 0)), quint64(std::max<qint16>(messageCharsCountTwo, 0))},
+          cacheOnly{fileCheck && fileCheck->oneFromCacheOnly, false},
+          expected{fileCheck ? &fileCheck->expectedOne : &noFacts, fileCheck ? &fileCheck->expectedTwo : &noFacts}
+    {
+    }
+
+    // File one, known by its sums only, with nothing to compare them with.
+    bool oneHasNoUsableSums() const
+    {
+        return cacheOnly[0] && (compareResource || !*caches[0] || (*caches[0])->size() < 2);
+    }
+
+    // A file that cannot be compared is named, with the reason.
+    qint16 failed(int k, ContentFileCheck::Failure f, const QString& why)
+    {
+        if (check) {
+            check->failedFile = k + 1;
+            check->failure = f;
+            check->reason = why;
+        }
+        return -2;
+    }
+
+    qint16 openFailed(int k, int err)
+    {
+        if (err == ELOOP)
+            return failed(k, ContentFileCheck::Failure::Changed, QStringLiteral("changed since it was listed"));
+        return failed(k, err == ENOENT ? ContentFileCheck::Failure::Changed : ContentFileCheck::Failure::Unreadable,
+                      err == ENOENT ? QStringLiteral("changed since it was listed")
+                                    : QStringLiteral("cannot be read: %1").arg(QString::fromLocal8Bit(std::strerror(err))));
+    }
+
+    // Whether file k, as found (found: st was had, else errno says why not),
+    // is still the regular file the walk saw; when it is not, it is named,
+    // a file of another kind with notRegular and why.
+    bool stillTheRegularFile(int k, bool found, const struct stat& st, ContentFileCheck::Failure notRegular,
+                             const QString& why)
+    {
+        if (!found) {
+            openFailed(k, errno);
+            return false;
+        }
+        if (!stillAsWalked(st, *refs[k], *expected[k], check, k + 1))
+            return false;
+        if (!S_ISREG(st.st_mode)) {
+            failed(k, notRegular, why);
+            return false;
+        }
+        return true;
+    }
+
+    // Whether file k's cache holds the sums of all its blocks, so that the
+    // comparison will not read it: such a file is looked at, not opened.
+    // (lstat: a path that has become a symbolic link is not followed to
+    // whatever it now points to.) *length is its length; false when it
+    // changed (answered -2).
+    bool lookAtCachedFile(int k, quint64* length, bool* needsOpening)
+    {
+        struct stat st {};
+        const bool found = ::lstat(SystemPath(refs[k]->path).c_str(), &st) == 0;
+        if (!stillTheRegularFile(k, found, st, ContentFileCheck::Failure::Changed,
+                                 QStringLiteral("changed since it was listed")))
+            return false;
+        *length = messages ? messageSizes[k] : quint64(st.st_size);
+        const quint64 blocks = *length > skips[k] ? (*length - skips[k] + kBlockSize - 1) / kBlockSize : 1;
+        *needsOpening = quint64((**caches[k])[0]) + 1 < blocks;
+        return true;
+    }
+
+    // Opens file k, checks that it is still the regular file the walk saw,
+    // and sets *length. A message is compared to its own end (the message
+    // size counts from the line after the byte count), so two messages that
+    // differ only in their last bytes never compare as the same; the
+    // property list after it is never read.
+    bool openFile(int k, quint64* length)
+    {
+        struct stat st {};
+        fds[k].fd = openForReading(*refs[k]);
+        const bool found = fds[k].fd >= 0 && ::fstat(fds[k].fd, &st) == 0;
+        if (!stillTheRegularFile(k, found, st, ContentFileCheck::Failure::Unreadable,
+                                 QStringLiteral("not a regular file")))
+            return false;
+        *length = messages ? messageSizes[k] + messageBodyOffset(fds[k].fd) : quint64(st.st_size);
+        return true;
+    }
+
+    // The data forks: each file opened (or looked at when its sums are all
+    // cached; a message file is always opened, its window is found in it),
+    // and both of one length.
+    bool openDataForks()
+    {
+        quint64 lengths[2] = {0, 0};
+        for (int k = 0; k < 2; ++k) {
+            if (refs[k]->isNull())
+                return false;
+            if (cacheOnly[k])
+                continue;
+            const std::unique_ptr<CRCCache>& cache = *caches[k];
+            bool needsOpening = true;
+            if (!messages && cache && cache->size() >= 2 && !lookAtCachedFile(k, &lengths[k], &needsOpening))
+                return false;
+            if (needsOpening && !openFile(k, &lengths[k]))
+                return false;
+        }
+        // File one, known by its sums only, has the length it had when they
+        // were taken: its size was found equal to file two's before.
+        if (cacheOnly[0])
+            lengths[0] = lengths[1];
+        if (lengths[0] != lengths[1])
+            return false;
+        unsigned char* buffers[2] = {owner.dataBufferOne, owner.dataBufferTwo};
+        for (int k = 0; k < 2; ++k) {
+            data[k].fd = fds[k].fd;
+            data[k].length = lengths[k];
+            data[k].buffer = buffers[k];
+        }
+        return true;
+    }
+
+    // The resource forks, read whole from the items themselves: a symbolic
+    // link is not read through to its target, any more than its data is.
+    bool readResourceForks()
+    {
+        for (const FileRef* r : refs) {
+            struct stat st;
+            if (r->isNull() || ::lstat(SystemPath(r->path).c_str(), &st) != 0 || S_ISLNK(st.st_mode))
+                return false;
+        }
+        if (readResourceFork(refs[0]->path, forks[0], true) != kNoErr
+            || readResourceFork(refs[1]->path, forks[1], true) != kNoErr)
+            return false;
+        if (forks[0].size() != forks[1].size())
+            return false;
+        for (int k = 0; k < 2; ++k) {
+            rsrc[k].memory = reinterpret_cast<const unsigned char*>(forks[k].constData());
+            rsrc[k].length = quint64(forks[k].size());
+        }
+        return true;
+    }
+
+    // A cache made here that never received a sum is not left behind
+    // looking like one that holds block 0.
+    qint16 cannotCompare()
+    {
+        for (int k = 0; k < 2; ++k) {
+            if (newCache[k] && !committed[k])
+                caches[k]->reset();
+        }
+        return -2;
+    }
+
+    // The caches. A new one starts at the skipped characters. An existing
+    // one holds the running sums of blocks 0 to L (L its entry 0): they are
+    // taken from it, and reading resumes after block L. (The sum of block L
+    // is the one its last read gave, so the sums, the result and the cache
+    // come out as when block L is read again.)
+    bool prepareCaches()
+    {
+        for (int k = 0; k < 2; ++k) {
+            std::unique_ptr<CRCCache>& slot = *caches[k];
+            ForkReader& reader = data[k];
+            reader.pos = skips[k];
+            if (!slot || slot->size() < 2) {
+                slot.reset(new (std::nothrow) CRCCache());
+                if (!slot) {
+                    cannotCompare();
+                    return false;
+                }
+                slot->assign(std::size_t(data[0].length / kBlockSize) + 8, 0u);
+                newCache[k] = true;
+            } else {
+                const quint32 last = (*slot)[0];
+                cachedBlocks[k] = std::min<quint32>(last + 1, quint32(slot->size() - 1));
+                reader.pos += quint64(last) * kBlockSize;
+            }
+            if (reader.fd >= 0 && reader.length > reader.pos + kReadChunk
+                && posix_fadvise(reader.fd, off_t(reader.pos), 0, POSIX_FADV_SEQUENTIAL) != 0) {
+                // Only advice.
+            }
+        }
+        return true;
+    }
+
+    // Block i of file k's data into its running sum: from its cache while
+    // the cache holds it, else read. An answer when the comparison ends here.
+    std::optional<qint16> sumDataBlock(int k, quint32 i)
+    {
+        CRCCache& cache = **caches[k];
+        ForkReader& reader = data[k];
+        if (i < cachedBlocks[k]) {
+            dataSums[k] = cache[i + 1];
+            if (i + 1 == cachedBlocks[k]) {
+                // Block L, as if read again.
+                const quint64 left = reader.pos < reader.length ? reader.length - reader.pos : 0;
+                reader.pos += std::min<quint64>(left, kBlockSize);
+            }
+            return std::nullopt;
+        }
+        if (cacheOnly[k]) {
+            // Every cached sum agreed: the items that agree with them all go
+            // one way.
+            return -1;
+        }
+        quint32 blockCrc = 0;
+        if (!owner.readNextBlock(reader, blockCrc)) {
+            struct stat st;
+            const bool shorter = ::fstat(reader.fd, &st) == 0 && quint64(st.st_size) < reader.length;
+            cannotCompare();
+            return failed(k, shorter ? ContentFileCheck::Failure::Changed : ContentFileCheck::Failure::Unreadable,
+                          shorter ? QStringLiteral("changed since it was listed")
+                                  : QStringLiteral("cannot be read to its end"));
+        }
+        dataSums[k] += blockCrc;
+        if (cache.size() <= std::size_t(i) + 1)
+            cache.resize(std::size_t(i) + 9, 0u);
+        cache[0] = i;
+        cache[i + 1] = dataSums[k];
+        committed[k] = true;
+        return std::nullopt;
+    }
+
+    // Block by block, data and resource forks side by side, until the sums
+    // differ or both forks end. An answer when the comparison ends early.
+    std::optional<qint16> compareBlocks()
+    {
+        bool dataDone = !compareData;
+        bool rsrcDone = !compareResource;
+        for (quint32 i = 0; !(dataDone && rsrcDone); ++i) {
+            if (!dataDone) {
+                for (int k = 0; k < 2; ++k) {
+                    if (std::optional<qint16> answer = sumDataBlock(k, i))
+                        return answer;
+                }
+                if (dataSums[0] != dataSums[1])
+                    break;
+                if (data[0].pos >= data[0].length || data[1].pos >= data[1].length)
+                    dataDone = true;
+            }
+            if (!rsrcDone) {
+                quint32 crcOne = 0, crcTwo = 0;
+                if (!owner.readNextBlock(rsrc[0], crcOne) || !owner.readNextBlock(rsrc[1], crcTwo))
+                    return cannotCompare();
+                rsrcSums[0] += crcOne;
+                rsrcSums[1] += crcTwo;
+                if (rsrcSums[0] != rsrcSums[1])
+                    break;
+                if (rsrc[0].pos >= rsrc[0].length || rsrc[1].pos >= rsrc[1].length)
+                    rsrcDone = true;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // A cache that now holds the sums of its file to the end is trimmed to
+    // them, which marks it complete.
+    void trimCompleteCaches()
+    {
+        for (int k = 0; k < 2; ++k) {
+            std::unique_ptr<CRCCache>& slot = *caches[k];
+            if (slot && slot->size() >= 2 && data[k].pos >= data[k].length
+                && std::size_t((*slot)[0]) + 2 <= slot->size()) {
+                slot->resize(std::size_t((*slot)[0]) + 2);
+                slot->shrink_to_fit();
+            }
+        }
+    }
+
+    // 0 when every sum agreed, else the order of the first that differed.
+    qint16 answer() const
+    {
+        if (dataSums[0] == dataSums[1] && rsrcSums[0] == rsrcSums[1])
+            return 0;
+        if (compareData)
+            return dataSums[1] < dataSums[0] ? -1 : 1;
+        return rsrcSums[1] < rsrcSums[0] ? -1 : 1;
+    }
+};
+
 qint16 QBCrc32::compareContentOfFile(const FileRef& one, const FileRef& two, bool compareData, bool compareResource,
                                      quint32 messageSizeOne, quint32 messageSizeTwo, qint16 messageCharsCountOne,
                                      qint16 messageCharsCountTwo, std::unique_ptr<CRCCache>& crc32One,
@@ -555,241 +882,25 @@ qint16 QBCrc32::compareContentOfFile(const FileRef& one, const FileRef& two, boo
     const bool messageWindows = messageSizeOne && messageSizeTwo;
     if (compareData && !compareResource && !messageWindows && cacheIsComplete(crc32One.get())
         && cacheIsComplete(crc32Two.get()) && crc32One->size() == crc32Two->size()) {
-        const CRCCache& a = *crc32One;
-        const CRCCache& b = *crc32Two;
-        for (std::size_t i = 1; i < a.size(); ++i) {
-            if (a[i] != b[i])
-                return b[i] < a[i] ? -1 : 1;
-        }
+        if (const qint16 order = orderOfCompleteCaches(*crc32One, *crc32Two))
+            return order;
     }
 
-    // File one read from its cached sums only: nothing else is known of it.
-    const bool cacheOnly[2] = {check && check->oneFromCacheOnly, false};
-    if (cacheOnly[0] && (compareResource || !crc32One || crc32One->size() < 2))
+    ContentComparison files(*this, one, two, compareData, compareResource, messageSizeOne, messageSizeTwo,
+                            messageCharsCountOne, messageCharsCountTwo, crc32One, crc32Two, check);
+    if (files.oneHasNoUsableSums())
         return -1;
-
-    // A file that cannot be compared is named, with the reason.
-    auto failed = [check](int k, ContentFileCheck::Failure f, const QString& why) -> qint16 {
-        if (check) {
-            check->failedFile = k + 1;
-            check->failure = f;
-            check->reason = why;
-        }
+    if (compareData && !files.openDataForks())
         return -2;
-    };
-    auto openFailed = [&](int k, int err) -> qint16 {
-        if (err == ELOOP)
-            return failed(k, ContentFileCheck::Failure::Changed, QStringLiteral("changed since it was listed"));
-        return failed(k, err == ENOENT ? ContentFileCheck::Failure::Changed : ContentFileCheck::Failure::Unreadable,
-                      err == ENOENT ? QStringLiteral("changed since it was listed")
-                                    : QStringLiteral("cannot be read: %1").arg(QString::fromLocal8Bit(std::strerror(err))));
-    };
-    const SearchWalkFacts noFacts;
-    const SearchWalkFacts* expected[2] = {check ? &check->expectedOne : &noFacts, check ? &check->expectedTwo : &noFacts};
-
-    Fd fdOne, fdTwo;
-    ForkReader dataOne, dataTwo, rsrcOne, rsrcTwo;
-    QByteArray forkOne, forkTwo;
-
-    if (compareData) {
-        const FileRef* refs[2] = {&one, &two};
-        const std::unique_ptr<CRCCache>* given[2] = {&crc32One, &crc32Two};
-        const quint32 messageSizes[2] = {messageSizeOne, messageSizeTwo};
-        const quint64 skips[2] = {quint64(std::max<qint16>(messageCharsCountOne, 0)),
-                                  quint64(std::max<qint16>(messageCharsCountTwo, 0))};
-        const bool messages = messageSizeOne && messageSizeTwo;
-        Fd* fds[2] = {&fdOne, &fdTwo};
-        quint64 lengths[2] = {0, 0};
-        for (int k = 0; k < 2; ++k) {
-            if (refs[k]->isNull())
-                return -2;
-            if (cacheOnly[k])
-                continue;
-            struct stat st;
-            const std::unique_ptr<CRCCache>& cache = *given[k];
-            // (A message file is always opened: its window is found in it.)
-            if (!messages && cache && cache->size() >= 2) {
-                // A file whose every block sum is cached is looked at, not
-                // opened: the comparison will not read it.
-                // (lstat: a path that has become a symbolic link is not
-                // followed to whatever it now points to.)
-                if (::lstat(SystemPath(refs[k]->path).c_str(), &st) != 0)
-                    return openFailed(k, errno);
-                if (!stillAsWalked(st, *refs[k], *expected[k], check, k + 1))
-                    return -2;
-                if (!S_ISREG(st.st_mode))
-                    return failed(k, ContentFileCheck::Failure::Changed, QStringLiteral("changed since it was listed"));
-                lengths[k] = messages ? messageSizes[k] : quint64(st.st_size);
-                const quint64 blocks =
-                    lengths[k] > skips[k] ? (lengths[k] - skips[k] + kBlockSize - 1) / kBlockSize : 1;
-                if (quint64((*cache)[0]) + 1 >= blocks)
-                    continue;
-            }
-            fds[k]->fd = openForReading(*refs[k]);
-            if (fds[k]->fd < 0)
-                return openFailed(k, errno);
-            if (::fstat(fds[k]->fd, &st) != 0)
-                return openFailed(k, errno);
-            if (!stillAsWalked(st, *refs[k], *expected[k], check, k + 1))
-                return -2;
-            if (!S_ISREG(st.st_mode))
-                return failed(k, ContentFileCheck::Failure::Unreadable, QStringLiteral("not a regular file"));
-            // A message is compared to its own end (the message size counts
-            // from the line after the byte count), so two messages that differ
-            // only in their last bytes never compare as the same; the property
-            // list after it is never read.
-            lengths[k] = messages ? messageSizes[k] + messageBodyOffset(fds[k]->fd) : quint64(st.st_size);
-        }
-        // File one, known by its sums only, has the length it had when they
-        // were taken: its size was found equal to file two's before.
-        if (cacheOnly[0])
-            lengths[0] = lengths[1];
-        if (lengths[0] != lengths[1])
-            return -2;
-        dataOne.fd = fdOne.fd;
-        dataTwo.fd = fdTwo.fd;
-        dataOne.length = lengths[0];
-        dataTwo.length = lengths[1];
-        dataOne.buffer = dataBufferOne;
-        dataTwo.buffer = dataBufferTwo;
-    }
-    if (compareResource) {
-        // Resource forks are read from the items themselves: a symbolic link
-        // is not read through to its target, any more than its data is.
-        for (const FileRef* r : {&one, &two}) {
-            struct stat st;
-            if (r->isNull() || ::lstat(SystemPath(r->path).c_str(), &st) != 0 || S_ISLNK(st.st_mode))
-                return -2;
-        }
-        if (readResourceFork(one.path, forkOne, true) != kNoErr || readResourceFork(two.path, forkTwo, true) != kNoErr)
-            return -2;
-        if (forkOne.size() != forkTwo.size())
-            return -2;
-        rsrcOne.memory = reinterpret_cast<const unsigned char*>(forkOne.constData());
-        rsrcTwo.memory = reinterpret_cast<const unsigned char*>(forkTwo.constData());
-        rsrcOne.length = quint64(forkOne.size());
-        rsrcTwo.length = quint64(forkTwo.size());
-    }
-
-    // The caches. A new one starts at the skipped characters. An existing
-    // one holds the running sums of blocks 0 to L (L its entry 0): they are
-    // taken from it, and reading resumes after block L. (The sum of block L
-    // is the one its last read gave, so the sums, the result and the cache
-    // come out as when block L is read again.)
-    std::unique_ptr<CRCCache>* cacheSlots[2] = {&crc32One, &crc32Two};
-    ForkReader* dataReaders[2] = {&dataOne, &dataTwo};
-    quint32 cachedBlocks[2] = {0, 0};
-    bool newCache[2] = {false, false};
-    bool committed[2] = {false, false};
-    // A cache made here that never received a sum is not left behind
-    // looking like one that holds block 0.
-    auto cannotCompare = [&]() -> qint16 {
-        for (int k = 0; k < 2; ++k) {
-            if (newCache[k] && !committed[k])
-                cacheSlots[k]->reset();
-        }
+    if (compareResource && !files.readResourceForks())
         return -2;
-    };
-    if (compareData) {
-        const qint16 skip[2] = {qint16(std::max<qint16>(messageCharsCountOne, 0)),
-                                qint16(std::max<qint16>(messageCharsCountTwo, 0))};
-        for (int k = 0; k < 2; ++k) {
-            std::unique_ptr<CRCCache>& slot = *cacheSlots[k];
-            ForkReader& reader = *dataReaders[k];
-            reader.pos = quint64(skip[k]);
-            if (!slot || slot->size() < 2) {
-                slot.reset(new (std::nothrow) CRCCache());
-                if (!slot)
-                    return cannotCompare();
-                slot->assign(std::size_t(dataOne.length / kBlockSize) + 8, 0u);
-                newCache[k] = true;
-            } else {
-                const quint32 last = (*slot)[0];
-                cachedBlocks[k] = std::min<quint32>(last + 1, quint32(slot->size() - 1));
-                reader.pos += quint64(last) * kBlockSize;
-            }
-            if (reader.fd >= 0 && reader.length > reader.pos + kReadChunk
-                && posix_fadvise(reader.fd, off_t(reader.pos), 0, POSIX_FADV_SEQUENTIAL) != 0) {
-                // Only advice.
-            }
-        }
-    }
-
-    quint32 dataSumOne = 0, dataSumTwo = 0, rsrcSumOne = 0, rsrcSumTwo = 0;
-    quint32* dataSums[2] = {&dataSumOne, &dataSumTwo};
-    bool dataDone = !compareData;
-    bool rsrcDone = !compareResource;
-    for (quint32 i = 0; !(dataDone && rsrcDone); ++i) {
-        if (!dataDone) {
-            for (int k = 0; k < 2; ++k) {
-                CRCCache& cache = **cacheSlots[k];
-                ForkReader& reader = *dataReaders[k];
-                if (i < cachedBlocks[k]) {
-                    *dataSums[k] = cache[i + 1];
-                    if (i + 1 == cachedBlocks[k]) {
-                        // Block L, as if read again.
-                        const quint64 left = reader.pos < reader.length ? reader.length - reader.pos : 0;
-                        reader.pos += std::min<quint64>(left, kBlockSize);
-                    }
-                    continue;
-                }
-                if (cacheOnly[k]) {
-                    // Every cached sum agreed: the items that agree with
-                    // them all go one way.
-                    return -1;
-                }
-                quint32 blockCrc = 0;
-                if (!readNextBlock(reader, blockCrc)) {
-                    struct stat st;
-                    const bool shorter = ::fstat(reader.fd, &st) == 0 && quint64(st.st_size) < reader.length;
-                    cannotCompare();
-                    return failed(k, shorter ? ContentFileCheck::Failure::Changed : ContentFileCheck::Failure::Unreadable,
-                                  shorter ? QStringLiteral("changed since it was listed")
-                                          : QStringLiteral("cannot be read to its end"));
-                }
-                *dataSums[k] += blockCrc;
-                if (cache.size() <= std::size_t(i) + 1)
-                    cache.resize(std::size_t(i) + 9, 0u);
-                cache[0] = i;
-                cache[i + 1] = *dataSums[k];
-                committed[k] = true;
-            }
-            if (dataSumOne != dataSumTwo)
-                break;
-            if (dataOne.pos >= dataOne.length || dataTwo.pos >= dataTwo.length)
-                dataDone = true;
-        }
-        if (!rsrcDone) {
-            quint32 crcOne = 0, crcTwo = 0;
-            if (!readNextBlock(rsrcOne, crcOne) || !readNextBlock(rsrcTwo, crcTwo))
-                return cannotCompare();
-            rsrcSumOne += crcOne;
-            rsrcSumTwo += crcTwo;
-            if (rsrcSumOne != rsrcSumTwo)
-                break;
-            if (rsrcOne.pos >= rsrcOne.length || rsrcTwo.pos >= rsrcTwo.length)
-                rsrcDone = true;
-        }
-    }
-
-    // A cache that now holds the sums of its file to the end is trimmed to
-    // them, which marks it complete.
-    if (compareData && !messageWindows) {
-        for (int k = 0; k < 2; ++k) {
-            std::unique_ptr<CRCCache>& slot = *cacheSlots[k];
-            if (slot && slot->size() >= 2 && dataReaders[k]->pos >= dataReaders[k]->length
-                && std::size_t((*slot)[0]) + 2 <= slot->size()) {
-                slot->resize(std::size_t((*slot)[0]) + 2);
-                slot->shrink_to_fit();
-            }
-        }
-    }
-
-    if (dataSumOne == dataSumTwo && rsrcSumOne == rsrcSumTwo)
-        return 0;
-    if (compareData)
-        return dataSumTwo < dataSumOne ? -1 : 1;
-    return rsrcSumTwo < rsrcSumOne ? -1 : 1;
+    if (compareData && !files.prepareCaches())
+        return -2;
+    if (std::optional<qint16> answer = files.compareBlocks())
+        return *answer;
+    if (compareData && !messageWindows)
+        files.trimCompleteCaches();
+    return files.answer();
 }
 
 // ---- Images -------------------------------------------------------------------

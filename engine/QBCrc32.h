@@ -143,6 +143,7 @@ public:
 
 private:
     struct ForkReader;
+    struct ContentComparison;
     bool readNextBlock(ForkReader& r, quint32& blockCrc);
     // Whether the file as found (st) is still what the walk saw (expected);
     // fills check for file number k (1 or 2) when it is not.

@@ -410,134 +410,142 @@ void QBZTSearchController::withdrawChangedResults()
 thread_local bool QBZTSearchController::lastAnswerUnordered = false;
 thread_local bool QBZTSearchController::sizeStepOnly = false;
 
-qint16 QBZTSearchController::compareForSameSize(TreeToCheck* inTree, TreeToCheck* newNode)
-{
-    lastAnswerUnordered = false;
-    TreeToCheck* a = inTree;
-    TreeToCheck* b = newNode;
-    SearchItemInfo& ia = a->item;
-    SearchItemInfo& ib = b->item;
-    const QBZTSearchCriteria* c = criteria();
-    if (!c) {
-        // A controller without criteria (release operations only) orders by
-        // total size.
-        return compareNumbers(ia.dataSize + ia.rsrcSize(), ib.dataSize + ib.rsrcSize());
-    }
+namespace {
 
-    // 1-2. Pictures compared by their pixels. A node whose picture cannot
-    // be had leaves its tree's comparisons: it orders every later picture
-    // one way (no picture was ever ordered by it), and never turns one away.
-    if (ib.isImageContent) {
-        if (a->withdrawn || !ia.isImageContent)
-            return -1;
-        for (TreeToCheck* n : {b, a}) {
-            if (n->item.imageDigest()) {
-                if (!n->crcCache)
-                    n->crcCache = n->item.takeImageDigest();
-                n->item.setImageDigest(nullptr);
-            } else if (!n->crcCache) {
-                n->crcCache = QBCrc32::CRCForImageWithFSRef(n->item.ref);
-                if (!n->crcCache) {
-                    n->item.isImageContent = false;
-                    if (n == a) {
-                        withdrawNode(a, QStringLiteral("its picture cannot be read"));
-                        return -1;
-                    }
-                    reportSkippedItem(n->item.ref.path, QStringLiteral("its picture cannot be read"));
-                    return -2;
-                }
-            }
-        }
-        std::unique_ptr<ImageDigest> digestA = a->crcCache.take(), digestB = b->crcCache.take();
-        const qint16 r = QBCrc32::compareContentOfPhoto(ia.ref, ib.ref, digestA, digestB);
-        a->crcCache.put(std::move(digestA));
-        b->crcCache.put(std::move(digestB));
-        if (r == 0)
-            releaseCRCsMemory(b->crcCache);
-        return r;
-    }
-    if (ia.isImageContent)
-        return -2;
-
-    // 3. Sizes.
-    const bool mailPair = ia.isMail && ib.isMail;
-    quint64 sizeA = ia.dataSize, sizeB = ib.dataSize;
-    quint32 mailSizeA = 0, mailSizeB = 0;
+// The windows of two mail messages: the sizes compared and the bytes skipped
+// at each start; all 0 unless both items are mail messages.
+struct MailWindows {
+    bool pair = false;
+    quint32 sizeA = 0, sizeB = 0;
     qint16 skipA = 0, skipB = 0;
-    if (mailPair) {
-        mailSizeA = ia.appSuppInfo() ? ia.appSuppInfo()->mailSize : 0;
-        mailSizeB = ib.appSuppInfo() ? ib.appSuppInfo()->mailSize : 0;
-        skipA = ia.appSuppInfo() ? qint16(ia.appSuppInfo()->mailCharCount) : 0;
-        skipB = ib.appSuppInfo() ? qint16(ib.appSuppInfo()->mailCharCount) : 0;
-        sizeA = mailSizeA;
-        sizeB = mailSizeB;
+};
+
+MailWindows mailWindowsOf(const SearchItemInfo& ia, const SearchItemInfo& ib)
+{
+    MailWindows m;
+    m.pair = ia.isMail && ib.isMail;
+    if (m.pair) {
+        m.sizeA = ia.appSuppInfo() ? ia.appSuppInfo()->mailSize : 0;
+        m.sizeB = ib.appSuppInfo() ? ib.appSuppInfo()->mailSize : 0;
+        m.skipA = ia.appSuppInfo() ? qint16(ia.appSuppInfo()->mailCharCount) : 0;
+        m.skipB = ib.appSuppInfo() ? qint16(ib.appSuppInfo()->mailCharCount) : 0;
     }
-    qint16 r;
-    if (c->isSameDataSize() && c->isSameResourceSize())
-        r = compareNumbers(sizeA + ia.rsrcSize(), sizeB + ib.rsrcSize());
-    else if (c->isSameDataSize() || c->isFolderCompareContent())
-        r = compareNumbers(sizeA, sizeB);
-    else if (c->isSameResourceSize())
-        r = compareNumbers(ia.rsrcSize(), ib.rsrcSize());
-    else
-        r = -2;
+    return m;
+}
 
-    // 4.
-    const bool folderPhase = c->isFolderCompareContent() && foldersAlreadyGathered.load();
-    if (!c->isCompareContent() && !folderPhase)
-        return r;
-    if (r != 0 || sizeStepOnly)
-        return r;
-
-    // 5. Packages, by the file manager's comparison.
-    if (ia.isPackage && ib.isPackage) {
-        if (ia.ref.path.isEmpty() || ib.ref.path.isEmpty() || encodePath(ia.ref.path).size() > kMaxPathBytes
-            || encodePath(ib.ref.path).size() > kMaxPathBytes)
-            return -2;
-        if (contentsEqualAtPath(ia.ref.path, ib.ref.path))
-            return 0;
-        lastAnswerUnordered = true;
-        return 1;
+// The picture digest of node n in its cache slot, taken from its item or
+// computed now; false (the item no longer compared by its pixels) when the
+// picture cannot be had.
+bool holdPictureDigest(TreeToCheck* n)
+{
+    if (n->item.imageDigest()) {
+        if (!n->crcCache)
+            n->crcCache = n->item.takeImageDigest();
+        n->item.setImageDigest(nullptr);
+    } else if (!n->crcCache) {
+        n->crcCache = QBCrc32::CRCForImageWithFSRef(n->item.ref);
+        if (!n->crcCache) {
+            n->item.isImageContent = false;
+            return false;
+        }
     }
+    return true;
+}
 
-    // 6. Folders of a folder-content search.
-    if (c->isFolderCompareContent() && ia.isFolder && ib.isFolder)
-        return compareForSameFolderContent(a, b);
+// 1-2. Pictures compared by their pixels. A node whose picture cannot be had
+// leaves its tree's comparisons: it orders every later picture one way (no
+// picture was ever ordered by it), and never turns one away.
+qint16 comparePictures(QBZTSearchController& search, TreeToCheck* a, TreeToCheck* b)
+{
+    if (a->withdrawn || !a->item.isImageContent)
+        return -1;
+    for (TreeToCheck* n : {b, a}) {
+        if (holdPictureDigest(n))
+            continue;
+        if (n == a) {
+            search.withdrawNode(a, QStringLiteral("its picture cannot be read"));
+            return -1;
+        }
+        search.reportSkippedItem(n->item.ref.path, QStringLiteral("its picture cannot be read"));
+        return -2;
+    }
+    std::unique_ptr<ImageDigest> digestA = a->crcCache.take(), digestB = b->crcCache.take();
+    const qint16 r = QBCrc32::compareContentOfPhoto(a->item.ref, b->item.ref, digestA, digestB);
+    a->crcCache.put(std::move(digestA));
+    b->crcCache.put(std::move(digestB));
+    if (r == 0)
+        QBZTSearchController::releaseCRCsMemory(b->crcCache);
+    return r;
+}
 
-    // 7. Files, by their block sums. Each file is checked, when it is
-    // opened, against what the walk saw of it. The new item, when it
-    // changed or cannot be read, is dropped and named; the node in the tree
-    // leaves the comparisons instead, and the new item goes on by what was
-    // read of that node before.
-    auto compareFiles = [&](ContentFileCheck& check) -> qint16 {
-        // Two files of one block each, with their sums at hand and
-        // different, are ordered by them, as complete caches are.
-        if (!mailPair && c->isDataContent() && !c->isResourceContent() && a->crcCache.holdsOneBlockSum()
-            && b->crcCache.holdsOneBlockSum() && a->crcCache.oneBlockSum() != b->crcCache.oneBlockSum())
-            return b->crcCache.oneBlockSum() < a->crcCache.oneBlockSum() ? -1 : 1;
-        std::unique_ptr<CRCCache> sumsA = a->crcCache.take(), sumsB = b->crcCache.take();
-        const qint16 r = contentChecker().compareContentOfFile(
-            ia.ref, ib.ref, c->isDataContent(), c->isResourceContent(), mailPair ? mailSizeA : 0,
-            mailPair ? mailSizeB : 0, skipA, skipB, sumsA, sumsB, &check);
-        a->crcCache.put(std::move(sumsA));
-        b->crcCache.put(std::move(sumsB));
-        return r;
-    };
+// 3. Sizes: of the data, the resource fork or both, as the criteria ask
+// (a mail message's window stands for its data); -2 when they ask for none.
+qint16 compareSizes(const QBZTSearchCriteria& c, const SearchItemInfo& ia, const SearchItemInfo& ib,
+                    const MailWindows& mail)
+{
+    const quint64 sizeA = mail.pair ? mail.sizeA : ia.dataSize;
+    const quint64 sizeB = mail.pair ? mail.sizeB : ib.dataSize;
+    if (c.isSameDataSize() && c.isSameResourceSize())
+        return compareNumbers(sizeA + ia.rsrcSize(), sizeB + ib.rsrcSize());
+    if (c.isSameDataSize() || c.isFolderCompareContent())
+        return compareNumbers(sizeA, sizeB);
+    if (c.isSameResourceSize())
+        return compareNumbers(ia.rsrcSize(), ib.rsrcSize());
+    return -2;
+}
+
+// 5. Packages, by the file manager's comparison.
+qint16 comparePackages(const SearchItemInfo& ia, const SearchItemInfo& ib)
+{
+    if (ia.ref.path.isEmpty() || ib.ref.path.isEmpty() || encodePath(ia.ref.path).size() > kMaxPathBytes
+        || encodePath(ib.ref.path).size() > kMaxPathBytes)
+        return -2;
+    if (contentsEqualAtPath(ia.ref.path, ib.ref.path))
+        return 0;
+    QBZTSearchController::lastAnswerUnordered = true;
+    return 1;
+}
+
+// One comparison of the two files by their block sums, checked as check
+// asks. Two files of one block each, with their sums at hand and different,
+// are ordered by them, as complete caches are.
+qint16 compareBlockSums(QBZTSearchController& search, const QBZTSearchCriteria& c, TreeToCheck* a, TreeToCheck* b,
+                        const MailWindows& mail, ContentFileCheck& check)
+{
+    if (!mail.pair && c.isDataContent() && !c.isResourceContent() && a->crcCache.holdsOneBlockSum()
+        && b->crcCache.holdsOneBlockSum() && a->crcCache.oneBlockSum() != b->crcCache.oneBlockSum())
+        return b->crcCache.oneBlockSum() < a->crcCache.oneBlockSum() ? -1 : 1;
+    std::unique_ptr<CRCCache> sumsA = a->crcCache.take(), sumsB = b->crcCache.take();
+    const qint16 r = search.contentChecker().compareContentOfFile(
+        a->item.ref, b->item.ref, c.isDataContent(), c.isResourceContent(), mail.pair ? mail.sizeA : 0,
+        mail.pair ? mail.sizeB : 0, mail.skipA, mail.skipB, sumsA, sumsB, &check);
+    a->crcCache.put(std::move(sumsA));
+    b->crcCache.put(std::move(sumsB));
+    return r;
+}
+
+// 7. Files, by their block sums. Each file is checked, when it is opened,
+// against what the walk saw of it. The new item, when it changed or cannot
+// be read, is dropped and named; the node in the tree leaves the comparisons
+// instead, and the new item goes on by what was read of that node before.
+qint16 compareFiles(QBZTSearchController& search, const QBZTSearchCriteria& c, TreeToCheck* a, TreeToCheck* b,
+                    const MailWindows& mail)
+{
     ContentFileCheck check;
-    check.expectedOne = ia.walked;
-    check.expectedTwo = ib.walked;
+    check.expectedOne = a->item.walked;
+    check.expectedTwo = b->item.walked;
     check.oneFromCacheOnly = a->withdrawn;
-    qint16 content = compareFiles(check);
+    qint16 content = compareBlockSums(search, c, a, b, mail, check);
     if (check.failedFile == 1) {
-        withdrawNode(a, check.reason);
+        search.withdrawNode(a, check.reason);
         ContentFileCheck again;
-        again.expectedTwo = ib.walked;
+        again.expectedTwo = b->item.walked;
         again.oneFromCacheOnly = true;
-        content = compareFiles(again);
+        content = compareBlockSums(search, c, a, b, mail, again);
         check = again;
     }
     if (check.failedFile == 2) {
-        reportSkippedItem(ib.ref.path, check.reason);
+        search.reportSkippedItem(b->item.ref.path, check.reason);
         return -2;
     }
     // A withdrawn node that agrees with the new item throughout stands for
@@ -546,8 +554,46 @@ qint16 QBZTSearchController::compareForSameSize(TreeToCheck* inTree, TreeToCheck
         content = -1;
     if (content != 0)
         return content;
-    releaseCRCsMemory(b->crcCache);
+    QBZTSearchController::releaseCRCsMemory(b->crcCache);
     return 0;
+}
+
+} // namespace
+
+qint16 QBZTSearchController::compareForSameSize(TreeToCheck* inTree, TreeToCheck* newNode)
+{
+    lastAnswerUnordered = false;
+    TreeToCheck* a = inTree;
+    TreeToCheck* b = newNode;
+    const SearchItemInfo& ia = a->item;
+    const SearchItemInfo& ib = b->item;
+    const QBZTSearchCriteria* c = criteria();
+    if (!c) {
+        // A controller without criteria (release operations only) orders by
+        // total size.
+        return compareNumbers(ia.dataSize + ia.rsrcSize(), ib.dataSize + ib.rsrcSize());
+    }
+    if (ib.isImageContent)
+        return comparePictures(*this, a, b);
+    if (ia.isImageContent)
+        return -2;
+
+    const MailWindows mail = mailWindowsOf(ia, ib);
+    const qint16 r = compareSizes(*c, ia, ib, mail);
+
+    // 4. The content, only where the criteria compare it, of items of one
+    // size.
+    const bool folderPhase = c->isFolderCompareContent() && foldersAlreadyGathered.load();
+    if (!c->isCompareContent() && !folderPhase)
+        return r;
+    if (r != 0 || sizeStepOnly)
+        return r;
+    if (ia.isPackage && ib.isPackage)
+        return comparePackages(ia, ib);
+    // 6. Folders of a folder-content search.
+    if (c->isFolderCompareContent() && ia.isFolder && ib.isFolder)
+        return compareForSameFolderContent(a, b);
+    return compareFiles(*this, *c, a, b, mail);
 }
 
 } // namespace ferrow

@@ -90,6 +90,340 @@ bool startsWithDot(const QString& name)
     return name.startsWith(QLatin1Char('.'));
 }
 
+// What the steps of the first-pass filter share about one item.
+struct FilterPass {
+    QBZTSearchController& controller;
+    const QBZTSearchCriteria& c;
+    SearchItemInfo* item;
+    bool filesOnly;   // the search leaves folders out: the criteria of files apply
+    quint16 flags;    // Finder flags
+    quint32 type;     // file type
+    // Set by the type step: the type test failed, and the extension step
+    // decides.
+    bool typeFailed = false;
+};
+
+using FilterStep = bool (*)(FilterPass&);
+
+bool hasTypeOperator(const QBZTSearchCriteria& c)
+{
+    return c.isTypeIs() || c.isTypeNot();
+}
+
+bool hasExtensionOperator(const QBZTSearchCriteria& c)
+{
+    return c.isExtensionIs() || c.isExtensionNot();
+}
+
+// 1. Visibility.
+bool passesVisibility(FilterPass& p)
+{
+    const QBZTSearchCriteria& c = p.c;
+    if (c.isVisible() && c.isInvisible())
+        return true;
+    const bool invisibleFlag = p.flags & kInvisibleFlag;
+    if (c.isVisible())
+        return !(startsWithDot(p.item->originalName()) || invisibleFlag);
+    if (c.isInvisible())
+        return invisibleFlag || startsWithDot(p.item->originalName());
+    return true;
+}
+
+// 2. Permissions.
+bool passesPermissions(FilterPass& p)
+{
+    return p.controller.checkPermissions(p.item->permissions);
+}
+
+// 3. Custom icon.
+bool passesCustomIcon(FilterPass& p)
+{
+    if (p.c.isHasCustomIcon() && !(p.flags & kCustomIconFlag))
+        return false;
+    return !(p.c.isHasCustomIconNot() && (p.flags & kCustomIconFlag));
+}
+
+// 4. Locked.
+bool passesLocked(FilterPass& p)
+{
+    if (p.c.isLockedIs() && !p.item->isLocked)
+        return false;
+    return !(p.c.isLockedNot() && p.item->isLocked);
+}
+
+// 5. Label.
+bool passesLabel(FilterPass& p)
+{
+    if (p.c.isLabelIs() && qint32(p.flags & kLabelMask) != p.c.whichLabel())
+        return false;
+    return !(p.c.isLabelNot() && qint32(p.flags & kLabelMask) == p.c.whichLabel());
+}
+
+// 6. Empty file.
+bool passesEmptyFile(FilterPass& p)
+{
+    if (!p.filesOnly || !p.c.isEmptyFile())
+        return true;
+    if (p.item->isPackage && p.item->itemCount != 0)
+        return false;
+    return p.item->dataSize == 0 && p.item->rsrcSize() == 0;
+}
+
+// 7. Creator. A creator or type list that could not be read lets no item
+// through.
+bool passesCreator(FilterPass& p)
+{
+    const QBZTSearchCriteria& c = p.c;
+    if (!p.filesOnly)
+        return true;
+    if (c.isCreatorInvalid() || c.isTypeInvalid())
+        return false;
+    if (c.isCreatorIs() && p.item->fileInfo().fileCreator != c.creator())
+        return false;
+    return !(c.isCreatorNot() && p.item->fileInfo().fileCreator == c.creator());
+}
+
+// 8. File type. With an extension test on too, a failing type test is only
+// remembered: the extension step decides.
+bool passesType(FilterPass& p)
+{
+    const QBZTSearchCriteria& c = p.c;
+    if (!p.filesOnly || !hasTypeOperator(c))
+        return true;
+    const std::vector<quint32>& types = c.types();
+    const size_t count = std::min(types.size(), size_t(std::max(c.typesCount(), 0)));
+    const bool listed =
+        std::find(types.begin(), types.begin() + qptrdiff(count), p.type) != types.begin() + qptrdiff(count);
+    p.typeFailed = c.isTypeIs() ? !listed : listed;
+    return !p.typeFailed || hasExtensionOperator(c);
+}
+
+// 9. Empty folder.
+bool passesEmptyFolder(FilterPass& p)
+{
+    const QBZTSearchCriteria& c = p.c;
+    if (!c.isFolderEmpty() && !c.isFolderNotEmpty())
+        return true;
+    if (!p.item->isFolder || p.item->isPackage)
+        return false;
+    const bool empty = p.controller.startCheckForEmptyFolder(p.item);
+    return c.isFolderEmpty() == empty;
+}
+
+// 10. Modification date, by whole days. A date criterion whose text could
+// not be read lets no item through.
+bool passesModificationDate(FilterPass& p)
+{
+    const QBZTSearchCriteria& c = p.c;
+    if (c.isModifiedDateInvalid())
+        return false;
+    if (!c.isDateModified())
+        return true;
+    const qint64 d = QBDateUtilities::sharedControl().convertDateOfCurrFile(p.item->modDate);
+    const DayOperators op{c.isModifiedIs(),      c.isModifiedBefore(), c.isModifiedAfter(),
+                          c.isModifiedNot(),     c.isModifiedToday(),  c.isModifiedYesterday(),
+                          c.isModifiedBetween(), c.isModifiedNotBetween()};
+    return passesDayTest(d, c.modSecs(), c.modBetweenSecs(), op);
+}
+
+// 11. Creation date.
+bool passesCreationDate(FilterPass& p)
+{
+    const QBZTSearchCriteria& c = p.c;
+    if (c.isCreatedDateInvalid())
+        return false;
+    if (!c.isDateCreated())
+        return true;
+    const qint64 d = QBDateUtilities::sharedControl().convertDateOfCurrFile(p.item->createDate);
+    const DayOperators op{c.isCreatedIs(),      c.isCreatedBefore(), c.isCreatedAfter(),
+                          c.isCreatedNot(),     c.isCreatedToday(),  c.isCreatedYesterday(),
+                          c.isCreatedBetween(), c.isCreatedNotBetween()};
+    return passesDayTest(d, c.createdSecs(), c.createdBetweenSecs(), op);
+}
+
+// 12. Image content: sets or clears the flag.
+bool marksImageContent(FilterPass& p)
+{
+    p.controller.isImageContent(p.item);
+    return true;
+}
+
+// 13. Sizes; an image compared by its pixels skips them.
+bool passesSizes(FilterPass& p)
+{
+    const QBZTSearchCriteria& c = p.c;
+    const SearchItemInfo* item = p.item;
+    if (!p.filesOnly || !c.isSize() || item->isImageContent)
+        return true;
+    if (c.isSkipData() && !(item->dataSize > c.skipDataValue()))
+        return false;
+    if (c.isSkipResource() && !(item->rsrcSize() > c.skipResourceValue()))
+        return false;
+    if (c.isTotalSize()
+        && !passesSizeTest(item->dataSize + item->rsrcSize(), c.sizeValue(), c.sizeBetweenValue(), c.isSizeIs(),
+                           c.isSizeLess(), c.isSizeGreater(), c.isSizeBetween(), c.isSizeNotBetween()))
+        return false;
+    if (c.isDataSize()
+        && !passesSizeTest(item->dataSize, c.sizeValue(), c.sizeBetweenValue(), c.isSizeIs(), c.isSizeLess(),
+                           c.isSizeGreater(), c.isSizeBetween(), c.isSizeNotBetween()))
+        return false;
+    return !c.isResourceSize()
+        || passesSizeTest(item->rsrcSize(), c.sizeResValue(), c.sizeResBetweenValue(), c.isResSizeIs(),
+                          c.isResSizeLess(), c.isResSizeGreater(), c.isResSizeBetween(), c.isResSizeNotBetween());
+}
+
+bool isFontItem(FilterPass& p)
+{
+    if (p.type == fourCC("FFIL") || p.type == fourCC("LWFN") || p.type == fourCC("tfil"))
+        return true;
+    if (!p.controller.nameForSearch(p.item->originalName(), p.item))
+        return false;
+    const QString& ext = p.item->extension();
+    return !ext.isNull()
+        && (ext == QLatin1String("ttf") || ext == QLatin1String("dfont") || ext == QLatin1String("otf"));
+}
+
+bool isNotDocument(const FilterPass& p)
+{
+    static const quint32 notDocuments[] = {
+        fourCC("APPC"), fourCC("APPL"), fourCC("BNDL"), fourCC("COM "), fourCC("Comp"),
+        fourCC("FFIL"), fourCC("INIT"), fourCC("LWFN"), fourCC("cdev"), fourCC("iLIB"),
+        fourCC("pref"), fourCC("sfil"), fourCC("shlb"), fourCC("stub"), fourCC("tfil")};
+    return std::find(std::begin(notDocuments), std::end(notDocuments), p.type) != std::end(notDocuments)
+        || isAliasItem(p.item, p.flags) || p.item->isApplication;
+}
+
+// 14. Kind (one kind at a time).
+bool passesKind(FilterPass& p)
+{
+    const QBZTSearchCriteria& c = p.c;
+    if (!p.filesOnly || !(c.isKindIs() || c.isKindNot()))
+        return true;
+    const bool kindIs = c.isKindIs();
+    if (c.isKindAlias())
+        return kindIs == isAliasItem(p.item, p.flags);
+    if (c.isKindApplication()) {
+        const bool app = isAppType(p.type) || p.item->isApplication;
+        if (kindIs != app)
+            return false;
+        return c.isBothApp() || p.controller.isRightApp(p.item);
+    }
+    if (c.isKindFont())
+        return kindIs == isFontItem(p);
+    if (c.isKindDocument())
+        return kindIs != isNotDocument(p);
+    if (c.isKindSound())
+        return kindIs == p.controller.isSoundItem(p.item);
+    return true;
+}
+
+// 15. Folder kind (files only or not).
+bool passesFolderKind(FilterPass& p)
+{
+    if (!p.c.isKindFolder() || !(p.c.isKindIs() || p.c.isKindNot()))
+        return true;
+    const bool plainFolder = p.item->isFolder && !p.item->isPackage;
+    return p.c.isKindIs() == plainFolder;
+}
+
+// 16. Compressed files.
+bool passesCompressed(FilterPass& p)
+{
+    if (!p.filesOnly || !p.c.isCompressedFile())
+        return true;
+    p.controller.nameForSearch(p.item->originalName(), p.item);
+    return QBFileKinds::isCompressed(p.type, p.item->extension());
+}
+
+// 17. Name.
+bool passesName(FilterPass& p)
+{
+    const QBZTSearchCriteria& c = p.c;
+    if (!c.isName())
+        return true;
+    if (!p.controller.nameForSearch(p.item->originalName(), p.item))
+        return false;
+    const QString& n = c.name();
+    const QString comparison = p.item->comparisonName().toString();
+    if (c.isNameContains() && !comparison.contains(n, Qt::CaseInsensitive))
+        return false;
+    if (c.isNameStart() && !(comparison.size() >= n.size() && comparison.startsWith(n, Qt::CaseInsensitive)))
+        return false;
+    if (c.isNameEnd() && !(comparison.size() >= n.size() && comparison.endsWith(n, Qt::CaseInsensitive)))
+        return false;
+    if (c.isNameIs() && comparison.compare(n, Qt::CaseInsensitive) != 0)
+        return false;
+    if (c.nameIsNot() && comparison.compare(n, Qt::CaseInsensitive) == 0)
+        return false;
+    return !(c.nameDoesntContains() && comparison.contains(n, Qt::CaseInsensitive));
+}
+
+// 18. Extension. "Rescued": a type test is on and passed, so either test
+// passing lets the item through.
+bool passesExtension(FilterPass& p)
+{
+    const QBZTSearchCriteria& c = p.c;
+    if (!hasExtensionOperator(c))
+        return true;
+    const bool rescued = hasTypeOperator(c) && !p.typeFailed;
+    if (!p.controller.nameForSearch(p.item->originalName(), p.item)) {
+        // The name preparation drops names without extension here; such an
+        // item fails "is" even when its type is listed.
+        return rescued && !(c.isExtensionIs() && p.item->extension().isEmpty());
+    }
+    if (p.item->extension().isEmpty())
+        return !c.isExtensionIs();
+    const bool listed = c.extensions().contains(p.item->extension(), Qt::CaseSensitive);
+    return !(c.isExtensionIs() ? !listed : listed) || rescued;
+}
+
+// 19. Orphan files.
+bool passesOrphan(FilterPass& p)
+{
+    return !p.filesOnly || !p.c.isOrphanFile() || p.controller.isOrphanItem(p.item);
+}
+
+// 20. Unused preference files: while the applications are collected only
+// applications pass.
+bool passesUnusedPreferences(FilterPass& p)
+{
+    if (!p.filesOnly || !p.c.isUnusedPrefsFile())
+        return true;
+    if (!p.controller.collectAppIsTerminated.load())
+        return isAppType(p.type) || p.item->isApplication;
+    return p.controller.isUnusedPreferences(p.item);
+}
+
+// 21. Photo criteria: read the EXIF data once.
+bool passesPhoto(FilterPass& p)
+{
+    if (!p.c.isPhotoTag())
+        return true;
+    if (!p.item->exifInfo())
+        p.item->setExifInfo(QBExifImage::sharedControl().exifInfoWithFSRef(p.item->ref, p.c.cameraTag()));
+    if (!p.item->exifInfo())
+        return false;
+    return p.controller.checkForExif(p.item);
+}
+
+// 22. Song criteria.
+bool passesSong(FilterPass& p)
+{
+    if (!p.c.isSongTags())
+        return true;
+    if (p.item->isPackage)
+        return false;
+    return p.controller.isRightSong(p.item);
+}
+
+// Steps 1 to 21, in their order: cheap tests first.
+constexpr FilterStep kFileSteps[] = {
+    passesVisibility,       passesPermissions,  passesCustomIcon, passesLocked,    passesLabel,
+    passesEmptyFile,        passesCreator,      passesType,       passesEmptyFolder,
+    passesModificationDate, passesCreationDate, marksImageContent, passesSizes,    passesKind,
+    passesFolderKind,       passesCompressed,   passesName,       passesExtension, passesOrphan,
+    passesUnusedPreferences, passesPhoto};
+
 } // namespace
 
 bool QBZTSearchController::checkForNoSameUniqueCriteria(SearchItemInfo* item)
@@ -99,263 +433,16 @@ bool QBZTSearchController::checkForNoSameUniqueCriteria(SearchItemInfo* item)
         return false;
     if (!c)
         return true;
-
-    const bool gated = c->excludeFolder();
-    const quint16 flags = item->fileInfo().finderFlags;
-    const quint32 type = item->fileInfo().fileType;
-
+    FilterPass pass{*this, *c, item, c->excludeFolder(), item->fileInfo().finderFlags, item->fileInfo().fileType};
+    // The duration stage re-tests the songs set aside by their song criteria
+    // alone.
     if (!isOnlyDuration) {
-        // 1. Visibility.
-        if (!(c->isVisible() && c->isInvisible())) {
-            const bool invisibleFlag = flags & kInvisibleFlag;
-            if (c->isVisible()) {
-                if (startsWithDot(item->originalName()) || invisibleFlag)
-                    return false;
-            } else if (c->isInvisible()) {
-                if (!invisibleFlag && !startsWithDot(item->originalName()))
-                    return false;
-            }
-        }
-
-        // 2. Permissions.
-        if (!checkPermissions(item->permissions))
-            return false;
-
-        // 3. Custom icon.
-        if (c->isHasCustomIcon() && !(flags & kCustomIconFlag))
-            return false;
-        if (c->isHasCustomIconNot() && (flags & kCustomIconFlag))
-            return false;
-
-        // 4. Locked.
-        if (c->isLockedIs() && !item->isLocked)
-            return false;
-        if (c->isLockedNot() && item->isLocked)
-            return false;
-
-        // 5. Label.
-        if (c->isLabelIs() && qint32(flags & kLabelMask) != c->whichLabel())
-            return false;
-        if (c->isLabelNot() && qint32(flags & kLabelMask) == c->whichLabel())
-            return false;
-
-        // 6. Empty file.
-        if (gated && c->isEmptyFile()) {
-            if (item->isPackage && item->itemCount != 0)
-                return false;
-            if (item->dataSize != 0 || item->rsrcSize() != 0)
-                return false;
-        }
-
-        // 7. Creator. A creator or type list that could not be read lets no
-        // item through.
-        if (gated && (c->isCreatorInvalid() || c->isTypeInvalid()))
-            return false;
-        if (gated) {
-            if (c->isCreatorIs() && item->fileInfo().fileCreator != c->creator())
-                return false;
-            if (c->isCreatorNot() && item->fileInfo().fileCreator == c->creator())
-                return false;
-        }
-
-        // 8. File type. With an extension test on too, a failing type test is
-        // only remembered: the extension step decides.
-        const bool typeOperator = c->isTypeIs() || c->isTypeNot();
-        const bool extensionOperator = c->isExtensionIs() || c->isExtensionNot();
-        bool typeFailed = false;
-        if (gated && typeOperator) {
-            const std::vector<quint32>& types = c->types();
-            const size_t count = std::min(types.size(), size_t(std::max(c->typesCount(), 0)));
-            const bool listed = std::find(types.begin(), types.begin() + qptrdiff(count), type)
-                != types.begin() + qptrdiff(count);
-            typeFailed = c->isTypeIs() ? !listed : listed;
-            if (typeFailed && !extensionOperator)
-                return false;
-        }
-
-        // 9. Empty folder.
-        if (c->isFolderEmpty() || c->isFolderNotEmpty()) {
-            if (!item->isFolder || item->isPackage)
-                return false;
-            const bool empty = startCheckForEmptyFolder(item);
-            if (c->isFolderEmpty() != empty)
-                return false;
-        }
-
-        // 10. Modification date, by whole days. A date criterion whose text
-        // could not be read lets no item through.
-        if (c->isModifiedDateInvalid())
-            return false;
-        if (c->isDateModified()) {
-            const qint64 d = QBDateUtilities::sharedControl().convertDateOfCurrFile(item->modDate);
-            const DayOperators op{c->isModifiedIs(),    c->isModifiedBefore(), c->isModifiedAfter(),
-                                  c->isModifiedNot(),   c->isModifiedToday(),  c->isModifiedYesterday(),
-                                  c->isModifiedBetween(), c->isModifiedNotBetween()};
-            if (!passesDayTest(d, c->modSecs(), c->modBetweenSecs(), op))
-                return false;
-        }
-
-        // 11. Creation date.
-        if (c->isCreatedDateInvalid())
-            return false;
-        if (c->isDateCreated()) {
-            const qint64 d = QBDateUtilities::sharedControl().convertDateOfCurrFile(item->createDate);
-            const DayOperators op{c->isCreatedIs(),    c->isCreatedBefore(), c->isCreatedAfter(),
-                                  c->isCreatedNot(),   c->isCreatedToday(),  c->isCreatedYesterday(),
-                                  c->isCreatedBetween(), c->isCreatedNotBetween()};
-            if (!passesDayTest(d, c->createdSecs(), c->createdBetweenSecs(), op))
-                return false;
-        }
-
-        // 12. Image content: sets or clears the flag.
-        isImageContent(item);
-
-        // 13. Sizes; an image compared by its pixels skips them.
-        if (gated && c->isSize() && !item->isImageContent) {
-            if (c->isSkipData() && !(item->dataSize > c->skipDataValue()))
-                return false;
-            if (c->isSkipResource() && !(item->rsrcSize() > c->skipResourceValue()))
-                return false;
-            if (c->isTotalSize()
-                && !passesSizeTest(item->dataSize + item->rsrcSize(), c->sizeValue(), c->sizeBetweenValue(),
-                                   c->isSizeIs(), c->isSizeLess(), c->isSizeGreater(), c->isSizeBetween(),
-                                   c->isSizeNotBetween()))
-                return false;
-            if (c->isDataSize()
-                && !passesSizeTest(item->dataSize, c->sizeValue(), c->sizeBetweenValue(), c->isSizeIs(),
-                                   c->isSizeLess(), c->isSizeGreater(), c->isSizeBetween(),
-                                   c->isSizeNotBetween()))
-                return false;
-            if (c->isResourceSize()
-                && !passesSizeTest(item->rsrcSize(), c->sizeResValue(), c->sizeResBetweenValue(), c->isResSizeIs(),
-                                   c->isResSizeLess(), c->isResSizeGreater(), c->isResSizeBetween(),
-                                   c->isResSizeNotBetween()))
-                return false;
-        }
-
-        // 14. Kind (one kind at a time).
-        if (gated && (c->isKindIs() || c->isKindNot())) {
-            const bool kindIs = c->isKindIs();
-            if (c->isKindAlias()) {
-                if (kindIs != isAliasItem(item, flags))
-                    return false;
-            } else if (c->isKindApplication()) {
-                const bool app = isAppType(type) || item->isApplication;
-                if (kindIs != app)
-                    return false;
-                if (!c->isBothApp() && !isRightApp(item))
-                    return false;
-            } else if (c->isKindFont()) {
-                bool font = type == fourCC("FFIL") || type == fourCC("LWFN") || type == fourCC("tfil");
-                if (!font && nameForSearch(item->originalName(), item)) {
-                    const QString& ext = item->extension();
-                    font = !ext.isNull()
-                        && (ext == QLatin1String("ttf") || ext == QLatin1String("dfont") || ext == QLatin1String("otf"));
-                }
-                if (kindIs != font)
-                    return false;
-            } else if (c->isKindDocument()) {
-                static const quint32 notDocuments[] = {
-                    fourCC("APPC"), fourCC("APPL"), fourCC("BNDL"), fourCC("COM "), fourCC("Comp"),
-                    fourCC("FFIL"), fourCC("INIT"), fourCC("LWFN"), fourCC("cdev"), fourCC("iLIB"),
-                    fourCC("pref"), fourCC("sfil"), fourCC("shlb"), fourCC("stub"), fourCC("tfil")};
-                const bool notDocument = std::find(std::begin(notDocuments), std::end(notDocuments), type)
-                        != std::end(notDocuments)
-                    || isAliasItem(item, flags) || item->isApplication;
-                if (kindIs == notDocument)
-                    return false;
-            } else if (c->isKindSound()) {
-                if (kindIs != isSoundItem(item))
-                    return false;
-            }
-        }
-
-        // 15. Folder kind (files only or not).
-        if (c->isKindFolder() && (c->isKindIs() || c->isKindNot())) {
-            const bool plainFolder = item->isFolder && !item->isPackage;
-            if (c->isKindIs() != plainFolder)
-                return false;
-        }
-
-        // 16. Compressed files.
-        if (gated && c->isCompressedFile()) {
-            nameForSearch(item->originalName(), item);
-            if (!QBFileKinds::isCompressed(type, item->extension()))
-                return false;
-        }
-
-        // 17. Name.
-        if (c->isName()) {
-            if (!nameForSearch(item->originalName(), item))
-                return false;
-            const QString& n = c->name();
-            const QString comparison = item->comparisonName().toString();
-            if (c->isNameContains() && !comparison.contains(n, Qt::CaseInsensitive))
-                return false;
-            if (c->isNameStart() && !(comparison.size() >= n.size() && comparison.startsWith(n, Qt::CaseInsensitive)))
-                return false;
-            if (c->isNameEnd() && !(comparison.size() >= n.size() && comparison.endsWith(n, Qt::CaseInsensitive)))
-                return false;
-            if (c->isNameIs() && comparison.compare(n, Qt::CaseInsensitive) != 0)
-                return false;
-            if (c->nameIsNot() && comparison.compare(n, Qt::CaseInsensitive) == 0)
-                return false;
-            if (c->nameDoesntContains() && comparison.contains(n, Qt::CaseInsensitive))
-                return false;
-        }
-
-        // 18. Extension. "Rescued": a type test is on and passed, so either
-        // test passing lets the item through.
-        if (extensionOperator) {
-            const bool rescued = typeOperator && !typeFailed;
-            if (!nameForSearch(item->originalName(), item)) {
-                // The name preparation drops names without extension here;
-                // such an item fails "is" even when its type is listed.
-                if (!rescued || (c->isExtensionIs() && item->extension().isEmpty()))
-                    return false;
-            } else if (item->extension().isEmpty()) {
-                if (c->isExtensionIs())
-                    return false;
-            } else {
-                const bool listed = c->extensions().contains(item->extension(), Qt::CaseSensitive);
-                if ((c->isExtensionIs() ? !listed : listed) && !rescued)
-                    return false;
-            }
-        }
-
-        // 19. Orphan files.
-        if (gated && c->isOrphanFile() && !isOrphanItem(item))
-            return false;
-
-        // 20. Unused preference files: while the applications are collected
-        // only applications pass.
-        if (gated && c->isUnusedPrefsFile()) {
-            if (!collectAppIsTerminated.load()) {
-                if (!isAppType(type) && !item->isApplication)
-                    return false;
-            } else if (!isUnusedPreferences(item)) {
-                return false;
-            }
-        }
-
-        // 21. Photo criteria: read the EXIF data once.
-        if (c->isPhotoTag()) {
-            if (!item->exifInfo())
-                item->setExifInfo(QBExifImage::sharedControl().exifInfoWithFSRef(item->ref, c->cameraTag()));
-            if (!item->exifInfo())
-                return false;
-            if (!checkForExif(item))
+        for (FilterStep step : kFileSteps) {
+            if (!step(pass))
                 return false;
         }
     }
-
-    // 22. Song criteria.
-    if (c->isSongTags()) {
-        if (item->isPackage)
-            return false;
-        return isRightSong(item);
-    }
-    return true;
+    return passesSong(pass);
 }
 
 bool QBZTSearchController::checkPermissions(const SearchPermissionInfo& permissions)

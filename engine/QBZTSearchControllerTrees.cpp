@@ -434,165 +434,251 @@ qint16 QBZTSearchController::compareSameLocationTaken(double a, double b) const
     return b < a ? -1 : 1;
 }
 
+namespace {
+
+// One comparison of the chain: the item in the tree (a), the new item (b),
+// and whether a step before this one was on.
+struct ChainPair {
+    const QBZTSearchController& controller;
+    const QBZTSearchCriteria& c;
+    const SearchItemInfo& a;
+    const SearchItemInfo& b;
+    bool anyOn = false;
+};
+
+// A step's answer when its criterion is off: the chain goes on.
+constexpr qint16 kStepOff = 2;
+
+using ChainStep = qint16 (*)(const ChainPair&);
+
+// Signed values widened with their sign.
+quint64 number(qint64 v)
+{
+    return quint64(v);
+}
+
+// A date to the second, or its local calendar day where the criterion asks
+// for whole days.
+quint64 dateOf(qint64 secs, bool byDay)
+{
+    return quint64(byDay ? QBDateUtilities::sharedControl().convertDateOfCurrFile(secs) : secs);
+}
+
+qint16 compareStrings(const QString& a, const QString& b)
+{
+    return QBZTSearchController::compareForSameString(a, b);
+}
+
+qint16 compareNumbers(quint64 a, quint64 b)
+{
+    return QBZTSearchController::compareForSameNumber(a, b);
+}
+
+qint16 compareSongTexts(const ChainPair& p, QString SongInfo::*field)
+{
+    if (!p.a.songInfo() || !p.b.songInfo())
+        return -2;
+    return compareStrings((*p.a.songInfo()).*field, (*p.b.songInfo()).*field);
+}
+
+bool extensionStepOn(const QBZTSearchCriteria& c)
+{
+    return c.isSameExtension() || c.isUniqueExtension();
+}
+
+// 1. Name.
+qint16 compareNames(const ChainPair& p)
+{
+    if (!p.c.isSameName() && !p.c.isUniqueName())
+        return kStepOff;
+    return compareStrings(textOf(p.a.comparisonName()), textOf(p.b.comparisonName()));
+}
+
+// 2. Modification date.
+qint16 compareModificationDates(const ChainPair& p)
+{
+    if (!p.c.isSameModified() && !p.c.isUniqueModified())
+        return kStepOff;
+    const bool byDay = p.c.isSameModifiedDay();
+    return compareNumbers(dateOf(p.a.modDate, byDay), dateOf(p.b.modDate, byDay));
+}
+
+// 3. Creation date.
+qint16 compareCreationDates(const ChainPair& p)
+{
+    if (!p.c.isSameCreated() && !p.c.isUniqueCreated())
+        return kStepOff;
+    const bool byDay = p.c.isSameCreatedDay();
+    return compareNumbers(dateOf(p.a.createDate, byDay), dateOf(p.b.createDate, byDay));
+}
+
+// 4. File type: a new item without a type is left to the extension step when
+// that is on, else it cannot be compared.
+qint16 compareTypes(const ChainPair& p)
+{
+    if (!p.c.isSameType() && !p.c.isUniqueType())
+        return kStepOff;
+    if (p.b.fileInfo().fileType == 0)
+        return extensionStepOn(p.c) ? kStepOff : -2;
+    return compareNumbers(p.a.fileInfo().fileType, p.b.fileInfo().fileType);
+}
+
+// 5. Creator.
+qint16 compareCreators(const ChainPair& p)
+{
+    if (!p.c.isSameCreator() && !p.c.isUniqueCreator())
+        return kStepOff;
+    if (p.b.fileInfo().fileCreator == 0)
+        return -2;
+    return compareNumbers(p.a.fileInfo().fileCreator, p.b.fileInfo().fileCreator);
+}
+
+// 6. Year.
+qint16 compareYears(const ChainPair& p)
+{
+    if (!p.c.isSameYear() && !p.c.isUniqueYear())
+        return kStepOff;
+    if (!p.a.songInfo() || !p.b.songInfo())
+        return -2;
+    return compareNumbers(number(songYearValue(p.a.songInfo()->year)), number(songYearValue(p.b.songInfo()->year)));
+}
+
+// 7. Extension.
+qint16 compareExtensions(const ChainPair& p)
+{
+    if (!extensionStepOn(p.c))
+        return kStepOff;
+    return compareStrings(p.a.extension(), p.b.extension());
+}
+
+// 8 to 11. Song texts.
+qint16 compareSongNames(const ChainPair& p)
+{
+    return p.c.isSongNameSame() || p.c.isSongNameUnique() ? compareSongTexts(p, &SongInfo::title) : kStepOff;
+}
+
+qint16 compareArtists(const ChainPair& p)
+{
+    return p.c.isSameArtist() || p.c.isUniqueArtist() ? compareSongTexts(p, &SongInfo::artist) : kStepOff;
+}
+
+qint16 compareAlbums(const ChainPair& p)
+{
+    return p.c.isSameAlbum() || p.c.isUniqueAlbum() ? compareSongTexts(p, &SongInfo::album) : kStepOff;
+}
+
+qint16 compareGenres(const ChainPair& p)
+{
+    return p.c.isSameGenre() || p.c.isUniqueGenre() ? compareSongTexts(p, &SongInfo::genre) : kStepOff;
+}
+
+// 12. Duration, with its tolerance, in the duration stage only.
+qint16 compareDurations(const ChainPair& p)
+{
+    if (!p.controller.isOnlyDuration.load() || (!p.c.isSameDuration() && !p.c.isUniqueDuration()))
+        return kStepOff;
+    if (!p.a.songInfo() || !p.b.songInfo())
+        return -2;
+    return p.controller.compareSameTimeDuration(p.a.songInfo()->duration, p.b.songInfo()->duration);
+}
+
+// 13. Date taken, then its sub-second part.
+qint16 compareDatesTaken(const ChainPair& p)
+{
+    if (!p.c.isSameDateTaken() && !p.c.isUniqueDateTaken())
+        return kStepOff;
+    if (!p.a.exifInfo() || !p.b.exifInfo() || p.b.exifInfo()->dateTaken == 0)
+        return -2;
+    const bool byDay = p.c.isSameDateTakenDay();
+    const qint16 d = compareNumbers(dateOf(p.a.exifInfo()->dateTaken, byDay), dateOf(p.b.exifInfo()->dateTaken, byDay));
+    if (d != 0 || byDay)
+        return d;
+    return compareNumbers(number(p.a.exifInfo()->subSecond), number(p.b.exifInfo()->subSecond));
+}
+
+// 14. Location taken: the reference letters, then the coordinates.
+qint16 compareLocationsTaken(const ChainPair& p)
+{
+    if (!p.c.isSameLocationTaken() && !p.c.isUniqueLocationTaken())
+        return kStepOff;
+    if (!p.a.exifInfo() || !p.b.exifInfo())
+        return -2;
+    const ExifInfo& ea = *p.a.exifInfo();
+    const ExifInfo& eb = *p.b.exifInfo();
+    if (ea.latitudeRef.isEmpty() || eb.latitudeRef.isEmpty() || ea.longitudeRef.isEmpty()
+        || eb.longitudeRef.isEmpty())
+        return -2;
+    qint16 s = compareStrings(ea.latitudeRef, eb.latitudeRef);
+    if (s != 0)
+        return s;
+    s = compareStrings(ea.longitudeRef, eb.longitudeRef);
+    if (s != 0)
+        return s;
+    s = p.controller.compareSameLocationTaken(ea.latitude, eb.latitude);
+    if (s != 0)
+        return s;
+    return p.controller.compareSameLocationTaken(ea.longitude, eb.longitude);
+}
+
+// 15. Pixel size: without width or height to compare, the step is off, and
+// alone in the chain it compares nothing.
+qint16 comparePixelSizes(const ChainPair& p)
+{
+    if (!p.c.isSamePixelsSize() && !p.c.isUniquePixelsSize())
+        return kStepOff;
+    if (!p.c.isSameWidthPixelsSize() && !p.c.isSameHeightPixelsSize())
+        return p.anyOn ? kStepOff : -2;
+    if (!p.a.exifInfo() || !p.b.exifInfo())
+        return -2;
+    if (p.c.isSameWidthPixelsSize()) {
+        const qint16 w = compareNumbers(number(p.a.exifInfo()->width), number(p.b.exifInfo()->width));
+        if (w != 0)
+            return w;
+    }
+    if (p.c.isSameHeightPixelsSize())
+        return compareNumbers(number(p.a.exifInfo()->height), number(p.b.exifInfo()->height));
+    return 0;
+}
+
+// 16. Camera model.
+qint16 compareCameraModels(const ChainPair& p)
+{
+    if (!p.c.isSameCameraModel() && !p.c.isUniqueCameraModel())
+        return kStepOff;
+    if (!p.a.exifInfo() || !p.b.exifInfo())
+        return -2;
+    return compareStrings(p.a.exifInfo()->camera, p.b.exifInfo()->camera);
+}
+
+// Steps 1 to 16 of the chain, in their order.
+constexpr ChainStep kChainSteps[] = {
+    compareNames,      compareModificationDates, compareCreationDates, compareTypes,      compareCreators,
+    compareYears,      compareExtensions,        compareSongNames,     compareArtists,    compareAlbums,
+    compareGenres,     compareDurations,         compareDatesTaken,    compareLocationsTaken,
+    comparePixelSizes, compareCameraModels};
+
+} // namespace
+
 qint16 QBZTSearchController::compareForSameUnique(TreeToCheck* inTree, TreeToCheck* newNode)
 {
     const QBZTSearchCriteria* c = criteria();
     if (!c || !inTree || !newNode)
         return -2;
-    const SearchItemInfo& a = inTree->item;
-    const SearchItemInfo& b = newNode->item;
-    auto number = [](qint64 v) { return quint64(v); };   // signed values widened with their sign
-
-    bool anyOn = false;
-    qint16 r = 0;
-    // Runs one step when its criterion is on; answers true when the chain
-    // has its answer.
-    auto step = [&](bool on, auto compare) {
-        if (!on)
-            return false;
-        anyOn = true;
-        r = compare();
-        return r != 0;
-    };
-    auto songText = [&](QString SongInfo::*field) -> qint16 {
-        if (!a.songInfo() || !b.songInfo())
-            return -2;
-        return compareForSameString((*a.songInfo()).*field, (*b.songInfo()).*field);
-    };
-
-    // 1. Name.
-    if (step(c->isSameName() || c->isUniqueName(),
-             [&] { return compareForSameString(textOf(a.comparisonName()), textOf(b.comparisonName())); }))
-        return r;
-    // A date to the second, or its local calendar day where the criterion
-    // asks for whole days.
-    auto dateOf = [](qint64 secs, bool byDay) {
-        return quint64(byDay ? QBDateUtilities::sharedControl().convertDateOfCurrFile(secs) : secs);
-    };
-    // 2. Modification date.
-    if (step(c->isSameModified() || c->isUniqueModified(), [&] {
-            return compareForSameNumber(dateOf(a.modDate, c->isSameModifiedDay()),
-                                        dateOf(b.modDate, c->isSameModifiedDay()));
-        }))
-        return r;
-    // 3. Creation date.
-    if (step(c->isSameCreated() || c->isUniqueCreated(), [&] {
-            return compareForSameNumber(dateOf(a.createDate, c->isSameCreatedDay()),
-                                        dateOf(b.createDate, c->isSameCreatedDay()));
-        }))
-        return r;
-    // 4. File type: a new item without a type is left to the extension step
-    // when that is on, else it cannot be compared.
-    const bool extensionStep = c->isSameExtension() || c->isUniqueExtension();
-    if (c->isSameType() || c->isUniqueType()) {
-        if (b.fileInfo().fileType == 0) {
-            if (!extensionStep) {
-                anyOn = true;
-                return -2;
-            }
-        } else if (step(true, [&] { return compareForSameNumber(a.fileInfo().fileType, b.fileInfo().fileType); })) {
+    // The first step that is on and finds the two items not the same
+    // answers for the chain.
+    ChainPair pair{*this, *c, inTree->item, newNode->item};
+    for (ChainStep step : kChainSteps) {
+        const qint16 r = step(pair);
+        if (r == kStepOff)
+            continue;
+        pair.anyOn = true;
+        if (r != 0)
             return r;
-        }
     }
-    // 5. Creator.
-    if (step(c->isSameCreator() || c->isUniqueCreator(), [&]() -> qint16 {
-            if (b.fileInfo().fileCreator == 0)
-                return -2;
-            return compareForSameNumber(a.fileInfo().fileCreator, b.fileInfo().fileCreator);
-        }))
-        return r;
-    // 6. Year.
-    if (step(c->isSameYear() || c->isUniqueYear(), [&]() -> qint16 {
-            if (!a.songInfo() || !b.songInfo())
-                return -2;
-            return compareForSameNumber(number(songYearValue(a.songInfo()->year)),
-                                        number(songYearValue(b.songInfo()->year)));
-        }))
-        return r;
-    // 7. Extension.
-    if (step(extensionStep, [&] { return compareForSameString(a.extension(), b.extension()); }))
-        return r;
-    // 8 to 11. Song texts.
-    if (step(c->isSongNameSame() || c->isSongNameUnique(), [&] { return songText(&SongInfo::title); }))
-        return r;
-    if (step(c->isSameArtist() || c->isUniqueArtist(), [&] { return songText(&SongInfo::artist); }))
-        return r;
-    if (step(c->isSameAlbum() || c->isUniqueAlbum(), [&] { return songText(&SongInfo::album); }))
-        return r;
-    if (step(c->isSameGenre() || c->isUniqueGenre(), [&] { return songText(&SongInfo::genre); }))
-        return r;
-    // 12. Duration, with its tolerance, in the duration stage only.
-    if (step(isOnlyDuration && (c->isSameDuration() || c->isUniqueDuration()), [&]() -> qint16 {
-            if (!a.songInfo() || !b.songInfo())
-                return -2;
-            return compareSameTimeDuration(a.songInfo()->duration, b.songInfo()->duration);
-        }))
-        return r;
-    // 13. Date taken, then its sub-second part.
-    if (step(c->isSameDateTaken() || c->isUniqueDateTaken(), [&]() -> qint16 {
-            if (!a.exifInfo() || !b.exifInfo() || b.exifInfo()->dateTaken == 0)
-                return -2;
-            const bool byDay = c->isSameDateTakenDay();
-            const qint16 d = compareForSameNumber(dateOf(a.exifInfo()->dateTaken, byDay),
-                                                  dateOf(b.exifInfo()->dateTaken, byDay));
-            if (d != 0 || byDay)
-                return d;
-            return compareForSameNumber(number(a.exifInfo()->subSecond), number(b.exifInfo()->subSecond));
-        }))
-        return r;
-    // 14. Location taken: the reference letters, then the coordinates.
-    if (step(c->isSameLocationTaken() || c->isUniqueLocationTaken(), [&]() -> qint16 {
-            if (!a.exifInfo() || !b.exifInfo())
-                return -2;
-            const ExifInfo& ea = *a.exifInfo();
-            const ExifInfo& eb = *b.exifInfo();
-            if (ea.latitudeRef.isEmpty() || eb.latitudeRef.isEmpty() || ea.longitudeRef.isEmpty()
-                || eb.longitudeRef.isEmpty())
-                return -2;
-            qint16 s = compareForSameString(ea.latitudeRef, eb.latitudeRef);
-            if (s != 0)
-                return s;
-            s = compareForSameString(ea.longitudeRef, eb.longitudeRef);
-            if (s != 0)
-                return s;
-            s = compareSameLocationTaken(ea.latitude, eb.latitude);
-            if (s != 0)
-                return s;
-            return compareSameLocationTaken(ea.longitude, eb.longitude);
-        }))
-        return r;
-    // 15. Pixel size.
-    if (c->isSamePixelsSize() || c->isUniquePixelsSize()) {
-        if (!c->isSameWidthPixelsSize() && !c->isSameHeightPixelsSize()) {
-            if (!anyOn)
-                return -2;
-        } else if (step(true, [&]() -> qint16 {
-                       if (!a.exifInfo() || !b.exifInfo())
-                           return -2;
-                       if (c->isSameWidthPixelsSize()) {
-                           const qint16 w = compareForSameNumber(number(a.exifInfo()->width), number(b.exifInfo()->width));
-                           if (w != 0)
-                               return w;
-                       }
-                       if (c->isSameHeightPixelsSize())
-                           return compareForSameNumber(number(a.exifInfo()->height), number(b.exifInfo()->height));
-                       return 0;
-                   })) {
-            return r;
-        }
-    }
-    // 16. Camera model.
-    if (step(c->isSameCameraModel() || c->isUniqueCameraModel(), [&]() -> qint16 {
-            if (!a.exifInfo() || !b.exifInfo())
-                return -2;
-            return compareForSameString(a.exifInfo()->camera, b.exifInfo()->camera);
-        }))
-        return r;
-
     // 17. Size and content: its answer is the chain's.
     if (c->isSameSize() || c->isUniqueSize() || c->isFolderCompareContent())
         return compareForSameSize(inTree, newNode);
-    return anyOn ? 0 : -2;
+    return pair.anyOn ? 0 : -2;
 }
 
 // ---- Routing of results --------------------------------------------------------

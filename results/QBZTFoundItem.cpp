@@ -249,6 +249,16 @@ QString QBZTFoundItem::storedPath() const
     return path_.isEmpty() ? QString() : path_;
 }
 
+QString QBZTFoundItem::foundPath() const
+{
+    QString p = storedPath();
+    if (p.isEmpty())
+        p = storedRef().path;
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    return p;
+}
+
 QString QBZTFoundItem::parent()
 {
     return parentNameOfPath(path());

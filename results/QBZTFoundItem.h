@@ -89,6 +89,9 @@ public:
     QString path();
     // The cached path when non-empty, else a null string; no lookup.
     QString storedPath() const;
+    // Where the item was found, without disk access: the cached path, else
+    // the reference's, without a trailing slash ("" when unknown).
+    QString foundPath() const;
     // The item was found gone by an earlier path check; no lookup.
     bool isKnownGone() const;
     // A job of this window is moving, trashing or deleting the item: its

@@ -55,16 +55,6 @@ QVariantMap mapOf(const QVariantMap& d, const QString& key)
     return v.typeId() == QMetaType::QVariantMap ? v.toMap() : QVariantMap();
 }
 
-QString pathOf(const FoundItemPtr& item)
-{
-    QString p = item->storedPath();
-    if (p.isEmpty())
-        p = item->storedRef().path;
-    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
-        p.chop(1);
-    return p;
-}
-
 QString parentOf(const QString& path)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
@@ -274,7 +264,7 @@ FoundItemList QBZTFoundItemsController::groupByLocation(const FoundItemList& lis
             break;
         if (delegate)
             delegate->setAlreadyCheckedCount(++count);
-        const QString p = pathOf(item);
+        const QString p = item->foundPath();
         struct stat st {};
         if (p.isEmpty() || ::lstat(SystemPath(p).c_str(), &st) != 0)
             continue; // no longer there

@@ -839,6 +839,38 @@ TEST_F(MoveToTrash, NamesThatAreNotUtf8KeepTheirBytesInTheTrashAndItsRecords)
     EXPECT_EQ(entries[0].toMap().value("newPathBytes").toByteArray(), trashed);
 }
 
+TEST_F(MoveToTrash, AMasterGoneBeforeTheJobReplacesNothing)
+{
+    TempTree t;
+    const QString master = t.file("loc/keep/report.pdf", "report bytes");
+    const QString copy = t.file("loc/old/report.pdf", "report bytes");
+    const QString other = t.file("loc/new/report.pdf", "report bytes");
+    const QString dest = t.folder("dest");
+    SearchRun run({t.at("loc")}, sameContentCriteria());
+    ASSERT_EQ(run.items().size(), 3u);
+    ResultListStub list(run.items());
+    const FoundItemPtr masterItem = itemAt(run.items(), master);
+    const FoundItemPtr copyItem = itemAt(run.items(), copy);
+    ASSERT_TRUE(masterItem && copyItem);
+    QVariantMap request = moveRequest({copyItem}, &list, dest, 1);
+    request.insert("isSameSearch", true);
+    request.insert("aliasDict", QVariantMap{{"aliasType", 0}, {"items", variantItems({masterItem})}});
+    ASSERT_TRUE(QFile::remove(master));
+    ASSERT_TRUE(runJob(engine, request));
+
+    // The item is moved as it would be without a master: nothing stands at
+    // its old place, and no failure is reported.
+    EXPECT_EQ(readAll(dest + "/report.pdf"), QByteArray("report bytes"));
+    EXPECT_FALSE(exists(copy));
+    EXPECT_EQ(readAll(other), QByteArray("report bytes"));
+    EXPECT_TRUE(alerts.requests.isEmpty()) << alerts.messages().join('\n').toStdString();
+    const auto record = engine.undoRecord();
+    ASSERT_TRUE(record);
+    ASSERT_EQ(record->entries.size(), 1u);
+    EXPECT_FALSE(record->entries.front().wasCreatedAlias);
+    EXPECT_EQ(list.removedItems(), FoundItemList{copyItem});
+}
+
 TEST_F(MoveToTrash, AMovedItemIsReplacedByAnAliasFileToItsGroupsMasterWhenTheGroupHasOne)
 {
     TempTree t;

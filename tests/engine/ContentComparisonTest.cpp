@@ -145,6 +145,32 @@ TEST_F(ContentComparison, SizesDecideFirstAndEqualFilesKeepOnlyTheTreeNodesCache
     EXPECT_EQ(c->compareForSameSize(e1.get(), e2.get()), 0);
 }
 
+TEST_F(ContentComparison, ANodeGoneFromItsTreeStandsForItsGroupButAloneGroupsNothing)
+{
+    auto c = controllerFor(sameSizeAndContent());
+    const QByteArray bytes = QByteArray(3 * 4096 + 5, 'x');
+    const QString gone = tree.file("gone", bytes);
+    auto node = fileNode(gone);
+    auto first = fileNode(tree.file("first", bytes));
+    EXPECT_EQ(c->compareForSameSize(node.get(), first.get()), 0);
+    ASSERT_TRUE(QFile::remove(gone));
+
+    // Alone, its sums agree with a new item but make no group with it.
+    auto alone = fileNode(tree.file("alone", bytes));
+    EXPECT_EQ(c->compareForSameSize(node.get(), alone.get()), -1);
+    EXPECT_TRUE(node->withdrawn);
+    // In a group, it stands for members that have that content.
+    node->inGroup = true;
+    auto member = fileNode(tree.file("member", bytes));
+    EXPECT_EQ(c->compareForSameSize(node.get(), member.get()), 0);
+    // A new item that differs is ordered by the sums, never dropped.
+    QByteArray other = bytes;
+    other[4096 + 1] = 'y';
+    auto different = fileNode(tree.file("different", other));
+    EXPECT_NE(c->compareForSameSize(node.get(), different.get()), 0);
+    EXPECT_NE(c->compareForSameSize(node.get(), different.get()), -2);
+}
+
 TEST_F(ContentComparison, WithoutContentEqualSizesAreTheSameUnread)
 {
     auto c = controllerFor(sameSizeAndContent(false));

@@ -13,6 +13,8 @@
 
 #include <sys/stat.h>
 
+#include <functional>
+
 using namespace ferrow;
 using namespace ferrow::test::content;
 
@@ -225,6 +227,54 @@ TEST_F(ContentChecksums, AFullyCachedFileIsNotReadAgainButMustStillBeThere)
     EXPECT_EQ(compareData(fx, fy, cx, cy), -2);
     tree.file("z", x + "more");
     EXPECT_EQ(compareData(fx, fz, cx, cz), -2);
+}
+
+TEST_F(ContentChecksums, CompleteCachesOrderTwoFilesUnreadAsReadingThemDoes)
+{
+    const QByteArray x = randomBytes(3 * 4096, 31);
+    QByteArray y = x;
+    y[4096 + 7] = char(y[4096 + 7] ^ 1);
+    const QString fx = tree.file("x", x);
+    const QString fy = tree.file("y", y);
+    std::unique_ptr<CRCCache> rx, ry;
+    const qint16 byReading = compareData(fx, fy, rx, ry);
+    ASSERT_NE(byReading, 0);
+
+    auto allSums = [&](const QString& path) {
+        return QBCrc32::blockSumsFromStart(ref(path), walkFacts(path), [](quint32) { return true; });
+    };
+    std::unique_ptr<CRCCache> cx = allSums(fx), cy = allSums(fy);
+    ASSERT_TRUE(QBCrc32::cacheIsComplete(cx.get()));
+    ASSERT_TRUE(QBCrc32::cacheIsComplete(cy.get()));
+    const quint64 calls = crc.readCalls();
+    EXPECT_EQ(compareData(fx, fy, cx, cy), byReading);
+    EXPECT_EQ(compareData(fy, fx, cy, cx), -byReading);
+    EXPECT_EQ(crc.readCalls(), calls);
+}
+
+TEST_F(ContentChecksums, AFileKnownByItsSumsAloneIsTheSameOnlyWhereTheyCoverIt)
+{
+    // File one is not read: its cached sums stand for it. A file that agrees
+    // with all of them is the same when they cover the whole of file one;
+    // with block 0 alone, it goes one way, as every file that agrees does.
+    const QByteArray x = randomBytes(3 * 4096, 32);
+    const QString fx = tree.file("x", x);
+    const QString fy = tree.file("y", x);
+    const std::function<bool(quint32)> readOn[] = {[](quint32) { return true; }, [](quint32) { return false; }};
+    const qint16 expected[] = {0, -1};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "every block" : "block 0");
+        std::unique_ptr<CRCCache> cx = QBCrc32::blockSumsFromStart(ref(fx), walkFacts(fx), readOn[i]);
+        ASSERT_TRUE(cx);
+        std::unique_ptr<CRCCache> cy;
+        ContentFileCheck check;
+        check.oneFromCacheOnly = true;
+        const quint64 before = crc.bytesRead();
+        EXPECT_EQ(crc.compareContentOfFile(ref(fx), ref(fy), true, false, 0, 0, 0, 0, cx, cy, &check), expected[i]);
+        EXPECT_EQ(check.failedFile, 0);
+        // File two is read as far as the sums go; file one not at all.
+        EXPECT_EQ(crc.bytesRead() - before, quint64(i == 0 ? x.size() : 4096));
+    }
 }
 
 TEST_F(ContentChecksums, AFileThatEndsBeforeItsLengthCannotBeCompared)

@@ -171,6 +171,22 @@ TEST_F(FoundItems, ADeletedItemAnswersEmptyAndWarnsOnce)
     EXPECT_EQ(presenter.requests.size(), 1);
 }
 
+TEST_F(FoundItems, TheFoundPathIsKnownWithoutTheDiskAndWithoutATrailingSlash)
+{
+    const QString folder = tree.folder("box");
+    auto n = node(folder, 0, true);
+    n->item.ref.path = folder + "//";
+    const FoundItemPtr item = itemFrom(*n);
+    EXPECT_EQ(item->foundPath(), folder);
+    // The root keeps its slash; an item without a path has none.
+    auto root = node(folder, 0, true);
+    root->item.ref.path = "/";
+    EXPECT_EQ(itemFrom(*root)->foundPath(), "/");
+    auto nowhere = node(folder);
+    nowhere->item.ref = FileRef();
+    EXPECT_EQ(itemFrom(*nowhere)->foundPath(), "");
+}
+
 TEST_F(FoundItems, ItemsFoundGoneTogetherAreReportedInOneAlertAfterTheCaller)
 {
     RecordingPresenter presenter;
