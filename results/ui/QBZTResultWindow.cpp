@@ -7,6 +7,7 @@
 #include "results/QBZTFoundItemsModel.h"
 #include "results/QBZTResultList.h"
 #include "QBZTFoundListOutlineView.h"
+#include "QBZTResultDrawerView.h"
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -290,7 +291,10 @@ void QBZTResultWindow::buildContextMenu()
             cMenu_->addSeparator();
             continue;
         }
-        QAction* a = tag == 4 ? cMenu_->addMenu(tr_(key))->menuAction() : cMenu_->addAction(tr_(key));
+        // Entry 4 is the Open With submenu of the one selected item.
+        QAction* a = tag == 4 ? cMenu_->addMenu(new QBZTOpenWithQMenu([this] { return panel_->resultList()->path(); },
+                                                                      cMenu_))
+                              : cMenu_->addAction(tr_(key));
         a->setData(tag);
         a->setObjectName(QStringLiteral("contextMenuItem%1").arg(tag));
         const int t = tag;

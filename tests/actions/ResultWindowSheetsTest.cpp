@@ -54,6 +54,8 @@
 #include "foundation/ui/QBZTAlertPanel.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QDebug>
 #include <QCheckBox>
 #include <QClipboard>
@@ -1308,6 +1310,64 @@ TEST_F(ResultWindowMenusTest, FileRevealAndOpenFollowTheListOrThePathBarThatHasT
             openWith = a;
     ASSERT_TRUE(openWith);
     EXPECT_TRUE(qobject_cast<QBZTOpenWithQMenu*>(openWith->menu()));
+}
+
+TEST_F(ResultWindowMenusTest, TheListsOpenWithSubmenuListsTheApplicationsForTheItemsType)
+{
+    XdgDesktop desk;
+    const QString text = QStringLiteral("text/plain;");
+    desk.entry(QStringLiteral("writer.desktop"), QStringLiteral("Writer"), QStringLiteral("true %f"), text,
+               QStringLiteral("Icon=") + desk.t.file(QStringLiteral("icons/writer.png"), [] {
+                   QImage img(16, 16, QImage::Format_ARGB32);
+                   img.fill(Qt::red);
+                   QByteArray png;
+                   QBuffer buf(&png);
+                   buf.open(QIODevice::WriteOnly);
+                   img.save(&buf, "PNG");
+                   return png;
+               }()));
+    desk.entry(QStringLiteral("reader.desktop"), QStringLiteral("Reader"), QStringLiteral("true %f"), text);
+    desk.entry(QStringLiteral("pager.desktop"), QStringLiteral("Pager"), QStringLiteral("true %f"), text,
+               QStringLiteral("NoDisplay=true"));
+    desk.entry(QStringLiteral("gone.desktop"), QStringLiteral("Gone"), QStringLiteral("true %f"), text,
+               QStringLiteral("Hidden=true"));
+    desk.t.file(QStringLiteral("config/mimeapps.list"), "[Default Applications]\ntext/plain=writer.desktop;\n");
+
+    // Right-click on a text file's row.
+    qsizetype row = -1;
+    for (qsizetype r = 0; r < w->model()->rowCount(); ++r)
+        if (storedPathOf(w->model()->itemAtRow(r)).endsWith(QLatin1String("/a/report.txt")))
+            row = r;
+    ASSERT_GE(row, 0);
+    QBZTFoundListOutlineView* view = w->listView();
+    view->selectionModel()->select(w->model()->index(int(row), 0), QItemSelectionModel::ClearAndSelect
+                                                                    | QItemSelectionModel::Rows);
+    emit view->customContextMenuRequested(view->visualRect(w->model()->index(int(row), 0)).center());
+    QMenu* cMenu = w->contextMenu();
+    ASSERT_TRUE(waitUntil([&] { return cMenu->isVisible(); }, 3000));
+    QAction* entry = nullptr;
+    for (QAction* a : cMenu->actions())
+        if (a->data().toInt() == 4)
+            entry = a;
+    ASSERT_TRUE(entry && entry->menu());
+    EXPECT_TRUE(entry->isEnabled());
+    QMenu* openWith = entry->menu();
+    emit openWith->aboutToShow();
+    QStringList titles;
+    for (QAction* a : openWith->actions())
+        if (a->isVisible())
+            titles << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Writer (default)"), QStringLiteral("-"), QStringLiteral("Pager"),
+                                   QStringLiteral("Reader"), QStringLiteral("-"), tr_(QStringLiteral("Add"))}));
+    for (QAction* a : openWith->actions())
+        if (!a->isSeparator()) {
+            EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+            if (a->text() != tr_(QStringLiteral("Add")))
+                EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
+        }
+    // The default application's own icon.
+    EXPECT_EQ(openWith->actions().first()->icon().pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::red));
+    cMenu->hide();
 }
 
 TEST_F(ResultWindowMenusTest, TheLabelAndResultMenusActOnTheKeyResultWindow)
