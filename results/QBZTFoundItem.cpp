@@ -501,7 +501,9 @@ void QBZTFoundItem::itemWillRemoveWithFlag()
     std::lock_guard lock(lockFor(this));
     if (groupCount_.load() == -1)
         return;
+    leftGroup_ = groupCount_.load();
     groupCount_ = -1;
+    leftCounter_ = itemsInGroup_;
     if (!itemsInGroup_)
         return;
     quint32 v = itemsInGroup_->load();
@@ -510,6 +512,19 @@ void QBZTFoundItem::itemWillRemoveWithFlag()
     // The last member to leave drops the counter.
     if (v <= 1)
         itemsInGroup_.reset();
+}
+
+bool QBZTFoundItem::returnToWindow()
+{
+    std::lock_guard lock(lockFor(this));
+    if (groupCount_.load() != -1)
+        return false;
+    groupCount_ = leftGroup_;
+    // The counter the group shares, even when the last member to leave let go of it.
+    itemsInGroup_ = std::exchange(leftCounter_, {});
+    if (itemsInGroup_)
+        ++*itemsInGroup_;
+    return true;
 }
 
 bool QBZTFoundItem::holdsGroupCounter() const

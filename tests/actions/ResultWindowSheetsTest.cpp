@@ -1157,6 +1157,64 @@ TEST_F(ResultWindowMenusTest, EditUndoPutsBackWhatTheWindowMovedAndIsOffOtherwis
     EXPECT_EQ(undo->text(), StringTable::localized("Undo", "MainMenu"));
 }
 
+TEST_F(ResultWindowMenusTest, UndoOfAMoveBringsTheItemsBackToEveryBasketsCountersAndRows)
+{
+    // Each basket's counter and rows before the move.
+    const int last = column->lastBasketPosition();
+    ASSERT_GE(last, 2);
+    QList<qint32> counts;
+    for (int i = 0; i <= last; ++i) {
+        const qint32 n = column->itemsCountForBasketAtIndex(i);
+        ASSERT_NO_FATAL_FAILURE(selectBasket(i, n));
+        counts << n;
+    }
+    ASSERT_EQ(counts.value(0), 7);
+
+    // Edit > Undo of a move of "All but one" puts its four items back.
+    ASSERT_NO_FATAL_FAILURE(selectBasket(last, counts.value(last)));
+    const QString destination = t.at("elsewhere");
+    QDir().mkpath(destination);
+    SetDirectoryAsker([destination](QObject*, const QString&, std::function<void(int, const QStringList&)> done) {
+        done(1, {destination});
+    });
+    list->resultMenuAction(6);
+    QBZTMovePanel* panel = actionsObject()->findChild<QBZTMovePanel*>();
+    ASSERT_TRUE(panel);
+    panel->performAction(1);
+    ASSERT_TRUE(waitUntil([&] { return w->model()->rowCount() == 0 && list->jobDidTerminate() && !list->isRemoving(); },
+                          20000));
+    SetDirectoryAsker({});
+    EXPECT_EQ(column->itemsCountForBasketAtIndex(0), 3);
+    QAction* undo = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        undo = item(editMenu(), StringTable::localized("Undo", "MainMenu"));
+        return undo && undo->isEnabled();
+    }, 5000));
+    undo->trigger();
+    auto* actions = dynamic_cast<QBZTResultListActions*>(list->actions());
+    ASSERT_TRUE(actions && actions->waitForJobs(30000));
+    ASSERT_TRUE(waitUntil([&] { return list->foundItemsController()->allItems().size() == 7; }, 10000))
+        << "the window lists " << list->foundItemsController()->allItems().size() << " items";
+
+    // Each item counts the members of its group again.
+    const FoundItemList all = list->foundItemsController()->allItems();
+    for (const FoundItemPtr& i : all) {
+        const auto members = std::count_if(all.begin(), all.end(),
+                                           [&](const FoundItemPtr& o) { return o->groupCount() == i->groupCount(); });
+        EXPECT_EQ(qsizetype(i->itemsInGroup()), qsizetype(members)) << storedPathOf(i).toStdString();
+    }
+
+    // The basket on display lists them again; every basket counts and lists
+    // what it did before the move.
+    EXPECT_TRUE(waitUntil([&] { return w->model()->rowCount() == counts.value(last) && list->jobDidTerminate(); }, 10000))
+        << w->model()->rowCount();
+    for (int i = 0; i <= last; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(column->itemsCountForBasketAtIndex(i), counts.value(i));
+        ASSERT_NO_FATAL_FAILURE(selectBasket(i, counts.value(i)));
+    }
+}
+
 TEST_F(ResultWindowMenusTest, CutCopyPasteAndSelectAllActOnTheFocusedTextField)
 {
     QLineEdit* field = w->searchField();
