@@ -516,14 +516,24 @@ void QBZTFoundItem::itemWillRemoveWithFlag()
 
 bool QBZTFoundItem::returnToWindow()
 {
-    std::lock_guard lock(lockFor(this));
-    if (groupCount_.load() != -1)
-        return false;
-    groupCount_ = leftGroup_;
-    // The counter the group shares, even when the last member to leave let go of it.
-    itemsInGroup_ = std::exchange(leftCounter_, {});
-    if (itemsInGroup_)
-        ++*itemsInGroup_;
+    FileRef stored;
+    {
+        std::lock_guard lock(lockFor(this));
+        if (groupCount_.load() != -1)
+            return false;
+        groupCount_ = leftGroup_;
+        // The counter the group shares, even when the last member to leave let go of it.
+        itemsInGroup_ = std::exchange(leftCounter_, {});
+        if (itemsInGroup_)
+            ++*itemsInGroup_;
+        // Found gone while it was away: looked for again on the next path().
+        path_ = QString();
+        stored = ref_;
+    }
+    // Copied back from another volume, it is a new file at its old place.
+    if (!stored.isNull() && !stored.stillValid())
+        if (const FileRef now = FileRef::fromPath(stored.path); !now.isNull())
+            setNewValues(now);
     return true;
 }
 

@@ -1172,6 +1172,7 @@ TEST_F(ResultWindowMenusTest, UndoOfAMoveBringsTheItemsBackToEveryBasketsCounter
 
     // Edit > Undo of a move of "All but one" puts its four items back.
     ASSERT_NO_FATAL_FAILURE(selectBasket(last, counts.value(last)));
+    const FoundItemList moved = list->foundItemsController()->items();
     const QString destination = t.at("elsewhere");
     QDir().mkpath(destination);
     SetDirectoryAsker([destination](QObject*, const QString&, std::function<void(int, const QStringList&)> done) {
@@ -1185,6 +1186,9 @@ TEST_F(ResultWindowMenusTest, UndoOfAMoveBringsTheItemsBackToEveryBasketsCounter
                           20000));
     SetDirectoryAsker({});
     EXPECT_EQ(column->itemsCountForBasketAtIndex(0), 3);
+    // Drawn while away, they are found gone.
+    for (const FoundItemPtr& i : moved)
+        EXPECT_TRUE(i->path().isEmpty());
     QAction* undo = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         undo = item(editMenu(), StringTable::localized("Undo", "MainMenu"));
@@ -1196,6 +1200,9 @@ TEST_F(ResultWindowMenusTest, UndoOfAMoveBringsTheItemsBackToEveryBasketsCounter
     ASSERT_TRUE(waitUntil([&] { return list->foundItemsController()->allItems().size() == 7; }, 10000))
         << "the window lists " << list->foundItemsController()->allItems().size() << " items";
 
+    // Back at their place, they are found there again.
+    for (const FoundItemPtr& i : moved)
+        EXPECT_EQ(i->path(), storedPathOf(i));
     // Each item counts the members of its group again.
     const FoundItemList all = list->foundItemsController()->allItems();
     for (const FoundItemPtr& i : all) {
