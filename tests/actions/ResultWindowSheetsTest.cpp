@@ -1423,11 +1423,11 @@ TEST_F(ResultWindowMenusTest, TheListsOpenWithSubmenuListsTheApplicationsForTheI
         if (a->isVisible())
             titles << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(titles, (QStringList{QStringLiteral("Writer (default)"), QStringLiteral("-"), QStringLiteral("Pager"),
-                                   QStringLiteral("Reader"), QStringLiteral("-"), tr_(QStringLiteral("Add"))}));
+                                   QStringLiteral("Reader"), QStringLiteral("-"), QStringLiteral("Other…")}));
     for (QAction* a : openWith->actions())
         if (!a->isSeparator()) {
             EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
-            if (a->text() != tr_(QStringLiteral("Add")))
+            if (a->text() != QStringLiteral("Other…"))
                 EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
         }
     // The default application's own icon.
