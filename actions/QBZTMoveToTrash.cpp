@@ -398,6 +398,13 @@ void QBZTMoveToTrash::endJob()
                                           {QStringLiteral("isTrashed"), timerInfo_.value(QStringLiteral("isTrash")).toBool()},
                                           {QStringLiteral("notShowStop"), true}});
     }
+    // The found items an undo put back at their place return to the window.
+    if (!restoredItems_.empty()) {
+        QVariantList list;
+        for (const FoundItemPtr& p : std::exchange(restoredItems_, {}))
+            list << QVariant::fromValue(p);
+        NotificationCenter::local().post(QStringLiteral("itemsDidRestore"), object, {{QStringLiteral("items"), list}});
+    }
     // 5.3: the parent folders (made unique by the worker).
     const QStringList folders = foldersToCheckForEmpty();
     if (reportEmptyFolders_ && !folders.isEmpty()) {
@@ -600,6 +607,8 @@ void QBZTMoveToTrash::implementUndoWithItems(bool isTrash)
     record->aperture = std::move(apertureUndo_);
     apertureUndo_.reset();
     record->isTrash = isTrash;
+    if (!isTrash)
+        record->items = dArray();
     // Step 4.
     totToManage_ = validUndoItemsCount_ + validUndoCreatedFoldersCount_;
     // Step 6: the action's name.

@@ -46,6 +46,7 @@
 #include <QPointer>
 #include <QRecursiveMutex>
 #include <QString>
+#include <QSet>
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
@@ -95,6 +96,9 @@ struct UndoRecord {
     std::optional<ApertureUndoRecord> aperture;
     QString actionName;
     bool isTrash = false;
+    // The found items the job took off the window: those an undo puts back
+    // at their place return to it ("itemsDidRestore").
+    FoundItemList items;
 };
 
 // What the engine asks of the result list. A "delegate" that does not
@@ -281,6 +285,7 @@ private:
     void implementUndoWithItems(bool isTrash);
     void startUndo(const std::shared_ptr<UndoRecord>& record);
     void doUndoMove(const std::shared_ptr<UndoRecord>& record);
+    void collectRestoredItems(const UndoRecord& record);
     void undoMovedFiles(std::deque<UndoEntry>& entries);
     bool undoReturnItem(const UndoEntry& entry);
     void undoMarkApertureItems(const ApertureUndoRecord& record);
@@ -348,6 +353,8 @@ private:
     std::shared_ptr<UndoRecord> undoRecord_;
     bool isFromFile_ = false;
     int lastRestored_ = 0;
+    QSet<QString> restoredPaths_;      // former paths the running undo put items back at (undoMutex_)
+    FoundItemList restoredItems_;      // found items back at their place, sent at the end of the undo
 
     // Main thread.
     QPointer<QObject> window_;

@@ -143,12 +143,29 @@ void QBZTMoveToTrash::startUndo(const std::shared_ptr<UndoRecord>& record)
 void QBZTMoveToTrash::doUndoMove(const std::shared_ptr<UndoRecord>& record)
 {
     restoredCount_ = 0;
+    {
+        QMutexLocker lock(&undoMutex_);
+        restoredPaths_.clear();
+    }
     std::deque<UndoEntry> entries = record->entries;
     if (!entries.empty())
         undoMovedFiles(entries);
     if (record->aperture)
         undoMarkApertureItems(*record->aperture);
+    collectRestoredItems(*record);
     isDeleting_ = false;
+}
+
+void QBZTMoveToTrash::collectRestoredItems(const UndoRecord& record)
+{
+    // The found items whose file went back to the path it was moved from.
+    QMutexLocker lock(&undoMutex_);
+    FoundItemList back;
+    for (const FoundItemPtr& item : record.items)
+        if (item && restoredPaths_.contains(storedPathOf(item)))
+            back.push_back(item);
+    restoredPaths_.clear();
+    restoredItems_ = std::move(back);
 }
 
 void QBZTMoveToTrash::undoMovedFiles(std::deque<UndoEntry>& entries)
@@ -273,6 +290,10 @@ bool QBZTMoveToTrash::undoReturnItem(const UndoEntry& entry)
     // Step 9.
     if (restored) {
         ++restoredCount_;
+        {
+            QMutexLocker lock(&undoMutex_);
+            restoredPaths_.insert(entry.oldPath);
+        }
         if (logCntrl_)
             logCntrl_->writeSuccessActionFromPath(current, entry.oldPath, restoredCount_.load(), false);
     }

@@ -79,6 +79,8 @@ QBZTResultListActions::QBZTResultListActions(ResultListHost* host, QObject* pare
     const QString me = idString();
     NotificationCenter::local().addObserver(this, kItemsDidRemove, me,
                                             [this](const Notification& n) { itemsDidRemoved(n.userInfo); });
+    NotificationCenter::local().addObserver(this, QStringLiteral("itemsDidRestore"), me,
+                                            [this](const Notification& n) { itemsDidRestore(n.userInfo); });
     NotificationCenter::local().addObserver(this, kStartFindEmptyFolders, me,
                                             [this](const Notification& n) { startFindEmptyFolders(n.userInfo); });
 }
@@ -708,6 +710,13 @@ void QBZTResultListActions::itemsDidRemoved(const QVariantMap& info)
     const FoundItemList items = FoundItemsOfVariant(info.value(QStringLiteral("items")));
     host_->setNotShowStop(info.value(QStringLiteral("notShowStop")).toBool());
     removeFromList(items, info.value(QStringLiteral("isTrashed")).toBool(), true);
+}
+
+void QBZTResultListActions::itemsDidRestore(const QVariantMap& info)
+{
+    // An undone move: the items are back at their place and in the window.
+    if (QBZTFoundItemsController* c = host_->foundItemsCntrl())
+        c->restoreMovedItems(FoundItemsOfVariant(info.value(QStringLiteral("items"))));
 }
 
 void QBZTResultListActions::removeFromList(const FoundItemList& items, bool isTrashed, bool showStop)

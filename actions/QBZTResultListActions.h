@@ -9,7 +9,8 @@
 // object's registry text; the burn answer through doContinueBurn), filters the
 // items by the chosen option, sends the engine its request, runs the label
 // and burn-preparation workers, removes the items the engine reports gone
-// ("itemsDidRemove") from the window and passes on "startFindEmptyFolders".
+// ("itemsDidRemove") from the window, puts back those an undone move returned
+// ("itemsDidRestore") and passes on "startFindEmptyFolders".
 //
 // For the engine this object is the request's "delegate": the notifications
 // carry its registry text, and it answers the window's found items.
@@ -147,6 +148,7 @@ public:
 
     // ---- Removal ---------------------------------------------------------------------------------
     void itemsDidRemoved(const QVariantMap& userInfo);
+    void itemsDidRestore(const QVariantMap& userInfo);
     void removeFromList(const FoundItemList& items, bool isTrashed, bool showStop);
     void startFindEmptyFolders(const QVariantMap& userInfo);
     // Waits (running events) until no worker of this object runs.

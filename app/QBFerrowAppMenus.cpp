@@ -5,6 +5,7 @@
 #include "AppBeep.h"
 #include "QBZTController.h"
 #include "QBZTSearchDrawer.h"
+#include "QBZTResultWindowMenus.h"
 #include "QBZTSearchPanel.h"
 #include "ResultWindowMenus.h"
 #include "foundation/GlobalState.h"
@@ -348,9 +349,13 @@ void QBFerrowApp::showUserManualAction(MenuItem& sender)
 void QBFerrowApp::showStrategyAction()
 {
     QObject* key = KeyWindowController();
-    auto* panel = qobject_cast<QBZTSearchPanel*>(key);
+    // From a result window the wizard opens in the search window behind it,
+    // brought to the front.
+    QBZTSearchPanel* panel = SearchPanelOfKeyWindow();
+    if (panel && panel != key && hooks_.activateWindow)
+        hooks_.activateWindow(panel);
     const QString object = panel ? ObjectRegistry::idString(panel->panel()) : ObjectRegistry::idString(key);
-    if (key)
+    if (key || panel)
         NotificationCenter::local().post(QStringLiteral("showStrategyFromHelpMenu"), object);
 }
 
@@ -387,6 +392,9 @@ void QBFerrowApp::menuNeedsUpdate(MenuModel& menu)
         fileMenuNeedsUpdate(menu);
     else if (&menu == menus_.windowMenu.get())
         windowMenuNeedsUpdate(menu);
+    else if (&menu == menus_.viewMenu.get())
+        if (QBZTResultWindowMenus* result = QBZTResultWindowMenus::keyWindow())
+            result->setupViewMenu(menu);
 }
 
 void QBFerrowApp::basketMenuNeedsUpdate(MenuModel& menu)

@@ -3,6 +3,7 @@
 #include "QBZTSearchPanel.h"
 #include "ResultWindowMenus.h"
 #include "QBZTResultWindowMenus.h"
+#include "results/QBZTResultPanel.h"
 #include "foundation/GlobalState.h"
 #include "foundation/QBZTErrorDelegate.h"
 #include "platform/NotificationCenter.h"
@@ -227,6 +228,29 @@ void QBZTController::awakeFromNib(MenuModel* searchMenu, MenuModel* criteriaPane
     }
 }
 
+QBZTSearchPanel* SearchPanelOfKeyWindow()
+{
+    QObject* key = KeyWindowController();
+    if (auto* panel = qobject_cast<QBZTSearchPanel*>(key))
+        return panel;
+    QBZTResultWindowMenus* menus = QBZTResultWindowMenus::of(key);
+    QBZTResultPanel* result = menus ? menus->panel() : nullptr;
+    QBZTSearchPanel* last = nullptr;
+    for (const QPointer<QObject>& w : WindowsArray()) {
+        auto* panel = qobject_cast<QBZTSearchPanel*>(w.data());
+        if (!panel)
+            continue;
+        last = panel;
+        if (!result)
+            continue;
+        QMutexLocker lock(&panel->accessLock());
+        for (const QBZTSearchPanel::ResultWindowEntry& entry : panel->resultWindows())
+            if (entry.panel == result)
+                return panel;
+    }
+    return last;
+}
+
 void QBZTController::menuNeedsUpdate(MenuModel& menu)
 {
     QObject* key = KeyWindowController();
@@ -237,8 +261,12 @@ void QBZTController::menuNeedsUpdate(MenuModel& menu)
         if (panel)
             panel->setupSearchMenu(menu);
     } else if (&menu == s.criteriaPanes) {
-        if (panel)
-            panel->setupCriteriaPanesMenus(menu);
+        // The panes of the search window in front, or of the one behind the
+        // result window in front.
+        if (QBZTSearchPanel* owner = SearchPanelOfKeyWindow())
+            owner->setupCriteriaPanesMenus(menu);
+        else
+            menu.removeAllItems();
     } else if (&menu == s.result) {
         if (result)
             result->setupResultMenu(menu);

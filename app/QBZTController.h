@@ -107,6 +107,10 @@ private:
 
 MenuModel* SearchMenu();
 MenuModel* CriteriaPanesMenu();
+// The search window the menus serve: the key window's, or for a result
+// window the search window that opened it (else the search window opened
+// last); null when no search window is open.
+QBZTSearchPanel* SearchPanelOfKeyWindow();
 MenuModel* ResultMenu();
 MenuModel* LabelMenu();
 MenuModel* BasketMenu();

@@ -174,6 +174,26 @@ void QBZTResultWindowMenus::setupResultMenu(MenuModel& menu)
     }
 }
 
+void QBZTResultWindowMenus::setupViewMenu(MenuModel& menu)
+{
+    // "Preview in the Drawer" is ticked while the drawers preview the items.
+    if (MenuItemPtr preview = menu.itemWithTag(kPreviewInDrawer)) {
+        QBZTResultDrawer* drawer = host_.drawer ? host_.drawer() : nullptr;
+        preview->checked = drawer && drawer->isShowPreview();
+    }
+}
+
+void QBZTResultWindowMenus::togglePreviewInDrawer()
+{
+    // The same as the drawer's Preview box (every drawer follows); turned on,
+    // the drawer opens so that the preview is seen.
+    QBZTResultDrawer* drawer = host_.drawer();
+    const bool on = !drawer->isShowPreview();
+    drawer->checksAction(0, on);
+    if (on && !drawer->isOpen())
+        drawer->toolBarInfoAction();
+}
+
 void QBZTResultWindowMenus::setupLabelMenu(MenuModel& menu)
 {
     QBZTResultList* list = resultList();
@@ -229,8 +249,8 @@ bool QBZTResultWindowMenus::perform(Menu menu, int tag)
         break;
     }
     case Menu::View:
-        if (tag == kPreviewInDrawer && host_.showImageBrowser) {
-            host_.showImageBrowser();
+        if (tag == kPreviewInDrawer && hasDrawer()) {
+            togglePreviewInDrawer();
             return true;
         }
         break;

@@ -8,7 +8,7 @@
 // It lives as a child of the window's QBZTResultPanel; the window's key
 // controller names the panel (setServedBy), so the menus find it. The
 // few facts only the widgets know (where the keyboard focus is, switching to
-// the image browser, the drawer) come through Host.
+// the drawer) come through Host.
 #include "ResultWindowMenus.h"
 
 #include <QObject>
@@ -31,8 +31,6 @@ public:
     struct Host {
         // The keyboard focus is in the list or the image browser.
         std::function<bool()> focusInList;
-        // Shows the found items in the image browser.
-        std::function<void()> showImageBrowser;
         // The window's drawer (null when it has none).
         std::function<QBZTResultDrawer*()> drawer;
     };
@@ -60,6 +58,10 @@ public:
     void resultListUpdateFileMenuItems(MenuModel& menu) override;
     void setupResultMenu(MenuModel& menu) override;
     void setupLabelMenu(MenuModel& menu) override;
+    // The View menu's check marks for this window.
+    void setupViewMenu(MenuModel& menu);
+    // View > Preview in the Drawer: previews in the drawers on or off.
+    void togglePreviewInDrawer();
     void basketsUpdateFileMenuItems(MenuModel& menu) override;
     void setupBasketMenus(MenuModel& menu) override;
     QString resultWindowTitle() const override;

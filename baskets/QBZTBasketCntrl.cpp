@@ -967,6 +967,22 @@ void QBZTBasketCntrl::itemWillRemoveFromLabelBasket(const FoundItemPtr& item, in
         }
 }
 
+void QBZTBasketCntrl::itemsDidReturn(const FoundItemList& items)
+{
+    QBZTBasketController* all = controllerAtIndex(0);
+    const QList<QBZTLabelBasketController*> labels = allBasketsLabel();
+    for (const FoundItemPtr& item : items) {
+        for (QObject* basket : item->baskets())
+            if (auto* m = qobject_cast<QBZTManualBasketController*>(basket))
+                m->returnFoundItem(item);
+        if (all)
+            all->basketView()->returnFoundItem(item);
+        for (QBZTLabelBasketController* l : labels)
+            if (l->theFerrowLabel() == item->ferrowLabel())
+                l->basketView()->returnFoundItem(item);
+    }
+}
+
 void QBZTBasketCntrl::updateAllNeededBaskets()
 {
     const QList<QBZTBasketController*> all = baskets();

@@ -161,6 +161,7 @@ public:
     void itemWillRemoveFromAllBasket(const FoundItemPtr& item, bool isTrashed) override;
     void itemWillRemoveFromLabelBasket(const FoundItemPtr& item, int label, bool isTrashed) override;
     void updateAllNeededBaskets() override;
+    void itemsDidReturn(const FoundItemList& items) override;
     // The size unit changed: every size is shown again.
     void sizeScaleIsChanged();
     QList<QBZTLabelBasketController*> allBasketsLabel() const;

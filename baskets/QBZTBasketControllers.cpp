@@ -177,6 +177,16 @@ void QBZTBasketSuperview::removeFoundItem(const FoundItemPtr& item, bool isTrash
     }
 }
 
+void QBZTBasketSuperview::returnFoundItem(const FoundItemPtr& item)
+{
+    if (!countsRemoved_)
+        return;
+    const quint64 size = sizeOf(item, isFolderCompareContent_);
+    const quint64 removed = removedSize_.load();
+    setRemovedSize(removed > size ? removed - size : 0);
+    setRemovedCount(qMax(0, removedCount_.load() - 1));
+}
+
 QString QBZTBasketSuperview::currentImageName() const
 {
     return lockedValue(currentImageName_);

@@ -111,6 +111,9 @@ public:
     // countsRemoved NO (smart baskets) found values go down instead of the
     // removed ones growing.
     void removeFoundItem(const FoundItemPtr& item, bool isTrashed);
+    // A moved item came back (an undone move): the removed values it added
+    // go down again. Found values are set by the basket that counts again.
+    void returnFoundItem(const FoundItemPtr& item);
     void setCountsRemoved(bool on) { countsRemoved_ = on; }
 
     // ---- Icon ------------------------------------------------------------------------------
@@ -439,6 +442,9 @@ public:
     // An item leaves the result: count and size go down now, the list is
     // pruned on the next items().
     void removeFoundItem(const FoundItemPtr& item, bool isTrashed);
+    // A member that left came back (an undone move): it is listed again and
+    // the count and size are those of the members in the result.
+    void returnFoundItem(const FoundItemPtr& item);
     // The remove button: the given selected items that are in the basket go;
     // "basketSelectionDidChange" follows. Answers how many went.
     int removeAction(const FoundItemList& selected);

@@ -7,6 +7,7 @@
 #include "platform/StringTable.h"
 #include "results/ResultDrag.h"
 
+#include <algorithm>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMetaObject>
@@ -236,6 +237,28 @@ void QBZTManualBasketController::removeFoundItem(const FoundItemPtr& item, bool 
     if (view_ && view_->foundCount() == 0) {
         items();
     }
+    changeBasketIcon();
+}
+
+void QBZTManualBasketController::returnFoundItem(const FoundItemPtr& item)
+{
+    if (!item)
+        return;
+    qint32 count = 0;
+    {
+        QMutexLocker lock(&mutex_);
+        if (std::none_of(items_.begin(), items_.end(), [&](const FoundItemPtr& i) { return i.get() == item.get(); }))
+            items_.push_back(item);
+        size_ = 0;
+        for (const FoundItemPtr& i : items_)
+            if (i && i->groupCount() != -1) {
+                size_ += sizeOfItem(i);
+                ++count;
+            }
+    }
+    if (view_)
+        view_->setFoundCount(count);
+    setFoundValues();
     changeBasketIcon();
 }
 

@@ -133,6 +133,9 @@ public:
     }
     // The baskets not shown refresh their lists (main thread).
     virtual void updateAllNeededBaskets() {}
+    // Items that left came back (an undone move): the baskets they were in
+    // take them again and the removed counts go down (main thread).
+    virtual void itemsDidReturn(const FoundItemList& items) { Q_UNUSED(items); }
 
     // ---- The smart-basket panel ---------------------------------------------------
     // At least one criterion other than the priority group is on.

@@ -511,7 +511,9 @@ void QBZTFoundItem::itemWillRemoveWithFlag()
     std::lock_guard lock(lockFor(this));
     if (groupCount_.load() == -1)
         return;
+    leftGroup_ = groupCount_.load();
     groupCount_ = -1;
+    leftCounter_ = itemsInGroup_;
     if (!itemsInGroup_)
         return;
     quint32 v = itemsInGroup_->load();
@@ -520,6 +522,29 @@ void QBZTFoundItem::itemWillRemoveWithFlag()
     // The last member to leave drops the counter.
     if (v <= 1)
         itemsInGroup_.reset();
+}
+
+bool QBZTFoundItem::returnToWindow()
+{
+    FileRef stored;
+    {
+        std::lock_guard lock(lockFor(this));
+        if (groupCount_.load() != -1)
+            return false;
+        groupCount_ = leftGroup_;
+        // The counter the group shares, even when the last member to leave let go of it.
+        itemsInGroup_ = std::exchange(leftCounter_, {});
+        if (itemsInGroup_)
+            ++*itemsInGroup_;
+        // Found gone while it was away: looked for again on the next path().
+        path_ = QString();
+        stored = ref_;
+    }
+    // Copied back from another volume, it is a new file at its old place.
+    if (!stored.isNull() && !stored.stillValid())
+        if (const FileRef now = FileRef::fromPath(stored.path); !now.isNull())
+            setNewValues(now);
+    return true;
 }
 
 bool QBZTFoundItem::holdsGroupCounter() const

@@ -164,6 +164,9 @@ public:
     // down by one and is dropped when it reaches 0. A second call does
     // nothing.
     void itemWillRemoveWithFlag();
+    // An item that left comes back (an undone move): its group number and
+    // its place in the group's counter again. False when it had not left.
+    bool returnToWindow();
     // Whether the item still holds its group counter (tests).
     bool holdsGroupCounter() const;
 
@@ -292,6 +295,8 @@ private:
     quint32 creator_ = 0;
     std::atomic<qint32> groupCount_{0};
     GroupCounter itemsInGroup_;
+    qint32 leftGroup_ = 0;       // the group number before the item left
+    GroupCounter leftCounter_;   // the group's counter while the item is out
     QVariant trackID_;
     QImage fileIcon_;
     QList<QPointer<QObject>> baskets_;

@@ -619,13 +619,40 @@ FoundItemList QBZTFoundItemsController::itemsForLabel(int label) const
 
 void QBZTFoundItemsController::restoreMovedItems(const FoundItemList& restored)
 {
+    FoundItemList back;
+    for (const FoundItemPtr& item : restored)
+        if (item && item->returnToWindow())
+            back.push_back(item);
+    if (back.empty())
+        return;
     {
         QMutexLocker lock(&notificationLock_);
-        allItems_.insert(allItems_.end(), restored.begin(), restored.end());
+        allItems_.insert(allItems_.end(), back.begin(), back.end());
     }
     recountAllItemsBasket();
+    recountBasketsAfterReturn(back);
     if (basketColumnObject_)
         NotificationCenter::local().post(kBasketDidChange, ObjectRegistry::idString(basketColumnObject_));
+}
+
+void QBZTFoundItemsController::recountBasketsAfterReturn(const FoundItemList& back)
+{
+    // Main thread. Every basket counts the items again: a smart basket runs
+    // its search over the window's items, a label basket counts its label,
+    // a manual basket takes back its members.
+    if (!basketCntrl_)
+        return;
+    basketCntrl_->itemsDidReturn(back);
+    const FoundItemList all = allItems();
+    for (int index = 1; index <= basketCntrl_->lastBasketPosition(); ++index) {
+        if (basketCntrl_->isBasketSmartAtIndex(index)) {
+            const FoundItemList found = collectSmartItems(all, index).value_or(FoundItemList());
+            sizeForSmartBasketAtIndex(index, found);
+            basketCntrl_->setSmartBasketItems(found, index);
+        } else if (basketCntrl_->isBasketLabelAtIndex(index)) {
+            sizeForFerrowLabel(basketCntrl_->labelIDAtIndex(index), all);
+        }
+    }
 }
 
 // ---- 6. Basket totals -----------------------------------------------------------------------

@@ -114,7 +114,10 @@ public:
     // next display purges them from allItems.
     void setIsChanged(bool on) { isChanged_ = on; }
     FoundItemList itemsForLabel(int label) const;
+    // Items an undone move put back at their place return to the window and
+    // to every basket (main thread).
     void restoreMovedItems(const FoundItemList& restored);
+    void recountBasketsAfterReturn(const FoundItemList& back);
     void displayItemsInfoForBasketAtIndex(int index);
     // The All Items basket's count and size, from the items the window holds.
     void recountAllItemsBasket();

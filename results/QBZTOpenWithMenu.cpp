@@ -4,6 +4,7 @@
 #include "foundation/QBDocumentKinds.h"
 #include "foundation/QBFolderSize.h"
 #include "foundation/QBZTErrorDelegate.h"
+#include "platform/DesktopApplications.h"
 #include "platform/OSStatus.h"
 #include "platform/PathBytes.h"
 #include "platform/StringTable.h"
@@ -11,9 +12,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QMimeDatabase>
 #include <QProcess>
-#include <QTextStream>
 
 #include <optional>
 
@@ -22,39 +24,6 @@ namespace ferrow {
 namespace {
 
 const QString kCustomApplications = QStringLiteral("Custom Applications");
-
-QString envOr(const char* name, const QString& fallback)
-{
-    const QString v = qEnvironmentVariable(name);
-    return v.isEmpty() ? fallback : v;
-}
-
-// The values of one key of a group of a mimeapps.list file.
-QStringList mimeappsValues(const QString& file, const QString& group, const QString& mime)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    QTextStream in(&f);
-    bool inGroup = false;
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            inGroup = line == QLatin1Char('[') + group + QLatin1Char(']');
-            continue;
-        }
-        if (!inGroup || line.startsWith(QLatin1Char('#')))
-            continue;
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0 || line.left(eq).trimmed() != mime)
-            continue;
-        QStringList out;
-        for (const QString& id : line.mid(eq + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts))
-            out << id.trimmed();
-        return out;
-    }
-    return {};
-}
 
 QStringList mimeTypesOfEntry(const QString& appPath)
 {
@@ -90,60 +59,26 @@ QBZTOpenWithMenu& QBZTOpenWithMenu::sharedControl()
 
 QStringList QBZTOpenWithMenu::applicationDirectories()
 {
-    QStringList out;
-    out << envOr("XDG_DATA_HOME", QDir::homePath() + QStringLiteral("/.local/share")) + QStringLiteral("/applications");
-    for (const QString& d : envOr("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share")).split(QLatin1Char(':'), Qt::SkipEmptyParts))
-        out << d + QStringLiteral("/applications");
-    return out;
+    return DesktopApplications::applicationDirectories();
 }
 
 QStringList QBZTOpenWithMenu::mimeappsFiles()
 {
-    QStringList out;
-    out << envOr("XDG_CONFIG_HOME", QDir::homePath() + QStringLiteral("/.config")) + QStringLiteral("/mimeapps.list");
-    for (const QString& d : envOr("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg")).split(QLatin1Char(':'), Qt::SkipEmptyParts))
-        out << d + QStringLiteral("/mimeapps.list");
-    for (const QString& d : applicationDirectories())
-        out << d + QStringLiteral("/mimeapps.list");
-    return out;
+    return DesktopApplications::mimeappsFiles();
 }
 
 QString QBZTOpenWithMenu::findDesktopEntry(const QString& desktopId)
 {
-    if (desktopId.isEmpty() || desktopId.contains(QLatin1Char('/')) || desktopId.startsWith(QLatin1Char('.')))
-        return {};
-    for (const QString& d : applicationDirectories()) {
-        const QString p = d + QLatin1Char('/') + desktopId;
-        if (QFileInfo(p).isFile())
-            return p;
-        // "vendor-app.desktop" may live as vendor/app.desktop.
-        const qsizetype dash = desktopId.indexOf(QLatin1Char('-'));
-        if (dash > 0) {
-            const QString sub = d + QLatin1Char('/') + desktopId.left(dash) + QLatin1Char('/') + desktopId.mid(dash + 1);
-            if (QFileInfo(sub).isFile())
-                return sub;
-        }
-    }
-    return {};
+    const std::optional<DesktopApplication> app = DesktopApplications().application(desktopId);
+    return app ? app->path : QString();
 }
 
 QString QBZTOpenWithMenu::defaultApplicationForMimeType(const QMimeType& type) const
 {
     if (!type.isValid())
         return {};
-    QStringList names{type.name()};
-    names << type.aliases();
-    names << type.allAncestors();
-    const QStringList files = mimeappsFiles();
-    for (const QString& name : names) {
-        for (const QString& file : files)
-            for (const QString& id : mimeappsValues(file, QStringLiteral("Default Applications"), name)) {
-                const QString p = findDesktopEntry(id);
-                if (!p.isEmpty())
-                    return p;
-            }
-    }
-    return {};
+    const std::optional<DesktopApplication> app = DesktopApplications().defaultApplication(type);
+    return app ? app->path : QString();
 }
 
 QString QBZTOpenWithMenu::defaultApplicationForPath(const QString& documentPath) const
@@ -167,12 +102,22 @@ QStringList QBZTOpenWithMenu::customAppsArrayWithPath(const QString& documentPat
 
 QVariantList QBZTOpenWithMenu::applicationsArrayWithPath(const QString& documentPath) const
 {
-    const QString app = defaultApplicationForPath(documentPath);
-    if (app.isEmpty())
+    const QMimeType type = documentType(documentPath);
+    if (!type.isValid())
         return {};
+    const QList<DesktopApplication> apps = DesktopApplications().applicationsForType(type);
+    if (apps.isEmpty())
+        return {};
+    const QString def = apps.first().path;
+    const QStringList added = resultprefs::dictionary(kCustomApplications).value(QFileInfo(def).fileName()).toStringList();
     QVariantList out;
-    out << QVariantMap{{QStringLiteral("applURL"), QUrl::fromLocalFile(app)}, {QStringLiteral("isDefault"), true}};
-    const QStringList added = resultprefs::dictionary(kCustomApplications).value(QFileInfo(app).fileName()).toStringList();
+    out << QVariantMap{{QStringLiteral("applURL"), QUrl::fromLocalFile(def)}, {QStringLiteral("isDefault"), true}};
+    // The other applications that declare the type, unless the user added them too.
+    for (qsizetype i = 1; i < apps.size(); ++i)
+        if (!added.contains(apps[i].path))
+            out << QVariantMap{{QStringLiteral("applURL"), QUrl::fromLocalFile(apps[i].path)},
+                               {QStringLiteral("isDefault"), false},
+                               {QStringLiteral("isAssociated"), true}};
     for (const QString& p : added)
         out << QVariantMap{{QStringLiteral("applURL"), QUrl::fromLocalFile(p)}, {QStringLiteral("isDefault"), false}};
     return out;
@@ -186,6 +131,22 @@ QString QBZTOpenWithMenu::applicationName(const QString& appPath)
             return name;
     }
     return displayFileName(QFileInfo(appPath).completeBaseName());
+}
+
+QImage QBZTOpenWithMenu::applicationIcon(const QString& appPath)
+{
+    if (!QFileInfo::exists(appPath))
+        return {};
+    const QSize size(16, 16);
+    const std::optional<DesktopApplication> app = DesktopApplications::applicationAtPath(appPath);
+    const QString name = app ? app->icon : QString();
+    QImage icon;
+    if (QDir::isAbsolutePath(name))
+        icon = QBDocumentKinds::imageWithPath(name, size);
+    else if (!name.isEmpty() && qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        icon = QIcon::fromTheme(name).pixmap(size).toImage();
+    // Without an icon of its own the entry shows the icon of its file.
+    return icon.isNull() ? QBDocumentKinds::iconOfItem(appPath, {}, size) : icon;
 }
 
 QList<QBZTOpenWithEntry> QBZTOpenWithMenu::openWithMenu(const QString& documentPath) const
@@ -214,11 +175,13 @@ QList<QBZTOpenWithEntry> QBZTOpenWithMenu::openWithMenu(const QString& documentP
         e.applURL = QUrl::fromLocalFile(path);
         e.toolTip = path;
         e.title = applicationName(path);
-        e.icon = QFileInfo::exists(path) ? QBDocumentKinds::iconOfItem(path, {}, QSize(16, 16)) : QImage();
+        e.icon = applicationIcon(path);
         e.enabled = !e.icon.isNull();
         return e;
     };
-    // Added applications, newest first, each followed by its Remove alternate.
+    // The other applications for the type in their order, then the added
+    // ones, newest first, each followed by its Remove alternate.
+    QList<QBZTOpenWithEntry> associated;
     QList<QBZTOpenWithEntry> added;
     std::optional<QBZTOpenWithEntry> def;
     for (int i = 0; i < apps.size(); ++i) {
@@ -238,7 +201,13 @@ QList<QBZTOpenWithEntry> QBZTOpenWithMenu::openWithMenu(const QString& documentP
             continue;
         }
         QBZTOpenWithEntry e = appEntry(p, i);
+        if (m.value(QStringLiteral("isAssociated")).toBool()) {
+            associated << e;
+            continue;
+        }
+        e.hasAlternate = true;
         QBZTOpenWithEntry r = e;
+        r.hasAlternate = false;
         r.kind = QBZTOpenWithEntry::Kind::Remove;
         r.alternate = true;
         r.enabled = true;
@@ -246,7 +215,7 @@ QList<QBZTOpenWithEntry> QBZTOpenWithMenu::openWithMenu(const QString& documentP
         added.prepend(r);
         added.prepend(e);
     }
-    out = added;
+    out = associated + added;
     out << sep << add;
     if (def) {
         if (out.size() > 2)
@@ -344,8 +313,8 @@ bool QBZTOpenWithMenu::removeApplication(const QString& appPath, const QString& 
 QStringList QBZTOpenWithMenu::launchArguments(const QString& appPath, const QString& documentPath)
 {
     if (appPath.endsWith(QLatin1String(".desktop"))) {
-        const QVariantMap entry = QBDocumentKinds::readDesktopEntry(appPath);
-        return QBDocumentKinds::execArguments(entry.value(QStringLiteral("Exec")).toString(), documentPath);
+        const std::optional<DesktopApplication> app = DesktopApplications::applicationAtPath(appPath);
+        return app ? DesktopApplications::launchArguments(*app, documentPath) : QStringList();
     }
     if (!QFileInfo(appPath).isExecutable() || QFileInfo(appPath).isDir())
         return {};
@@ -362,8 +331,11 @@ int QBZTOpenWithMenu::openItemWithApplication(const QString& appPath, const QStr
     if (command.isEmpty()) {
         status = kFnfErr;
     } else {
+        // The entry's Path is the folder the program starts in.
+        const std::optional<DesktopApplication> app = DesktopApplications::applicationAtPath(appPath);
+        const QString folder = app ? app->workingDirectory : QString();
         qint64 pid = 0;
-        if (!QProcess::startDetached(command.first(), command.mid(1), QString(), &pid))
+        if (!QProcess::startDetached(command.first(), command.mid(1), folder, &pid))
             status = kFnfErr;
     }
     if (status != kNoErr && showError)

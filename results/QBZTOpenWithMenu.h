@@ -1,9 +1,10 @@
 #pragma once
 // The Open With submenus of the result window (list, path bar, drawer).
 //
-// One shared object knows, for a document, its default application (from
-// mimeapps.list and the desktop's application entries), the applications the
-// user added for documents with that same default application (preference
+// One shared object knows, for a document, its default application and the
+// other applications whose entries open its type (platform/
+// DesktopApplications: mimeapps.list and the desktop's application entries),
+// the applications the user added for documents with that same default application (preference
 // "Custom Applications": the default entry's file name -> paths of the added
 // entries, in the order added), and opens the document with one of them.
 //
@@ -36,6 +37,7 @@ struct QBZTOpenWithEntry {
     bool enabled = true;
     bool alternate = false;   // shown while Alt is held (Remove)
     bool isDefault = false;
+    bool hasAlternate = false;   // hidden while Alt is held (an added application)
 };
 
 class QBZTOpenWithMenu {
@@ -43,7 +45,8 @@ public:
     static QBZTOpenWithMenu& sharedControl();
 
     // {"applURL": file URL of the application, "isDefault": bool} for the
-    // document: the default first, then the added ones in stored order. Empty
+    // document: the default first, then the other applications for its type
+    // ("isAssociated" true) and the added ones in stored order. Empty
     // without a default application, for an application, a plain folder or a
     // missing document.
     QVariantList applicationsArrayWithPath(const QString& documentPath) const;
@@ -62,6 +65,9 @@ public:
     // The name of an application: the entry's Name, else the file name
     // without its extension.
     static QString applicationName(const QString& appPath);
+    // The application's 16 x 16 icon: its entry's Icon (a theme name or a
+    // file), else the icon of its file; null when the file is missing.
+    static QImage applicationIcon(const QString& appPath);
 
     // Adding an application chosen by the user for the document. ask is the
     // question "App_Cant_Open" (answers 1 to go on); null asks the error

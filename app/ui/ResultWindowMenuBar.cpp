@@ -37,10 +37,6 @@ public:
         QPointer<QBZTResultWindow> w(&window);
         QBZTResultWindowMenus::Host host;
         host.focusInList = [this] { return window_ && inListOrBrowser(QApplication::focusWidget()); };
-        host.showImageBrowser = [w] {
-            if (w && w->resultViews())
-                w->resultViews()->switchViewAction(2);
-        };
         host.drawer = [w]() -> QBZTResultDrawer* { return w ? w->resultDrawer() : nullptr; };
         menus_ = QBZTResultWindowMenus::attach(&window.panel(), std::move(host));
         QBZTResultWindowMenus::setServedBy(this, &window.panel());

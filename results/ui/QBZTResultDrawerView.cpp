@@ -54,7 +54,7 @@ void QBZTOpenWithQMenu::rebuild()
         a->setToolTip(e.toolTip);
         a->setEnabled(e.enabled);
         a->setProperty("alternate", e.alternate);
-        a->setProperty("application", e.kind == QBZTOpenWithEntry::Kind::Application && !e.isDefault);
+        a->setProperty("application", e.hasAlternate);
         const QString app = e.applURL.toLocalFile();
         switch (e.kind) {
         case QBZTOpenWithEntry::Kind::Application:

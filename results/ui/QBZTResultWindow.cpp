@@ -9,6 +9,7 @@
 #include "results/ResultPreferences.h"
 #include "results/ResultWindowState.h"
 #include "QBZTFoundListOutlineView.h"
+#include "QBZTResultDrawerView.h"
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -325,7 +326,10 @@ void QBZTResultWindow::buildContextMenu()
             cMenu_->addSeparator();
             continue;
         }
-        QAction* a = tag == 4 ? cMenu_->addMenu(tr_(key))->menuAction() : cMenu_->addAction(tr_(key));
+        // Entry 4 is the Open With submenu of the one selected item.
+        QAction* a = tag == 4 ? cMenu_->addMenu(new QBZTOpenWithQMenu([this] { return panel_->resultList()->path(); },
+                                                                      cMenu_))
+                              : cMenu_->addAction(tr_(key));
         a->setData(tag);
         a->setObjectName(QStringLiteral("contextMenuItem%1").arg(tag));
         const int t = tag;

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace ferrow {
@@ -88,7 +89,8 @@ QBZTSBPanelSheet::QBZTSBPanelSheet(QBZTSBPanelCntrl& controller, QWidget* parent
     nameRow->addWidget(nameFld_, 1);
     top->addLayout(nameRow);
 
-    auto* scroll = new QBZTSBasketScroll(this);
+    scroll_ = new QBZTSBasketScroll(this);
+    auto* scroll = scroll_;
     criteriaView_ = new QWidget;
     criteriaView_->setAutoFillBackground(false);
     panesLayout_ = new QVBoxLayout(criteriaView_);
@@ -190,6 +192,13 @@ void QBZTSBPanelSheet::refresh()
     modifyInstallBtn_->setHidden(controller_->modifyInstallHidden());
 }
 
+void QBZTSBPanelSheet::scrollToTop()
+{
+    // The sheet is kept between baskets: each one starts at the first pane.
+    scroll_->verticalScrollBar()->setValue(0);
+    scroll_->horizontalScrollBar()->setValue(0);
+}
+
 void QBZTSBPanelSheet::reject()
 {
     // Escape closes as the Close button does.
@@ -216,6 +225,7 @@ void InstallSmartBasketPanelSheet()
         if (!parent)
             parent = QApplication::activeWindow();
         QBZTSBPanelSheet* sheet = QBZTSBPanelSheet::sheetFor(controller, parent);
+        sheet->scrollToTop();
         sheet->open();
         sheet->raise();
     });

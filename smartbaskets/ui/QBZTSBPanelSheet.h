@@ -59,6 +59,8 @@ public:
 
     // Lets go of the panel's summary and panes (the panel is going).
     void detach();
+    // The panes' view back at its top left (before the sheet shows a basket).
+    void scrollToTop();
 
 protected:
     void reject() override;
@@ -76,6 +78,7 @@ private:
     QPushButton* resetBtn_ = nullptr;
     QTextBrowser* summaryFld_ = nullptr;
     QWidget* criteriaView_ = nullptr;
+    QBZTSBasketScroll* scroll_ = nullptr;
     QVBoxLayout* panesLayout_ = nullptr;
     QList<QPointer<QWidget>> paneWidgets_;
 };

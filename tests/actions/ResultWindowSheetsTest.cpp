@@ -54,6 +54,8 @@
 #include "foundation/ui/QBZTAlertPanel.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QDebug>
 #include <QCheckBox>
 #include <QClipboard>
@@ -1155,6 +1157,71 @@ TEST_F(ResultWindowMenusTest, EditUndoPutsBackWhatTheWindowMovedAndIsOffOtherwis
     EXPECT_EQ(undo->text(), StringTable::localized("Undo", "MainMenu"));
 }
 
+TEST_F(ResultWindowMenusTest, UndoOfAMoveBringsTheItemsBackToEveryBasketsCountersAndRows)
+{
+    // Each basket's counter and rows before the move.
+    const int last = column->lastBasketPosition();
+    ASSERT_GE(last, 2);
+    QList<qint32> counts;
+    for (int i = 0; i <= last; ++i) {
+        const qint32 n = column->itemsCountForBasketAtIndex(i);
+        ASSERT_NO_FATAL_FAILURE(selectBasket(i, n));
+        counts << n;
+    }
+    ASSERT_EQ(counts.value(0), 7);
+
+    // Edit > Undo of a move of "All but one" puts its four items back.
+    ASSERT_NO_FATAL_FAILURE(selectBasket(last, counts.value(last)));
+    const FoundItemList moved = list->foundItemsController()->items();
+    const QString destination = t.at("elsewhere");
+    QDir().mkpath(destination);
+    SetDirectoryAsker([destination](QObject*, const QString&, std::function<void(int, const QStringList&)> done) {
+        done(1, {destination});
+    });
+    list->resultMenuAction(6);
+    QBZTMovePanel* panel = actionsObject()->findChild<QBZTMovePanel*>();
+    ASSERT_TRUE(panel);
+    panel->performAction(1);
+    ASSERT_TRUE(waitUntil([&] { return w->model()->rowCount() == 0 && list->jobDidTerminate() && !list->isRemoving(); },
+                          20000));
+    SetDirectoryAsker({});
+    EXPECT_EQ(column->itemsCountForBasketAtIndex(0), 3);
+    // Drawn while away, they are found gone.
+    for (const FoundItemPtr& i : moved)
+        EXPECT_TRUE(i->path().isEmpty());
+    QAction* undo = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        undo = item(editMenu(), StringTable::localized("Undo", "MainMenu"));
+        return undo && undo->isEnabled();
+    }, 5000));
+    undo->trigger();
+    auto* actions = dynamic_cast<QBZTResultListActions*>(list->actions());
+    ASSERT_TRUE(actions && actions->waitForJobs(30000));
+    ASSERT_TRUE(waitUntil([&] { return list->foundItemsController()->allItems().size() == 7; }, 10000))
+        << "the window lists " << list->foundItemsController()->allItems().size() << " items";
+
+    // Back at their place, they are found there again.
+    for (const FoundItemPtr& i : moved)
+        EXPECT_EQ(i->path(), storedPathOf(i));
+    // Each item counts the members of its group again.
+    const FoundItemList all = list->foundItemsController()->allItems();
+    for (const FoundItemPtr& i : all) {
+        const auto members = std::count_if(all.begin(), all.end(),
+                                           [&](const FoundItemPtr& o) { return o->groupCount() == i->groupCount(); });
+        EXPECT_EQ(qsizetype(i->itemsInGroup()), qsizetype(members)) << storedPathOf(i).toStdString();
+    }
+
+    // The basket on display lists them again; every basket counts and lists
+    // what it did before the move.
+    EXPECT_TRUE(waitUntil([&] { return w->model()->rowCount() == counts.value(last) && list->jobDidTerminate(); }, 10000))
+        << w->model()->rowCount();
+    for (int i = 0; i <= last; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(column->itemsCountForBasketAtIndex(i), counts.value(i));
+        ASSERT_NO_FATAL_FAILURE(selectBasket(i, counts.value(i)));
+    }
+}
+
 TEST_F(ResultWindowMenusTest, CutCopyPasteAndSelectAllActOnTheFocusedTextField)
 {
     QLineEdit* field = w->searchField();
@@ -1308,6 +1375,64 @@ TEST_F(ResultWindowMenusTest, FileRevealAndOpenFollowTheListOrThePathBarThatHasT
             openWith = a;
     ASSERT_TRUE(openWith);
     EXPECT_TRUE(qobject_cast<QBZTOpenWithQMenu*>(openWith->menu()));
+}
+
+TEST_F(ResultWindowMenusTest, TheListsOpenWithSubmenuListsTheApplicationsForTheItemsType)
+{
+    XdgDesktop desk;
+    const QString text = QStringLiteral("text/plain;");
+    desk.entry(QStringLiteral("writer.desktop"), QStringLiteral("Writer"), QStringLiteral("true %f"), text,
+               QStringLiteral("Icon=") + desk.t.file(QStringLiteral("icons/writer.png"), [] {
+                   QImage img(16, 16, QImage::Format_ARGB32);
+                   img.fill(Qt::red);
+                   QByteArray png;
+                   QBuffer buf(&png);
+                   buf.open(QIODevice::WriteOnly);
+                   img.save(&buf, "PNG");
+                   return png;
+               }()));
+    desk.entry(QStringLiteral("reader.desktop"), QStringLiteral("Reader"), QStringLiteral("true %f"), text);
+    desk.entry(QStringLiteral("pager.desktop"), QStringLiteral("Pager"), QStringLiteral("true %f"), text,
+               QStringLiteral("NoDisplay=true"));
+    desk.entry(QStringLiteral("gone.desktop"), QStringLiteral("Gone"), QStringLiteral("true %f"), text,
+               QStringLiteral("Hidden=true"));
+    desk.t.file(QStringLiteral("config/mimeapps.list"), "[Default Applications]\ntext/plain=writer.desktop;\n");
+
+    // Right-click on a text file's row.
+    qsizetype row = -1;
+    for (qsizetype r = 0; r < w->model()->rowCount(); ++r)
+        if (storedPathOf(w->model()->itemAtRow(r)).endsWith(QLatin1String("/a/report.txt")))
+            row = r;
+    ASSERT_GE(row, 0);
+    QBZTFoundListOutlineView* view = w->listView();
+    view->selectionModel()->select(w->model()->index(int(row), 0), QItemSelectionModel::ClearAndSelect
+                                                                    | QItemSelectionModel::Rows);
+    emit view->customContextMenuRequested(view->visualRect(w->model()->index(int(row), 0)).center());
+    QMenu* cMenu = w->contextMenu();
+    ASSERT_TRUE(waitUntil([&] { return cMenu->isVisible(); }, 3000));
+    QAction* entry = nullptr;
+    for (QAction* a : cMenu->actions())
+        if (a->data().toInt() == 4)
+            entry = a;
+    ASSERT_TRUE(entry && entry->menu());
+    EXPECT_TRUE(entry->isEnabled());
+    QMenu* openWith = entry->menu();
+    emit openWith->aboutToShow();
+    QStringList titles;
+    for (QAction* a : openWith->actions())
+        if (a->isVisible())
+            titles << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Writer (default)"), QStringLiteral("-"), QStringLiteral("Pager"),
+                                   QStringLiteral("Reader"), QStringLiteral("-"), QStringLiteral("Other…")}));
+    for (QAction* a : openWith->actions())
+        if (!a->isSeparator()) {
+            EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+            if (a->text() != QStringLiteral("Other…"))
+                EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
+        }
+    // The default application's own icon.
+    EXPECT_EQ(openWith->actions().first()->icon().pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::red));
+    cMenu->hide();
 }
 
 TEST_F(ResultWindowMenusTest, TheLabelAndResultMenusActOnTheKeyResultWindow)

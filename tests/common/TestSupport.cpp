@@ -154,4 +154,34 @@ QString sourceDir()
     return s.isEmpty() ? QStringLiteral(FERROW_SOURCE_DIR_DEFAULT) : s;
 }
 
+XdgDesktop::XdgDesktop()
+{
+    const QList<QPair<const char*, QString>> vars{
+        {"XDG_DATA_HOME", t.at(QStringLiteral("data"))},
+        {"XDG_CONFIG_HOME", t.at(QStringLiteral("config"))},
+        {"XDG_CONFIG_DIRS", t.at(QStringLiteral("sysconfig"))},
+        {"XDG_DATA_DIRS", t.at(QStringLiteral("system"))}};
+    for (const auto& [name, value] : vars) {
+        saved_.append({name, qgetenv(name)});
+        qputenv(name, value.toUtf8());
+    }
+    t.folder(QStringLiteral("system"));
+    QFile::link(QStringLiteral("/usr/share/mime"), t.at(QStringLiteral("system/mime")));
+}
+
+XdgDesktop::~XdgDesktop()
+{
+    for (const auto& [name, value] : saved_)
+        qputenv(name.constData(), value);
+}
+
+QString XdgDesktop::entry(const QString& rel, const QString& name, const QString& exec, const QString& mime,
+                          const QString& extra)
+{
+    return t.file(QStringLiteral("data/applications/") + rel,
+                  QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\nMimeType=%3\n%4\n")
+                      .arg(name, exec, mime, extra)
+                      .toUtf8());
+}
+
 } // namespace ferrow::test

@@ -1,6 +1,8 @@
 #pragma once
 // Helpers shared by the tests.
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -52,5 +54,25 @@ bool returnsWithoutAWriter(const QStringList& fifos, const std::function<void()>
 
 // The source tree (for fixtures kept in the repository).
 QString sourceDir();
+
+// A desktop of the test's own: $XDG_DATA_HOME, $XDG_CONFIG_HOME,
+// $XDG_CONFIG_DIRS and $XDG_DATA_DIRS point into the tree (the system's shared
+// MIME database linked in), so the only applications are those the test
+// writes. The environment comes back when it ends.
+class XdgDesktop {
+public:
+    XdgDesktop();
+    ~XdgDesktop();
+    XdgDesktop(const XdgDesktop&) = delete;
+    XdgDesktop& operator=(const XdgDesktop&) = delete;
+    // An application entry under data/applications (rel may hold a folder);
+    // extra lines go into its [Desktop Entry] group.
+    QString entry(const QString& rel, const QString& name, const QString& exec, const QString& mime,
+                  const QString& extra = {});
+    TempTree t;
+
+private:
+    QList<QPair<QByteArray, QByteArray>> saved_;
+};
 
 } // namespace ferrow::test

@@ -11,7 +11,11 @@
 #include "results/QBZTFoundItemsModel.h"
 #include "results/QBZTResultDrawer.h"
 #include "results/ui/QBZTFoundListOutlineView.h"
+#include "results/ui/QBZTResultDrawerView.h"
+#include "results/ui/QBZTResultViews.h"
+#include "criteria/QBZTCriteriaSuperview.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QMimeData>
@@ -350,4 +354,93 @@ TEST_F(ResultWindowMenusTest, CopyAndSelectAllActOnTheRowsOfTheListWithTheFocus)
     ASSERT_TRUE(all && all->isEnabled());
     all->trigger();
     EXPECT_EQ(list->selectionCount(), list->model()->rowCount());
+}
+
+TEST_F(ResultWindowMenusTest, StrategyWizardAndCriteriaPanesServeTheSearchWindowFromAResultWindow)
+{
+    QBZTResultWindow* one = nullptr;
+    QBZTResultWindow* two = nullptr;
+    QBZTSearchWindow* search = nullptr;
+    ASSERT_NO_FATAL_FAILURE(twoResultWindows(&one, &two, &search));
+    QBZTSearchPanel* p = search->controller();
+    ASSERT_FALSE(p->isStrategyVisible());
+
+    // Criteria Panes, from a result window: one item per pane, ticked as the
+    // search window shows it.
+    activate(one);
+    QStringList names, ticked, expected;
+    for (const QVariant& v : p->criteriaViewsArray()) {
+        const QVariantMap entry = v.toMap();
+        if (QBZTCriteriaSuperview* pane = p->viewWithTag(entry.value(QStringLiteral("View Tag")).toInt())) {
+            names << pane->name();
+            if (entry.value(QStringLiteral("Is Installed")).toBool())
+                expected << pane->name();
+        }
+    }
+    ASSERT_FALSE(expected.isEmpty());
+    ASSERT_LT(expected.size(), names.size()) << "every pane is shown: nothing to tell ticked from not";
+    for (const QString& name : names) {
+        QAction* item = menuAction(one, QStringLiteral("Criteria Panes"), name);
+        ASSERT_TRUE(item) << name.toStdString();
+        EXPECT_TRUE(item->isEnabled()) << name.toStdString();
+        if (item->isChecked())
+            ticked << name;
+    }
+    EXPECT_EQ(ticked, expected);
+    // A pane chosen there is shown in the search window, and ticked from then on.
+    QString added;
+    for (const QString& name : names)
+        if (!expected.contains(name) && added.isEmpty())
+            added = name;
+    QAction* choose = menuAction(one, QStringLiteral("Criteria Panes"), added);
+    ASSERT_TRUE(choose);
+    choose->trigger();
+    QAction* again = menuAction(one, QStringLiteral("Criteria Panes"), added);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->isChecked()) << added.toStdString();
+
+    // Window > Strategy Wizard and Help > Strategy Wizard, from a result
+    // window: the search window comes to the front with its wizard.
+    for (const char* menu : {"Window", "Help"}) {
+        SCOPED_TRACE(menu);
+        activate(two);
+        QAction* wizard = menuAction(two, QString::fromLatin1(menu), QStringLiteral("Strategy Wizard"));
+        ASSERT_TRUE(wizard);
+        ASSERT_TRUE(wizard->isEnabled());
+        wizard->trigger();
+        EXPECT_TRUE(ferrow::test::waitUntil([&] { return p->isStrategyVisible(); }, 3000));
+        EXPECT_TRUE(ferrow::test::waitUntil([&] { return QApplication::activeWindow() == search; }, 3000));
+        p->closeStrategyAction();
+        ASSERT_TRUE(ferrow::test::waitUntil([&] { return !p->isStrategyVisible(); }, 3000));
+    }
+}
+
+TEST_F(ResultWindowMenusTest, PreviewInTheDrawerTurnsTheDrawersPreviewOnAndOff)
+{
+    QBZTResultWindow* one = nullptr;
+    QBZTResultWindow* two = nullptr;
+    ASSERT_NO_FATAL_FAILURE(twoResultWindows(&one, &two));
+    activate(one);
+    one->resultViews()->switchViewAction(1);
+    ASSERT_FALSE(one->resultViews()->showsBrowser());
+    QBZTResultDrawer* drawer = one->resultDrawer();
+    ASSERT_TRUE(drawer && two->resultDrawer());
+    // Twice: from the preference's first state to the other and back.
+    for (int round = 0; round < 2; ++round) {
+        const bool shown = drawer->isShowPreview();
+        QAction* item = menuAction(one, QStringLiteral("View"), QStringLiteral("Preview in the Drawer"));
+        ASSERT_TRUE(item);
+        ASSERT_TRUE(item->isEnabled());
+        EXPECT_EQ(item->isChecked(), shown);
+        item->trigger();
+        EXPECT_TRUE(ferrow::test::waitUntil([&] { return drawer->isShowPreview() != shown; }, 2000));
+        EXPECT_TRUE(ferrow::test::waitUntil([&] { return two->resultDrawer()->isShowPreview() != shown; }, 2000))
+            << "every result window follows";
+        auto* box = one->drawerView()->findChild<QCheckBox*>(QStringLiteral("previewCheck"));
+        ASSERT_TRUE(box);
+        EXPECT_TRUE(ferrow::test::waitUntil([&] { return box->isChecked() != shown; }, 2000)) << "the drawer's box follows";
+        EXPECT_FALSE(one->resultViews()->showsBrowser()) << "the list stays";
+        if (!shown)
+            EXPECT_TRUE(drawer->isOpen()) << "the preview is turned on where it can be seen";
+    }
 }

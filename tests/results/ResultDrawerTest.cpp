@@ -271,33 +271,11 @@ TEST(ResultDrawerPreview, ABoldOrObliqueFontFileIsDrawnInItsOwnFaceAndTitledByIt
 
 namespace {
 
-// A fake desktop: XDG_DATA_HOME with entries, XDG_CONFIG_HOME with mimeapps.list.
-struct FakeDesktop {
-    TempTree t;
-    QByteArray oldData = qgetenv("XDG_DATA_HOME");
-    QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
-    QByteArray oldDirs = qgetenv("XDG_DATA_DIRS");
+// A fake desktop whose text/plain files open with editor.desktop.
+struct FakeDesktop : XdgDesktop {
     FakeDesktop()
     {
-        qputenv("XDG_DATA_HOME", t.at(QStringLiteral("data")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", t.at(QStringLiteral("config")).toUtf8());
-        // The shared MIME database stays reachable (it lives under the data dirs).
-        qputenv("XDG_DATA_DIRS", (t.at(QStringLiteral("none")) + QStringLiteral(":/usr/share")).toUtf8());
-        t.file(QStringLiteral("config/mimeapps.list"),
-               "[Default Applications]\ntext/plain=editor.desktop;\n");
-    }
-    ~FakeDesktop()
-    {
-        qputenv("XDG_DATA_HOME", oldData);
-        qputenv("XDG_CONFIG_HOME", oldConfig);
-        qputenv("XDG_DATA_DIRS", oldDirs);
-    }
-    QString entry(const QString& id, const QString& name, const QString& exec, const QString& mime)
-    {
-        return t.file(QStringLiteral("data/applications/") + id,
-                      QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\nMimeType=%3\nIcon=text-x-generic\n")
-                          .arg(name, exec, mime)
-                          .toUtf8());
+        t.file(QStringLiteral("config/mimeapps.list"), "[Default Applications]\ntext/plain=editor.desktop;\n");
     }
 };
 

@@ -95,17 +95,11 @@ TEST(ResultDrawerView, QuickLookWindowFollowsTheDrawer)
 TEST(ResultDrawerView, OpenWithMenuShowsRemoveItemsWhileAltIsHeld)
 {
     PublishedPreferences prefs;
-    TempTree t;
-    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
-    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_DATA_HOME", t.at(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", t.at(QStringLiteral("config")).toUtf8());
+    XdgDesktop desk;
+    TempTree& t = desk.t;
     t.file(QStringLiteral("config/mimeapps.list"), "[Default Applications]\ntext/plain=ed.desktop;\n");
     const auto entry = [&](const QString& id, const QString& name) {
-        return t.file(QStringLiteral("data/applications/") + id,
-                      QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=true %f\nMimeType=text/plain;\n")
-                          .arg(name)
-                          .toUtf8());
+        return desk.entry(id, name, QStringLiteral("true %f"), QStringLiteral("text/plain;"));
     };
     entry(QStringLiteral("ed.desktop"), QStringLiteral("Ed"));
     const QString more = entry(QStringLiteral("more.desktop"), QStringLiteral("More"));
@@ -128,8 +122,6 @@ TEST(ResultDrawerView, OpenWithMenuShowsRemoveItemsWhileAltIsHeld)
     menu.setAlternatesShown(true);
     EXPECT_EQ(visibleTitles(), (QStringList{QStringLiteral("Ed (default)"), QStringLiteral("-"), remove,
                                             QStringLiteral("-"), add}));
-    qputenv("XDG_DATA_HOME", oldData);
-    qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextBrowser>
 #include <QTest>
 
@@ -82,6 +83,36 @@ TEST_F(Sheet, TheBasketColumnsRequestsOpenTheSheetOverTheirWindow)
     // The window goes while its sheet is open.
     ASSERT_TRUE(column.basketAction(-2));
     ASSERT_TRUE(waitUntil([&] { return visibleSheet() == sheet; }));
+}
+
+TEST_F(Sheet, EachBasketOpensTheSheetWithThePanesAtTheTop)
+{
+    TempTree tree;
+    baskets::Search search(baskets::twoFolders(tree));
+    baskets::Window w(search.result);
+    ASSERT_TRUE(w.loaded());
+    w.window->show();
+    QBZTBasketCntrl& column = w.baskets();
+
+    ASSERT_TRUE(column.basketAction(-2));
+    QBZTSBPanelSheet* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = visibleSheet()) != nullptr; }));
+    auto* scroll = sheet->findChild<QBZTSBasketScroll*>();
+    ASSERT_TRUE(scroll);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    // Panes taller than the view (as the real ones are); the user scrolls to the bottom.
+    sheet->criteriaView()->setMinimumHeight(scroll->viewport()->height() + 400);
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0; })) << "the panes fit: nothing to scroll";
+    EXPECT_EQ(bar->value(), 0);
+    bar->setValue(bar->maximum());
+    sheet->closeButton()->click();
+    ASSERT_FALSE(sheet->isVisible());
+
+    // The next basket, new or modified, starts at the top again.
+    ASSERT_TRUE(column.basketAction(-2));
+    ASSERT_TRUE(waitUntil([&] { return visibleSheet() == sheet; }));
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), 0);
 }
 
 TEST(MultiPopUp, ItemsCarryTicksTagsAndObjects)
