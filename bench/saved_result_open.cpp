@@ -1,5 +1,6 @@
 // Times the reopening of a saved result with many manual baskets, offscreen:
-// from the open command to the result window shown, and to the end of the
+// from the open command to the result window shown, to its first paint, to
+// the end of the
 // restore (the last manual basket's items in, "basketsDidTerminated"), and
 // the longest turn of the event loop until then (how long the window froze).
 //   QT_QPA_PLATFORM=offscreen bench_saved_result_open [BASKETS] [RUNS]
@@ -80,6 +81,25 @@ QBZTResultWindow* shownResultWindow()
     return nullptr;
 }
 
+// The time of the first paint of a result window's widgets.
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(const QElapsedTimer& clock) : clock_(clock) {}
+    qint64 at = -1;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (at < 0 && event->type() == QEvent::Paint)
+            if (auto* w = qobject_cast<QWidget*>(watched); w && qobject_cast<QBZTResultWindow*>(w->window()))
+                at = clock_.nsecsElapsed();
+        return false;
+    }
+
+private:
+    const QElapsedTimer& clock_;
+};
+
 int runOnce(int argc, char** argv, const QString& file)
 {
     QApplication qapp(argc, argv);
@@ -94,12 +114,14 @@ int runOnce(int argc, char** argv, const QString& file)
                                                 if (restored < 0)
                                                     restored = clock.nsecsElapsed();
                                             });
+    FirstPaint painted(clock);
+    qapp.installEventFilter(&painted);
     clock.start();
     DocumentController::shared().openDocument(file);
     if (SearchWindowCount() == 0)
         DocumentController::shared().newDocument();
     qint64 shown = -1, longest = 0, last = 0;
-    while (shown < 0 || restored < 0) {
+    while (shown < 0 || restored < 0 || painted.at < 0) {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
         const qint64 now = clock.nsecsElapsed();
         longest = std::max(longest, now - last);
@@ -110,7 +132,8 @@ int runOnce(int argc, char** argv, const QString& file)
             return 1;
     }
     QTextStream(stdout) << QString::number(shown / 1e6, 'f', 1) << ' ' << QString::number(restored / 1e6, 'f', 1)
-                        << ' ' << QString::number(longest / 1e6, 'f', 1) << '\n';
+                        << ' ' << QString::number(longest / 1e6, 'f', 1) << ' '
+                        << QString::number(painted.at / 1e6, 'f', 1) << '\n';
     std::fflush(stdout);
     // The windows go with the process: closing 5,000 baskets is not measured.
     std::_Exit(0);
@@ -130,7 +153,7 @@ int main(int argc, char** argv)
         return 1;
     QTextStream out(stdout);
     out << baskets << " manual baskets, saved result of " << QFile(file).size() << " bytes\n";
-    QList<double> shownMs, doneMs, turnMs;
+    QList<double> shownMs, doneMs, turnMs, paintMs;
     for (int r = 0; r < runs; ++r) {
         QTemporaryDir home;
         QProcess child;
@@ -144,24 +167,29 @@ int main(int argc, char** argv)
         child.start(QString::fromLocal8Bit(argv[0]), {});
         child.waitForFinished(-1);
         const QStringList parts = QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
-        if (parts.size() != 3) {
+        if (parts.size() != 4) {
             out << "run " << r + 1 << " failed\n" << child.readAllStandardError().right(2000);
             continue;
         }
-        out << "run " << r + 1 << ": window shown " << parts.at(0) << " ms, baskets restored " << parts.at(1)
+        out << "run " << r + 1 << ": window shown " << parts.at(0) << " ms, first painted " << parts.at(3)
+            << " ms, baskets restored " << parts.at(1)
             << " ms, longest event-loop turn " << parts.at(2) << " ms\n";
         out.flush();
         shownMs.append(parts.at(0).toDouble());
         doneMs.append(parts.at(1).toDouble());
         turnMs.append(parts.at(2).toDouble());
+        paintMs.append(parts.at(3).toDouble());
     }
     if (shownMs.isEmpty())
         return 1;
     std::sort(shownMs.begin(), shownMs.end());
     std::sort(doneMs.begin(), doneMs.end());
     std::sort(turnMs.begin(), turnMs.end());
+    std::sort(paintMs.begin(), paintMs.end());
     out << "window shown:      median " << shownMs.at(shownMs.size() / 2) << " ms, min " << shownMs.first()
         << " ms, max " << shownMs.last() << " ms\n";
+    out << "first painted:     median " << paintMs.at(paintMs.size() / 2) << " ms, min " << paintMs.first()
+        << " ms, max " << paintMs.last() << " ms\n";
     out << "baskets restored:  median " << doneMs.at(doneMs.size() / 2) << " ms, min " << doneMs.first()
         << " ms, max " << doneMs.last() << " ms\n";
     out << "longest turn:      median " << turnMs.at(turnMs.size() / 2) << " ms, min " << turnMs.first()
