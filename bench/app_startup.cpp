@@ -2,17 +2,27 @@
 // first search window shown, and to its first "jobDidTerminate" (the end of
 // the locations list's first build; an empty list stands in for it here,
 // answering "jobWillStartup" at once).
-//   QT_QPA_PLATFORM=offscreen bench_app_startup [RUNS]
-// Each run is a separate launch in a fresh temporary home.
+//   QT_QPA_PLATFORM=offscreen bench_app_startup [RUNS] [KEY COUNT]
+// Each run is a separate launch in a fresh temporary home. With KEY and
+// COUNT the home's preferences hold COUNT entries under KEY ("Criteria
+// Views" or "Visible basic views", each entry the shape of the key's first
+// default entry), written once through the program's property-list writer
+// (binary) and copied in before each launch.
 #include "GalleryApp.h"
 #include "app/QBFerrowApp.h"
 #include "app/QBZTController.h"
 #include "app/QBZTSearchPanel.h"
 #include "app/ui/QBFerrowApp.h"
 #include "app/ui/QBZTSearchWindow.h"
+#include "foundation/QBFerrowAppPreferences.h"
+#include "platform/Identifiers.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Plist.h"
+#include "platform/StandardPaths.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -21,8 +31,30 @@
 using namespace ferrow;
 
 namespace {
+
+// A preferences file with count copies of the first default entry of key.
+bool writeHugePreferences(const QString& path, const QString& key, int count)
+{
+    const QVariantList defaults = key == QLatin1String("Criteria Views")
+                                      ? QBFerrowAppPreferences::arrayViewsDefaultValue()
+                                      : QVariantList{QVariantMap{{QStringLiteral("isVisible"), true},
+                                                                 {QStringLiteral("tag"), QStringLiteral("1")},
+                                                                 {QStringLiteral("imageName"), QStringLiteral("Image.tif")}}};
+    QVariantList huge;
+    huge.reserve(count);
+    for (int i = 0; i < count; ++i)
+        huge.append(defaults.value(0));
+    return plist::writeFile(path, QVariantMap{{key, huge}}, plist::Format::Binary);
+}
+
 int runOnce(int argc, char** argv)
 {
+    if (const QString prefs = qEnvironmentVariable("FERROW_BENCH_PREFS"); !prefs.isEmpty()) {
+        const QString target = paths::preferencesFile(ids::kApplication);
+        QDir().mkpath(QFileInfo(target).path());
+        if (!QFile::copy(prefs, target))
+            return 1;
+    }
     QElapsedTimer clock;
     clock.start();
     QApplication qapp(argc, argv);
@@ -60,12 +92,18 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsSet("FERROW_BENCH_CHILD"))
         return runOnce(argc, argv);
     const int runs = argc > 1 ? qMax(1, atoi(argv[1])) : 10;
+    QTemporaryDir prefsDir;
+    const QString prefs = prefsDir.path() + QStringLiteral("/prefs.plist");
+    if (argc > 3 && !writeHugePreferences(prefs, QString::fromLocal8Bit(argv[2]), atoi(argv[3])))
+        return 1;
     QList<double> shownMs, doneMs;
     for (int r = 0; r < runs; ++r) {
         QTemporaryDir home;
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("FERROW_BENCH_CHILD"), QStringLiteral("1"));
+        if (argc > 3)
+            env.insert(QStringLiteral("FERROW_BENCH_PREFS"), prefs);
         env.insert(QStringLiteral("HOME"), home.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
         if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))

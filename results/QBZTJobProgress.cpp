@@ -25,8 +25,9 @@ void QBZTJobProgress::start(Job job)
 void QBZTJobProgress::updateProgressStatus()
 {
     const bool ended = !job_.ended || job_.ended();
-    // 1. Shown once the job has lasted its delay.
-    if (!shown_ && !ended && clock_.elapsed() >= job_.delayMs) {
+    // 1. Shown once the job has lasted its delay; a job stopped before
+    // then shows none (showing the sheet would take its Stop back).
+    if (!shown_ && !ended && !progress_.wasStopped() && clock_.elapsed() >= job_.delayMs) {
         progress_.showPanel(job_.delegate, job_.infoKey, job_.window);
         shown_ = true;
     }

@@ -125,8 +125,10 @@ QVariant AliasRowModel::headerData(int section, Qt::Orientation o, int role) con
 QBAliasMasterDelegate::QBAliasMasterDelegate(QBAliasWindow* window, QObject* parent)
     : QStyledItemDelegate(parent), window_(window), view_(qobject_cast<QTreeView*>(parent))
 {
-    if (view_)
-        view_->viewport()->installEventFilter(this);
+    if (view_) {
+        viewport_ = view_->viewport();
+        viewport_->installEventFilter(this);
+    }
 }
 
 QBAliasMasterCell& QBAliasMasterDelegate::prepare(QBAliasMasterCell& cell, AliasRow* row, const QFont& font) const
@@ -213,11 +215,11 @@ bool QBAliasMasterDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view
 
 bool QBAliasMasterDelegate::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!view_ || watched != view_->viewport())
-        return false;
     const auto type = event->type();
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseMove
         && type != QEvent::MouseButtonRelease)
+        return false;
+    if (!view_ || watched != viewport_)
         return false;
     auto* me = static_cast<QMouseEvent*>(event);
     const QPoint pos = me->position().toPoint();

@@ -67,6 +67,9 @@ protected:
 private:
     QBAliasWindow* window_;
     QTreeView* view_ = nullptr;
+    // The list's viewport, watched; compared by address alone, since its
+    // events go on while the list is being destroyed around it.
+    QObject* viewport_ = nullptr;
     mutable QBAliasMasterCell cell_;
     QBAliasMasterCell tracker_;
     QPersistentModelIndex tracked_;

@@ -640,6 +640,9 @@ QBZTStrategyView::QBZTStrategyView(QBZTStrategyCntrl* controller, QWidget* paren
         steps_ << box;
     }
     bindViewState(controller->view(), this);
+    // The boxes and their lists read the steps, which go with the
+    // controller: the view goes with it, before the steps do.
+    connect(controller, &QObject::destroyed, this, [this] { delete this; });
 }
 
 QWidget* QBZTStrategyView::stepWidget(int index) const { return steps_.value(index); }

@@ -10,7 +10,7 @@ class QBZTStrategyCntrl;
 class QBZTSMSuperview;
 
 // The container: fills its rectangle with grey 0.1 at alpha 0.7 and holds
-// the seventeen step boxes.
+// the seventeen step boxes. It is deleted with its controller.
 class QBZTStrategyView : public QWidget {
     Q_OBJECT
 public:

@@ -11,6 +11,7 @@
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QTableView>
 #include <QTest>
 
@@ -86,6 +87,21 @@ TEST_F(StrategyWidgetTest, LabelRowsTickThroughTheTable)
     table->model()->setData(table->model()->index(2, 0), Qt::Checked, Qt::CheckStateRole);
     auto* label = static_cast<QBZTSMLabel*>(wizard_->step(11));
     EXPECT_TRUE(label->items().at(2).toMap().value("isChecked").toBool());
+}
+
+TEST_F(StrategyWidgetTest, TheViewGoesWithItsControllerAndTheWindowClosesWithoutItsSteps)
+{
+    // A location table, whose model reads its step whenever it is laid out.
+    StandInStrategyLocations locations;
+    locations.list = {folderEntry("/data/A")};
+    wizard_->addLocationsController(&locations);
+    wizard_->addView(11, true);
+    QPointer<QBZTStrategyView> view(view_);
+    wizard_.reset();
+    EXPECT_FALSE(view);
+    // Hiding and closing the window lays out nothing of the steps gone.
+    window_.hide();
+    window_.close();
 }
 
 TEST_F(StrategyWidgetTest, DragsCountOnlyFromALocationRowOfTheSameWindow)

@@ -32,15 +32,18 @@ class ResultWindowMenusTest : public JourneyTest {
 protected:
     void TearDown() override
     {
-        // The windows' jobs end before the windows go.
+        // The windows' jobs end before the windows go. Events run while
+        // they do, and a window closed by the test goes then: each window's
+        // actions are looked up again at every check.
         QList<QPointer<QBZTResultWindow>> windows;
         for (QWidget* top : QApplication::topLevelWidgets())
             if (auto* r = qobject_cast<QBZTResultWindow*>(top))
                 windows << r;
         for (const QPointer<QBZTResultWindow>& r : windows)
-            if (r)
-                if (auto* actions = dynamic_cast<QBZTResultListActions*>(r->panel().resultList()->actions()))
-                    actions->waitForJobs();
+            EXPECT_TRUE(ferrow::test::waitUntil([&r] {
+                auto* actions = r ? dynamic_cast<QBZTResultListActions*>(r->panel().resultList()->actions()) : nullptr;
+                return !actions || !actions->jobsRunning();
+            }, 30000));
         JourneyTest::TearDown();
     }
     static void activate(QWidget* w)
@@ -318,9 +321,10 @@ TEST_F(ResultWindowMenusTest, ShowInfoNamesWhatItDoesWithTheDrawerOpenOrClosed)
         ASSERT_EQ(QBZTResultWindowMenus::keyWindow(), QBZTResultWindowMenus::of(&one->panel()));
         const bool open = drawer->isOpen();
         const QString name = open ? QStringLiteral("Hide Info") : QStringLiteral("Show Info");
+        // Each look-up builds the menu anew: the item is looked up last.
+        EXPECT_FALSE(menuAction(one, QStringLiteral("Result"), open ? QStringLiteral("Show Info") : QStringLiteral("Hide Info")));
         QAction* item = menuAction(one, QStringLiteral("Result"), name);
         ASSERT_TRUE(item) << "no " << name.toStdString() << " with the drawer " << (open ? "open" : "closed");
-        EXPECT_FALSE(menuAction(one, QStringLiteral("Result"), open ? QStringLiteral("Show Info") : QStringLiteral("Hide Info")));
         ASSERT_TRUE(item->isEnabled());
         // The toolbar's Info item opens or closes the drawer.
         drawer->toolBarInfoAction();
