@@ -504,7 +504,7 @@ void QBZTSearchController::orderResultList()
     if (!cStyleArray || cStyleArray->size() < 2)
         return;
     ArrayCStyle& list = *cStyleArray;
-    auto pathOf = [](const std::unique_ptr<TreeToCheck>& n) { return n ? n->item.ref.path : QString(); };
+    auto pathOf = [](const std::unique_ptr<TreeToCheck>& n) { return n ? n->item.ref.path() : QString(); };
     // The first path of every group, by group number.
     quint32 lastGroup = 0;
     for (const auto& n : list) {
@@ -517,8 +517,9 @@ void QBZTSearchController::orderResultList()
         if (!n || !n->groupNumber)
             continue;
         QString& first = firstOfGroup[n->groupNumber];
-        if (!groupMet[n->groupNumber] || n->item.ref.path < first)
-            first = n->item.ref.path;
+        QString path = n->item.ref.path();
+        if (!groupMet[n->groupNumber] || path < first)
+            first = std::move(path);
         groupMet[n->groupNumber] = true;
     }
     // The sort key of every entry, made once: its group's first path, its

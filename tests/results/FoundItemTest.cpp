@@ -26,7 +26,7 @@ std::unique_ptr<TreeToCheck> node(const QString& path, quint64 size = 0, bool fo
     auto n = std::make_unique<TreeToCheck>();
     n->item.ref = FileRef::fromPath(path);
     if (n->item.ref.isNull())
-        n->item.ref.path = path;
+        n->item.ref.setPath(path);
     n->item.setOriginalName(QFileInfo(path).fileName());
     n->item.dataSize = size;
     n->item.isFolder = folder;

@@ -1,0 +1,274 @@
+#include "engine/ItemRef.h"
+
+#include "platform/PathBytes.h"
+
+#include <array>
+#include <cstring>
+#include <utility>
+
+namespace ferrow {
+
+// A folder's path, shared by the refs of the items inside it.
+struct ItemRef::Folder {
+    std::atomic<quint32> holders{1};
+    QString path;   // the text before the item's last slash
+
+    static std::atomic<qint64> live;
+    explicit Folder(QString p)
+        : path(std::move(p))
+    {
+        live.fetch_add(1, std::memory_order_relaxed);
+    }
+    ~Folder() { live.fetch_sub(1, std::memory_order_relaxed); }
+    Folder* hold()
+    {
+        holders.fetch_add(1, std::memory_order_relaxed);
+        return this;
+    }
+    void drop()
+    {
+        if (holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete this;
+    }
+};
+std::atomic<qint64> ItemRef::Folder::live{0};
+
+namespace {
+
+// The folders this thread met last: the items of a walk come folder by
+// folder, so most items find their folder here and share it.
+struct RecentFolders {
+    static constexpr std::size_t kSize = 4;
+    std::array<ItemRef::Folder*, kSize> folders {};
+    std::size_t next = 0;
+    ~RecentFolders()
+    {
+        for (ItemRef::Folder* f : folders)
+            if (f)
+                f->drop();
+    }
+};
+
+} // namespace
+
+// (Outside the anonymous namespace only to reach the private type.)
+static ItemRef::Folder* folderFor(QStringView path)
+{
+    thread_local RecentFolders recent;
+    for (ItemRef::Folder* f : recent.folders)
+        if (f && QStringView(f->path) == path)
+            return f->hold();
+    auto* fresh = new ItemRef::Folder(path.toString());
+    ItemRef::Folder*& slot = recent.folders[recent.next];
+    recent.next = (recent.next + 1) % RecentFolders::kSize;
+    if (slot)
+        slot->drop();
+    slot = fresh->hold();
+    return fresh;
+}
+
+qint64 ItemRef::liveFolders()
+{
+    return Folder::live.load();
+}
+
+ItemRef::ItemRef(const ItemRef& o)
+    : device(o.device)
+    , inode(o.inode)
+    , folder_(o.folder_ ? o.folder_->hold() : nullptr)
+{
+    copyName(o);
+}
+
+ItemRef::ItemRef(ItemRef&& o) noexcept
+    : device(o.device)
+    , inode(o.inode)
+    , folder_(std::exchange(o.folder_, nullptr))
+    , name_(std::exchange(o.name_, Name{}))
+{
+}
+
+ItemRef& ItemRef::operator=(const ItemRef& o)
+{
+    if (this != &o) {
+        ItemRef copy(o);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+ItemRef& ItemRef::operator=(ItemRef&& o) noexcept
+{
+    if (this != &o) {
+        release();
+        device = o.device;
+        inode = o.inode;
+        folder_ = std::exchange(o.folder_, nullptr);
+        name_ = std::exchange(o.name_, Name{});
+    }
+    return *this;
+}
+
+ItemRef& ItemRef::operator=(const FileRef& ref)
+{
+    setPath(ref.path);
+    device = ref.device;
+    inode = ref.inode;
+    return *this;
+}
+
+ItemRef::~ItemRef()
+{
+    release();
+}
+
+void ItemRef::release()
+{
+    clearName();
+    if (folder_)
+        folder_->drop();
+    folder_ = nullptr;
+}
+
+std::size_t ItemRef::nameSize() const
+{
+    switch (tag()) {
+    case kHeapBytes:
+        return name_.heap.size;
+    case kHeapText:
+        return 0;
+    default:
+        return std::uint8_t(name_.local[kLocal]);
+    }
+}
+
+const char* ItemRef::nameBytes() const
+{
+    return tag() == kHeapBytes ? name_.heap.bytes : name_.local;
+}
+
+void ItemRef::clearName()
+{
+    if (tag() == kHeapBytes)
+        delete[] name_.heap.bytes;
+    else if (tag() == kHeapText)
+        delete name_.text;
+    name_ = Name{};
+}
+
+void ItemRef::copyName(const ItemRef& o)
+{
+    clearName();
+    if (o.tag() == kHeapText) {
+        name_.text = new QString(*o.name_.text);
+        name_.local[kLocal] = char(kHeapText);
+    } else if (o.tag() == kHeapBytes) {
+        name_.heap.bytes = new char[o.name_.heap.size];
+        std::memcpy(name_.heap.bytes, o.name_.heap.bytes, o.name_.heap.size);
+        name_.heap.size = o.name_.heap.size;
+        name_.local[kLocal] = char(kHeapBytes);
+    } else {
+        name_ = o.name_;
+    }
+}
+
+void ItemRef::setName(QStringView name)
+{
+    clearName();
+    if (name.isEmpty())
+        return;
+    // The bytes, when they give the text back exactly (any text without
+    // surrogates, and the kept bytes of a name that is not UTF-8).
+    bool plain = true;
+    bool ascii = true;
+    for (QChar c : name) {
+        ascii &= c.unicode() < 0x80;
+        plain &= !c.isSurrogate();
+    }
+    QByteArray bytes;
+    if (ascii) {
+        bytes = name.toLatin1();
+    } else {
+        const QString text = name.toString();
+        bytes = encodePath(text);
+        if (!plain && decodePath(bytes) != text) {
+            name_.text = new QString(text);
+            name_.local[kLocal] = char(kHeapText);
+            return;
+        }
+    }
+    const std::size_t n = std::size_t(bytes.size());
+    if (n <= kLocal) {
+        std::memcpy(name_.local, bytes.constData(), n);
+        name_.local[kLocal] = char(n);
+        return;
+    }
+    name_.heap.bytes = new char[n];
+    std::memcpy(name_.heap.bytes, bytes.constData(), n);
+    name_.heap.size = std::uint32_t(n);
+    name_.local[kLocal] = char(kHeapBytes);
+}
+
+void ItemRef::setPath(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    Folder* folder = slash >= 0 ? folderFor(QStringView(path).first(slash)) : nullptr;
+    if (folder_)
+        folder_->drop();
+    folder_ = folder;
+    setName(slash >= 0 ? QStringView(path).sliced(slash + 1) : QStringView(path));
+}
+
+QString ItemRef::fileName() const
+{
+    if (holdsText())
+        return *name_.text;
+    return decodePath(nameBytes(), qsizetype(nameSize()));
+}
+
+bool ItemRef::fileNameIsEmpty() const
+{
+    return holdsText() ? name_.text->isEmpty() : nameSize() == 0;
+}
+
+bool ItemRef::endsWithName(QStringView name) const
+{
+    if (!folder_)
+        return false;
+    if (!holdsText() && std::size_t(name.size()) == nameSize()) {
+        // The same ASCII bytes, compared in place.
+        const char* bytes = nameBytes();
+        qsizetype i = 0;
+        while (i < name.size() && name[i].unicode() < 0x80 && name[i].unicode() == char16_t(std::uint8_t(bytes[i])))
+            ++i;
+        if (i == name.size())
+            return true;
+    }
+    return fileName() == name;
+}
+
+QString ItemRef::path() const
+{
+    if (!folder_)
+        return fileName();
+    QString out;
+    const QString name = fileName();
+    out.reserve(folder_->path.size() + 1 + name.size());
+    out.append(folder_->path);
+    out.append(QLatin1Char('/'));
+    out.append(name);
+    return out;
+}
+
+bool ItemRef::samePath(const ItemRef& o) const
+{
+    if (bool(folder_) != bool(o.folder_))
+        return false;
+    if (folder_ && folder_ != o.folder_ && folder_->path != o.folder_->path)
+        return false;
+    if (holdsText() || o.holdsText())
+        return holdsText() && o.holdsText() && *name_.text == *o.name_.text;
+    return nameSize() == o.nameSize() && std::memcmp(nameBytes(), o.nameBytes(), nameSize()) == 0;
+}
+
+} // namespace ferrow
