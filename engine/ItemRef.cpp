@@ -260,6 +260,75 @@ QString ItemRef::path() const
     return out;
 }
 
+// The code units of a ref's path, one by one, without building it: the
+// folder's text, the slash, then the name (its bytes when they are ASCII).
+class PathCursor {
+public:
+    explicit PathCursor(const ItemRef& r)
+        : folder_(r.folder_ ? QStringView(r.folder_->path) : QStringView())
+        , slash_(r.folder_ != nullptr)
+    {
+        if (r.holdsText()) {
+            name16_ = *r.name_.text;
+        } else {
+            const char* bytes = r.nameBytes();
+            const std::size_t n = r.nameSize();
+            std::size_t i = 0;
+            while (i < n && std::uint8_t(bytes[i]) < 0x80)
+                ++i;
+            if (i == n)
+                name8_ = QLatin1StringView(bytes, qsizetype(n));
+            else
+                decoded_ = decodePath(bytes, qsizetype(n));
+            name16_ = decoded_;
+        }
+    }
+    QStringView folder() const { return folder_; }
+    qsizetype size() const { return folder_.size() + (slash_ ? 1 : 0) + name8_.size() + name16_.size(); }
+    char16_t at(qsizetype i) const
+    {
+        if (i < folder_.size())
+            return folder_[i].unicode();
+        i -= folder_.size();
+        if (slash_) {
+            if (i == 0)
+                return u'/';
+            --i;
+        }
+        return name8_.size() ? char16_t(std::uint8_t(name8_[i].toLatin1())) : name16_[i].unicode();
+    }
+
+private:
+    QStringView folder_;
+    bool slash_;
+    QLatin1StringView name8_;
+    QString decoded_;
+    QStringView name16_;
+};
+
+int ItemRef::comparePaths(const ItemRef& o) const
+{
+    const PathCursor a(*this);
+    const PathCursor b(o);
+    // The folders' common length at once, the rest unit by unit.
+    qsizetype i = 0;
+    if (folder_ != o.folder_) {
+        i = std::min(a.folder().size(), b.folder().size());
+        if (const int c = a.folder().first(i).compare(b.folder().first(i)); c != 0)
+            return c;
+    } else {
+        i = a.folder().size() + (folder_ ? 1 : 0);
+    }
+    const qsizetype n = std::min(a.size(), b.size());
+    for (; i < n; ++i) {
+        const char16_t x = a.at(i);
+        const char16_t y = b.at(i);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
 bool ItemRef::samePath(const ItemRef& o) const
 {
     if (bool(folder_) != bool(o.folder_))

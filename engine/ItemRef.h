@@ -49,6 +49,9 @@ public:
 
     // The same path (compared without building it).
     bool samePath(const ItemRef& o) const;
+    // The order of the two paths as QString::compare(path(), o.path()) gives
+    // it (by UTF-16 code units), mostly without building them.
+    int comparePaths(const ItemRef& o) const;
     bool operator==(const ItemRef& o) const { return device == o.device && inode == o.inode && samePath(o); }
     bool operator==(const FileRef& o) const { return device == o.device && inode == o.inode && path() == o.path; }
 
@@ -62,6 +65,7 @@ public:
     struct Folder;
 
 private:
+    friend class PathCursor;
     // The name: up to kLocal bytes inside the record, else on the heap as
     // bytes, or (a name whose text the bytes would not give back exactly) as
     // a QString of its own.

@@ -101,6 +101,30 @@ TEST(ItemRef, ComparesPathsWithoutConfusingNeighbours)
     }
 }
 
+// Paths are ordered as their texts are (by UTF-16 code units), whether they
+// share a folder, one folder holds the other, or the names are bytes that
+// are not UTF-8 or characters beyond the BMP.
+TEST(ItemRef, OrdersPathsAsTheirTexts)
+{
+    QStringList paths{"/x/a", "/x/a/b", "/x", "/x/ab", "/x/a b", "/x/b", "/xa/a", "/x-/a", "/y/a", "/x/a/",
+                      "/x/" + QString(QChar(0xFFFD)), "/x/\U0001F600", "/x/" + decodePath(QByteArray("\xff")),
+                      "/x/" + decodePath(QByteArray("a\xfe")), "/x/a" + QString(QChar(0xD800)), "rel", "", "/",
+                      "/x/" + QString(40, QLatin1Char('z')), "/x/" + QString(40, QLatin1Char('z')) + "/q"};
+    for (const PathCase& tc : pathCases())
+        paths << tc.path;
+    auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (const QString& a : paths) {
+        for (const QString& b : paths) {
+            ItemRef ra;
+            ra.setPath(a);
+            ItemRef rb;
+            rb.setPath(b);
+            EXPECT_EQ(sign(ra.comparePaths(rb)), sign(QString::compare(a, b)))
+                << a.toStdString() << " / " << b.toStdString();
+        }
+    }
+}
+
 // The items of one folder share its path, and the last ref of a folder
 // frees it (a thread's recent folders included, when the thread ends).
 TEST(ItemRef, ItemsOfOneFolderShareItsPathUntilTheLastGoes)
