@@ -12,10 +12,12 @@ namespace ferrow {
 struct ItemRef::Folder {
     std::atomic<quint32> holders{1};
     QString path;   // the text before the item's last slash
+    QByteArray bytes;   // the same as the system has it
 
     static std::atomic<qint64> live;
     explicit Folder(QString p)
         : path(std::move(p))
+        , bytes(encodePath(path))
     {
         live.fetch_add(1, std::memory_order_relaxed);
     }
@@ -172,41 +174,46 @@ void ItemRef::copyName(const ItemRef& o)
     }
 }
 
+char* ItemRef::reserveName(std::size_t n)
+{
+    if (n <= kLocal) {
+        name_.local[kLocal] = char(n);
+        return name_.local;
+    }
+    name_.heap.bytes = new char[n];
+    name_.heap.size = std::uint32_t(n);
+    name_.local[kLocal] = char(kHeapBytes);
+    return name_.heap.bytes;
+}
+
 void ItemRef::setName(QStringView name)
 {
     clearName();
     if (name.isEmpty())
         return;
-    // The bytes, when they give the text back exactly (any text without
-    // surrogates, and the kept bytes of a name that is not UTF-8).
     bool plain = true;
     bool ascii = true;
     for (QChar c : name) {
         ascii &= c.unicode() < 0x80;
         plain &= !c.isSurrogate();
     }
-    QByteArray bytes;
     if (ascii) {
-        bytes = name.toLatin1();
-    } else {
-        const QString text = name.toString();
-        bytes = encodePath(text);
-        if (!plain && decodePath(bytes) != text) {
-            name_.text = new QString(text);
-            name_.local[kLocal] = char(kHeapText);
-            return;
-        }
-    }
-    const std::size_t n = std::size_t(bytes.size());
-    if (n <= kLocal) {
-        std::memcpy(name_.local, bytes.constData(), n);
-        name_.local[kLocal] = char(n);
+        // Each character its byte, straight into place.
+        char* out = reserveName(std::size_t(name.size()));
+        for (qsizetype i = 0; i < name.size(); ++i)
+            out[i] = char(name[i].unicode());
         return;
     }
-    name_.heap.bytes = new char[n];
-    std::memcpy(name_.heap.bytes, bytes.constData(), n);
-    name_.heap.size = std::uint32_t(n);
-    name_.local[kLocal] = char(kHeapBytes);
+    // The bytes, when they give the text back exactly (any text without
+    // surrogates, and the kept bytes of a name that is not UTF-8).
+    const QString text = name.toString();
+    const QByteArray bytes = encodePath(text);
+    if (!plain && decodePath(bytes) != text) {
+        name_.text = new QString(text);
+        name_.local[kLocal] = char(kHeapText);
+        return;
+    }
+    std::memcpy(reserveName(std::size_t(bytes.size())), bytes.constData(), std::size_t(bytes.size()));
 }
 
 void ItemRef::setPath(const QString& path)
@@ -327,6 +334,22 @@ int ItemRef::comparePaths(const ItemRef& o) const
             return x < y ? -1 : 1;
     }
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+QByteArray ItemRef::encodedPath() const
+{
+    // (A path is encoded piece by piece alike: its pieces meet at a slash.)
+    const QByteArray text = holdsText() ? encodePath(*name_.text) : QByteArray();
+    const char* name = holdsText() ? text.constData() : nameBytes();
+    const qsizetype nameLength = holdsText() ? text.size() : qsizetype(nameSize());
+    if (!folder_)
+        return QByteArray(name, nameLength);
+    QByteArray out;
+    out.reserve(folder_->bytes.size() + 1 + nameLength);
+    out.append(folder_->bytes);
+    out.append('/');
+    out.append(name, nameLength);
+    return out;
 }
 
 bool ItemRef::samePath(const ItemRef& o) const

@@ -8,6 +8,7 @@
 // when it is asked for; it gives back exactly the text that was stored.
 #include "platform/FileRef.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
@@ -32,6 +33,8 @@ public:
 
     // The whole path, built on each call.
     QString path() const;
+    // The same as the bytes handed to the system (encodePath(path())).
+    QByteArray encodedPath() const;
     void setPath(const QString& path);
     // The last component of the path (what follows its last slash).
     QString fileName() const;
@@ -77,6 +80,8 @@ private:
     std::size_t nameSize() const;
     const char* nameBytes() const;
     void setName(QStringView name);
+    // Room for a name of n bytes (tagged), in the record or on the heap.
+    char* reserveName(std::size_t n);
     void clearName();
     void copyName(const ItemRef& o);
     void release();

@@ -71,7 +71,7 @@ TEST(ItemRef, GivesBackExactlyThePathItWasGiven)
         EXPECT_TRUE(back == ref) << tc.what;
         EXPECT_TRUE(back == asFileRef) << tc.what;
         // The system gets the same bytes as from the whole path.
-        EXPECT_EQ(encodePath(ref.path()), encodePath(tc.path)) << tc.what;
+        EXPECT_EQ(ref.encodedPath(), encodePath(tc.path)) << tc.what;
     }
 }
 
