@@ -599,7 +599,7 @@ int runOrders(const std::string& dir, int files)
         if (c->cStyleArray)
             for (const auto& n : *c->cStyleArray)
                 if (n && n->inGroup)
-                    byNumber[n->groupNumber].insert(QFile::encodeName(n->item.ref.path).toStdString());
+                    byNumber[n->groupNumber].insert(QFile::encodeName(n->item.ref.path()).toStdString());
         std::set<std::set<std::string>> found;
         for (auto& [number, g] : byNumber)
             found.insert(g);

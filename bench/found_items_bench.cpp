@@ -36,7 +36,7 @@ SearchResultList makeNodes(int count)
     for (int i = 0; i < count; ++i) {
         auto n = std::make_unique<TreeToCheck>();
         const QString name = QStringLiteral("file %1.txt").arg(i / 2);
-        n->item.ref.path = QStringLiteral("/bench/folder %1/%2").arg(i % 500).arg(name);
+        n->item.ref.setPath(QStringLiteral("/bench/folder %1/%2").arg(i % 500).arg(name));
         n->item.ref.device = 1;
         n->item.ref.inode = quint64(i + 1);
         n->item.setOriginalName(name);

@@ -61,7 +61,7 @@ int main(int argc, char** argv)
     FoundItemList found;
     for (int i = 0; i < foundCount; ++i) {
         TreeToCheck n;
-        n.item.ref.path = QStringLiteral("/bench/%1.mp3").arg(i);
+        n.item.ref.setPath(QStringLiteral("/bench/%1.mp3").arg(i));
         n.item.ref.device = 1;
         n.item.ref.inode = quint64(i + 1);
         FoundItemPtr item = QBZTFoundItem::itemWithTreeNode(n, quint32(i + 1));

@@ -144,7 +144,7 @@ Groups search(const QString& root, double& seconds)
             if (const SearchResultList list = n.userInfo.value(searchkeys::kResult).value<SearchResultList>()) {
                 for (const auto& node : *list) {
                     if (node && node->groupNumber)
-                        byGroup[node->groupNumber] << base.relativeFilePath(node->item.ref.path);
+                        byGroup[node->groupNumber] << base.relativeFilePath(node->item.ref.path());
                 }
             }
             for (auto& [number, g] : byGroup) {

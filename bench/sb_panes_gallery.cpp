@@ -42,7 +42,7 @@ FoundItemList songs(const QList<int>& ids)
     FoundItemList out;
     for (int id : ids) {
         TreeToCheck n;
-        n.item.ref.path = QStringLiteral("/music/%1.mp3").arg(id);
+        n.item.ref.setPath(QStringLiteral("/music/%1.mp3").arg(id));
         n.item.ref.inode = quint64(id);
         FoundItemPtr item = QBZTFoundItem::itemWithTreeNode(n, quint32(id));
         item->setTrackID(id);

@@ -97,7 +97,7 @@ void countResults(const ArrayCStyle& list, Figures& f, bool withMembers)
     for (const auto& node : list) {
         if (node && node->groupNumber != 0) {
             if (withMembers)
-                groups[node->groupNumber].push_back(encodePath(node->item.ref.path));
+                groups[node->groupNumber].push_back(encodePath(node->item.ref.path()));
             else
                 numbers.insert(node->groupNumber);
             ++f.inGroups;
@@ -151,7 +151,7 @@ void plainSearch(QBZTSearchController& c, const QString& root, Figures& f)
         ++f.walked;
         SearchItemInfo item;
         item.setOriginalName(it.fileName());
-        item.ref.path = path;
+        item.ref.setPath(path);
         item.ref.device = quint64(st.st_dev);
         item.ref.inode = quint64(st.st_ino);
         item.dataSize = quint64(st.st_size);

@@ -30,7 +30,7 @@ FoundItemList makeItems(int count)
         ++*counter;
         TreeToCheck n;
         const QString name = QStringLiteral("file %1_%2.txt").arg(group).arg(left);
-        n.item.ref.path = QStringLiteral("/bench/folder %1/%2").arg(i % 500).arg(name);
+        n.item.ref.setPath(QStringLiteral("/bench/folder %1/%2").arg(i % 500).arg(name));
         n.item.ref.device = 1;
         n.item.ref.inode = quint64(i + 1);
         n.item.setOriginalName(name);

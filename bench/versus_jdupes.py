@@ -146,7 +146,8 @@ def main(argv):
           f'{statistics.median(ours_c) / max(statistics.median(jd_c), 1e-9):.3f}')
     if files:
         per_file = [(p - baseline) * 1024 / files for p in ours_p]
-        print(f'ours: {min(per_file):.0f}-{max(per_file):.0f} bytes per file walked (peak RSS less baseline)')
+        print(f'ours: {min(per_file):.0f} / {statistics.median(per_file):.0f} / {max(per_file):.0f} bytes per file '
+              f'walked, min / median / max (peak RSS less baseline)')
         jd_file = [p * 1024 / files for p in jd_p]
         print(f'jdupes: {min(jd_file):.0f}-{max(jd_file):.0f} bytes per file (whole peak RSS)')
     if groups_dir:

@@ -313,11 +313,8 @@ struct FreeBuffer {
     void operator()(unsigned char* p) const { std::free(p); }
 };
 
-int openForReading(const FileRef& ref)
+int openForReading(const SystemPath& path)
 {
-    if (ref.isNull())
-        return -1;
-    const SystemPath path(ref.path);
     int fd;
     do {
         // A symbolic link is never read through: its target is another item,
@@ -325,6 +322,11 @@ int openForReading(const FileRef& ref)
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     } while (fd < 0 && errno == EINTR);
     return fd;
+}
+
+int openForReading(const FileRef& ref)
+{
+    return ref.isNull() ? -1 : openForReading(SystemPath(ref.path));
 }
 
 } // namespace
@@ -374,12 +376,12 @@ quint32 QBCrc32::calculate_buffer_crc(std::size_t count, quint32 crc, const unsi
     return crcUpdate(crc, data, count);
 }
 
-std::unique_ptr<CRCCache> QBCrc32::blockSumsOfSmallFile(const FileRef& ref, quint64 size)
+std::unique_ptr<CRCCache> QBCrc32::blockSumsOfSmallFile(const ItemRef& ref, quint64 size)
 {
-    if (size == 0 || size > kBlockSize)
+    if (size == 0 || size > kBlockSize || ref.isNull())
         return nullptr;
     Fd file;
-    file.fd = openForReading(ref);
+    file.fd = openForReading(SystemPath(ref.encodedPath()));
     struct stat st;
     if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || quint64(st.st_size) != size)
         return nullptr;

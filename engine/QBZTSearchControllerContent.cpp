@@ -209,7 +209,7 @@ void QBZTSearchController::isImageContent(SearchItemInfo* item)
         return;
     QString ext = item->extension();
     if (ext.isNull()) {
-        const QString name = item->originalName().isNull() ? item->ref.path.section(QLatin1Char('/'), -1)
+        const QString name = item->originalName().isNull() ? item->ref.path().section(QLatin1Char('/'), -1)
                                                          : item->originalName();
         ext = extensionOfName(name);
     }
@@ -271,7 +271,7 @@ QString QBZTSearchController::contentSkipReason(const SearchItemInfo& item) cons
     // The walk may already know that the file can be read.
     if (kind == S_IFREG && item.readableAsWalked)
         return {};
-    const SystemPath path(item.ref.path);
+    const SystemPath path(item.ref.path());
     if (!kind) {
         struct stat st;
         if (::lstat(path.c_str(), &st) != 0)
@@ -296,7 +296,7 @@ bool QBZTSearchController::mayEnterContentTree(const SearchItemInfo& item)
     // it simply takes no part in a search by content. Everything else that
     // cannot be compared is named.
     if (item.walked.kind != S_IFLNK)
-        reportSkippedItem(item.ref.path, reason);
+        reportSkippedItem(item.ref.path(), reason);
     return false;
 }
 
@@ -313,7 +313,7 @@ bool QBZTSearchController::leavesOutSpecialFile(const SearchItemInfo& item)
     const quint32 kind = item.walked.kind;
     if (kind != S_IFIFO && kind != S_IFSOCK && kind != S_IFCHR && kind != S_IFBLK)
         return false;
-    reportSkippedItem(item.ref.path, notARegularFile(kind));
+    reportSkippedItem(item.ref.path(), notARegularFile(kind));
     return true;
 }
 
@@ -335,7 +335,7 @@ void QBZTSearchController::withdrawNode(TreeToCheck* node, const QString& reason
     if (!node || node->withdrawn)
         return;
     node->withdrawn = true;
-    reportSkippedItem(node->item.ref.path, reason);
+    reportSkippedItem(node->item.ref.path(), reason);
 }
 
 void QBZTSearchController::withdrawChangedResults()
@@ -356,7 +356,7 @@ void QBZTSearchController::withdrawChangedResults()
                 return true;
             if (!byContent || !n.inGroup || n.item.isFolder || !n.item.walked.known() || unchanged[i])
                 return false;
-            changed.emplace_back(n.item.ref.path, QStringLiteral("changed since it was listed"));
+            changed.emplace_back(n.item.ref.path(), QStringLiteral("changed since it was listed"));
             return true;
         };
         std::set<quint32> shrunk;
@@ -466,7 +466,7 @@ qint16 comparePictures(QBZTSearchController& search, TreeToCheck* a, TreeToCheck
             search.withdrawNode(a, QStringLiteral("its picture cannot be read"));
             return -1;
         }
-        search.reportSkippedItem(n->item.ref.path, QStringLiteral("its picture cannot be read"));
+        search.reportSkippedItem(n->item.ref.path(), QStringLiteral("its picture cannot be read"));
         return -2;
     }
     std::unique_ptr<ImageDigest> digestA = a->crcCache.take(), digestB = b->crcCache.take();
@@ -497,10 +497,12 @@ qint16 compareSizes(const QBZTSearchCriteria& c, const SearchItemInfo& ia, const
 // 5. Packages, by the file manager's comparison.
 qint16 comparePackages(const SearchItemInfo& ia, const SearchItemInfo& ib)
 {
-    if (ia.ref.path.isEmpty() || ib.ref.path.isEmpty() || encodePath(ia.ref.path).size() > kMaxPathBytes
-        || encodePath(ib.ref.path).size() > kMaxPathBytes)
+    const QString pathA = ia.ref.path();
+    const QString pathB = ib.ref.path();
+    if (pathA.isEmpty() || pathB.isEmpty() || encodePath(pathA).size() > kMaxPathBytes
+        || encodePath(pathB).size() > kMaxPathBytes)
         return -2;
-    if (contentsEqualAtPath(ia.ref.path, ib.ref.path))
+    if (contentsEqualAtPath(pathA, pathB))
         return 0;
     QBZTSearchController::lastAnswerUnordered = true;
     return 1;
@@ -545,7 +547,7 @@ qint16 compareFiles(QBZTSearchController& search, const QBZTSearchCriteria& c, T
         check = again;
     }
     if (check.failedFile == 2) {
-        search.reportSkippedItem(b->item.ref.path, check.reason);
+        search.reportSkippedItem(b->item.ref.path(), check.reason);
         return -2;
     }
     // A withdrawn node that agrees with the new item throughout stands for

@@ -37,7 +37,7 @@ bool isAliasItem(const SearchItemInfo* item, quint16 flags)
         return true;
     // Only a file of a link entry's size is opened to look.
     return item->walked.kind == S_IFREG && !item->isFolder && mayBeAliasFileOfSize(qint64(item->walked.size))
-        && isAliasFile(item->ref.path);
+        && isAliasFile(item->ref.path());
 }
 
 bool isAppType(quint32 type)

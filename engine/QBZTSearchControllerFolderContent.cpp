@@ -192,7 +192,7 @@ void QBZTSearchController::foldersContentFound(TreeToCheck* candidate, TreeToChe
             continue;
         Chain chain;
         bool itemFailed = false;
-        const OSErr err = readChain(folder->item.ref.path, chain, itemFailed);
+        const OSErr err = readChain(folder->item.ref.path(), chain, itemFailed);
         if (itemFailed)
             continue;
         ItemsToManageEntry record;
@@ -214,7 +214,7 @@ bool QBZTSearchController::nodeIsContainedInFoundFolder(const SearchItemInfo& it
         return false;
     Chain chain;
     bool itemFailed = false;
-    const OSErr err = readChain(item.ref.path, chain, itemFailed);
+    const OSErr err = readChain(item.ref.path(), chain, itemFailed);
     if (itemFailed)
         return true;
     if (err != kNoErr) {
@@ -266,10 +266,10 @@ qint16 QBZTSearchController::iterateAndCompareForSameFolderContent(const SearchI
     // The listings, sorted by name without regard to case, so that entries
     // are paired in the same order whatever order the file system keeps.
     QStringList namesA, namesB;
-    OSErr err = listFolder(a.ref.path, namesA);
+    OSErr err = listFolder(a.ref.path(), namesA);
     if (err != kNoErr)
         return err;
-    err = listFolder(b.ref.path, namesB);
+    err = listFolder(b.ref.path(), namesB);
     if (err != kNoErr)
         return err;
 
@@ -286,8 +286,8 @@ qint16 QBZTSearchController::iterateAndCompareForSameFolderContent(const SearchI
             const QString& nameB = namesB.at(i);
             if (!cantBeCompared(nameA) || !cantBeCompared(nameB))
                 continue;
-            const QString pathA = a.ref.path + QLatin1Char('/') + nameA;
-            const QString pathB = b.ref.path + QLatin1Char('/') + nameB;
+            const QString pathA = a.ref.path() + QLatin1Char('/') + nameA;
+            const QString pathB = b.ref.path() + QLatin1Char('/') + nameB;
             const SystemPath nativeA(pathA);
             const SystemPath nativeB(pathB);
             struct stat sa, sb;

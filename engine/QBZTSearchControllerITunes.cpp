@@ -162,7 +162,7 @@ void QBZTSearchController::setiTunesSongInfo(const QVariantMap& track, bool whic
     // theirs in the duration pass.
     const QBZTSearchCriteria* cr = criteria();
     if (cr && cr->isDuration()) {
-        const QString extension = QFileInfo(info.ref.path).suffix();
+        const QString extension = QFileInfo(info.ref.path()).suffix();
         if (QBFileKinds::isAACFile(info.fileInfo().fileType, extension))
             QBZTSongTagController::sharedControl().songDurationWithFSRef(info.ref, *info.songInfo(), extension);
     }
@@ -237,7 +237,7 @@ void QBZTSearchController::reportLibraryReadError(const QString& app, const QStr
 bool QBZTSearchController::setLibraryItemVariables(SearchItemInfo& info, qint16 ferrowLabel)
 {
     SearchCatalogEntry entry;
-    if (SearchFolderListing::describe(info.ref.path, entry) != kNoErr || entry.isFolder())
+    if (SearchFolderListing::describe(info.ref.path(), entry) != kNoErr || entry.isFolder())
         return false;
     // A library record may name anything; only a plain file is a song or a
     // picture (a pipe or a device would hang or mislead the comparisons).

@@ -104,8 +104,8 @@ bool QBZTSearchController::setCurrVariables(SearchItemInfo* item, const SearchCa
         bool isApp = false;
         // The facts the walk read of this very folder answer without reading
         // it again.
-        if (item->ref.path == catInfo.ref.path)
-            item->isPackage = QBFilesUtilities::folderPathIsPackage(item->ref.path, fi.finderFlags(), &isApp);
+        if (item->ref.path() == catInfo.ref.path)
+            item->isPackage = QBFilesUtilities::folderPathIsPackage(item->ref.path(), fi.finderFlags(), &isApp);
         else
             item->isPackage = fileUtilities().itemRefIsPackage(item->ref, &isApp);
         item->isApplication = item->isPackage && isApp;
@@ -322,7 +322,7 @@ void QBZTSearchController::performTestOneForItem(SearchItemInfo item)
     // the item has one).
     const QBZTSearchCriteria* crit = criteria();
     const bool namesUnused = crit && !crit->extensionNedeed() && !crit->isName();
-    if (namesUnused ? item.nameView().isEmpty() : !nameForSearch(item.originalName(), &item)) {
+    if (namesUnused ? item.nameIsEmpty() : !nameForSearch(item.originalName(), &item)) {
         releaseUnusedMemoryItem(item);
         return;
     }
@@ -487,7 +487,7 @@ bool QBZTSearchController::isRightApp(SearchItemInfo* item)
 {
     // No Classic applications here: every item that can be read is a native
     // one.
-    if (!item || item->ref.isNull() || FileRef::fromPath(item->ref.path).isNull())
+    if (!item || item->ref.isNull() || FileRef::fromPath(item->ref.path()).isNull())
         return false;
     const QBZTSearchCriteria* c = criteria();
     return !(c && c->isClassicApp());

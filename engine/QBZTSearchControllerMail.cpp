@@ -203,7 +203,7 @@ void QBZTSearchController::setMailFileInfo(const QVariantMap& mailInfo, SearchIt
     supp->itemID = mailInfo;
     supp->mailCharCount = 0;
     if (criteria() && criteria()->isCompareContent())
-        supp->mailSize = mailMessageSizeWithoutXML(info.ref.path, &supp->mailCharCount);
+        supp->mailSize = mailMessageSizeWithoutXML(info.ref.path(), &supp->mailCharCount);
     else
         supp->mailSize = quint32(info.dataSize & 0xFFFFFFFFu);
     info.setAppSuppInfo(std::move(supp));

@@ -504,21 +504,23 @@ void QBZTSearchController::orderResultList()
     if (!cStyleArray || cStyleArray->size() < 2)
         return;
     ArrayCStyle& list = *cStyleArray;
-    auto pathOf = [](const std::unique_ptr<TreeToCheck>& n) { return n ? n->item.ref.path : QString(); };
+    // The paths are compared in the refs, without building them.
+    static const ItemRef noRef;
+    auto refOf = [](const std::unique_ptr<TreeToCheck>& n) -> const ItemRef* { return n ? &n->item.ref : &noRef; };
     // The first path of every group, by group number.
     quint32 lastGroup = 0;
     for (const auto& n : list) {
         if (n)
             lastGroup = std::max(lastGroup, n->groupNumber);
     }
-    std::vector<QString> firstOfGroup(std::size_t(lastGroup) + 1);
+    std::vector<const ItemRef*> firstOfGroup(std::size_t(lastGroup) + 1, nullptr);
     std::vector<bool> groupMet(firstOfGroup.size(), false);
     for (const auto& n : list) {
         if (!n || !n->groupNumber)
             continue;
-        QString& first = firstOfGroup[n->groupNumber];
-        if (!groupMet[n->groupNumber] || n->item.ref.path < first)
-            first = n->item.ref.path;
+        const ItemRef*& first = firstOfGroup[n->groupNumber];
+        if (!groupMet[n->groupNumber] || n->item.ref.comparePaths(*first) < 0)
+            first = &n->item.ref;
         groupMet[n->groupNumber] = true;
     }
     // The sort key of every entry, made once: its group's first path, its
@@ -528,12 +530,12 @@ void QBZTSearchController::orderResultList()
     // told apart by their ranks alone.
     struct Keyed {
         std::size_t rank;
-        QString own;
+        const ItemRef* own;
         qint16 label;
         std::size_t index;
     };
     struct Head {
-        QString path;
+        const ItemRef* path;
         quint32 group;        // 0 for an entry without a group
         std::size_t index;    // that entry's
     };
@@ -545,16 +547,16 @@ void QBZTSearchController::orderResultList()
     }
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (!list[i] || !list[i]->groupNumber)
-            heads.push_back({pathOf(list[i]), 0, i});
+            heads.push_back({refOf(list[i]), 0, i});
     }
-    std::sort(heads.begin(), heads.end(), [](const Head& a, const Head& b) { return QString::compare(a.path, b.path) < 0; });
+    std::sort(heads.begin(), heads.end(), [](const Head& a, const Head& b) { return a.path->comparePaths(*b.path) < 0; });
     std::vector<std::size_t> groupRank(firstOfGroup.size(), 0);
     std::vector<std::size_t> loneRank(list.size(), 0);
     std::size_t rank = 0;
     for (std::size_t h = 0; h < heads.size(); ++h) {
         // Equal first paths share a rank: their entries are then ordered by
         // their own paths and labels, as with equal keys.
-        if (h > 0 && heads[h].path != heads[h - 1].path)
+        if (h > 0 && !heads[h].path->samePath(*heads[h - 1].path))
             ++rank;
         if (heads[h].group)
             groupRank[heads[h].group] = rank;
@@ -566,12 +568,12 @@ void QBZTSearchController::orderResultList()
     for (std::size_t i = 0; i < list.size(); ++i) {
         const auto& n = list[i];
         const std::size_t r = (n && n->groupNumber) ? groupRank[n->groupNumber] : loneRank[i];
-        keys.push_back({r, pathOf(n), n ? n->item.ferrowLabel : qint16(0), i});
+        keys.push_back({r, refOf(n), n ? n->item.ferrowLabel : qint16(0), i});
     }
     std::stable_sort(keys.begin(), keys.end(), [](const Keyed& a, const Keyed& b) {
         if (a.rank != b.rank)
             return a.rank < b.rank;
-        if (const int o = QString::compare(a.own, b.own); o != 0)
+        if (const int o = a.own->comparePaths(*b.own); o != 0)
             return o < 0;
         return a.label < b.label;
     });

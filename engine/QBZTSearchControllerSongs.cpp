@@ -230,7 +230,7 @@ void QBZTSearchController::collectSongsTime()
                 QMetaObject::invokeMethod(app, [this, node] { aACDuration(node); }, Qt::BlockingQueuedConnection);
             continue;
         }
-        const QString& path = node->item.ref.path;
+        const QString& path = node->item.ref.path();
         if (path.isEmpty() || path.toUtf8().size() > 2048)
             continue;
         pathIndex[i] = paths.size();

@@ -134,7 +134,7 @@ bool QBZTSearchController::isOrphanItem(SearchItemInfo* item)
 {
     if (isntRight(item))
         return false;
-    return applicationStatusForItem(item->ref.path) == kLSApplicationNotFoundErr;
+    return applicationStatusForItem(item->ref.path()) == kLSApplicationNotFoundErr;
 }
 
 bool QBZTSearchController::isUnusedPreferences(SearchItemInfo* item)
@@ -159,11 +159,11 @@ bool QBZTSearchController::isUnusedPreferences(SearchItemInfo* item)
         if (extension.isEmpty()) {
             if (app.fileInfo().fileCreator == item->fileInfo().fileCreator)
                 return false;
-            s = applicationStatusForItem(item->ref.path);
+            s = applicationStatusForItem(item->ref.path());
         } else if (extension == QLatin1String("plist")) {
             s = applicationStatusForInfo(app.fileInfo().fileCreator, comparison);
         } else {
-            s = applicationStatusForItem(item->ref.path);
+            s = applicationStatusForItem(item->ref.path());
         }
         if (s == kNoErr)
             return false;
@@ -276,7 +276,7 @@ bool QBZTSearchController::checkForEmptyFolder(const FileRef& folder)
 
 bool QBZTSearchController::startCheckForEmptyFolder(SearchItemInfo* item)
 {
-    const QString start = QDir::cleanPath(item->ref.path);
+    const QString start = QDir::cleanPath(item->ref.path());
     // The deepest searched folder that holds the item. A searched folder is
     // never a result of its own search: an action on the results could
     // otherwise remove the very folder the user chose. (In the follow-up
@@ -361,8 +361,7 @@ void QBZTSearchController::addFolderToNode(std::unique_ptr<TreeToCheck> node, st
 qint16 QBZTSearchController::findSameFolder(const TreeToCheck* node, const TreeToCheck* root)
 {
     while (root) {
-        if (root->item.ref.device == node->item.ref.device && root->item.ref.inode == node->item.ref.inode
-            && root->item.ref.path == node->item.ref.path)
+        if (root->item.ref == node->item.ref)
             return -2;
         const int c = QString::compare(node->item.originalName(), root->item.originalName(), Qt::CaseInsensitive);
         root = c < 0 ? root->left.get() : root->right.get();

@@ -6,8 +6,7 @@ SearchItemExtras::~SearchItemExtras() = default;
 
 void SearchItemInfo::setOriginalName(const QString& name)
 {
-    const qsizetype slash = ref.path.lastIndexOf(QLatin1Char('/'));
-    nameInPath_ = !name.isEmpty() && slash >= 0 && QStringView(ref.path).sliced(slash + 1) == name;
+    nameInPath_ = !name.isEmpty() && ref.endsWithName(name);
     if (nameInPath_ || name.isNull()) {
         if (extras_) {
             extras_->ownName = QString();

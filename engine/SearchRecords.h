@@ -15,6 +15,7 @@
 // Dates are classic seconds (since 1904-01-01, local time) in 64-bit signed
 // integers.
 #include "engine/ExifTags.h"
+#include "engine/ItemRef.h"
 #include "engine/SongTags.h"
 #include "platform/FileRef.h"
 
@@ -467,7 +468,7 @@ struct SearchItemExtras {
 // padding is left, and values most items lack are held by pointer.)
 struct SearchItemInfo {
     quint64 dataSize = 0;      // data fork; for a measured folder the total of its contents
-    FileRef ref;
+    ItemRef ref;
     qint64 modDate = 0;        // classic seconds
     qint64 createDate = 0;     // classic seconds
     // The records only some searches attach (null while none is).
@@ -481,7 +482,7 @@ struct SearchItemInfo {
     bool isPackage : 1 = false;
     bool isApplication : 1 = false;
     bool isImageContent : 1 = false;
-    bool nameInPath_ : 1 = false;  // the name is the last component of ref.path
+    bool nameInPath_ : 1 = false;  // the name is the last component of ref's path
     // The walk found a regular file that the searching user may read by its
     // mode bits alone (it has no access control list).
     bool readableAsWalked : 1 = false;
@@ -491,19 +492,13 @@ struct SearchItemInfo {
     qint32 itemCount = 0;
 
     // The item's name: "" for an empty name, null when none was given. A
-    // name that is the last component of ref.path is not stored twice: it is
-    // read from the path (so it follows a later change of ref).
-    QString originalName() const { return nameInPath_ ? nameView().toString() : ownName(); }
+    // name that is the last component of ref's path is not stored twice: it
+    // is read from the ref (so it follows a later change of ref).
+    QString originalName() const { return nameInPath_ ? ref.fileName() : ownName(); }
     // Whether a name was given (originalName() is not null), without a copy.
     bool hasName() const { return nameInPath_ || !ownName().isNull(); }
-    // The name without a copy, valid while the record and its ref are
-    // unchanged.
-    QStringView nameView() const
-    {
-        if (!nameInPath_)
-            return ownName();
-        return QStringView(ref.path).sliced(ref.path.lastIndexOf(QLatin1Char('/')) + 1);
-    }
+    // Whether the name is empty or none was given, without a copy.
+    bool nameIsEmpty() const { return nameInPath_ ? ref.fileNameIsEmpty() : ownName().isEmpty(); }
     void setOriginalName(const QString& name);
 
     // Finder information (type, creator, flags, icon position): all zero for

@@ -18,7 +18,7 @@ void SizePartners::forgetSizes()
     std::unordered_map<quint64, SizeMet>().swap(sizes_);
 }
 
-bool SizePartners::sizeMetBefore(const FileRef& ref, const SearchWalkFacts& walked)
+bool SizePartners::sizeMetBefore(const ItemRef& ref, const SearchWalkFacts& walked)
 {
     QMutexLocker lock(&lock_);
     auto [it, first] = sizes_.try_emplace(walked.size);
@@ -29,14 +29,14 @@ bool SizePartners::sizeMetBefore(const FileRef& ref, const SearchWalkFacts& walk
     return !first;
 }
 
-bool SizePartners::takeFirstFile(quint64 size, FileRef& ref, SearchWalkFacts& walked)
+bool SizePartners::takeFirstFile(quint64 size, ItemRef& ref, SearchWalkFacts& walked)
 {
     QMutexLocker lock(&lock_);
     auto it = sizes_.find(size);
     if (it == sizes_.end() || it->second.first.isNull())
         return false;
     ref = std::move(it->second.first);
-    it->second.first = FileRef();
+    it->second.first = ItemRef();
     walked = it->second.firstWalked;
     return true;
 }
@@ -58,7 +58,7 @@ bool SizePartners::firstBlockMet(quint64 size, quint32 sum) const
                   != it->second.firstBlocks.end();
 }
 
-std::unique_ptr<CRCCache> SizePartners::sumsFor(const FileRef& ref, const SearchWalkFacts& walked)
+std::unique_ptr<CRCCache> SizePartners::sumsFor(const ItemRef& ref, const SearchWalkFacts& walked)
 {
     if (walked.kind != S_IFREG || walked.size < std::max<quint64>(minimumSize(), QBCrc32::kBlockSize + 1))
         return nullptr;
@@ -67,7 +67,7 @@ std::unique_ptr<CRCCache> SizePartners::sumsFor(const FileRef& ref, const Search
     quint64 read = 0;
     // The first file of the size: its block 0 only (it may have changed or
     // gone since; then it simply gives no sum to agree with).
-    FileRef first;
+    ItemRef first;
     SearchWalkFacts firstWalked;
     if (takeFirstFile(walked.size, first, firstWalked)) {
         std::unique_ptr<CRCCache> sums =

@@ -46,7 +46,7 @@ public:
 
     // The block sums the walk reads now for the file at ref, of the size its
     // walk facts give: null when nothing is read ahead for it.
-    std::unique_ptr<CRCCache> sumsFor(const FileRef& ref, const SearchWalkFacts& walked);
+    std::unique_ptr<CRCCache> sumsFor(const ItemRef& ref, const SearchWalkFacts& walked);
 
     // Bytes read ahead since the last clear.
     quint64 bytesRead() const { return bytesRead_.load(std::memory_order_relaxed); }
@@ -54,17 +54,17 @@ public:
 private:
     struct SizeMet {
         // The first file of the size, until its block 0 is read.
-        FileRef first;
+        ItemRef first;
         SearchWalkFacts firstWalked;
         // The distinct sums of block 0 of the files of this size read so far.
         std::vector<quint32> firstBlocks;
     };
     // Registers the file's size: false when it is the first of its size
     // (then kept as the size's first file).
-    bool sizeMetBefore(const FileRef& ref, const SearchWalkFacts& walked);
+    bool sizeMetBefore(const ItemRef& ref, const SearchWalkFacts& walked);
     // The first file of the size, when its block 0 is still to be read
     // (and takes it out, so that it is read once).
-    bool takeFirstFile(quint64 size, FileRef& ref, SearchWalkFacts& walked);
+    bool takeFirstFile(quint64 size, ItemRef& ref, SearchWalkFacts& walked);
     void addFirstBlock(quint64 size, quint32 sum);
     bool firstBlockMet(quint64 size, quint32 sum) const;
 

@@ -324,7 +324,7 @@ std::unique_ptr<TreeToCheck> nodeForPath(const QString& path)
         return nullptr;
     auto node = std::make_unique<TreeToCheck>();
     SearchItemInfo& info = node->item;
-    info.ref.path = path;
+    info.ref.setPath(path);
     info.ref.device = std::uint64_t(st.st_dev);
     info.ref.inode = std::uint64_t(st.st_ino);
     info.setOriginalName(fileName(path));

@@ -266,7 +266,7 @@ TEST_F(ContentComparison, SlowestAnswerComparesPicturesByPixels)
     auto bogus = fileNode(tree.file("bogus.tif", "no picture in here"));
     for (TreeToCheck* n : {plain.get(), packed.get(), bogus.get()}) {
         c->isImageContent(&n->item);
-        EXPECT_TRUE(n->item.isImageContent) << n->item.ref.path.toStdString();
+        EXPECT_TRUE(n->item.isImageContent) << n->item.ref.path().toStdString();
     }
     // A digest of the walk moves into the node's cache; a picture without
     // one has it computed by the comparison.
@@ -389,7 +389,7 @@ TEST_F(ContentComparison, TwoCopiesOfAFolderTreeFormOneGroup)
     QStringList found;
     quint32 group = 0;
     for (const auto& n : *c->cStyleArray) {
-        found << QFileInfo(n->item.ref.path).fileName();
+        found << QFileInfo(n->item.ref.path()).fileName();
         if (group == 0)
             group = n->groupNumber;
         EXPECT_EQ(n->groupNumber, group);
@@ -456,7 +456,7 @@ TEST_F(ContentComparison, FolderComparisonRules)
 
     // A folder that cannot be read is never equal.
     SearchItemInfo missing;
-    missing.ref.path = tree.at("nowhere");
+    missing.ref.setPath(tree.at("nowhere"));
     EXPECT_NE(c->iterateAndCompareForSameFolderContent(missing, n1->item), 0);
 
     // Stopping ends the walk as "different".

@@ -258,7 +258,7 @@ TEST_F(FilterSteps, TheClassicChoiceOfApplications)
     // An application that has gone is no application of either kind.
     auto native = make(kind(1, false));
     SearchItemInfo gone = item(app, true);
-    gone.ref.path = tree.at(QStringLiteral("Gone.app"));
+    gone.ref.setPath(tree.at(QStringLiteral("Gone.app")));
     EXPECT_FALSE(native->isRightApp(&gone));
 }
 

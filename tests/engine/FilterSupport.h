@@ -36,7 +36,7 @@ inline SearchItemInfo makeItem(const QString& name, quint64 dataSize = 0, quint6
     i.dataSize = dataSize;
     i.setRsrcSize(rsrcSize);
     i.permissions.mode = 0644;
-    i.ref.path = QStringLiteral("/nonexistent/") + name;
+    i.ref.setPath(QStringLiteral("/nonexistent/") + name);
     return i;
 }
 

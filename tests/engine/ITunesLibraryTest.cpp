@@ -84,7 +84,7 @@ TEST_F(ITunesGathering, EachTrackFileOnceWithItsSongFactsAndMissingOnesReportedW
         EXPECT_EQ(i.songInfo()->artist, "Artist");
         EXPECT_EQ(i.songInfo()->isiTunesTrackID, 1);
         EXPECT_EQ(i.songInfo()->isSyncSong, 1);
-        EXPECT_EQ(i.ref, FileRef::fromPath(i.ref.path));
+        EXPECT_EQ(i.ref, FileRef::fromPath(i.ref.path()));
         EXPECT_EQ(i.dataSize, 8u);
     }
     // One question for the two missing tracks; both reported.

@@ -8,7 +8,7 @@ void CollectingController::processFoundItem(std::unique_ptr<TreeToCheck> node)
 {
     GatheredItem g;
     const SearchItemInfo& it = node->item;
-    g.path = it.ref.path;
+    g.path = it.ref.path();
     g.name = it.originalName();
     g.label = it.ferrowLabel;
     g.isMail = it.isMail;

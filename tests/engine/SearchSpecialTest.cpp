@@ -101,7 +101,7 @@ TEST_F(EmptyFolderTest, ThreeEmptySubFoldersReportTheirParentOnce)
     for (const char* s : {"loc/parent/a", "loc/parent/b", "loc/parent/c"}) {
         SearchItemInfo item = folderItem(*c, tree.at(s));
         ASSERT_TRUE(c->startCheckForEmptyFolder(&item));
-        EXPECT_EQ(item.ref.path, tree.at("loc/parent"));
+        EXPECT_EQ(item.ref.path(), tree.at("loc/parent"));
         EXPECT_EQ(item.originalName(), "parent");
         auto node = QBZTSearchController::newTreeToCheck();
         node->item = std::move(item);
@@ -113,7 +113,7 @@ TEST_F(EmptyFolderTest, ThreeEmptySubFoldersReportTheirParentOnce)
     c->freeUnusedFoldersTreeNodes(std::move(c->foldersTree));
     ASSERT_TRUE(c->cStyleArray);
     ASSERT_EQ(c->cStyleArray->size(), 1u);
-    EXPECT_EQ(c->cStyleArray->front()->item.ref.path, tree.at("loc/parent"));
+    EXPECT_EQ(c->cStyleArray->front()->item.ref.path(), tree.at("loc/parent"));
 }
 
 TEST_F(EmptyFolderTest, ClimbNeverLeavesTheSearchedLocation)
@@ -125,14 +125,14 @@ TEST_F(EmptyFolderTest, ClimbNeverLeavesTheSearchedLocation)
     c->locationRoots.insert(3, tree.at("outer/loc/a"));
     SearchItemInfo item = folderItem(*c, tree.at("outer/loc/a/b/c"), 3);
     ASSERT_TRUE(c->startCheckForEmptyFolder(&item));
-    EXPECT_EQ(item.ref.path, tree.at("outer/loc/a/b"));
+    EXPECT_EQ(item.ref.path(), tree.at("outer/loc/a/b"));
     EXPECT_EQ(item.ferrowLabel, 3);
 
     // Without the nested option nothing climbs.
     auto flat = controllerWithCriteria(&window, emptyFolderCriteria(false));
     SearchItemInfo leaf = folderItem(*flat, tree.at("outer/loc/a/b/c"));
     EXPECT_TRUE(flat->startCheckForEmptyFolder(&leaf));
-    EXPECT_EQ(leaf.ref.path, tree.at("outer/loc/a/b/c"));
+    EXPECT_EQ(leaf.ref.path(), tree.at("outer/loc/a/b/c"));
 }
 
 TEST_F(EmptyFolderTest, FollowUpClimbReportsTheHighestEmptiedFolder)
@@ -143,7 +143,7 @@ TEST_F(EmptyFolderTest, FollowUpClimbReportsTheHighestEmptiedFolder)
     c->isASearchForEmptyFoldersAfterTrashed = true;
     SearchItemInfo item = folderItem(*c, tree.at("t/x/y/z"));
     ASSERT_TRUE(c->startCheckForEmptyFolder(&item));
-    EXPECT_EQ(item.ref.path, tree.at("t/x"));
+    EXPECT_EQ(item.ref.path(), tree.at("t/x"));
     EXPECT_EQ(item.originalName(), "x");
     EXPECT_TRUE(item.isFolder);
 }

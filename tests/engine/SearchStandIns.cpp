@@ -73,7 +73,7 @@ void ResultWindowStandIn::createList(const QVariantMap& result)
             list->pop_front();
             FoundItemStandIn f;
             f.name = node->item.originalName();
-            f.path = node->item.ref.path;
+            f.path = node->item.ref.path();
             f.label = node->item.ferrowLabel;
             f.groupNumber = node->groupNumber;
             f.counter = node->itemsInGroup;

@@ -247,7 +247,7 @@ TEST_F(TreesTest, NestedEmptyFolderMetAgainBelowTheRootIsDropped)
     ASSERT_TRUE(c->criteria()->isNestedEmptied());
     auto folder = [](const QString& path) {
         SearchItemInfo i = makeItem(path.section('/', -1));
-        i.ref.path = path;
+        i.ref.setPath(path);
         i.isFolder = true;
         i.setComparisonName(i.originalName());
         auto n = QBZTSearchController::newTreeToCheck();
@@ -568,7 +568,7 @@ TEST_F(TreesTest, PackagesOfOneSizeFindTheirTwinsWhateverTheTreeShape)
     auto package = [&](const QString& name, char fill) {
         tree.file(name + "/Contents/data", QByteArray(100, fill));
         SearchItemInfo i = makeItem(name, 100);
-        i.ref.path = tree.at(name);
+        i.ref.setPath(tree.at(name));
         i.isFolder = i.isPackage = true;
         return i;
     };

@@ -38,7 +38,7 @@ FoundItemPtr makeItem(const ItemSpec& s, quint32 serial)
     TreeToCheck node;
     node.item.ref = FileRef::fromPath(s.path);
     if (node.item.ref.isNull())
-        node.item.ref.path = s.path;
+        node.item.ref.setPath(s.path);
     node.item.setOriginalName(QFileInfo(s.path).fileName());
     node.item.isFolder = s.folder || s.package;
     node.item.isPackage = s.package;

@@ -26,7 +26,7 @@ std::unique_ptr<TreeToCheck> node(const QString& path, quint64 size = 0, bool fo
     auto n = std::make_unique<TreeToCheck>();
     n->item.ref = FileRef::fromPath(path);
     if (n->item.ref.isNull())
-        n->item.ref.path = path;
+        n->item.ref.setPath(path);
     n->item.setOriginalName(QFileInfo(path).fileName());
     n->item.dataSize = size;
     n->item.isFolder = folder;
@@ -175,12 +175,12 @@ TEST_F(FoundItems, TheFoundPathIsKnownWithoutTheDiskAndWithoutATrailingSlash)
 {
     const QString folder = tree.folder("box");
     auto n = node(folder, 0, true);
-    n->item.ref.path = folder + "//";
+    n->item.ref.setPath(folder + "//");
     const FoundItemPtr item = itemFrom(*n);
     EXPECT_EQ(item->foundPath(), folder);
     // The root keeps its slash; an item without a path has none.
     auto root = node(folder, 0, true);
-    root->item.ref.path = "/";
+    root->item.ref.setPath("/");
     EXPECT_EQ(itemFrom(*root)->foundPath(), "/");
     auto nowhere = node(folder);
     nowhere->item.ref = FileRef();

@@ -28,7 +28,7 @@ namespace {
 FoundItemPtr itemInGroup(const QString& path, quint32 group)
 {
     TreeToCheck n;
-    n.item.ref.path = path;
+    n.item.ref.setPath(path);
     n.item.setOriginalName(QFileInfo(path).fileName());
     n.groupNumber = group;
     return QBZTFoundItem::itemWithTreeNode(n, group + 1);

@@ -338,7 +338,7 @@ TEST_F(SavedResultTest, TitleWithIncompleteReopensStoppedAndNonUtf8NamesAreFound
     EXPECT_EQ(back.rebuilt, 2);
     bool foundRaw = false;
     for (const auto& n : *back.list) {
-        foundRaw = foundRaw || n->item.ref.path == folder + "/" + name;
+        foundRaw = foundRaw || n->item.ref.path() == folder + "/" + name;
         EXPECT_TRUE(n->itemsInGroup && *n->itemsInGroup == 2u);
     }
     EXPECT_TRUE(foundRaw);
@@ -797,7 +797,7 @@ TEST_F(SavedResultTest, OneEntryPerFileIsKeptAndAGroupLeftWithOneIsDissolved)
     ASSERT_TRUE(out.ok) << out.error.toStdString();
     std::map<QString, const TreeToCheck*> nodes;
     for (const auto& n : *out.list)
-        nodes[n->item.ref.path.section('/', -1)] = n.get();
+        nodes[n->item.ref.path().section('/', -1)] = n.get();
     EXPECT_EQ(nodes.size(), out.list->size()) << "a file is listed twice";
     ASSERT_EQ(out.list->size(), 4u);
     for (const char* alone : {"a.txt", "b.txt"}) {
@@ -829,6 +829,6 @@ TEST_F(SavedResultTest, AnEntryThatIsANamedPipeIsNeverWaitedOnNorKept)
     ASSERT_TRUE(out.ok) << out.error.toStdString();
     EXPECT_EQ(out.notFound, 1u);
     ASSERT_EQ(out.list->size(), 1u);
-    EXPECT_EQ(out.list->front()->item.ref.path, song);
+    EXPECT_EQ(out.list->front()->item.ref.path(), song);
     EXPECT_EQ(out.list->front()->groupNumber, 0u);
 }

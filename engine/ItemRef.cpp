@@ -1,0 +1,366 @@
+#include "engine/ItemRef.h"
+
+#include "platform/PathBytes.h"
+
+#include <array>
+#include <cstring>
+#include <utility>
+
+namespace ferrow {
+
+// A folder's path, shared by the refs of the items inside it.
+struct ItemRef::Folder {
+    std::atomic<quint32> holders{1};
+    QString path;   // the text before the item's last slash
+    QByteArray bytes;   // the same as the system has it
+
+    static std::atomic<qint64> live;
+    explicit Folder(QString p)
+        : path(std::move(p))
+        , bytes(encodePath(path))
+    {
+        live.fetch_add(1, std::memory_order_relaxed);
+    }
+    ~Folder() { live.fetch_sub(1, std::memory_order_relaxed); }
+    Folder* hold()
+    {
+        holders.fetch_add(1, std::memory_order_relaxed);
+        return this;
+    }
+    void drop()
+    {
+        if (holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete this;
+    }
+};
+std::atomic<qint64> ItemRef::Folder::live{0};
+
+namespace {
+
+// The folders this thread met last: the items of a walk come folder by
+// folder, so most items find their folder here and share it.
+struct RecentFolders {
+    static constexpr std::size_t kSize = 4;
+    std::array<ItemRef::Folder*, kSize> folders {};
+    std::size_t next = 0;
+    ~RecentFolders()
+    {
+        for (ItemRef::Folder* f : folders)
+            if (f)
+                f->drop();
+    }
+};
+
+} // namespace
+
+// (Outside the anonymous namespace only to reach the private type.)
+static ItemRef::Folder* folderFor(QStringView path)
+{
+    thread_local RecentFolders recent;
+    for (ItemRef::Folder* f : recent.folders)
+        if (f && QStringView(f->path) == path)
+            return f->hold();
+    auto* fresh = new ItemRef::Folder(path.toString());
+    ItemRef::Folder*& slot = recent.folders[recent.next];
+    recent.next = (recent.next + 1) % RecentFolders::kSize;
+    if (slot)
+        slot->drop();
+    slot = fresh->hold();
+    return fresh;
+}
+
+qint64 ItemRef::liveFolders()
+{
+    return Folder::live.load();
+}
+
+ItemRef::ItemRef(const ItemRef& o)
+    : device(o.device)
+    , inode(o.inode)
+    , folder_(o.folder_ ? o.folder_->hold() : nullptr)
+{
+    copyName(o);
+}
+
+ItemRef::ItemRef(ItemRef&& o) noexcept
+    : device(o.device)
+    , inode(o.inode)
+    , folder_(std::exchange(o.folder_, nullptr))
+    , name_(std::exchange(o.name_, Name{}))
+{
+}
+
+ItemRef& ItemRef::operator=(const ItemRef& o)
+{
+    if (this != &o) {
+        ItemRef copy(o);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+ItemRef& ItemRef::operator=(ItemRef&& o) noexcept
+{
+    if (this != &o) {
+        release();
+        device = o.device;
+        inode = o.inode;
+        folder_ = std::exchange(o.folder_, nullptr);
+        name_ = std::exchange(o.name_, Name{});
+    }
+    return *this;
+}
+
+ItemRef& ItemRef::operator=(const FileRef& ref)
+{
+    setPath(ref.path);
+    device = ref.device;
+    inode = ref.inode;
+    return *this;
+}
+
+ItemRef::~ItemRef()
+{
+    release();
+}
+
+void ItemRef::release()
+{
+    clearName();
+    if (folder_)
+        folder_->drop();
+    folder_ = nullptr;
+}
+
+std::size_t ItemRef::nameSize() const
+{
+    switch (tag()) {
+    case kHeapBytes:
+        return name_.heap.size;
+    case kHeapText:
+        return 0;
+    default:
+        return std::uint8_t(name_.local[kLocal]);
+    }
+}
+
+const char* ItemRef::nameBytes() const
+{
+    return tag() == kHeapBytes ? name_.heap.bytes : name_.local;
+}
+
+void ItemRef::clearName()
+{
+    if (tag() == kHeapBytes)
+        delete[] name_.heap.bytes;
+    else if (tag() == kHeapText)
+        delete name_.text;
+    name_ = Name{};
+}
+
+void ItemRef::copyName(const ItemRef& o)
+{
+    clearName();
+    if (o.tag() == kHeapText) {
+        name_.text = new QString(*o.name_.text);
+        name_.local[kLocal] = char(kHeapText);
+    } else if (o.tag() == kHeapBytes) {
+        name_.heap.bytes = new char[o.name_.heap.size];
+        std::memcpy(name_.heap.bytes, o.name_.heap.bytes, o.name_.heap.size);
+        name_.heap.size = o.name_.heap.size;
+        name_.local[kLocal] = char(kHeapBytes);
+    } else {
+        name_ = o.name_;
+    }
+}
+
+char* ItemRef::reserveName(std::size_t n)
+{
+    if (n <= kLocal) {
+        name_.local[kLocal] = char(n);
+        return name_.local;
+    }
+    name_.heap.bytes = new char[n];
+    name_.heap.size = std::uint32_t(n);
+    name_.local[kLocal] = char(kHeapBytes);
+    return name_.heap.bytes;
+}
+
+void ItemRef::setName(QStringView name)
+{
+    clearName();
+    if (name.isEmpty())
+        return;
+    bool plain = true;
+    bool ascii = true;
+    for (QChar c : name) {
+        ascii &= c.unicode() < 0x80;
+        plain &= !c.isSurrogate();
+    }
+    if (ascii) {
+        // Each character its byte, straight into place.
+        char* out = reserveName(std::size_t(name.size()));
+        for (qsizetype i = 0; i < name.size(); ++i)
+            out[i] = char(name[i].unicode());
+        return;
+    }
+    // The bytes, when they give the text back exactly (any text without
+    // surrogates, and the kept bytes of a name that is not UTF-8).
+    const QString text = name.toString();
+    const QByteArray bytes = encodePath(text);
+    if (!plain && decodePath(bytes) != text) {
+        name_.text = new QString(text);
+        name_.local[kLocal] = char(kHeapText);
+        return;
+    }
+    std::memcpy(reserveName(std::size_t(bytes.size())), bytes.constData(), std::size_t(bytes.size()));
+}
+
+void ItemRef::setPath(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    Folder* folder = slash >= 0 ? folderFor(QStringView(path).first(slash)) : nullptr;
+    if (folder_)
+        folder_->drop();
+    folder_ = folder;
+    setName(slash >= 0 ? QStringView(path).sliced(slash + 1) : QStringView(path));
+}
+
+QString ItemRef::fileName() const
+{
+    if (holdsText())
+        return *name_.text;
+    return decodePath(nameBytes(), qsizetype(nameSize()));
+}
+
+bool ItemRef::fileNameIsEmpty() const
+{
+    return holdsText() ? name_.text->isEmpty() : nameSize() == 0;
+}
+
+bool ItemRef::endsWithName(QStringView name) const
+{
+    if (!folder_)
+        return false;
+    if (!holdsText() && std::size_t(name.size()) == nameSize()) {
+        // The same ASCII bytes, compared in place.
+        const char* bytes = nameBytes();
+        qsizetype i = 0;
+        while (i < name.size() && name[i].unicode() < 0x80 && name[i].unicode() == char16_t(std::uint8_t(bytes[i])))
+            ++i;
+        if (i == name.size())
+            return true;
+    }
+    return fileName() == name;
+}
+
+QString ItemRef::path() const
+{
+    if (!folder_)
+        return fileName();
+    QString out;
+    const QString name = fileName();
+    out.reserve(folder_->path.size() + 1 + name.size());
+    out.append(folder_->path);
+    out.append(QLatin1Char('/'));
+    out.append(name);
+    return out;
+}
+
+// The code units of a ref's path, one by one, without building it: the
+// folder's text, the slash, then the name (its bytes when they are ASCII).
+class PathCursor {
+public:
+    explicit PathCursor(const ItemRef& r)
+        : folder_(r.folder_ ? QStringView(r.folder_->path) : QStringView())
+        , slash_(r.folder_ != nullptr)
+    {
+        if (r.holdsText()) {
+            name16_ = *r.name_.text;
+        } else {
+            const char* bytes = r.nameBytes();
+            const std::size_t n = r.nameSize();
+            std::size_t i = 0;
+            while (i < n && std::uint8_t(bytes[i]) < 0x80)
+                ++i;
+            if (i == n)
+                name8_ = QLatin1StringView(bytes, qsizetype(n));
+            else
+                decoded_ = decodePath(bytes, qsizetype(n));
+            name16_ = decoded_;
+        }
+    }
+    QStringView folder() const { return folder_; }
+    qsizetype size() const { return folder_.size() + (slash_ ? 1 : 0) + name8_.size() + name16_.size(); }
+    char16_t at(qsizetype i) const
+    {
+        if (i < folder_.size())
+            return folder_[i].unicode();
+        i -= folder_.size();
+        if (slash_) {
+            if (i == 0)
+                return u'/';
+            --i;
+        }
+        return name8_.size() ? char16_t(std::uint8_t(name8_[i].toLatin1())) : name16_[i].unicode();
+    }
+
+private:
+    QStringView folder_;
+    bool slash_;
+    QLatin1StringView name8_;
+    QString decoded_;
+    QStringView name16_;
+};
+
+int ItemRef::comparePaths(const ItemRef& o) const
+{
+    const PathCursor a(*this);
+    const PathCursor b(o);
+    // The folders' common length at once, the rest unit by unit.
+    qsizetype i = 0;
+    if (folder_ != o.folder_) {
+        i = std::min(a.folder().size(), b.folder().size());
+        if (const int c = a.folder().first(i).compare(b.folder().first(i)); c != 0)
+            return c;
+    } else {
+        i = a.folder().size() + (folder_ ? 1 : 0);
+    }
+    const qsizetype n = std::min(a.size(), b.size());
+    for (; i < n; ++i) {
+        const char16_t x = a.at(i);
+        const char16_t y = b.at(i);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+QByteArray ItemRef::encodedPath() const
+{
+    // (A path is encoded piece by piece alike: its pieces meet at a slash.)
+    const QByteArray text = holdsText() ? encodePath(*name_.text) : QByteArray();
+    const char* name = holdsText() ? text.constData() : nameBytes();
+    const qsizetype nameLength = holdsText() ? text.size() : qsizetype(nameSize());
+    if (!folder_)
+        return QByteArray(name, nameLength);
+    QByteArray out;
+    out.reserve(folder_->bytes.size() + 1 + nameLength);
+    out.append(folder_->bytes);
+    out.append('/');
+    out.append(name, nameLength);
+    return out;
+}
+
+bool ItemRef::samePath(const ItemRef& o) const
+{
+    if (bool(folder_) != bool(o.folder_))
+        return false;
+    if (folder_ && folder_ != o.folder_ && folder_->path != o.folder_->path)
+        return false;
+    if (holdsText() || o.holdsText())
+        return holdsText() && o.holdsText() && *name_.text == *o.name_.text;
+    return nameSize() == o.nameSize() && std::memcmp(nameBytes(), o.nameBytes(), nameSize()) == 0;
+}
+
+} // namespace ferrow

@@ -1,0 +1,100 @@
+#pragma once
+// The path and identity (device, inode) of one item of a search.
+//
+// Every record of a search holds one, so the path is not kept as a whole:
+// the folder's path is held once, shared by every item of that folder, and
+// each item keeps only its own name, as the bytes the file system gave it
+// (a short name inside the record itself). path() builds the whole path
+// when it is asked for; it gives back exactly the text that was stored.
+#include "platform/FileRef.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include <atomic>
+#include <cstdint>
+
+namespace ferrow {
+
+class ItemRef {
+public:
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+
+    ItemRef() = default;
+    ItemRef(const FileRef& ref) { *this = ref; }
+    ItemRef(const ItemRef& o);
+    ItemRef(ItemRef&& o) noexcept;
+    ItemRef& operator=(const ItemRef& o);
+    ItemRef& operator=(ItemRef&& o) noexcept;
+    ItemRef& operator=(const FileRef& ref);
+    ~ItemRef();
+
+    // The whole path, built on each call.
+    QString path() const;
+    // The same as the bytes handed to the system (encodePath(path())).
+    QByteArray encodedPath() const;
+    void setPath(const QString& path);
+    // The last component of the path (what follows its last slash).
+    QString fileName() const;
+    // Whether the last component is empty (or the path is).
+    bool fileNameIsEmpty() const;
+    // Whether the path has a slash and name is its last component.
+    bool endsWithName(QStringView name) const;
+    bool isNull() const { return !folder_ && nameSize() == 0 && !holdsText(); }
+
+    // The same item as a FileRef (the path built).
+    FileRef toFileRef() const { return FileRef{path(), device, inode}; }
+    operator FileRef() const { return toFileRef(); }
+    // Whether the item still exists at its path with the same device and inode.
+    bool stillValid() const { return toFileRef().stillValid(); }
+
+    // The same path (compared without building it).
+    bool samePath(const ItemRef& o) const;
+    // The order of the two paths as QString::compare(path(), o.path()) gives
+    // it (by UTF-16 code units), mostly without building them.
+    int comparePaths(const ItemRef& o) const;
+    bool operator==(const ItemRef& o) const { return device == o.device && inode == o.inode && samePath(o); }
+    bool operator==(const FileRef& o) const { return device == o.device && inode == o.inode && path() == o.path; }
+
+    // The folders that exist now, in the whole program (a test's check that
+    // items of one folder share it).
+    static qint64 liveFolders();
+    // Whether two refs share one folder record.
+    bool sharesFolderWith(const ItemRef& o) const { return folder_ && folder_ == o.folder_; }
+
+    // The shared path of a folder (private to ItemRef.cpp).
+    struct Folder;
+
+private:
+    friend class PathCursor;
+    // The name: up to kLocal bytes inside the record, else on the heap as
+    // bytes, or (a name whose text the bytes would not give back exactly) as
+    // a QString of its own.
+    static constexpr unsigned kLocal = 15;
+    static constexpr std::uint8_t kHeapBytes = 0x80;
+    static constexpr std::uint8_t kHeapText = 0x40;
+    bool holdsText() const { return tag() == kHeapText; }
+    std::uint8_t tag() const { return std::uint8_t(name_.local[kLocal]) & 0xC0; }
+    std::size_t nameSize() const;
+    const char* nameBytes() const;
+    void setName(QStringView name);
+    // Room for a name of n bytes (tagged), in the record or on the heap.
+    char* reserveName(std::size_t n);
+    void clearName();
+    void copyName(const ItemRef& o);
+    void release();
+
+    Folder* folder_ = nullptr;
+    union Name {
+        char local[kLocal + 1];   // the last byte: the tag, or the local size
+        struct {
+            char* bytes;
+            std::uint32_t size;
+        } heap;
+        QString* text;
+    } name_ {};
+};
+
+} // namespace ferrow
