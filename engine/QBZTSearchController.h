@@ -296,6 +296,17 @@ public:
                                  std::shared_ptr<const ExcludedInfo> excluded);
     void doSearchThread(int slot);
     bool checkThreadItem(ThreadInfo& info);
+    // A folder of the top level for a busy worker, queued as its next job
+    // (one at most per worker): the worker goes on with it without waiting
+    // for the search thread. Answers false when both queues are taken.
+    bool queueFolderForBusyWorker(const SearchCatalogEntry& folder, qint16 label,
+                                  const std::shared_ptr<const ExcludedInfo>& excluded);
+    // The worker of slot takes its queued folder into info; without one it
+    // ends its turn when endIfNone (its slot is free then).
+    bool takeQueuedFolder(int slot, ThreadInfo& info, bool endIfNone);
+    // Whether the walk of the top level has a folder to hand: a worker is
+    // idle or has no queued folder.
+    bool walkerWantsFolder() const;
     OSErr iterateSearch(const FileRef& ref, const std::shared_ptr<const ExcludedInfo>& excluded);
     void waitUntilFreeThread();
     static bool isExcluded(const FileRef& ref, const ExcludedInfo* excluded);
@@ -449,6 +460,10 @@ public:
         std::condition_variable wake;
         bool job = false;
         bool quit = false;
+        // The next folder of the top level, queued while the worker walks
+        // (under mutex).
+        bool hasNext = false;
+        ThreadInfo next;
         QThread::Priority priority = QThread::InheritPriority;
         // First-pass survivors met by this worker, not yet queued: they go
         // into the first-pass queue together (handOverWalkedItems).
@@ -459,6 +474,8 @@ public:
     void endWalkWorkers();
     std::atomic<bool> t1IsWorking{false};
     std::atomic<bool> t2IsWorking{false};
+    // Folders queued for the two workers (0 to 2).
+    std::atomic<int> queuedFolders{0};
     // The hand-over between the threads that queue items and the thread of
     // the second pass. That thread sleeps until items are queued or a job
     // ends (or kHandoverPatience passes); a walking worker sleeps while the

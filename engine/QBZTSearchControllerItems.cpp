@@ -73,8 +73,9 @@ bool QBZTSearchController::setCurrVariables(SearchItemInfo* item, const SearchCa
     item->permissions.mode = quint16(catInfo.st.stx_mode & 07777);
 
     // 3. Dates, as local classic seconds.
-    item->modDate = QBDateUtilities::classicSecondsFromUnix(catInfo.modSeconds());
-    item->createDate = QBDateUtilities::classicSecondsFromUnix(catInfo.createSeconds());
+    thread_local QBLocalTimeCache localTime;
+    item->modDate = localTime.classicSecondsFromUnix(catInfo.modSeconds());
+    item->createDate = localTime.classicSecondsFromUnix(catInfo.createSeconds());
 
     // 4.
     item->isLocked = catInfo.isLocked();

@@ -3,6 +3,7 @@
 // phases. The posting of the result is QBZTSearchController.cpp's.
 #include "engine/LocationLabels.h"
 #include "engine/QBZTSearchController.h"
+#include "foundation/QBDateUtilities.h"
 #include "engine/QBApertureSupport.h"
 
 #include "engine/QBZTSearchProgressDelegate.h"
@@ -205,6 +206,8 @@ void QBZTSearchController::runDefaultSearch()
         locationRoots.clear();
     }
     sizePartners_.clear();
+    // File dates are converted in the zone in force now.
+    QBLocalTimeCache::forgetAll();
     const QBZTSearchCriteria* crit = criteria();
 
     if (isASearchForEmptyFoldersAfterTrashed) {

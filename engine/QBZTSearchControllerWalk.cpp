@@ -157,9 +157,10 @@ void QBZTSearchController::searchForRef(const FileRef& ref, std::shared_ptr<cons
             if (!takesEntry(entry, excluded.get(), withInvisible))
                 continue;
             if (entry.isFolder()) {
-                if (t1IsWorking && t2IsWorking)
+                if (!walkerWantsFolder())
                     waitUntilFreeThread();
-                while (!startNewThreadWithFSRef(entry, label, excluded) && !wasStopped())
+                while (!startNewThreadWithFSRef(entry, label, excluded)
+                       && !queueFolderForBusyWorker(entry, label, excluded) && !wasStopped())
                     waitUntilFreeThread();
                 continue;
             }
@@ -252,28 +253,77 @@ void QBZTSearchController::endWalkWorkers()
     }
 }
 
+bool QBZTSearchController::queueFolderForBusyWorker(const SearchCatalogEntry& folder, qint16 label,
+                                                    const std::shared_ptr<const ExcludedInfo>& excluded)
+{
+    for (int slot = 1; slot <= 2; ++slot) {
+        WalkWorker* worker = walkWorkers_[slot - 1].get();
+        if (!worker)
+            continue;
+        std::lock_guard lock(worker->mutex);
+        // A worker whose turn has ended is handed the folder as a new job.
+        if (worker->hasNext || !(slot == 1 ? t1IsWorking : t2IsWorking))
+            continue;
+        worker->next = ThreadInfo{folder.ref, folder.st, folder.name, label, excluded};
+        worker->hasNext = true;
+        ++queuedFolders;
+        return true;
+    }
+    return false;
+}
+
+bool QBZTSearchController::takeQueuedFolder(int slot, ThreadInfo& info, bool endIfNone)
+{
+    WalkWorker& worker = *walkWorkers_[slot - 1];
+    {
+        std::lock_guard lock(worker.mutex);
+        if (!worker.hasNext) {
+            if (endIfNone)
+                (slot == 1 ? t1IsWorking : t2IsWorking) = false;
+            return false;
+        }
+        info = std::exchange(worker.next, ThreadInfo());
+        worker.hasNext = false;
+        --queuedFolders;
+    }
+    // Room for the next folder of the top level.
+    notifySecondPass();
+    return true;
+}
+
+bool QBZTSearchController::walkerWantsFolder() const
+{
+    return !t1IsWorking || !t2IsWorking || queuedFolders.load() < 2;
+}
+
 void QBZTSearchController::doSearchThread(int slot)
 {
-    tWalkSlot = slot;
     ThreadInfo& info = slot == 1 ? t1Info : t2Info;
-    if (timeAlreadyGot) {
-        // 2. The end phase computes song durations on the workers.
-        collectDurationsOnWorker();
-    } else if (!checkThreadItem(info)) {
-        // 3.
-        (slot == 1 ? thread1Label : thread2Label) = info.label;
-        iterateSearch(info.ref, info.excInfo);
-    }
-    // 4.
-    if (progressLock.tryLock()) {
-        setItemsToCheckProgress(itemsToCheck);
-        progressLock.unlock();
-    }
-    // 5. What the job gathered is queued before the slot is free.
-    handOverWalkedItems();
-    info.excInfo.reset();
-    tWalkSlot = 0;
-    (slot == 1 ? t1IsWorking : t2IsWorking) = false;
+    // The job, then the folders queued for the worker while it ran.
+    do {
+        tWalkSlot = slot;
+        if (timeAlreadyGot) {
+            // 2. The end phase computes song durations on the workers.
+            collectDurationsOnWorker();
+        } else {
+            do {
+                // 3.
+                if (!checkThreadItem(info)) {
+                    (slot == 1 ? thread1Label : thread2Label) = info.label;
+                    iterateSearch(info.ref, info.excInfo);
+                }
+            } while (takeQueuedFolder(slot, info, false));
+        }
+        // 4.
+        if (progressLock.tryLock()) {
+            setItemsToCheckProgress(itemsToCheck);
+            progressLock.unlock();
+        }
+        // 5. What the job gathered is queued before the slot is free.
+        handOverWalkedItems();
+        info.excInfo.reset();
+        tWalkSlot = 0;
+    } while (takeQueuedFolder(slot, info, true));
     notifySecondPass();
 }
 
@@ -388,12 +438,13 @@ void QBZTSearchController::reportUndescribed(SearchFolderListing& listing)
 
 void QBZTSearchController::waitUntilFreeThread()
 {
-    // D. The comparison runs while both workers walk; in between, the
-    // thread sleeps until items are queued or a worker is free.
+    // D. The comparison runs while both workers walk, each with a folder
+    // queued; in between, the thread sleeps until items are queued or a
+    // worker takes its queued folder or is free.
     for (;;) {
         runEventLoopWhenDue();
         secondTestProcess();
-        if (!(t1IsWorking && t2IsWorking))
+        if (walkerWantsFolder())
             break;
         waitForHandover();
     }

@@ -86,11 +86,17 @@ private:
     OSErr readNames();
 
     // A name as read (its bytes, ended by a NUL, at raw in rawNames_) and
-    // as shown.
+    // as shown: null while the folder's names are all of ASCII bytes, which
+    // are sorted and made into paths as they stand.
     struct Name {
         QString name;
         std::size_t raw = 0;
+        std::size_t size = 0;
     };
+    // Sorts entries_ by name (folderNameLess).
+    void sortNames();
+    // The path of an entry of this folder.
+    QString pathOf(const Name& entry) const;
     int fd_ = -1;
     QString path_;
     std::vector<char> rawNames_;

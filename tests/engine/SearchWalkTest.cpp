@@ -7,6 +7,9 @@
 #include "engine/SearchKeys.h"
 #include "platform/FinderInfo.h"
 #include "platform/ObjectRegistry.h"
+#include "platform/PathBytes.h"
+#include "platform/CatalogInfo.h"
+#include "engine/SearchFolderListing.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +18,10 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 using namespace ferrow;
 using namespace ferrow::searchkeys;
@@ -331,3 +337,53 @@ TEST(SearchWalkNames, FileWithoutExtensionIsDroppedWhenExtensionsAreNeeded)
 }
 
 } // namespace
+
+// The listing hands out every entry once, in the order of folderNameLess,
+// each with its own path, whatever the names: ASCII names of every case and
+// length, and a folder where other names stand among them (UTF-8 and a byte
+// that is not UTF-8). More names than one batch.
+TEST_F(SearchWalkTest, ListingHandsOutEveryNameInFolderNameOrderWithItsPath)
+{
+    QStringList ascii{"b", "B", "a", "A", "A10", "a2", "a10", "_x", "Zeta", "zeta", ".hidden",
+                      "a-b", "a.b", "ab", "aB", "Ab", "AB", "abc", "~", "0", "9z", "Z9"};
+    for (int i = 0; i < 80; ++i)
+        ascii << QStringLiteral("n%1").arg(i * 7 % 80);
+    const QStringList others{"\u00e9", "\u00c9mile", "e", "E", "\u00e9t\u00e9", "zz\u4e2d"};
+    const QByteArray notUtf8("ab\xff");
+    struct Case {
+        const char* folder;
+        QStringList names;
+        bool withRawName;
+    };
+    for (const Case& k : {Case{"ascii", ascii, false}, Case{"mixed", ascii + others, true}}) {
+        QStringList expected;
+        for (const QString& n : k.names) {
+            tree.file(QStringLiteral("%1/%2").arg(k.folder, n), "x");
+            expected << n;
+        }
+        const QString folder = tree.at(k.folder);
+        if (k.withRawName) {
+            const QByteArray raw = QFile::encodeName(folder) + '/' + notUtf8;
+            const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0644);
+            ASSERT_GE(fd, 0);
+            ::close(fd);
+            expected << decodePath(notUtf8);
+        }
+        std::sort(expected.begin(), expected.end(), folderNameLess);
+
+        SearchFolderListing listing;
+        ASSERT_EQ(listing.open(folder), kNoErr);
+        QStringList got;
+        std::vector<SearchCatalogEntry> batch;
+        OSErr status = kNoErr;
+        while (status == kNoErr) {
+            status = listing.nextBatch(batch);
+            for (const SearchCatalogEntry& e : batch) {
+                got << e.name;
+                EXPECT_EQ(e.ref.path, folder + QLatin1Char('/') + e.name);
+            }
+        }
+        EXPECT_EQ(status, kErrFSNoMoreItems);
+        EXPECT_EQ(got, expected) << k.folder;
+    }
+}
