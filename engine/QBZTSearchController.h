@@ -308,6 +308,21 @@ public:
     // idle or has no queued folder.
     bool walkerWantsFolder() const;
     OSErr iterateSearch(const FileRef& ref, const std::shared_ptr<const ExcludedInfo>& excluded);
+    // The batches of an open folder, each entry walked; with mayShare an idle
+    // worker is offered batches of it too.
+    OSErr walkListing(const std::shared_ptr<SearchFolderListing>& listing,
+                      const std::shared_ptr<const ExcludedInfo>& excluded, bool mayShare);
+    // One entry of a folder: tested, and walked when it is a folder.
+    // Answers kUserCanceledErr when the search was stopped in it.
+    OSErr walkEntry(const SearchCatalogEntry& entry, const std::shared_ptr<const ExcludedInfo>& excluded,
+                    bool withInvisible, bool packsAsFolders);
+    // The slot (1 or 2) of a worker now claimed for a job; 0 when both work.
+    int claimFreeSlot();
+    // Starts the job of a claimed slot (its thread made at its first job):
+    // the folder of its ThreadInfo, or batches of helpListing.
+    void startWorkerJob(int slot, std::shared_ptr<SearchFolderListing> helpListing);
+    void offerHelpWithListing(const std::shared_ptr<SearchFolderListing>& listing,
+                              const std::shared_ptr<const ExcludedInfo>& excluded);
     void waitUntilFreeThread();
     static bool isExcluded(const FileRef& ref, const ExcludedInfo* excluded);
     // Whether a listed entry is taken by the walk: not excluded, not a hidden
@@ -464,6 +479,8 @@ public:
         // (under mutex).
         bool hasNext = false;
         ThreadInfo next;
+        // A job of batches of a folder another worker walks.
+        std::shared_ptr<SearchFolderListing> helpListing;
         QThread::Priority priority = QThread::InheritPriority;
         // First-pass survivors met by this worker, not yet queued: they go
         // into the first-pass queue together (handOverWalkedItems).
@@ -521,6 +538,8 @@ public:
     // the comparison to take items out, while it does (so that a walk far
     // ahead of the comparison does not hold every file it met twice).
     std::size_t firstPassQueueBound = 4096;
+    // Jobs in which a worker took batches of a folder another walked.
+    std::atomic<quint32> walkHelpJobs{0};
     // When the comparison last took an item from the first-pass queue
     // (steady clock, nanoseconds; 0 before it did).
     std::atomic<qint64> firstPassLastTaken{0};

@@ -178,18 +178,21 @@ void QBZTSearchController::searchForRef(const FileRef& ref, std::shared_ptr<cons
 
 // ---- Workers -----------------------------------------------------------------
 
+int QBZTSearchController::claimFreeSlot()
+{
+    bool expected = false;
+    if (t1IsWorking.compare_exchange_strong(expected, true))
+        return 1;
+    expected = false;
+    if (t2IsWorking.compare_exchange_strong(expected, true))
+        return 2;
+    return 0;
+}
+
 bool QBZTSearchController::startNewThreadWithFSRef(const SearchCatalogEntry& folder, qint16 label,
                                                    std::shared_ptr<const ExcludedInfo> excluded)
 {
-    int slot = 0;
-    bool expected = false;
-    if (t1IsWorking.compare_exchange_strong(expected, true)) {
-        slot = 1;
-    } else {
-        expected = false;
-        if (t2IsWorking.compare_exchange_strong(expected, true))
-            slot = 2;
-    }
+    const int slot = claimFreeSlot();
     if (!slot)
         return false;
     ThreadInfo& info = slot == 1 ? t1Info : t2Info;
@@ -199,6 +202,12 @@ bool QBZTSearchController::startNewThreadWithFSRef(const SearchCatalogEntry& fol
     info.name = folder.name;
     info.label = label;
     info.excInfo = std::move(excluded);
+    startWorkerJob(slot, nullptr);
+    return true;
+}
+
+void QBZTSearchController::startWorkerJob(int slot, std::shared_ptr<SearchFolderListing> helpListing)
+{
     std::unique_ptr<WalkWorker>& worker = walkWorkers_[slot - 1];
     // A refused priority changes nothing else.
     const QThread::Priority priority =
@@ -217,10 +226,29 @@ bool QBZTSearchController::startNewThreadWithFSRef(const SearchCatalogEntry& fol
     }
     {
         std::lock_guard lock(worker->mutex);
+        worker->helpListing = std::move(helpListing);
         worker->job = true;
     }
     worker->wake.notify_one();
-    return true;
+}
+
+void QBZTSearchController::offerHelpWithListing(const std::shared_ptr<SearchFolderListing>& listing,
+                                                const std::shared_ptr<const ExcludedInfo>& excluded)
+{
+    // Once the top level is handed out, an idle worker takes batches of a
+    // folder with entries enough for both.
+    if (!mainCompleted || (t1IsWorking && t2IsWorking)
+        || listing->remaining() < 2 * std::size_t(SearchFolderListing::kBatch))
+        return;
+    const int slot = claimFreeSlot();
+    if (!slot)
+        return;
+    ThreadInfo& info = slot == 1 ? t1Info : t2Info;
+    info = ThreadInfo();
+    info.label = currLabel();
+    info.excInfo = excluded;
+    walkHelpJobs.fetch_add(1, std::memory_order_relaxed);
+    startWorkerJob(slot, listing);
 }
 
 void QBZTSearchController::walkWorkerLoop(WalkWorker& worker, int slot)
@@ -307,8 +335,12 @@ void QBZTSearchController::doSearchThread(int slot)
             collectDurationsOnWorker();
         } else {
             do {
-                // 3.
-                if (!checkThreadItem(info)) {
+                // 3. A folder, or batches of a folder another worker walks.
+                if (std::shared_ptr<SearchFolderListing> shared = std::exchange(
+                        walkWorkers_[slot - 1]->helpListing, nullptr)) {
+                    (slot == 1 ? thread1Label : thread2Label) = info.label;
+                    walkListing(shared, info.excInfo, false);
+                } else if (!checkThreadItem(info)) {
                     (slot == 1 ? thread1Label : thread2Label) = info.label;
                     iterateSearch(info.ref, info.excInfo);
                 }
@@ -361,73 +393,92 @@ OSErr QBZTSearchController::iterateSearch(const FileRef& ref, const std::shared_
         return kUserCanceledErr;
     if (isExcluded(ref, excluded.get()))
         return kNoErr;
-    SearchFolderListing listing;
-    OSErr status = listing.open(ref.path);
+    // Shared with a worker that helps: the folder stays open while either
+    // takes batches of it.
+    auto listing = std::make_shared<SearchFolderListing>();
+    const OSErr status = listing->open(ref.path);
     if (status != kNoErr) {
         // A folder that vanished since it was listed is no loss.
         if (status != kFnfErr)
             reportUnwalkedItem(ref.path, status);
         return status;
     }
+    // 2-4.
+    return walkListing(listing, excluded, true);
+}
+
+OSErr QBZTSearchController::walkListing(const std::shared_ptr<SearchFolderListing>& listing,
+                                        const std::shared_ptr<const ExcludedInfo>& excluded, bool mayShare)
+{
     const QBZTSearchCriteria* c = criteria();
     const bool withInvisible = c && c->isInvisible();
     const bool packsAsFolders = c && c->treatPackAsFolder();
     // 2-3.
     std::vector<SearchCatalogEntry> batch;
+    OSErr status = kNoErr;
     while (status == kNoErr) {
-        status = listing.nextBatch(batch);
-        reportUndescribed(listing);
+        if (mayShare)
+            offerHelpWithListing(listing, excluded);
+        status = listing->nextBatch(batch);
+        reportUndescribed(*listing);
         if (status != kNoErr && status != kErrFSNoMoreItems) {
-            reportUnwalkedItem(ref.path, status);
+            reportUnwalkedItem(listing->path(), status);
             break;
         }
         const OSErr readStatus = status;
-        for (SearchCatalogEntry& entry : batch) {
+        for (const SearchCatalogEntry& entry : batch) {
             if (wasStopped())
                 break;
-            // 1.
-            if (!takesEntry(entry, excluded.get(), withInvisible))
-                continue;
-            // 2.
-            const qint16 label = currLabel();
-            SearchItemInfo item;
-            item.ref = entry.ref;
-            if (!setCurrVariables(&item, entry, label))
-                continue;
-            // 3. File-like.
-            if (!item.isFolder || item.isApplication || (item.isPackage && !packsAsFolders)) {
-                item.setOriginalName(originalName(entry.name));
-                processFileItem(std::move(item));
-                continue;
-            }
-            const bool invisible = item.fileInfo().finderFlags & kIsInvisible;
-            if (!invisible || withInvisible) {
-                // 4.
-                if (mainCompleted) {
-                    currFerrowLabel = label;
-                    if (startNewThreadWithFSRef(entry, label, excluded)) {
-                        releaseUnusedMemoryItem(item);
-                        continue;
-                    }
-                }
-                item.setOriginalName(originalName(entry.name));
-                processFolderItem(std::move(item));
-                // A stop ends this walk too; a sub-folder that cannot be
-                // read is skipped alone and its siblings are still walked.
-                if (iterateSearch(entry.ref, excluded) == kUserCanceledErr)
-                    status = kUserCanceledErr;
-            } else {
-                // 5. Tested, not walked.
-                item.setOriginalName(originalName(entry.name));
-                processFolderItem(std::move(item));
-            }
+            if (walkEntry(entry, excluded, withInvisible, packsAsFolders) == kUserCanceledErr)
+                status = kUserCanceledErr;
         }
         // The last batch ends the walk of this folder normally.
         if (readStatus == kErrFSNoMoreItems && status == kNoErr)
             status = kErrFSNoMoreItems;
     }
+    // 4. The folder is closed when the last walker lets it go.
+    return kNoErr;
+}
+
+OSErr QBZTSearchController::walkEntry(const SearchCatalogEntry& entry,
+                                      const std::shared_ptr<const ExcludedInfo>& excluded, bool withInvisible,
+                                      bool packsAsFolders)
+{
+    // 1.
+    if (!takesEntry(entry, excluded.get(), withInvisible))
+        return kNoErr;
+    // 2.
+    const qint16 label = currLabel();
+    SearchItemInfo item;
+    item.ref = entry.ref;
+    if (!setCurrVariables(&item, entry, label))
+        return kNoErr;
+    // 3. File-like.
+    if (!item.isFolder || item.isApplication || (item.isPackage && !packsAsFolders)) {
+        item.setOriginalName(originalName(entry.name));
+        processFileItem(std::move(item));
+        return kNoErr;
+    }
+    const bool invisible = item.fileInfo().finderFlags & kIsInvisible;
+    if (invisible && !withInvisible) {
+        // 5. Tested, not walked.
+        item.setOriginalName(originalName(entry.name));
+        processFolderItem(std::move(item));
+        return kNoErr;
+    }
     // 4.
-    return listing.close();
+    if (mainCompleted) {
+        currFerrowLabel = label;
+        if (startNewThreadWithFSRef(entry, label, excluded)) {
+            releaseUnusedMemoryItem(item);
+            return kNoErr;
+        }
+    }
+    item.setOriginalName(originalName(entry.name));
+    processFolderItem(std::move(item));
+    // A stop ends this walk too; a sub-folder that cannot be read is skipped
+    // alone and its siblings are still walked.
+    return iterateSearch(entry.ref, excluded) == kUserCanceledErr ? kUserCanceledErr : kNoErr;
 }
 
 void QBZTSearchController::reportUndescribed(SearchFolderListing& listing)

@@ -221,13 +221,16 @@ OSErr SearchFolderListing::nextBatch(std::vector<SearchCatalogEntry>& out)
     if (fd_ < 0)
         return kErrFSNoMoreItems;
     out.reserve(kBatch);
-    while (pos_ < entries_.size() && int(out.size()) < kBatch) {
+    const std::size_t from = std::min(pos_.fetch_add(kBatch, std::memory_order_relaxed), entries_.size());
+    const std::size_t to = std::min(from + kBatch, entries_.size());
+    for (std::size_t at = from; at < to; ++at) {
         SearchCatalogEntry e;
-        const Name& entry = entries_[pos_++];
+        const Name& entry = entries_[at];
         const char* raw = rawNames_.data() + entry.raw;
         if (::statx(fd_, raw, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &e.st) != 0) {
             if (errno != ENOENT) {
                 const OSErr status = lastStatus();
+                std::lock_guard lock(undescribedLock_);
                 undescribed_.emplace_back(pathOf(entry), status);
             }
             continue;
@@ -238,7 +241,7 @@ OSErr SearchFolderListing::nextBatch(std::vector<SearchCatalogEntry>& out)
         fillExtras(e, fd_, raw);
         out.push_back(std::move(e));
     }
-    return pos_ < entries_.size() ? kNoErr : kErrFSNoMoreItems;
+    return to < entries_.size() ? kNoErr : kErrFSNoMoreItems;
 }
 
 QString SearchFolderListing::pathOf(const Name& entry) const
@@ -250,6 +253,7 @@ QString SearchFolderListing::pathOf(const Name& entry) const
 
 std::vector<std::pair<QString, OSErr>> SearchFolderListing::takeUndescribed()
 {
+    std::lock_guard lock(undescribedLock_);
     return std::exchange(undescribed_, {});
 }
 

@@ -16,7 +16,9 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -68,8 +70,15 @@ public:
     // remain after this batch, kErrFSNoMoreItems with the last batch (which
     // may be empty). An entry that vanished meanwhile is left out; one that
     // cannot be described for another reason is left out and kept, with its
-    // status, for takeUndescribed().
+    // status, for takeUndescribed(). Several threads may take batches of one
+    // open listing at once (each entry goes to one of them).
     OSErr nextBatch(std::vector<SearchCatalogEntry>& out);
+    // Entries not yet handed out.
+    std::size_t remaining() const
+    {
+        const std::size_t at = pos_.load(std::memory_order_relaxed);
+        return at < entries_.size() ? entries_.size() - at : 0;
+    }
     // The entries left out since the last call, for the walk to report.
     std::vector<std::pair<QString, OSErr>> takeUndescribed();
     // Closes the folder; answers kNoErr.
@@ -101,7 +110,8 @@ private:
     QString path_;
     std::vector<char> rawNames_;
     std::vector<Name> entries_;
-    std::size_t pos_ = 0;
+    std::atomic<std::size_t> pos_{0};
+    std::mutex undescribedLock_;
     std::vector<std::pair<QString, OSErr>> undescribed_;
 };
 

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QSet>
 
 #include <fcntl.h>
@@ -256,6 +257,43 @@ TEST_F(SearchWalkTest, AShortFirstPassQueueGivesTheSameGroups)
     const QStringList roomy = groupsWith(0);
     ASSERT_EQ(roomy.size(), 240);
     EXPECT_EQ(groupsWith(2), roomy);
+}
+
+// A wide folder met after the top level is handed out is walked by both
+// workers, batch by batch: every file once, in the same groups as when the
+// folder is walked alone, and its sub-folders too.
+TEST_F(SearchWalkTest, AWideFolderWalkedByBothWorkersGivesEveryFileOnce)
+{
+    for (int f = 0; f < 1500; ++f)
+        tree.file(QStringLiteral("loc/wide/F%1.dat").arg(f, 4, 10, QLatin1Char('0')), QByteArray::number(f % 300));
+    for (int d = 0; d < 5; ++d)
+        for (int f = 0; f < 3; ++f)
+            tree.file(QStringLiteral("loc/wide/S%1/G%2.dat").arg(d).arg(f), QByteArray::number(f % 300));
+    const QVariantMap dict{{kListToScan, QVariantList{folderEntry(tree.at("loc"))}},
+                           {"isSize", true},
+                           {"sizeStruct", QVariantMap{{"isSame", true}, {"isSameData", true}}},
+                           {"isContent", true},
+                           {"contentStruct", QVariantMap{{"isData", true}}}};
+    ResultWindowStandIn r(ObjectRegistry::idString(&window));
+    // A short first-pass queue keeps the first worker in the wide folder
+    // until the top level is handed out.
+    auto c = search(dict, r, {}, 2);
+    EXPECT_GT(c->walkHelpJobs.load(), 0u);
+    QMap<QString, QStringList> groups;
+    QSet<QString> seen;
+    for (const FoundItemStandIn& f : r.items()) {
+        EXPECT_FALSE(seen.contains(f.path)) << f.path.toStdString();
+        seen.insert(f.path);
+        QFile file(f.path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        groups[QString::number(f.groupNumber)] << QString::fromLatin1(file.readAll());
+    }
+    EXPECT_EQ(seen.size(), 1515);
+    EXPECT_EQ(groups.size(), 300);
+    for (const QStringList& members : groups) {
+        EXPECT_EQ(members.size(), members.first().toInt() < 3 ? 10 : 5);
+        EXPECT_EQ(members.count(members.first()), members.size());
+    }
 }
 
 // The result list comes in one order whatever the walk met first: groups by
