@@ -296,6 +296,9 @@ public:
                                  std::shared_ptr<const ExcludedInfo> excluded);
     void doSearchThread(int slot);
     bool checkThreadItem(ThreadInfo& info);
+    // The entry the calling thread's walk is testing when it is the item's
+    // (its folder open), else null.
+    static const SearchCatalogEntry* walkedEntryOf(const SearchItemInfo& item);
     // A folder of the top level for a busy worker, queued as its next job
     // (one at most per worker): the worker goes on with it without waiting
     // for the search thread. Answers false when both queues are taken.

@@ -364,8 +364,12 @@ void QBZTSearchController::performTestOneForItem(SearchItemInfo item)
     // file with a partner of its size is read here as far as it may agree.
     if (isSameSearch && c && comparesSizeAndContentOnly() && c->isDataContent() && !c->isResourceContent()
         && !item.isFolder && !item.isMail && !item.isImageContent && item.dataSize > 0) {
-        if (item.dataSize <= QBCrc32::kBlockSize)
-            item.setBlockSums(QBCrc32::blockSumsOfSmallFile(item.ref, item.dataSize));
+        if (item.dataSize <= QBCrc32::kBlockSize) {
+            // Opened in the folder being read, when the walk is reading it.
+            const SearchCatalogEntry* walked = walkedEntryOf(item);
+            item.setBlockSums(QBCrc32::blockSumsOfSmallFile(item.ref, item.dataSize, walked ? walked->folderFd : -1,
+                                                            walked ? walked->rawName : nullptr));
+        }
         else if (item.walked.size == item.dataSize)
             item.setBlockSums(sizePartners_.sumsFor(item.ref, item.walked));
     }

@@ -18,12 +18,29 @@ namespace ferrow {
 namespace {
 
 thread_local int tWalkSlot = 0;
+// The entry the thread's walk is testing, while it does.
+thread_local const SearchCatalogEntry* tWalkedEntry = nullptr;
+
+struct WalkedEntryScope {
+    explicit WalkedEntryScope(const SearchCatalogEntry& entry) { tWalkedEntry = &entry; }
+    ~WalkedEntryScope() { tWalkedEntry = nullptr; }
+    WalkedEntryScope(const WalkedEntryScope&) = delete;
+    WalkedEntryScope& operator=(const WalkedEntryScope&) = delete;
+};
 
 } // namespace
 
 int QBZTSearchController::currentWalkSlot()
 {
     return tWalkSlot;
+}
+
+const SearchCatalogEntry* QBZTSearchController::walkedEntryOf(const SearchItemInfo& item)
+{
+    const SearchCatalogEntry* e = tWalkedEntry;
+    if (!e || e->folderFd < 0 || !e->rawName || e->ref.device != item.ref.device || e->ref.inode != item.ref.inode)
+        return nullptr;
+    return e;
 }
 
 bool QBZTSearchController::isExcluded(const FileRef& ref, const ExcludedInfo* excluded)
@@ -456,6 +473,7 @@ OSErr QBZTSearchController::walkEntry(const SearchCatalogEntry& entry,
     // 3. File-like.
     if (!item.isFolder || item.isApplication || (item.isPackage && !packsAsFolders)) {
         item.setOriginalName(originalName(entry.name));
+        const WalkedEntryScope walked(entry);
         processFileItem(std::move(item));
         return kNoErr;
     }

@@ -238,6 +238,8 @@ OSErr SearchFolderListing::nextBatch(std::vector<SearchCatalogEntry>& out)
         e.ref.path = pathOf(entry);
         const qsizetype nameLength = entry.name.isNull() ? qsizetype(entry.size) : entry.name.size();
         e.name = endOf(e.ref.path, nameLength);
+        e.folderFd = fd_;
+        e.rawName = raw;
         fillExtras(e, fd_, raw);
         out.push_back(std::move(e));
     }

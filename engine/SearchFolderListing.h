@@ -34,6 +34,10 @@ struct SearchCatalogEntry {
     struct statx st {};           // the entry's own facts
     FinderInfo finderInfo;        // zeroes when none
     std::uint64_t rsrcSize = 0;   // resource fork, logical
+    // While the listing that made the entry is open: that folder's
+    // descriptor and the entry's name as on disk (else -1 and null).
+    int folderFd = -1;
+    const char* rawName = nullptr;
     // The entry surely has no extended attributes (so no access control
     // list either: its mode bits alone say who may read it).
     bool withoutAttributes = false;
