@@ -56,6 +56,7 @@
 namespace ferrow {
 
 class QBZTSearchProgressDelegate;
+struct EntryLabels;
 
 class QBZTSearchController : public QObject {
     Q_OBJECT
@@ -343,6 +344,11 @@ public:
     void orderResultList();
     // The location loop of the run.
     void runLocationLoop();
+    // The steps of one location of the loop: the photo libraries (iPhoto,
+    // Aperture), the music libraries (iTunes, iPod), a folder.
+    void searchPhotoLibraries(QVariantMap& entry, const EntryLabels& numbers);
+    void searchMusicLibraries(const QVariantMap& entry, const EntryLabels& numbers);
+    void searchFolderLocation(qsizetype i, QVariantMap& entry);
 
     // ---- Special searches, empty folders and library trees (QBZTSearchControllerSpecial.cpp, QBZTSearchControllerLibraryTrees.cpp) ----
     // Never an orphan or unused-preference candidate.
