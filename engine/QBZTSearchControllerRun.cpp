@@ -18,6 +18,8 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace ferrow {
@@ -25,6 +27,29 @@ namespace ferrow {
 using namespace searchkeys;
 
 namespace {
+
+// QString::compare of two paths (their UTF-16 units in order, the shorter
+// first when one begins the other), four units at a time while they agree:
+// the paths of a result list share long beginnings.
+int comparePathUnits(const QString& a, const QString& b)
+{
+    const char16_t* pa = reinterpret_cast<const char16_t*>(a.constData());
+    const char16_t* pb = reinterpret_cast<const char16_t*>(b.constData());
+    const qsizetype n = std::min(a.size(), b.size());
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        std::uint64_t x, y;
+        std::memcpy(&x, pa + i, sizeof x);
+        std::memcpy(&y, pb + i, sizeof y);
+        if (x != y)
+            break;
+    }
+    for (; i < n; ++i) {
+        if (pa[i] != pb[i])
+            return pa[i] < pb[i] ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
 
 // Kernel file systems at the top of the startup volume: never searched.
 const QStringList& pseudoFileSystems()
@@ -515,22 +540,25 @@ void QBZTSearchController::orderResultList()
     if (!cStyleArray || cStyleArray->size() < 2)
         return;
     ArrayCStyle& list = *cStyleArray;
-    auto pathOf = [](const std::unique_ptr<TreeToCheck>& n) { return n ? n->item.ref.path : QString(); };
+    // The paths are read where they are kept: the nodes stay where they are
+    // while the list is reordered.
+    static const QString noPath;
+    auto pathOf = [](const std::unique_ptr<TreeToCheck>& n) -> const QString* {
+        return n ? &n->item.ref.path : &noPath;
+    };
     // The first path of every group, by group number.
     quint32 lastGroup = 0;
     for (const auto& n : list) {
         if (n)
             lastGroup = std::max(lastGroup, n->groupNumber);
     }
-    std::vector<QString> firstOfGroup(std::size_t(lastGroup) + 1);
-    std::vector<bool> groupMet(firstOfGroup.size(), false);
+    std::vector<const QString*> firstOfGroup(std::size_t(lastGroup) + 1, nullptr);
     for (const auto& n : list) {
         if (!n || !n->groupNumber)
             continue;
-        QString& first = firstOfGroup[n->groupNumber];
-        if (!groupMet[n->groupNumber] || n->item.ref.path < first)
-            first = n->item.ref.path;
-        groupMet[n->groupNumber] = true;
+        const QString*& first = firstOfGroup[n->groupNumber];
+        if (!first || comparePathUnits(n->item.ref.path, *first) < 0)
+            first = &n->item.ref.path;
     }
     // The sort key of every entry, made once: its group's first path, its
     // own path, its label; the entries are then put in the order of their
@@ -539,33 +567,34 @@ void QBZTSearchController::orderResultList()
     // told apart by their ranks alone.
     struct Keyed {
         std::size_t rank;
-        QString own;
+        const QString* own;
         qint16 label;
         std::size_t index;
     };
     struct Head {
-        QString path;
+        const QString* path;
         quint32 group;        // 0 for an entry without a group
         std::size_t index;    // that entry's
     };
     std::vector<Head> heads;
     heads.reserve(firstOfGroup.size());
     for (std::size_t group = 1; group < firstOfGroup.size(); ++group) {
-        if (groupMet[group])
+        if (firstOfGroup[group])
             heads.push_back({firstOfGroup[group], quint32(group), 0});
     }
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (!list[i] || !list[i]->groupNumber)
             heads.push_back({pathOf(list[i]), 0, i});
     }
-    std::sort(heads.begin(), heads.end(), [](const Head& a, const Head& b) { return QString::compare(a.path, b.path) < 0; });
+    std::sort(heads.begin(), heads.end(),
+              [](const Head& a, const Head& b) { return comparePathUnits(*a.path, *b.path) < 0; });
     std::vector<std::size_t> groupRank(firstOfGroup.size(), 0);
     std::vector<std::size_t> loneRank(list.size(), 0);
     std::size_t rank = 0;
     for (std::size_t h = 0; h < heads.size(); ++h) {
         // Equal first paths share a rank: their entries are then ordered by
         // their own paths and labels, as with equal keys.
-        if (h > 0 && heads[h].path != heads[h - 1].path)
+        if (h > 0 && comparePathUnits(*heads[h].path, *heads[h - 1].path) != 0)
             ++rank;
         if (heads[h].group)
             groupRank[heads[h].group] = rank;
@@ -582,7 +611,7 @@ void QBZTSearchController::orderResultList()
     std::stable_sort(keys.begin(), keys.end(), [](const Keyed& a, const Keyed& b) {
         if (a.rank != b.rank)
             return a.rank < b.rank;
-        if (const int o = QString::compare(a.own, b.own); o != 0)
+        if (const int o = comparePathUnits(*a.own, *b.own); o != 0)
             return o < 0;
         return a.label < b.label;
     });

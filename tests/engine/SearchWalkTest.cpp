@@ -323,6 +323,42 @@ TEST_F(SearchWalkTest, TheResultListIsInTheOrderOfFirstPathsThenPaths)
     }
 }
 
+// Paths that share long beginnings, differ in their length alone, or hold
+// characters beyond the first plane (two UTF-16 units each, which sort
+// before U+E000-U+FFFF by units) are ordered as QString::compare orders them.
+TEST_F(SearchWalkTest, TheResultListOrdersPathsByTheirUtf16Units)
+{
+    const QStringList first{QStringLiteral("shared-beginning-of-names-1.dat"),
+                            QStringLiteral("shared-beginning-of-names-10.dat"),
+                            QStringLiteral("shared-beginning-of-names-1.da"), QString::fromUtf8("\xef\xbc\xa1.dat"),
+                            QString::fromUtf8("\xf0\x9f\x98\x80.dat"), QStringLiteral("Shared-beginning.dat")};
+    const QStringList second{QStringLiteral("shared-beginning-of-names-2.dat"), QString::fromUtf8("\xe2\x82\xac.dat"),
+                             QStringLiteral("shared-beginning-of-names-2.dax")};
+    QList<QStringList> groups;
+    for (const auto& [names, size] : {std::pair{first, 13}, std::pair{second, 17}}) {
+        QStringList paths;
+        for (const QString& n : names)
+            paths << tree.file(QStringLiteral("loc/") + n, QByteArray(size, 'x'));
+        std::sort(paths.begin(), paths.end(), [](const QString& a, const QString& b) { return QString::compare(a, b) < 0; });
+        groups << paths;
+    }
+    std::sort(groups.begin(), groups.end(),
+              [](const QStringList& a, const QStringList& b) { return QString::compare(a.first(), b.first()) < 0; });
+    QStringList expected;
+    for (int g = 0; g < groups.size(); ++g)
+        for (const QString& p : groups[g])
+            expected << QStringLiteral("%1 %2").arg(g + 1).arg(p);
+    ResultWindowStandIn r(ObjectRegistry::idString(&window));
+    auto c = search({{kListToScan, QVariantList{folderEntry(tree.at("loc"))}},
+                     {"isSize", true},
+                     {"sizeStruct", QVariantMap{{"isSame", true}, {"isSameData", true}}}},
+                    r);
+    QStringList got;
+    for (const auto& f : r.items())
+        got << QStringLiteral("%1 %2").arg(f.groupNumber).arg(f.path);
+    EXPECT_EQ(got, expected);
+}
+
 // A controller whose criteria come from dict (a search of nothing builds them).
 std::unique_ptr<QBZTSearchController> controllerWithCriteria(QObject* window, QVariantMap dict)
 {
