@@ -329,6 +329,16 @@ int openForReading(const FileRef& ref)
     return ref.isNull() ? -1 : openForReading(SystemPath(ref.path));
 }
 
+// openForReading for the entry name of the folder open as folderFd.
+int openInFolder(int folderFd, const char* name)
+{
+    int fd;
+    do {
+        fd = ::openat(folderFd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
 } // namespace
 
 // One fork being compared: a descriptor, or the bytes of a resource fork,
@@ -376,12 +386,13 @@ quint32 QBCrc32::calculate_buffer_crc(std::size_t count, quint32 crc, const unsi
     return crcUpdate(crc, data, count);
 }
 
-std::unique_ptr<CRCCache> QBCrc32::blockSumsOfSmallFile(const ItemRef& ref, quint64 size)
+std::unique_ptr<CRCCache> QBCrc32::blockSumsOfSmallFile(const ItemRef& ref, quint64 size, int folderFd,
+                                                       const char* name)
 {
     if (size == 0 || size > kBlockSize || ref.isNull())
         return nullptr;
     Fd file;
-    file.fd = openForReading(SystemPath(ref.encodedPath()));
+    file.fd = folderFd >= 0 && name ? openInFolder(folderFd, name) : openForReading(SystemPath(ref.encodedPath()));
     struct stat st;
     if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || quint64(st.st_size) != size)
         return nullptr;

@@ -87,7 +87,10 @@ public:
     // bytes, 0 < size <= kBlockSize), read now; null when the file is not a
     // regular file of that size any more or cannot be read. What the
     // comparison would make of it at its first read.
-    static std::unique_ptr<CRCCache> blockSumsOfSmallFile(const ItemRef& ref, quint64 size);
+    // With a folder open as folderFd and the file's name in it (as on disk),
+    // the file is opened by that name in that folder, which must be ref's.
+    static std::unique_ptr<CRCCache> blockSumsOfSmallFile(const ItemRef& ref, quint64 size, int folderFd = -1,
+                                                          const char* name = nullptr);
 
     // The block sums of a file from its first block, read now on the calling
     // thread, in the form the comparison keeps them. The file must still be

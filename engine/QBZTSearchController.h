@@ -56,6 +56,7 @@
 namespace ferrow {
 
 class QBZTSearchProgressDelegate;
+struct EntryLabels;
 
 class QBZTSearchController : public QObject {
     Q_OBJECT
@@ -296,7 +297,36 @@ public:
                                  std::shared_ptr<const ExcludedInfo> excluded);
     void doSearchThread(int slot);
     bool checkThreadItem(ThreadInfo& info);
+    // The entry the calling thread's walk is testing when it is the item's
+    // (its folder open), else null.
+    static const SearchCatalogEntry* walkedEntryOf(const SearchItemInfo& item);
+    // A folder of the top level for a busy worker, queued as its next job
+    // (one at most per worker): the worker goes on with it without waiting
+    // for the search thread. Answers false when both queues are taken.
+    bool queueFolderForBusyWorker(const SearchCatalogEntry& folder, qint16 label,
+                                  const std::shared_ptr<const ExcludedInfo>& excluded);
+    // The worker of slot takes its queued folder into info; without one it
+    // ends its turn when endIfNone (its slot is free then).
+    bool takeQueuedFolder(int slot, ThreadInfo& info, bool endIfNone);
+    // Whether the walk of the top level has a folder to hand: a worker is
+    // idle or has no queued folder.
+    bool walkerWantsFolder() const;
     OSErr iterateSearch(const FileRef& ref, const std::shared_ptr<const ExcludedInfo>& excluded);
+    // The batches of an open folder, each entry walked; with mayShare an idle
+    // worker is offered batches of it too.
+    OSErr walkListing(const std::shared_ptr<SearchFolderListing>& listing,
+                      const std::shared_ptr<const ExcludedInfo>& excluded, bool mayShare);
+    // One entry of a folder: tested, and walked when it is a folder.
+    // Answers kUserCanceledErr when the search was stopped in it.
+    OSErr walkEntry(const SearchCatalogEntry& entry, const std::shared_ptr<const ExcludedInfo>& excluded,
+                    bool withInvisible, bool packsAsFolders);
+    // The slot (1 or 2) of a worker now claimed for a job; 0 when both work.
+    int claimFreeSlot();
+    // Starts the job of a claimed slot (its thread made at its first job):
+    // the folder of its ThreadInfo, or batches of helpListing.
+    void startWorkerJob(int slot, std::shared_ptr<SearchFolderListing> helpListing);
+    void offerHelpWithListing(const std::shared_ptr<SearchFolderListing>& listing,
+                              const std::shared_ptr<const ExcludedInfo>& excluded);
     void waitUntilFreeThread();
     static bool isExcluded(const FileRef& ref, const ExcludedInfo* excluded);
     // Whether a listed entry is taken by the walk: not excluded, not a hidden
@@ -314,6 +344,11 @@ public:
     void orderResultList();
     // The location loop of the run.
     void runLocationLoop();
+    // The steps of one location of the loop: the photo libraries (iPhoto,
+    // Aperture), the music libraries (iTunes, iPod), a folder.
+    void searchPhotoLibraries(QVariantMap& entry, const EntryLabels& numbers);
+    void searchMusicLibraries(const QVariantMap& entry, const EntryLabels& numbers);
+    void searchFolderLocation(qsizetype i, QVariantMap& entry);
 
     // ---- Special searches, empty folders and library trees (QBZTSearchControllerSpecial.cpp, QBZTSearchControllerLibraryTrees.cpp) ----
     // Never an orphan or unused-preference candidate.
@@ -449,6 +484,12 @@ public:
         std::condition_variable wake;
         bool job = false;
         bool quit = false;
+        // The next folder of the top level, queued while the worker walks
+        // (under mutex).
+        bool hasNext = false;
+        ThreadInfo next;
+        // A job of batches of a folder another worker walks.
+        std::shared_ptr<SearchFolderListing> helpListing;
         QThread::Priority priority = QThread::InheritPriority;
         // First-pass survivors met by this worker, not yet queued: they go
         // into the first-pass queue together (handOverWalkedItems).
@@ -459,6 +500,8 @@ public:
     void endWalkWorkers();
     std::atomic<bool> t1IsWorking{false};
     std::atomic<bool> t2IsWorking{false};
+    // Folders queued for the two workers (0 to 2).
+    std::atomic<int> queuedFolders{0};
     // The hand-over between the threads that queue items and the thread of
     // the second pass. That thread sleeps until items are queued or a job
     // ends (or kHandoverPatience passes); a walking worker sleeps while the
@@ -504,6 +547,8 @@ public:
     // the comparison to take items out, while it does (so that a walk far
     // ahead of the comparison does not hold every file it met twice).
     std::size_t firstPassQueueBound = 4096;
+    // Jobs in which a worker took batches of a folder another walked.
+    std::atomic<quint32> walkHelpJobs{0};
     // When the comparison last took an item from the first-pass queue
     // (steady clock, nanoseconds; 0 before it did).
     std::atomic<qint64> firstPassLastTaken{0};

@@ -73,8 +73,9 @@ bool QBZTSearchController::setCurrVariables(SearchItemInfo* item, const SearchCa
     item->permissions.mode = quint16(catInfo.st.stx_mode & 07777);
 
     // 3. Dates, as local classic seconds.
-    item->modDate = QBDateUtilities::classicSecondsFromUnix(catInfo.modSeconds());
-    item->createDate = QBDateUtilities::classicSecondsFromUnix(catInfo.createSeconds());
+    thread_local QBLocalTimeCache localTime;
+    item->modDate = localTime.classicSecondsFromUnix(catInfo.modSeconds());
+    item->createDate = localTime.classicSecondsFromUnix(catInfo.createSeconds());
 
     // 4.
     item->isLocked = catInfo.isLocked();
@@ -363,8 +364,12 @@ void QBZTSearchController::performTestOneForItem(SearchItemInfo item)
     // file with a partner of its size is read here as far as it may agree.
     if (isSameSearch && c && comparesSizeAndContentOnly() && c->isDataContent() && !c->isResourceContent()
         && !item.isFolder && !item.isMail && !item.isImageContent && item.dataSize > 0) {
-        if (item.dataSize <= QBCrc32::kBlockSize)
-            item.setBlockSums(QBCrc32::blockSumsOfSmallFile(item.ref, item.dataSize));
+        if (item.dataSize <= QBCrc32::kBlockSize) {
+            // Opened in the folder being read, when the walk is reading it.
+            const SearchCatalogEntry* walked = walkedEntryOf(item);
+            item.setBlockSums(QBCrc32::blockSumsOfSmallFile(item.ref, item.dataSize, walked ? walked->folderFd : -1,
+                                                            walked ? walked->rawName : nullptr));
+        }
         else if (item.walked.size == item.dataSize)
             item.setBlockSums(sizePartners_.sumsFor(item.ref, item.walked));
     }

@@ -3,6 +3,7 @@
 // phases. The posting of the result is QBZTSearchController.cpp's.
 #include "engine/LocationLabels.h"
 #include "engine/QBZTSearchController.h"
+#include "foundation/QBDateUtilities.h"
 #include "engine/QBApertureSupport.h"
 
 #include "engine/QBZTSearchProgressDelegate.h"
@@ -17,6 +18,8 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace ferrow {
@@ -205,6 +208,8 @@ void QBZTSearchController::runDefaultSearch()
         locationRoots.clear();
     }
     sizePartners_.clear();
+    // File dates are converted in the zone in force now.
+    QBLocalTimeCache::forgetAll();
     const QBZTSearchCriteria* crit = criteria();
 
     if (isASearchForEmptyFoldersAfterTrashed) {
@@ -267,7 +272,6 @@ void QBZTSearchController::runDefaultSearch()
 
 void QBZTSearchController::runLocationLoop()
 {
-    const QBZTSearchCriteria* crit = criteria();
     // The numbers come from the one table the label baskets and the
     // strategy wizard read too.
     const std::vector<EntryLabels> labels = LocationLabels::plan(locsArray);
@@ -281,63 +285,8 @@ void QBZTSearchController::runLocationLoop()
         const bool isApp = entry.value(kIsAppSupport).toBool();
         if (isApp && !entry.value(kIsMail).toBool()) {
             isSearchSynchronize = true;
-            const bool iPhoto = entry.value(kIsiPhoto).toBool();
-            const bool aperture = entry.value(kIsAperture).toBool();
-            if (iPhoto || aperture) {
-                if (iPhoto) {
-                    currFerrowLabel = numbers.iPhoto;
-                    const QVariantMap shown{{kName, entry.value(kIPhotoName)}, {kPath, entry.value(kIPhotoIconPath)}};
-                    showLocation(shown);
-                    const QVariantList albums = entry.value(kIpAlbums).toList();
-                    const bool allImages = entry.value(kIsAlliPhotoImages).toBool();
-                    processiPhotoLocation(entry.value(kIPhotoPath).toString(), currFerrowLabel,
-                                          allImages ? QVariantList() : albums);
-                    secondTestProcess();
-                    searchedIPhoto = true;
-                }
-                if (aperture) {
-                    currFerrowLabel = numbers.aperture;
-                    if (numbers.writesApertureLabel)
-                        entry[kApertureFerrowLabel] = qint64(currFerrowLabel);
-                    const QVariantMap shown{{kName, entry.value(kApertureName)},
-                                            {kPath, entry.value(kApertureIconPath)}};
-                    showLocation(shown);
-                    const QVariantList projects = entry.value(kApProjects).toList();
-                    const bool allProjects = entry.value(kIsAllProjects).toBool();
-                    // The version of the library chosen, when it names one.
-                    if (const QString chosen = entry.value(kAperturePath).toString(); !chosen.isEmpty())
-                        apertureVersion = QBApertureSupport::sharedControl().apertureVersionWithPath(chosen);
-                    processApertureLocation(entry.value(kAperturePath).toString(), currFerrowLabel,
-                                            entry.value(kIsMasterImages).toBool(), allProjects, projects,
-                                            entry.value(kKeyList).toList());
-                    secondTestProcess();
-                    searchedAperture = true;
-                    searchedMasterImages = entry.value(kIsMasterImages).toBool();
-                }
-            }
-            const bool iTunes = entry.value(kIsiTunes).toBool();
-            const bool iPod = entry.value(kIsiPod).toBool();
-            if (iTunes || iPod) {
-                if (iTunes) {
-                    currFerrowLabel = numbers.iTunes;
-                    const QVariantMap shown{{kName, entry.value(kITunesName)}, {kPath, entry.value(kITunesIconPath)}};
-                    showLocation(shown);
-                    const QVariantList playlists = entry.value(kItPlaylists).toList();
-                    const bool allSongs = entry.value(kIsAlliTunesSongs).toBool();
-                    processiTunesLocation(entry.value(kITunesPath).toString(), true, currFerrowLabel,
-                                          allSongs ? QVariantList() : playlists);
-                    secondTestProcess();
-                    searchedITunes = true;
-                }
-                if (iPod) {
-                    currFerrowLabel = numbers.iPod;
-                    const QVariantMap shown{{kName, entry.value(kIPodName)}, {kPath, entry.value(kIPodIconPath)}};
-                    showLocation(shown);
-                    processiTunesLocation(entry.value(kIPodPath).toString(), false, currFerrowLabel, {});
-                    secondTestProcess();
-                    searchedIPod = true;
-                }
-            }
+            searchPhotoLibraries(entry, numbers);
+            searchMusicLibraries(entry, numbers);
         } else if (isApp) {
             isMail = true;
             const QVariantMap shown{{kName, entry.value(kMailName)}, {kPath, entry.value(kMailIconPath)}};
@@ -350,50 +299,114 @@ void QBZTSearchController::runLocationLoop()
                 locsArray[i] = entry;
                 gatherSmartFolderItemsWithDict(entry, currFerrowLabel);
             } else {
-                const QString path = entry.value(kPath).toString();
-                const QString clean = path.isEmpty() ? QString() : QDir::cleanPath(path);
-                const FileRef ref = clean.isEmpty() ? FileRef() : FileRef::fromPath(clean);
-                if (ref.isNull()) {
-                    // A location that cannot be resolved is skipped and named;
-                    // the others are still searched.
-                    qWarning().noquote() << "Search: location not found, skipped:" << path;
-                    {
-                        QMutexLocker lock(&progressLock);
-                        skippedLocations_ << path;
-                    }
-                    entry[kLocationNotFound] = true;
-                } else if (crit && crit->isTempFolder()) {
-                    // Only volumes have temporary folders.
-                    if (entry.value(kIsDisk).toBool()) {
-                        locsArray[i] = entry;
-                        listTemporaryFolder(ref, currFerrowLabel);
-                    }
-                } else if (folderSearcher_) {
-                    locsArray[i] = entry;
-                    folderSearcher_(*this, entry, currFerrowLabel);
-                } else {
-                    QStringList excludedPaths;
-                    for (const QVariant& v : entry.value(kExcluded).toList())
-                        excludedPaths << v.toString();
-                    // The kernel's own file systems are not part of a search
-                    // of the whole startup volume.
-                    if (clean == QLatin1String("/")) {
-                        for (const QString& name : pseudoFileSystems())
-                            excludedPaths << QLatin1Char('/') + name;
-                    }
-                    std::sort(excludedPaths.begin(), excludedPaths.end(), [](const QString& a, const QString& b) {
-                        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-                    });
-                    std::shared_ptr<ExcludedInfo> excluded = setupExcluded(excludedPaths);
-                    if (excluded)
-                        excludedArray.push_back(excluded);
-                    locsArray[i] = entry;
-                    searchForRef(ref, excluded, currFerrowLabel);
-                }
+                searchFolderLocation(i, entry);
             }
         }
         currFerrowLabel = numbers.last;
         locsArray[i] = entry;
+    }
+}
+
+void QBZTSearchController::searchPhotoLibraries(QVariantMap& entry, const EntryLabels& numbers)
+{
+    const bool iPhoto = entry.value(kIsiPhoto).toBool();
+    const bool aperture = entry.value(kIsAperture).toBool();
+    if (iPhoto) {
+        currFerrowLabel = numbers.iPhoto;
+        const QVariantMap shown{{kName, entry.value(kIPhotoName)}, {kPath, entry.value(kIPhotoIconPath)}};
+        showLocation(shown);
+        const QVariantList albums = entry.value(kIpAlbums).toList();
+        const bool allImages = entry.value(kIsAlliPhotoImages).toBool();
+        processiPhotoLocation(entry.value(kIPhotoPath).toString(), currFerrowLabel,
+                              allImages ? QVariantList() : albums);
+        secondTestProcess();
+        searchedIPhoto = true;
+    }
+    if (aperture) {
+        currFerrowLabel = numbers.aperture;
+        if (numbers.writesApertureLabel)
+            entry[kApertureFerrowLabel] = qint64(currFerrowLabel);
+        const QVariantMap shown{{kName, entry.value(kApertureName)}, {kPath, entry.value(kApertureIconPath)}};
+        showLocation(shown);
+        const QVariantList projects = entry.value(kApProjects).toList();
+        const bool allProjects = entry.value(kIsAllProjects).toBool();
+        // The version of the library chosen, when it names one.
+        if (const QString chosen = entry.value(kAperturePath).toString(); !chosen.isEmpty())
+            apertureVersion = QBApertureSupport::sharedControl().apertureVersionWithPath(chosen);
+        processApertureLocation(entry.value(kAperturePath).toString(), currFerrowLabel,
+                                entry.value(kIsMasterImages).toBool(), allProjects, projects,
+                                entry.value(kKeyList).toList());
+        secondTestProcess();
+        searchedAperture = true;
+        searchedMasterImages = entry.value(kIsMasterImages).toBool();
+    }
+}
+
+void QBZTSearchController::searchMusicLibraries(const QVariantMap& entry, const EntryLabels& numbers)
+{
+    if (entry.value(kIsiTunes).toBool()) {
+        currFerrowLabel = numbers.iTunes;
+        const QVariantMap shown{{kName, entry.value(kITunesName)}, {kPath, entry.value(kITunesIconPath)}};
+        showLocation(shown);
+        const QVariantList playlists = entry.value(kItPlaylists).toList();
+        const bool allSongs = entry.value(kIsAlliTunesSongs).toBool();
+        processiTunesLocation(entry.value(kITunesPath).toString(), true, currFerrowLabel,
+                              allSongs ? QVariantList() : playlists);
+        secondTestProcess();
+        searchedITunes = true;
+    }
+    if (entry.value(kIsiPod).toBool()) {
+        currFerrowLabel = numbers.iPod;
+        const QVariantMap shown{{kName, entry.value(kIPodName)}, {kPath, entry.value(kIPodIconPath)}};
+        showLocation(shown);
+        processiTunesLocation(entry.value(kIPodPath).toString(), false, currFerrowLabel, {});
+        secondTestProcess();
+        searchedIPod = true;
+    }
+}
+
+void QBZTSearchController::searchFolderLocation(qsizetype i, QVariantMap& entry)
+{
+    const QBZTSearchCriteria* crit = criteria();
+    const QString path = entry.value(kPath).toString();
+    const QString clean = path.isEmpty() ? QString() : QDir::cleanPath(path);
+    const FileRef ref = clean.isEmpty() ? FileRef() : FileRef::fromPath(clean);
+    if (ref.isNull()) {
+        // A location that cannot be resolved is skipped and named; the
+        // others are still searched.
+        qWarning().noquote() << "Search: location not found, skipped:" << path;
+        {
+            QMutexLocker lock(&progressLock);
+            skippedLocations_ << path;
+        }
+        entry[kLocationNotFound] = true;
+    } else if (crit && crit->isTempFolder()) {
+        // Only volumes have temporary folders.
+        if (entry.value(kIsDisk).toBool()) {
+            locsArray[i] = entry;
+            listTemporaryFolder(ref, currFerrowLabel);
+        }
+    } else if (folderSearcher_) {
+        locsArray[i] = entry;
+        folderSearcher_(*this, entry, currFerrowLabel);
+    } else {
+        QStringList excludedPaths;
+        for (const QVariant& v : entry.value(kExcluded).toList())
+            excludedPaths << v.toString();
+        // The kernel's own file systems are not part of a search of the
+        // whole startup volume.
+        if (clean == QLatin1String("/")) {
+            for (const QString& name : pseudoFileSystems())
+                excludedPaths << QLatin1Char('/') + name;
+        }
+        std::sort(excludedPaths.begin(), excludedPaths.end(), [](const QString& a, const QString& b) {
+            return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+        });
+        std::shared_ptr<ExcludedInfo> excluded = setupExcluded(excludedPaths);
+        if (excluded)
+            excludedArray.push_back(excluded);
+        locsArray[i] = entry;
+        searchForRef(ref, excluded, currFerrowLabel);
     }
 }
 
@@ -542,7 +555,7 @@ void QBZTSearchController::orderResultList()
     std::vector<Head> heads;
     heads.reserve(firstOfGroup.size());
     for (std::size_t group = 1; group < firstOfGroup.size(); ++group) {
-        if (groupMet[group])
+        if (firstOfGroup[group])
             heads.push_back({firstOfGroup[group], quint32(group), 0});
     }
     for (std::size_t i = 0; i < list.size(); ++i) {

@@ -106,8 +106,9 @@ void QBZTSearchController::secondTestProcessWithArray(ItemInfoArrayCStyle& queue
         secondTestForItem(std::move(taken[next++]));
 
         // While the walk runs, give the search thread back as soon as a
-        // walking worker is idle, so that it can hand it the next folder.
-        if (!mainCompleted && !isSearchSynchronize && (!t1IsWorking || !t2IsWorking))
+        // walking worker is idle or has taken its queued folder, so that it
+        // can hand it the next one.
+        if (!mainCompleted && !isSearchSynchronize && walkerWantsFolder())
             break;
     }
     if (next < taken.size()) {

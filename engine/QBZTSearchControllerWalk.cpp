@@ -18,12 +18,29 @@ namespace ferrow {
 namespace {
 
 thread_local int tWalkSlot = 0;
+// The entry the thread's walk is testing, while it does.
+thread_local const SearchCatalogEntry* tWalkedEntry = nullptr;
+
+struct WalkedEntryScope {
+    explicit WalkedEntryScope(const SearchCatalogEntry& entry) { tWalkedEntry = &entry; }
+    ~WalkedEntryScope() { tWalkedEntry = nullptr; }
+    WalkedEntryScope(const WalkedEntryScope&) = delete;
+    WalkedEntryScope& operator=(const WalkedEntryScope&) = delete;
+};
 
 } // namespace
 
 int QBZTSearchController::currentWalkSlot()
 {
     return tWalkSlot;
+}
+
+const SearchCatalogEntry* QBZTSearchController::walkedEntryOf(const SearchItemInfo& item)
+{
+    const SearchCatalogEntry* e = tWalkedEntry;
+    if (!e || e->folderFd < 0 || !e->rawName || e->ref.device != item.ref.device || e->ref.inode != item.ref.inode)
+        return nullptr;
+    return e;
 }
 
 bool QBZTSearchController::isExcluded(const FileRef& ref, const ExcludedInfo* excluded)
@@ -157,9 +174,10 @@ void QBZTSearchController::searchForRef(const FileRef& ref, std::shared_ptr<cons
             if (!takesEntry(entry, excluded.get(), withInvisible))
                 continue;
             if (entry.isFolder()) {
-                if (t1IsWorking && t2IsWorking)
+                if (!walkerWantsFolder())
                     waitUntilFreeThread();
-                while (!startNewThreadWithFSRef(entry, label, excluded) && !wasStopped())
+                while (!startNewThreadWithFSRef(entry, label, excluded)
+                       && !queueFolderForBusyWorker(entry, label, excluded) && !wasStopped())
                     waitUntilFreeThread();
                 continue;
             }
@@ -177,18 +195,21 @@ void QBZTSearchController::searchForRef(const FileRef& ref, std::shared_ptr<cons
 
 // ---- Workers -----------------------------------------------------------------
 
+int QBZTSearchController::claimFreeSlot()
+{
+    bool expected = false;
+    if (t1IsWorking.compare_exchange_strong(expected, true))
+        return 1;
+    expected = false;
+    if (t2IsWorking.compare_exchange_strong(expected, true))
+        return 2;
+    return 0;
+}
+
 bool QBZTSearchController::startNewThreadWithFSRef(const SearchCatalogEntry& folder, qint16 label,
                                                    std::shared_ptr<const ExcludedInfo> excluded)
 {
-    int slot = 0;
-    bool expected = false;
-    if (t1IsWorking.compare_exchange_strong(expected, true)) {
-        slot = 1;
-    } else {
-        expected = false;
-        if (t2IsWorking.compare_exchange_strong(expected, true))
-            slot = 2;
-    }
+    const int slot = claimFreeSlot();
     if (!slot)
         return false;
     ThreadInfo& info = slot == 1 ? t1Info : t2Info;
@@ -198,6 +219,12 @@ bool QBZTSearchController::startNewThreadWithFSRef(const SearchCatalogEntry& fol
     info.name = folder.name;
     info.label = label;
     info.excInfo = std::move(excluded);
+    startWorkerJob(slot, nullptr);
+    return true;
+}
+
+void QBZTSearchController::startWorkerJob(int slot, std::shared_ptr<SearchFolderListing> helpListing)
+{
     std::unique_ptr<WalkWorker>& worker = walkWorkers_[slot - 1];
     // A refused priority changes nothing else.
     const QThread::Priority priority =
@@ -216,10 +243,29 @@ bool QBZTSearchController::startNewThreadWithFSRef(const SearchCatalogEntry& fol
     }
     {
         std::lock_guard lock(worker->mutex);
+        worker->helpListing = std::move(helpListing);
         worker->job = true;
     }
     worker->wake.notify_one();
-    return true;
+}
+
+void QBZTSearchController::offerHelpWithListing(const std::shared_ptr<SearchFolderListing>& listing,
+                                                const std::shared_ptr<const ExcludedInfo>& excluded)
+{
+    // Once the top level is handed out, an idle worker takes batches of a
+    // folder with entries enough for both.
+    if (!mainCompleted || (t1IsWorking && t2IsWorking)
+        || listing->remaining() < 2 * std::size_t(SearchFolderListing::kBatch))
+        return;
+    const int slot = claimFreeSlot();
+    if (!slot)
+        return;
+    ThreadInfo& info = slot == 1 ? t1Info : t2Info;
+    info = ThreadInfo();
+    info.label = currLabel();
+    info.excInfo = excluded;
+    walkHelpJobs.fetch_add(1, std::memory_order_relaxed);
+    startWorkerJob(slot, listing);
 }
 
 void QBZTSearchController::walkWorkerLoop(WalkWorker& worker, int slot)
@@ -252,28 +298,81 @@ void QBZTSearchController::endWalkWorkers()
     }
 }
 
+bool QBZTSearchController::queueFolderForBusyWorker(const SearchCatalogEntry& folder, qint16 label,
+                                                    const std::shared_ptr<const ExcludedInfo>& excluded)
+{
+    for (int slot = 1; slot <= 2; ++slot) {
+        WalkWorker* worker = walkWorkers_[slot - 1].get();
+        if (!worker)
+            continue;
+        std::lock_guard lock(worker->mutex);
+        // A worker whose turn has ended is handed the folder as a new job.
+        if (worker->hasNext || !(slot == 1 ? t1IsWorking : t2IsWorking))
+            continue;
+        worker->next = ThreadInfo{folder.ref, folder.st, folder.name, label, excluded};
+        worker->hasNext = true;
+        ++queuedFolders;
+        return true;
+    }
+    return false;
+}
+
+bool QBZTSearchController::takeQueuedFolder(int slot, ThreadInfo& info, bool endIfNone)
+{
+    WalkWorker& worker = *walkWorkers_[slot - 1];
+    {
+        std::lock_guard lock(worker.mutex);
+        if (!worker.hasNext) {
+            if (endIfNone)
+                (slot == 1 ? t1IsWorking : t2IsWorking) = false;
+            return false;
+        }
+        info = std::exchange(worker.next, ThreadInfo());
+        worker.hasNext = false;
+        --queuedFolders;
+    }
+    // Room for the next folder of the top level.
+    notifySecondPass();
+    return true;
+}
+
+bool QBZTSearchController::walkerWantsFolder() const
+{
+    return !t1IsWorking || !t2IsWorking || queuedFolders.load() < 2;
+}
+
 void QBZTSearchController::doSearchThread(int slot)
 {
-    tWalkSlot = slot;
     ThreadInfo& info = slot == 1 ? t1Info : t2Info;
-    if (timeAlreadyGot) {
-        // 2. The end phase computes song durations on the workers.
-        collectDurationsOnWorker();
-    } else if (!checkThreadItem(info)) {
-        // 3.
-        (slot == 1 ? thread1Label : thread2Label) = info.label;
-        iterateSearch(info.ref, info.excInfo);
-    }
-    // 4.
-    if (progressLock.tryLock()) {
-        setItemsToCheckProgress(itemsToCheck);
-        progressLock.unlock();
-    }
-    // 5. What the job gathered is queued before the slot is free.
-    handOverWalkedItems();
-    info.excInfo.reset();
-    tWalkSlot = 0;
-    (slot == 1 ? t1IsWorking : t2IsWorking) = false;
+    // The job, then the folders queued for the worker while it ran.
+    do {
+        tWalkSlot = slot;
+        if (timeAlreadyGot) {
+            // 2. The end phase computes song durations on the workers.
+            collectDurationsOnWorker();
+        } else {
+            do {
+                // 3. A folder, or batches of a folder another worker walks.
+                if (std::shared_ptr<SearchFolderListing> shared = std::exchange(
+                        walkWorkers_[slot - 1]->helpListing, nullptr)) {
+                    (slot == 1 ? thread1Label : thread2Label) = info.label;
+                    walkListing(shared, info.excInfo, false);
+                } else if (!checkThreadItem(info)) {
+                    (slot == 1 ? thread1Label : thread2Label) = info.label;
+                    iterateSearch(info.ref, info.excInfo);
+                }
+            } while (takeQueuedFolder(slot, info, false));
+        }
+        // 4.
+        if (progressLock.tryLock()) {
+            setItemsToCheckProgress(itemsToCheck);
+            progressLock.unlock();
+        }
+        // 5. What the job gathered is queued before the slot is free.
+        handOverWalkedItems();
+        info.excInfo.reset();
+        tWalkSlot = 0;
+    } while (takeQueuedFolder(slot, info, true));
     notifySecondPass();
 }
 
@@ -311,73 +410,93 @@ OSErr QBZTSearchController::iterateSearch(const FileRef& ref, const std::shared_
         return kUserCanceledErr;
     if (isExcluded(ref, excluded.get()))
         return kNoErr;
-    SearchFolderListing listing;
-    OSErr status = listing.open(ref.path);
+    // Shared with a worker that helps: the folder stays open while either
+    // takes batches of it.
+    auto listing = std::make_shared<SearchFolderListing>();
+    const OSErr status = listing->open(ref.path);
     if (status != kNoErr) {
         // A folder that vanished since it was listed is no loss.
         if (status != kFnfErr)
             reportUnwalkedItem(ref.path, status);
         return status;
     }
+    // 2-4.
+    return walkListing(listing, excluded, true);
+}
+
+OSErr QBZTSearchController::walkListing(const std::shared_ptr<SearchFolderListing>& listing,
+                                        const std::shared_ptr<const ExcludedInfo>& excluded, bool mayShare)
+{
     const QBZTSearchCriteria* c = criteria();
     const bool withInvisible = c && c->isInvisible();
     const bool packsAsFolders = c && c->treatPackAsFolder();
     // 2-3.
     std::vector<SearchCatalogEntry> batch;
+    OSErr status = kNoErr;
     while (status == kNoErr) {
-        status = listing.nextBatch(batch);
-        reportUndescribed(listing);
+        if (mayShare)
+            offerHelpWithListing(listing, excluded);
+        status = listing->nextBatch(batch);
+        reportUndescribed(*listing);
         if (status != kNoErr && status != kErrFSNoMoreItems) {
-            reportUnwalkedItem(ref.path, status);
+            reportUnwalkedItem(listing->path(), status);
             break;
         }
         const OSErr readStatus = status;
-        for (SearchCatalogEntry& entry : batch) {
+        for (const SearchCatalogEntry& entry : batch) {
             if (wasStopped())
                 break;
-            // 1.
-            if (!takesEntry(entry, excluded.get(), withInvisible))
-                continue;
-            // 2.
-            const qint16 label = currLabel();
-            SearchItemInfo item;
-            item.ref = entry.ref;
-            if (!setCurrVariables(&item, entry, label))
-                continue;
-            // 3. File-like.
-            if (!item.isFolder || item.isApplication || (item.isPackage && !packsAsFolders)) {
-                item.setOriginalName(originalName(entry.name));
-                processFileItem(std::move(item));
-                continue;
-            }
-            const bool invisible = item.fileInfo().finderFlags & kIsInvisible;
-            if (!invisible || withInvisible) {
-                // 4.
-                if (mainCompleted) {
-                    currFerrowLabel = label;
-                    if (startNewThreadWithFSRef(entry, label, excluded)) {
-                        releaseUnusedMemoryItem(item);
-                        continue;
-                    }
-                }
-                item.setOriginalName(originalName(entry.name));
-                processFolderItem(std::move(item));
-                // A stop ends this walk too; a sub-folder that cannot be
-                // read is skipped alone and its siblings are still walked.
-                if (iterateSearch(entry.ref, excluded) == kUserCanceledErr)
-                    status = kUserCanceledErr;
-            } else {
-                // 5. Tested, not walked.
-                item.setOriginalName(originalName(entry.name));
-                processFolderItem(std::move(item));
-            }
+            if (walkEntry(entry, excluded, withInvisible, packsAsFolders) == kUserCanceledErr)
+                status = kUserCanceledErr;
         }
         // The last batch ends the walk of this folder normally.
         if (readStatus == kErrFSNoMoreItems && status == kNoErr)
             status = kErrFSNoMoreItems;
     }
+    // 4. The folder is closed when the last walker lets it go.
+    return kNoErr;
+}
+
+OSErr QBZTSearchController::walkEntry(const SearchCatalogEntry& entry,
+                                      const std::shared_ptr<const ExcludedInfo>& excluded, bool withInvisible,
+                                      bool packsAsFolders)
+{
+    // 1.
+    if (!takesEntry(entry, excluded.get(), withInvisible))
+        return kNoErr;
+    // 2.
+    const qint16 label = currLabel();
+    SearchItemInfo item;
+    item.ref = entry.ref;
+    if (!setCurrVariables(&item, entry, label))
+        return kNoErr;
+    // 3. File-like.
+    if (!item.isFolder || item.isApplication || (item.isPackage && !packsAsFolders)) {
+        item.setOriginalName(originalName(entry.name));
+        const WalkedEntryScope walked(entry);
+        processFileItem(std::move(item));
+        return kNoErr;
+    }
+    const bool invisible = item.fileInfo().finderFlags & kIsInvisible;
+    if (invisible && !withInvisible) {
+        // 5. Tested, not walked.
+        item.setOriginalName(originalName(entry.name));
+        processFolderItem(std::move(item));
+        return kNoErr;
+    }
     // 4.
-    return listing.close();
+    if (mainCompleted) {
+        currFerrowLabel = label;
+        if (startNewThreadWithFSRef(entry, label, excluded)) {
+            releaseUnusedMemoryItem(item);
+            return kNoErr;
+        }
+    }
+    item.setOriginalName(originalName(entry.name));
+    processFolderItem(std::move(item));
+    // A stop ends this walk too; a sub-folder that cannot be read is skipped
+    // alone and its siblings are still walked.
+    return iterateSearch(entry.ref, excluded) == kUserCanceledErr ? kUserCanceledErr : kNoErr;
 }
 
 void QBZTSearchController::reportUndescribed(SearchFolderListing& listing)
@@ -388,12 +507,13 @@ void QBZTSearchController::reportUndescribed(SearchFolderListing& listing)
 
 void QBZTSearchController::waitUntilFreeThread()
 {
-    // D. The comparison runs while both workers walk; in between, the
-    // thread sleeps until items are queued or a worker is free.
+    // D. The comparison runs while both workers walk, each with a folder
+    // queued; in between, the thread sleeps until items are queued or a
+    // worker takes its queued folder or is free.
     for (;;) {
         runEventLoopWhenDue();
         secondTestProcess();
-        if (!(t1IsWorking && t2IsWorking))
+        if (walkerWantsFolder())
             break;
         waitForHandover();
     }

@@ -41,6 +41,49 @@ QString childPath(const QString& folder, const QString& name)
     return path;
 }
 
+// childPath for a name of ASCII bytes alone.
+QString childPath(const QString& folder, const char* name, std::size_t size)
+{
+    const bool root = folder == QLatin1String("/");
+    const qsizetype length = folder.size() + (root ? 0 : 1) + qsizetype(size);
+    QString path(length, Qt::Uninitialized);
+    QChar* out = path.data();
+    std::copy(folder.cbegin(), folder.cend(), out);
+    out += folder.size();
+    if (!root)
+        *out++ = QLatin1Char('/');
+    for (std::size_t i = 0; i < size; ++i)
+        *out++ = QLatin1Char(name[i]);
+    return path;
+}
+
+bool isAscii(const char* bytes, std::size_t size)
+{
+    unsigned char any = 0;
+    for (std::size_t i = 0; i < size; ++i)
+        any |= static_cast<unsigned char>(bytes[i]);
+    return any < 0x80;
+}
+
+// folderNameLess for two names of ASCII bytes alone: A-Z fold to a-z, then
+// the shorter name first, then the bytes.
+bool asciiNameLess(const char* a, std::size_t na, const char* b, std::size_t nb)
+{
+    const std::size_t n = std::min(na, nb);
+    for (std::size_t i = 0; i < n; ++i) {
+        char ca = a[i], cb = b[i];
+        if (ca == cb)
+            continue;
+        ca = (ca >= 'A' && ca <= 'Z') ? char(ca + 32) : ca;
+        cb = (cb >= 'A' && cb <= 'Z') ? char(cb + 32) : cb;
+        if (ca != cb)
+            return ca < cb;
+    }
+    if (na != nb)
+        return na < nb;
+    return std::memcmp(a, b, n) < 0;
+}
+
 // The last n characters of path as a string that shares path's storage: an
 // entry's name is the end of its path, so one allocation holds both. (A
 // change to either copies it first, as for any shared string.)
@@ -118,9 +161,27 @@ OSErr SearchFolderListing::open(const QString& path, bool followLeaf)
         close();
         return err;
     }
+    sortNames();
+    return kNoErr;
+}
+
+void SearchFolderListing::sortNames()
+{
+    const char* raw = rawNames_.data();
+    const bool ascii = std::all_of(entries_.begin(), entries_.end(), [](const Name& e) { return e.name.isNull(); });
+    if (ascii) {
+        std::sort(entries_.begin(), entries_.end(), [raw](const Name& a, const Name& b) {
+            return asciiNameLess(raw + a.raw, a.size, raw + b.raw, b.size);
+        });
+        return;
+    }
+    // Another name among them: all are compared as text.
+    for (Name& e : entries_) {
+        if (e.name.isNull())
+            e.name = QString::fromLatin1(raw + e.raw, qsizetype(e.size));
+    }
     std::sort(entries_.begin(), entries_.end(),
               [](const Name& a, const Name& b) { return folderNameLess(a.name, b.name); });
-    return kNoErr;
 }
 
 OSErr SearchFolderListing::readNames()
@@ -149,7 +210,7 @@ OSErr SearchFolderListing::readNames()
             const std::size_t size = std::strlen(name);
             const std::size_t raw = rawNames_.size();
             rawNames_.insert(rawNames_.end(), name, name + size + 1);
-            entries_.push_back({decodePath(name, qsizetype(size)), raw});
+            entries_.push_back({isAscii(name, size) ? QString() : decodePath(name, qsizetype(size)), raw, size});
         }
     }
 }
@@ -160,25 +221,41 @@ OSErr SearchFolderListing::nextBatch(std::vector<SearchCatalogEntry>& out)
     if (fd_ < 0)
         return kErrFSNoMoreItems;
     out.reserve(kBatch);
-    while (pos_ < entries_.size() && int(out.size()) < kBatch) {
+    const std::size_t from = std::min(pos_.fetch_add(kBatch, std::memory_order_relaxed), entries_.size());
+    const std::size_t to = std::min(from + kBatch, entries_.size());
+    for (std::size_t at = from; at < to; ++at) {
         SearchCatalogEntry e;
-        const Name& entry = entries_[pos_++];
+        const Name& entry = entries_[at];
         const char* raw = rawNames_.data() + entry.raw;
-        e.ref.path = childPath(path_, entry.name);
         if (::statx(fd_, raw, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &e.st) != 0) {
-            if (errno != ENOENT)
-                undescribed_.emplace_back(e.ref.path, lastStatus());
+            if (errno != ENOENT) {
+                const OSErr status = lastStatus();
+                std::lock_guard lock(undescribedLock_);
+                undescribed_.emplace_back(pathOf(entry), status);
+            }
             continue;
         }
-        e.name = endOf(e.ref.path, entry.name.size());
+        e.ref.path = pathOf(entry);
+        const qsizetype nameLength = entry.name.isNull() ? qsizetype(entry.size) : entry.name.size();
+        e.name = endOf(e.ref.path, nameLength);
+        e.folderFd = fd_;
+        e.rawName = raw;
         fillExtras(e, fd_, raw);
         out.push_back(std::move(e));
     }
-    return pos_ < entries_.size() ? kNoErr : kErrFSNoMoreItems;
+    return to < entries_.size() ? kNoErr : kErrFSNoMoreItems;
+}
+
+QString SearchFolderListing::pathOf(const Name& entry) const
+{
+    if (entry.name.isNull())
+        return childPath(path_, rawNames_.data() + entry.raw, entry.size);
+    return childPath(path_, entry.name);
 }
 
 std::vector<std::pair<QString, OSErr>> SearchFolderListing::takeUndescribed()
 {
+    std::lock_guard lock(undescribedLock_);
     return std::exchange(undescribed_, {});
 }
 

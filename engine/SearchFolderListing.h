@@ -16,7 +16,9 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -32,6 +34,10 @@ struct SearchCatalogEntry {
     struct statx st {};           // the entry's own facts
     FinderInfo finderInfo;        // zeroes when none
     std::uint64_t rsrcSize = 0;   // resource fork, logical
+    // While the listing that made the entry is open: that folder's
+    // descriptor and the entry's name as on disk (else -1 and null).
+    int folderFd = -1;
+    const char* rawName = nullptr;
     // The entry surely has no extended attributes (so no access control
     // list either: its mode bits alone say who may read it).
     bool withoutAttributes = false;
@@ -68,8 +74,15 @@ public:
     // remain after this batch, kErrFSNoMoreItems with the last batch (which
     // may be empty). An entry that vanished meanwhile is left out; one that
     // cannot be described for another reason is left out and kept, with its
-    // status, for takeUndescribed().
+    // status, for takeUndescribed(). Several threads may take batches of one
+    // open listing at once (each entry goes to one of them).
     OSErr nextBatch(std::vector<SearchCatalogEntry>& out);
+    // Entries not yet handed out.
+    std::size_t remaining() const
+    {
+        const std::size_t at = pos_.load(std::memory_order_relaxed);
+        return at < entries_.size() ? entries_.size() - at : 0;
+    }
     // The entries left out since the last call, for the walk to report.
     std::vector<std::pair<QString, OSErr>> takeUndescribed();
     // Closes the folder; answers kNoErr.
@@ -86,16 +99,23 @@ private:
     OSErr readNames();
 
     // A name as read (its bytes, ended by a NUL, at raw in rawNames_) and
-    // as shown.
+    // as shown: null while the folder's names are all of ASCII bytes, which
+    // are sorted and made into paths as they stand.
     struct Name {
         QString name;
         std::size_t raw = 0;
+        std::size_t size = 0;
     };
+    // Sorts entries_ by name (folderNameLess).
+    void sortNames();
+    // The path of an entry of this folder.
+    QString pathOf(const Name& entry) const;
     int fd_ = -1;
     QString path_;
     std::vector<char> rawNames_;
     std::vector<Name> entries_;
-    std::size_t pos_ = 0;
+    std::atomic<std::size_t> pos_{0};
+    std::mutex undescribedLock_;
     std::vector<std::pair<QString, OSErr>> undescribed_;
 };
 

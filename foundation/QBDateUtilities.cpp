@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <array>
 
@@ -256,6 +257,52 @@ qint64 QBDateUtilities::classicSecondsFromUnix(qint64 unixSeconds)
     if (!localtime_r(&t, &local))
         return unixSeconds + kClassicToUnix;
     return unixSeconds + kClassicToUnix + local.tm_gmtoff;
+}
+
+namespace {
+
+std::atomic<quint64> gLocalTimeGeneration{1};
+
+// The offset of local time from UTC at unixSeconds.
+std::optional<long> localOffsetAt(qint64 unixSeconds)
+{
+    const time_t t = time_t(unixSeconds);
+    struct tm local {};
+    if (!localtime_r(&t, &local))
+        return std::nullopt;
+    return long(local.tm_gmtoff);
+}
+
+} // namespace
+
+void QBLocalTimeCache::forgetAll()
+{
+    gLocalTimeGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
+qint64 QBLocalTimeCache::classicSecondsFromUnix(qint64 unixSeconds)
+{
+    // Beyond any file's date: converted as it stands.
+    constexpr qint64 kFar = qint64(1) << 40;
+    if (unixSeconds <= -kFar || unixSeconds >= kFar)
+        return QBDateUtilities::classicSecondsFromUnix(unixSeconds);
+    if (const quint64 now = gLocalTimeGeneration.load(std::memory_order_relaxed); now != generation_) {
+        hours_.fill(Hour());
+        generation_ = now;
+    }
+    const qint64 hour = unixSeconds >= 0 ? unixSeconds / 3600 : (unixSeconds - 3599) / 3600;
+    Hour& slot = hours_[std::size_t(hour) % hours_.size()];
+    if (slot.hour != hour) {
+        // An hour whose ends have one offset has it throughout: zones change
+        // their offset at most once in an hour.
+        const std::optional<long> start = localOffsetAt(hour * 3600);
+        const std::optional<long> end = localOffsetAt(hour * 3600 + 3599);
+        if (!start || !end || *start != *end)
+            return QBDateUtilities::classicSecondsFromUnix(unixSeconds);
+        slot.hour = hour;
+        slot.offset = *start;
+    }
+    return unixSeconds + kClassicToUnix + slot.offset;
 }
 
 qint64 QBDateUtilities::unixFromClassicSeconds(qint64 classicSeconds)

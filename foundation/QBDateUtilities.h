@@ -17,6 +17,8 @@
 #include <QTimeZone>
 #include <QVariantMap>
 
+#include <array>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -45,6 +47,25 @@ private:
     long dateStyle_;
     long timeStyle_;
     QString pattern_;
+};
+
+// classicSecondsFromUnix for many file dates in a row (a walk): the local
+// offset of each hour of UTC met lately is kept, when it is the same at both
+// ends of the hour, so that most dates are converted without the C library's
+// time-zone lock. The zone in force when an hour was first met serves for it
+// until forgetAll() (called when a search starts).
+class QBLocalTimeCache {
+public:
+    qint64 classicSecondsFromUnix(qint64 unixSeconds);
+    static void forgetAll();
+
+private:
+    struct Hour {
+        qint64 hour = std::numeric_limits<qint64>::min();
+        long offset = 0;
+    };
+    std::array<Hour, 8> hours_{};
+    quint64 generation_ = 0;
 };
 
 class QBDateUtilities : public QObject {

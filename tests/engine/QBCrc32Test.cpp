@@ -11,7 +11,9 @@
 #include <QImageReader>
 #include <QRandomGenerator>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -549,4 +551,27 @@ TEST(TiffPlugin, ReadsTiffAndRefusesHostileFiles)
     EXPECT_FALSE(QBCrc32::CRCForImageWithFSRef(FileRef::fromPath(tree.file("huge.tif", huge))));
     EXPECT_TRUE(QBCrc32::CRCForImageWithFSRef(FileRef::fromPath(tree.file("good.tif", good))));
     qInstallMessageHandler(previous);
+}
+
+// The sums of a file of one block, opened by its path or by its name in its
+// open folder, are the same; a link in its place, another size or a name
+// that is not there give none.
+TEST(QBCrc32SmallFile, SumsByNameInTheOpenFolderAreThoseByPath)
+{
+    test::TempTree tree;
+    const QByteArray bytes("small file contents");
+    const QString path = tree.file("d/one.txt", bytes);
+    ASSERT_TRUE(QFile::link(path, tree.at("d/link.txt")));
+    const FileRef ref = FileRef::fromPath(path);
+    const int folder = ::open(QFile::encodeName(tree.at("d")).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    const auto byPath = QBCrc32::blockSumsOfSmallFile(ref, quint64(bytes.size()));
+    const auto byName = QBCrc32::blockSumsOfSmallFile(ref, quint64(bytes.size()), folder, "one.txt");
+    ASSERT_TRUE(byPath);
+    ASSERT_TRUE(byName);
+    EXPECT_EQ(*byPath, *byName);
+    EXPECT_FALSE(QBCrc32::blockSumsOfSmallFile(ref, quint64(bytes.size()), folder, "link.txt"));
+    EXPECT_FALSE(QBCrc32::blockSumsOfSmallFile(ref, quint64(bytes.size()) + 1, folder, "one.txt"));
+    EXPECT_FALSE(QBCrc32::blockSumsOfSmallFile(ref, quint64(bytes.size()), folder, "gone.txt"));
+    ::close(folder);
 }

@@ -326,19 +326,28 @@ TEST_F(TreesTest, QueuedItemWithoutNameStaysAtTheHead)
     EXPECT_EQ(c->checkedFilesCount, 0u);
 }
 
-TEST_F(TreesTest, WhileTheWalkRunsTheTurnEndsWhenAWorkerIsIdle)
+TEST_F(TreesTest, WhileTheWalkRunsTheTurnEndsWhenAWorkerIsIdleOrHasRoomForAFolder)
 {
     auto c = make(kSameSize);
-    for (const char* n : {"a", "b", "c"})
+    for (const char* n : {"a", "b", "c", "d"})
         offer(*c, makeItem(n, 1));
     c->mainCompleted = false;
     c->t1IsWorking = true;
     c->t2IsWorking = false;
     c->secondTestProcess();
     EXPECT_EQ(c->checkedFilesCount, 1u);
+    // Both walk, one without a folder queued for it.
     c->t2IsWorking = true;
+    c->queuedFolders = 1;
     c->secondTestProcess();
-    EXPECT_EQ(c->checkedFilesCount, 3u);
+    EXPECT_EQ(c->checkedFilesCount, 2u);
+    // Both walk, each with its next folder queued.
+    c->queuedFolders = 2;
+    c->secondTestProcess();
+    EXPECT_EQ(c->checkedFilesCount, 4u);
+    c->t1IsWorking = false;
+    c->t2IsWorking = false;
+    c->queuedFolders = 0;
 }
 
 TEST_F(TreesTest, DegenerateTreeNeedsNoStack)

@@ -7,15 +7,22 @@
 #include "engine/SearchKeys.h"
 #include "platform/FinderInfo.h"
 #include "platform/ObjectRegistry.h"
+#include "platform/PathBytes.h"
+#include "platform/CatalogInfo.h"
+#include "engine/SearchFolderListing.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QSet>
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 using namespace ferrow;
 using namespace ferrow::searchkeys;
@@ -252,6 +259,43 @@ TEST_F(SearchWalkTest, AShortFirstPassQueueGivesTheSameGroups)
     EXPECT_EQ(groupsWith(2), roomy);
 }
 
+// A wide folder met after the top level is handed out is walked by both
+// workers, batch by batch: every file once, in the same groups as when the
+// folder is walked alone, and its sub-folders too.
+TEST_F(SearchWalkTest, AWideFolderWalkedByBothWorkersGivesEveryFileOnce)
+{
+    for (int f = 0; f < 1500; ++f)
+        tree.file(QStringLiteral("loc/wide/F%1.dat").arg(f, 4, 10, QLatin1Char('0')), QByteArray::number(f % 300));
+    for (int d = 0; d < 5; ++d)
+        for (int f = 0; f < 3; ++f)
+            tree.file(QStringLiteral("loc/wide/S%1/G%2.dat").arg(d).arg(f), QByteArray::number(f % 300));
+    const QVariantMap dict{{kListToScan, QVariantList{folderEntry(tree.at("loc"))}},
+                           {"isSize", true},
+                           {"sizeStruct", QVariantMap{{"isSame", true}, {"isSameData", true}}},
+                           {"isContent", true},
+                           {"contentStruct", QVariantMap{{"isData", true}}}};
+    ResultWindowStandIn r(ObjectRegistry::idString(&window));
+    // A short first-pass queue keeps the first worker in the wide folder
+    // until the top level is handed out.
+    auto c = search(dict, r, {}, 2);
+    EXPECT_GT(c->walkHelpJobs.load(), 0u);
+    QMap<QString, QStringList> groups;
+    QSet<QString> seen;
+    for (const FoundItemStandIn& f : r.items()) {
+        EXPECT_FALSE(seen.contains(f.path)) << f.path.toStdString();
+        seen.insert(f.path);
+        QFile file(f.path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        groups[QString::number(f.groupNumber)] << QString::fromLatin1(file.readAll());
+    }
+    EXPECT_EQ(seen.size(), 1515);
+    EXPECT_EQ(groups.size(), 300);
+    for (const QStringList& members : groups) {
+        EXPECT_EQ(members.size(), members.first().toInt() < 3 ? 10 : 5);
+        EXPECT_EQ(members.count(members.first()), members.size());
+    }
+}
+
 // The result list comes in one order whatever the walk met first: groups by
 // the path of their first member, members by path, groups numbered 1, 2, 3
 // in that order.
@@ -277,6 +321,42 @@ TEST_F(SearchWalkTest, TheResultListIsInTheOrderOfFirstPathsThenPaths)
             got << QStringLiteral("%1 %2").arg(f.groupNumber).arg(QDir(tree.at("loc")).relativeFilePath(f.path));
         EXPECT_EQ(got.join(QLatin1String(", ")), expected) << "run " << run;
     }
+}
+
+// Paths that share long beginnings, differ in their length alone, or hold
+// characters beyond the first plane (two UTF-16 units each, which sort
+// before U+E000-U+FFFF by units) are ordered as QString::compare orders them.
+TEST_F(SearchWalkTest, TheResultListOrdersPathsByTheirUtf16Units)
+{
+    const QStringList first{QStringLiteral("shared-beginning-of-names-1.dat"),
+                            QStringLiteral("shared-beginning-of-names-10.dat"),
+                            QStringLiteral("shared-beginning-of-names-1.da"), QString::fromUtf8("\xef\xbc\xa1.dat"),
+                            QString::fromUtf8("\xf0\x9f\x98\x80.dat"), QStringLiteral("Shared-beginning.dat")};
+    const QStringList second{QStringLiteral("shared-beginning-of-names-2.dat"), QString::fromUtf8("\xe2\x82\xac.dat"),
+                             QStringLiteral("shared-beginning-of-names-2.dax")};
+    QList<QStringList> groups;
+    for (const auto& [names, size] : {std::pair{first, 13}, std::pair{second, 17}}) {
+        QStringList paths;
+        for (const QString& n : names)
+            paths << tree.file(QStringLiteral("loc/") + n, QByteArray(size, 'x'));
+        std::sort(paths.begin(), paths.end(), [](const QString& a, const QString& b) { return QString::compare(a, b) < 0; });
+        groups << paths;
+    }
+    std::sort(groups.begin(), groups.end(),
+              [](const QStringList& a, const QStringList& b) { return QString::compare(a.first(), b.first()) < 0; });
+    QStringList expected;
+    for (int g = 0; g < groups.size(); ++g)
+        for (const QString& p : groups[g])
+            expected << QStringLiteral("%1 %2").arg(g + 1).arg(p);
+    ResultWindowStandIn r(ObjectRegistry::idString(&window));
+    auto c = search({{kListToScan, QVariantList{folderEntry(tree.at("loc"))}},
+                     {"isSize", true},
+                     {"sizeStruct", QVariantMap{{"isSame", true}, {"isSameData", true}}}},
+                    r);
+    QStringList got;
+    for (const auto& f : r.items())
+        got << QStringLiteral("%1 %2").arg(f.groupNumber).arg(f.path);
+    EXPECT_EQ(got, expected);
 }
 
 // A controller whose criteria come from dict (a search of nothing builds them).
@@ -331,3 +411,53 @@ TEST(SearchWalkNames, FileWithoutExtensionIsDroppedWhenExtensionsAreNeeded)
 }
 
 } // namespace
+
+// The listing hands out every entry once, in the order of folderNameLess,
+// each with its own path, whatever the names: ASCII names of every case and
+// length, and a folder where other names stand among them (UTF-8 and a byte
+// that is not UTF-8). More names than one batch.
+TEST_F(SearchWalkTest, ListingHandsOutEveryNameInFolderNameOrderWithItsPath)
+{
+    QStringList ascii{"b", "B", "a", "A", "A10", "a2", "a10", "_x", "Zeta", "zeta", ".hidden",
+                      "a-b", "a.b", "ab", "aB", "Ab", "AB", "abc", "~", "0", "9z", "Z9"};
+    for (int i = 0; i < 80; ++i)
+        ascii << QStringLiteral("n%1").arg(i * 7 % 80);
+    const QStringList others{"\u00e9", "\u00c9mile", "e", "E", "\u00e9t\u00e9", "zz\u4e2d"};
+    const QByteArray notUtf8("ab\xff");
+    struct Case {
+        const char* folder;
+        QStringList names;
+        bool withRawName;
+    };
+    for (const Case& k : {Case{"ascii", ascii, false}, Case{"mixed", ascii + others, true}}) {
+        QStringList expected;
+        for (const QString& n : k.names) {
+            tree.file(QStringLiteral("%1/%2").arg(k.folder, n), "x");
+            expected << n;
+        }
+        const QString folder = tree.at(k.folder);
+        if (k.withRawName) {
+            const QByteArray raw = QFile::encodeName(folder) + '/' + notUtf8;
+            const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0644);
+            ASSERT_GE(fd, 0);
+            ::close(fd);
+            expected << decodePath(notUtf8);
+        }
+        std::sort(expected.begin(), expected.end(), folderNameLess);
+
+        SearchFolderListing listing;
+        ASSERT_EQ(listing.open(folder), kNoErr);
+        QStringList got;
+        std::vector<SearchCatalogEntry> batch;
+        OSErr status = kNoErr;
+        while (status == kNoErr) {
+            status = listing.nextBatch(batch);
+            for (const SearchCatalogEntry& e : batch) {
+                got << e.name;
+                EXPECT_EQ(e.ref.path, folder + QLatin1Char('/') + e.name);
+            }
+        }
+        EXPECT_EQ(status, kErrFSNoMoreItems);
+        EXPECT_EQ(got, expected) << k.folder;
+    }
+}

@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <thread>
@@ -232,4 +233,52 @@ TEST_F(DateUtilities, PosixTimesAgreeWithDates)
             << d.toString(Qt::ISODate).toStdString();
         EXPECT_EQ(QBDateUtilities::unixFromClassicSeconds(QBDateUtilities::classicSecondsFromUnix(unix)), unix);
     }
+}
+
+TEST_F(DateUtilities, LocalTimeCacheAgreesAcrossZoneChangesAndFollowsANewZone)
+{
+    // Each zone's times around its changes of offset, in order and back
+    // again, so that cached hours are met on both sides of a change.
+    struct Zone {
+        const char* name;
+        std::vector<QDateTime> changes;   // UTC
+    };
+    const Zone zones[] = {
+        {"Europe/Berlin", {QDateTime(QDate(2026, 3, 29), QTime(1, 0), Qt::UTC),
+                           QDateTime(QDate(2026, 10, 25), QTime(1, 0), Qt::UTC)}},
+        // Half-hour offsets and a change of half an hour.
+        {"Australia/Lord_Howe", {QDateTime(QDate(2026, 4, 4), QTime(15, 0), Qt::UTC),
+                                 QDateTime(QDate(2026, 10, 3), QTime(15, 30), Qt::UTC)}},
+        {"America/St_Johns", {QDateTime(QDate(2026, 3, 8), QTime(5, 30), Qt::UTC)}},
+    };
+    for (const Zone& zone : zones) {
+        qputenv("TZ", zone.name);
+        tzset();
+        QBLocalTimeCache::forgetAll();
+        QBLocalTimeCache cache;
+        for (const QDateTime& change : zone.changes) {
+            const qint64 at = change.toSecsSinceEpoch();
+            std::vector<qint64> times;
+            for (qint64 d : {-7200, -3601, -3600, -1800, -1, 0, 1, 1799, 1800, 3599, 3600, 7200})
+                times.push_back(at + d);
+            for (int pass = 0; pass < 2; ++pass) {
+                for (qint64 t : times)
+                    EXPECT_EQ(cache.classicSecondsFromUnix(t), QBDateUtilities::classicSecondsFromUnix(t))
+                        << zone.name << " " << t;
+                std::reverse(times.begin(), times.end());
+            }
+        }
+    }
+    // A zone set after an hour was met is used once the cache is told.
+    qputenv("TZ", "UTC");
+    tzset();
+    QBLocalTimeCache::forgetAll();
+    QBLocalTimeCache cache;
+    const qint64 summer = QDateTime(QDate(2026, 7, 1), QTime(12, 0), Qt::UTC).toSecsSinceEpoch();
+    EXPECT_EQ(cache.classicSecondsFromUnix(summer), QBDateUtilities::classicSecondsFromUnix(summer));
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    QBLocalTimeCache::forgetAll();
+    EXPECT_EQ(cache.classicSecondsFromUnix(summer), QBDateUtilities::classicSecondsFromUnix(summer));
+    EXPECT_EQ(cache.classicSecondsFromUnix(summer) - summer, 2082844800 + 7200);
 }
