@@ -29,53 +29,16 @@
 #include <QFile>
 #include <QVariantAnimation>
 
-#include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
-#include <mutex>
-#include <thread>
-
 #include <sys/stat.h>
 
 using namespace ferrow;
 using ferrow::test::launchFreshApp;
 using ferrow::test::drain;
+using ferrow::test::HangGuard;
 using ferrow::test::TempTree;
 using ferrow::test::waitUntil;
 
 namespace {
-
-// Ends the program with a message when a step has not returned in time: a
-// wait that spins for ever fails the run rather than hanging it.
-class HangGuard {
-public:
-    explicit HangGuard(const char* what, std::chrono::seconds limit = std::chrono::seconds(30))
-        : thread_([this, what, limit] {
-              std::unique_lock lock(m_);
-              if (!cv_.wait_for(lock, limit, [this] { return done_; })) {
-                  std::fprintf(stderr, "hang: %s did not return\n", what);
-                  std::_Exit(3);
-              }
-          })
-    {
-    }
-    ~HangGuard()
-    {
-        {
-            std::lock_guard lock(m_);
-            done_ = true;
-        }
-        cv_.notify_all();
-        thread_.join();
-    }
-
-private:
-    std::mutex m_;
-    std::condition_variable cv_;
-    bool done_ = false;
-    std::thread thread_;
-};
 
 class RecordingAlerts : public QBZTAlertPresenter {
 public:
