@@ -18,7 +18,14 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <QScopeGuard>
+
+#include <cerrno>
+#include <cstring>
 #include <functional>
+
+#include <sys/mount.h>
+#include <unistd.h>
 #include <iostream>
 
 using namespace ferrow;
@@ -191,6 +198,45 @@ TEST_F(JourneyTest, CtrlZUndoesTheMoveWhereverTheFocusIsInTheResultWindow)
     EXPECT_FALSE(actions->jobsRunning());
     EXPECT_EQ(listTree(tree.path()), movedAway);
     EXPECT_TRUE(alerts.isEmpty()) << alerts.join('\n').toStdString();
+}
+
+// Another program's volume, mounted while the journey runs, holds a record of
+// its own in its Trash: the Restore window lists it too, and the journey still
+// restores exactly its own job, leaving that record where it is.
+TEST_F(JourneyTest, TheRestoreStepTakesItsOwnJobBesideAnotherVolumesRecord)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a volume needs root";
+    const Fixture fx = makeFixture(tree);
+    const Listing before = listTree(tree.path());
+    QBZTSearchPanel* p = openSearchWindow();
+    ASSERT_TRUE(p);
+    ASSERT_NO_FATAL_FAILURE(switchToAdvanced(p));
+    ASSERT_NO_FATAL_FAILURE(tickSameContentOnly(p));
+    ASSERT_NO_FATAL_FAILURE(chooseOnlyLocation(p, tree.path()));
+    QBZTResultWindow* r = nullptr;
+    ASSERT_NO_FATAL_FAILURE(r = pressSearchAndWaitForResults(p));
+    ASSERT_TRUE(r);
+    ASSERT_NO_FATAL_FAILURE(chooseAllButOneBasket(r, fx));
+    ASSERT_NO_FATAL_FAILURE(trashShownItems(r, fx));
+
+    // The other volume, with a copy of this job's record in its Trash.
+    ferrow::test::TempTree other;
+    const QByteArray volume = QFile::encodeName(other.folder("volume"));
+    ASSERT_EQ(::mount("tmpfs", volume.constData(), "tmpfs", 0, "size=1m"), 0) << ::strerror(errno);
+    const auto unmount = qScopeGuard([&] { ::umount2(volume.constData(), MNT_DETACH); });
+    const QString homeTrash = QDir::homePath() + "/.local/share/Trash";
+    QStringList records = QDir(homeTrash).entryList({".Ferrow_*"}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(records.size(), 1) << homeTrash.toStdString();
+    const QString volumeTrash = QFile::decodeName(volume) + QStringLiteral("/.Trash-%1").arg(::geteuid());
+    ASSERT_TRUE(QDir().mkpath(volumeTrash));
+    ASSERT_TRUE(QFile::setPermissions(volumeTrash, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const QString foreign = volumeTrash + "/" + records.first();
+    ASSERT_TRUE(QFile::copy(homeTrash + "/" + records.first(), foreign));
+
+    ASSERT_NO_FATAL_FAILURE(restoreTheJob(searchWindowOf(p)));
+    expectSameListing(before, listTree(tree.path()));
+    EXPECT_TRUE(QFile::exists(foreign)) << "the other volume's record was taken";
 }
 
 TEST_F(JourneyTest, StopMidSearchAndASecondWindowAtOnceLeaveTheProgramUsable)
