@@ -201,6 +201,7 @@ private:
     QBZTScanListSuperview* viewOf(const LocationRowController* row) const;
     void relayout();
     void animationDidEnd(RowAnimation* anim);
+    void takeRemovedRows();
     void rowBoxToggled(LocationRowController* row);
     void fadeInAnimatingView();
     void savePrefs();

@@ -363,9 +363,9 @@ void QBZTScanListCntrl::addNewLocationWithDict(QVariantMap info)
 
 void QBZTScanListCntrl::addLocationViewWithDict(const QVariantMap& info)
 {
-    // 1.
-    if (addItemIsAnimating_)
-        waitUntilAnimationIsTerminated();
+    // 1. A running addition or removal ends first: its row indexes and the
+    // list's height are what this one starts from.
+    waitUntilAnimationIsTerminated();
     // 2. The row's controller.
     LocationRowController* row = qobject_cast<LocationRowController*>(
         info.value(QStringLiteral("locationController")).value<QObject*>());
@@ -504,6 +504,7 @@ void QBZTScanListCntrl::rowBoxToggled(LocationRowController* row)
 QStringList QBZTScanListCntrl::removeLocationItems(bool remember)
 {
     // 1.
+    waitUntilAnimationIsTerminated();
     const QRect startFrame = scanListView_->frame();
     QRect newFrame = startFrame;
     removeItemIsAnimating_ = true;
@@ -600,27 +601,32 @@ void QBZTScanListCntrl::removeAction()
                                            {{QStringLiteral("pathsArray"), paths}});
 }
 
+void QBZTScanListCntrl::takeRemovedRows()
+{
+    for (int index : std::as_const(indexesToRemove_)) {
+        if (index < 0 || index >= rows_.size())
+            continue;
+        LocationRowController* row = rows_.takeAt(index);
+        emit rowRemoved(row);
+        if (row->isApplicationRow()) {
+            // The controller stays, its row hidden, for the next showing.
+            sendApplicationSupportNotification();
+            row->locationView()->setHidden(true);
+            continue;
+        }
+        row->deleteLater();
+    }
+    indexesToRemove_.clear();
+    removeItemIsAnimating_ = false;
+    relayout();
+    emit removalEnded();
+}
+
 void QBZTScanListCntrl::animationDidEnd(RowAnimation* anim)
 {
     anim->deleteLater();
     if (removeItemIsAnimating_) {
-        for (int index : std::as_const(indexesToRemove_)) {
-            if (index < 0 || index >= rows_.size())
-                continue;
-            LocationRowController* row = rows_.takeAt(index);
-            emit rowRemoved(row);
-            if (row->isApplicationRow()) {
-                // The controller stays, its row hidden, for the next showing.
-                sendApplicationSupportNotification();
-                row->locationView()->setHidden(true);
-                continue;
-            }
-            row->deleteLater();
-        }
-        indexesToRemove_.clear();
-        removeItemIsAnimating_ = false;
-        relayout();
-        emit removalEnded();
+        takeRemovedRows();
         return;
     }
     if (addItemIsAnimating_) {
@@ -929,12 +935,36 @@ void QBZTScanListCntrl::activateAllTriangleLocation(bool on)
 
 // ---- Waiting ----
 
+// The running animations jump to their end rather than being waited for: a
+// nested event loop cannot be relied on to advance them (an animation's timer
+// does not fire again while its own tick is running, and a wait entered
+// inside another list's wait would hold that one up too). An addition ends
+// with a fade and a removal with a move, each started by the step before, so
+// the round repeats while anything is still running.
 void QBZTScanListCntrl::waitUntilAnimationIsTerminated()
 {
-    while (addItemIsAnimating_)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    while (removeItemIsAnimating_)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    while (addItemIsAnimating_ || removeItemIsAnimating_) {
+        bool finished = false;
+        for (RowAnimation* a : findChildren<RowAnimation*>(Qt::FindDirectChildrenOnly)) {
+            if (a->isRunning()) {
+                a->finish();
+                finished = true;
+            }
+        }
+        if (!finished)
+            break;
+    }
+    // A flag whose animation went away: its rows are taken or shown now.
+    if (removeItemIsAnimating_)
+        takeRemovedRows();
+    if (addItemIsAnimating_) {
+        if (ViewState* v = animatingView_) {
+            v->setHidden(false);
+            v->setAlphaValue(1.0);
+        }
+        animatingView_ = nullptr;
+        addItemIsAnimating_ = false;
+    }
 }
 
 } // namespace ferrow

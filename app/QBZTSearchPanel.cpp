@@ -412,10 +412,16 @@ void QBZTSearchPanel::contentDidResize(const QSize& oldSize, const QSize& newSiz
         shift(v, dw, dh);
 }
 
+// The mode fade jumps to its end rather than being waited for: a nested event
+// loop cannot be relied on to advance it.
 void QBZTSearchPanel::waitUntilAnimationIsTerminated()
 {
-    while (modeIsAnimating_ && modeFadeAnim_)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (!modeIsAnimating_)
+        return;
+    if (modeFadeAnim_ && modeFadeAnim_->state() == QAbstractAnimation::Running)
+        modeFadeAnim_->setCurrentTime(modeFadeAnim_->totalDuration());
+    if (modeIsAnimating_)
+        animationDidEnd();
 }
 
 void QBZTSearchPanel::animateSwitchModeView(ViewState* show, ViewState* remove, bool basic)

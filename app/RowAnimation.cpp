@@ -57,6 +57,15 @@ void RowAnimation::stop()
     running_ = false;
 }
 
+void RowAnimation::finish()
+{
+    if (!running_ || !anim_)
+        return;
+    // Reaching the total duration stops the animation, which reports its end
+    // through the same path as a natural end.
+    anim_->setCurrentTime(anim_->totalDuration());
+}
+
 void RowAnimation::apply(double p)
 {
     for (const Move& m : moves)

@@ -52,6 +52,9 @@ public:
 
     void start();
     void stop();
+    // Jumps to the end at once: the end state applied and onEnd called, as
+    // if the duration had run out. Nothing when not running.
+    void finish();
     bool isRunning() const { return running_; }
 
 private:

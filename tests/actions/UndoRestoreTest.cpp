@@ -385,6 +385,26 @@ TEST_F(UndoRestore, HostileRecordsMoveNothingNameTheFileAndStay)
     EXPECT_EQ(readAll(outside), QByteArray("victim"));
 }
 
+// A volume a test mounts is its program's own: the program that started it
+// (and so any other test program run beside it) does not find it in its mount
+// table, nor the records in its Trash.
+TEST_F(UndoRestore, AVolumeATestMountsIsNotSeenByOtherPrograms)
+{
+    TempTree t;
+    const QString mnt = t.folder("vol");
+    auto mount = Mount::tmpfs(mnt, QStringLiteral("size=1m"));
+    if (!mount)
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << Mount::lastError().toStdString();
+    const QByteArray point = " " + QFile::encodeName(mnt) + " ";
+    QFile own(QStringLiteral("/proc/self/mountinfo"));
+    ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(own.readAll().contains(point));
+    QFile parent(QStringLiteral("/proc/%1/mountinfo").arg(::getppid()));
+    if (!parent.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "the starting program's mount table cannot be read";
+    EXPECT_FALSE(parent.readAll().contains(point));
+}
+
 TEST_F(UndoRestore, ARecordInAVolumesTrashIsListedAndRestoredThere)
 {
     TempTree t;

@@ -27,12 +27,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QVariantAnimation>
 
 #include <sys/stat.h>
 
 using namespace ferrow;
 using ferrow::test::launchFreshApp;
 using ferrow::test::drain;
+using ferrow::test::HangGuard;
 using ferrow::test::TempTree;
 using ferrow::test::waitUntil;
 
@@ -788,3 +790,62 @@ TEST_F(LocationsList, SearchWindowListsAndAnswersTicks)
 }
 
 } // namespace
+
+// A wait entered where the event loop cannot advance the animation (inside
+// another animation's tick, where no animation timer fires) and a wait
+// nested in another list's wait both end, with the rows in their end state.
+TEST_F(LocationsList, WaitsEndTheRunningAnimationsWithoutTheEventLoop)
+{
+    QBZTScanListCntrl* one = openList("9201");
+    QBZTScanListCntrl* two = openList("9202");
+    const int before = one->locationViewsArray().size();
+    bool reached = false;
+    QVariantAnimation outer;
+    outer.setDuration(50);
+    outer.setStartValue(0.0);
+    outer.setEndValue(1.0);
+    QObject::connect(&outer, &QVariantAnimation::valueChanged, &outer, [&] {
+        if (reached)
+            return;
+        reached = true;
+        // Inside this tick: two animated additions to each list, the second
+        // waiting for the first; the second list's first addition comes in
+        // while the first list's row is still fading in.
+        ASSERT_TRUE(one->addChosenLocation(tree.folder("tick1")));
+        EXPECT_TRUE(one->addItemIsAnimating());
+        ASSERT_TRUE(two->addChosenLocation(tree.folder("tick2")));
+        ASSERT_TRUE(one->addChosenLocation(tree.folder("tick3")));
+        two->waitUntilAnimationIsTerminated();
+        ASSERT_TRUE(two->addChosenLocation(tree.folder("tick4")));
+        one->waitUntilAnimationIsTerminated();
+        two->waitUntilAnimationIsTerminated();
+    });
+    {
+        HangGuard guard("a wait inside an animation's tick");
+        outer.start();
+        ASSERT_TRUE(waitUntil([&] { return reached; }));
+    }
+    for (QBZTScanListCntrl* l : {one, two}) {
+        EXPECT_FALSE(l->addItemIsAnimating());
+        EXPECT_EQ(l->locationViewsArray().size(), before + 2);
+        for (LocationRowController* r : l->locationViewsArray()) {
+            EXPECT_FALSE(r->locationView()->isHidden());
+            EXPECT_DOUBLE_EQ(r->locationView()->alphaValue(), 1.0);
+        }
+    }
+
+    // A removal started while an addition runs: the wait ends both, the
+    // selected row gone and the added one shown.
+    ASSERT_TRUE(one->addChosenLocation(tree.folder("tick5")));
+    one->locationViewsArray().at(0)->setIsSelected(true);
+    const QString firstPath = rowPaths(one).at(0);
+    one->removeLocationItems(false);
+    {
+        HangGuard guard("a wait after a removal");
+        one->waitUntilAnimationIsTerminated();
+    }
+    EXPECT_FALSE(one->removeItemIsAnimating());
+    EXPECT_FALSE(rowPaths(one).contains(firstPath));
+    EXPECT_TRUE(rowPaths(one).contains(tree.path() + "/tick5"));
+    EXPECT_DOUBLE_EQ(one->locationViewsArray().last()->locationView()->alphaValue(), 1.0);
+}

@@ -24,10 +24,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QVariantAnimation>
 
 using namespace ferrow;
 using ferrow::test::launchFreshApp;
 using ferrow::test::drain;
+using ferrow::test::HangGuard;
 using ferrow::test::TempTree;
 using ferrow::test::waitUntil;
 
@@ -733,4 +735,37 @@ TEST_F(SearchWindowTest, ADamagedCriteriaSetIsReportedWithWhatIsWrongWithIt)
         EXPECT_FALSE(text.contains("neither a saved result nor a criteria set")) << text.toStdString();
     }
     QBZTErrorDelegate::sharedControl().setPresenter(nullptr);
+}
+
+// A mode switch asked for inside another animation's tick (where no animation
+// timer fires) while the last switch still fades: the fade ends at once and
+// the second switch takes over.
+TEST_F(SearchWindowTest, ASwitchDuringTheModeFadeEndsItWithoutTheEventLoop)
+{
+    QBZTSearchPanel* p = open();
+    ASSERT_TRUE(p->isBasicMode());
+    bool reached = false;
+    QVariantAnimation outer;
+    outer.setDuration(50);
+    outer.setStartValue(0.0);
+    outer.setEndValue(1.0);
+    QObject::connect(&outer, &QVariantAnimation::valueChanged, &outer, [&] {
+        if (reached)
+            return;
+        reached = true;
+        p->toggleModeAction(kAdvancedModeMenuTag, true);
+        EXPECT_TRUE(p->modeIsAnimating());
+        p->toggleModeAction(kBasicModeMenuTag, true);
+        p->waitUntilAnimationIsTerminated();
+    });
+    {
+        HangGuard guard("a mode switch inside an animation's tick");
+        outer.start();
+        ASSERT_TRUE(waitUntil([&] { return reached; }));
+    }
+    EXPECT_FALSE(p->modeIsAnimating());
+    EXPECT_TRUE(p->isBasicMode());
+    EXPECT_FALSE(p->mainBasicCntrl()->mainBasicView()->isHidden());
+    EXPECT_DOUBLE_EQ(p->mainBasicCntrl()->mainBasicView()->alphaValue(), 1.0);
+    EXPECT_TRUE(p->criteriaScrollView()->isHidden());
 }

@@ -6,8 +6,14 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace ferrow::test {
 
@@ -45,6 +51,37 @@ void removeTree(const QString& path);
 
 // Runs the event loop until pred() holds or the timeout passes; answers pred().
 bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
+
+// Ends the program with a message when a step has not returned in time: a
+// wait that spins for ever fails the run rather than hanging it.
+class HangGuard {
+public:
+    explicit HangGuard(const char* what, std::chrono::seconds limit = std::chrono::seconds(30))
+        : thread_([this, what, limit] {
+              std::unique_lock lock(m_);
+              if (!cv_.wait_for(lock, limit, [this] { return done_; })) {
+                  std::fprintf(stderr, "hang: %s did not return\n", what);
+                  std::_Exit(3);
+              }
+          })
+    {
+    }
+    ~HangGuard()
+    {
+        {
+            std::lock_guard lock(m_);
+            done_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool done_ = false;
+    std::thread thread_;
+};
 
 // Runs read; answers whether it came back without anyone writing to the
 // named pipes at fifos. A reader still waiting after ten seconds is released

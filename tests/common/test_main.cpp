@@ -17,6 +17,10 @@
 #include <QPointer>
 #include <QTemporaryDir>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
 namespace {
 // What a test leaves behind that a later test in the same process would
 // meet. Result windows stay on screen after their search window, as in the
@@ -43,10 +47,25 @@ class LeftResultWindows : public ::testing::EmptyTestEventListener {
         ferrow::QBKWRFilesUtilities::setLibraryChooser({});
     }
 };
+
+// The mounts a test makes (small volumes with a Trash of their own) stay in
+// this program's own mount namespace: another test program run at the same
+// time finds volume trashes through the mount table and would list theirs,
+// or meet a volume that goes away under it. Before any thread starts (a
+// process with threads cannot leave the shared namespace); only root can,
+// and only root's tests mount.
+void keepMountsToThisProgram()
+{
+    if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0)
+        return;
+    // Nothing mounted from here on propagates back to the shared tree.
+    ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
+    keepMountsToThisProgram();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Removed below by the names' bytes: a test may leave a name that is not

@@ -583,16 +583,33 @@ void JourneyTest::restoreTheJob(QBZTSearchWindow* w)
         return rw != nullptr;
     }));
     QAbstractItemModel* m = rw->list()->model();
-    ASSERT_TRUE(waitUntil([&] { return m->rowCount() == 1; })) << "rows: " << m->rowCount();
+    auto* restore = dynamic_cast<QBZTRestore*>(m);
+    ASSERT_TRUE(restore) << "the Restore window shows another model";
+    // The rows of this program's own Trash (in its own home): exactly the one
+    // job. Another program run at the same time may list a record of a
+    // volume's Trash it mounted; that row is neither ticked nor restored.
+    const QString home = QDir::homePath() + QLatin1Char('/');
+    const auto ownRows = [&] {
+        QList<int> out;
+        for (qsizetype i = 0; i < restore->rows().size(); ++i)
+            if (restore->rows().at(i).trash.startsWith(home))
+                out << int(i);
+        return out;
+    };
+    ASSERT_TRUE(waitUntil([&] { return ownRows().size() == 1; })) << "rows of the job: " << ownRows().size();
+    const int row = ownRows().first();
     // Restore acts on the ticked rows: tick the job's row.
-    if (m->index(0, 0).data(Qt::CheckStateRole).toInt() != Qt::Checked)
+    if (m->index(row, 0).data(Qt::CheckStateRole).toInt() != Qt::Checked)
         QTest::mouseClick(rw->list()->viewport(), Qt::LeftButton, {},
-                          rw->list()->visualRect(m->index(0, 0)).center());
-    ASSERT_TRUE(waitUntil([&] { return m->index(0, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked; }))
+                          rw->list()->visualRect(m->index(row, 0)).center());
+    ASSERT_TRUE(waitUntil([&] { return m->index(row, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked; }))
         << "the job's row cannot be ticked";
+    for (int other = 0; other < m->rowCount(); ++other)
+        if (other != row)
+            ASSERT_NE(m->index(other, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked)) << "another row is ticked";
     ASSERT_TRUE(rw->restoerBtn()->isEnabled());
     QTest::mouseClick(rw->restoerBtn(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return m->rowCount() == 0; }, 30000)) << "rows left: " << m->rowCount();
+    ASSERT_TRUE(waitUntil([&] { return ownRows().isEmpty(); }, 30000)) << "rows of the job left: " << ownRows().size();
 }
 
 void JourneyTest::expectSameListing(const Listing& a, const Listing& b)

@@ -7,9 +7,25 @@
 // every file back. The fixture is compared, path by path with sizes and
 // checksums, before the trash, after it and after the restore.
 #include "JourneySupport.h"
+#include "MenuWalk.h"
+#include "actions/QBZTResultListActions.h"
+#include "actions/ui/QBZTMoveOptionsSheet.h"
+#include "results/ui/QBZTFoundListOutlineView.h"
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <QScopeGuard>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
+#include <sys/mount.h>
+#include <unistd.h>
 #include <iostream>
 
 using namespace ferrow;
@@ -79,6 +95,148 @@ TEST_F(JourneyTest, SearchTrashAllButOneOfEachGroupThenRestoreEverything)
     const Listing restored = listTree(tree.path());
     expectSameListing(before, restored);
     EXPECT_TRUE(alerts.isEmpty()) << alerts.join('\n').toStdString();
+}
+
+// Result > Move… of the shown items to destination, through the menu and the
+// options sheet.
+static void moveShownItems(QBZTResultWindow* r, const QString& destination)
+{
+    SetDirectoryAsker([destination](QObject*, const QString&, std::function<void(int, const QStringList&)> done) {
+        done(1, {destination});
+    });
+    r->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return r->isActiveWindow(); }));
+    QAction* move = nullptr;
+    for (QAction* top : r->menuBar()->actions())
+        if (top->menu() && plainText(top->menu()->title()) == QLatin1String("Result")) {
+            emit top->menu()->aboutToShow();
+            for (QAction* a : top->menu()->actions())
+                if (plainText(a->text()) == QStringLiteral("Move…"))
+                    move = a;
+        }
+    ASSERT_TRUE(move && move->isEnabled());
+    move->trigger();
+    QBZTMoveOptionsSheet* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* s = qobject_cast<QBZTMoveOptionsSheet*>(top); s && s->isVisible())
+                sheet = s;
+        return sheet != nullptr;
+    }, 5000)) << "no options sheet";
+    QTest::mouseClick(sheet->continueBtn(), Qt::LeftButton);
+    QBZTResultList* list = r->panel().resultList();
+    ASSERT_TRUE(waitUntil([&] { return r->model()->rowCount() == 0 && list->jobDidTerminate() && !list->isRemoving(); },
+                          30000));
+    auto* actions = dynamic_cast<QBZTResultListActions*>(list->actions());
+    ASSERT_TRUE(actions && actions->waitForJobs(30000));
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isVisible(); }, 5000));
+    SetDirectoryAsker({});
+}
+
+// Ctrl+Z typed into the result window undoes its last move, wherever the focus
+// is: the list, the basket column, the search field (with no typing of its own
+// to undo) or nothing.
+TEST_F(JourneyTest, CtrlZUndoesTheMoveWhereverTheFocusIsInTheResultWindow)
+{
+    const Fixture fx = makeFixture(tree);
+    ferrow::test::TempTree moved;
+    const QString destination = moved.path();
+    const Listing before = listTree(tree.path());
+    QBZTSearchPanel* p = openSearchWindow();
+    ASSERT_TRUE(p);
+    ASSERT_NO_FATAL_FAILURE(switchToAdvanced(p));
+    ASSERT_NO_FATAL_FAILURE(tickSameContentOnly(p));
+    ASSERT_NO_FATAL_FAILURE(chooseOnlyLocation(p, tree.path()));
+    QBZTResultWindow* r = nullptr;
+    ASSERT_NO_FATAL_FAILURE(r = pressSearchAndWaitForResults(p));
+    ASSERT_TRUE(r);
+    ASSERT_NO_FATAL_FAILURE(chooseAllButOneBasket(r, fx));
+    auto* actions = dynamic_cast<QBZTResultListActions*>(r->panel().resultList()->actions());
+    ASSERT_TRUE(actions);
+    const int shown = fx.duplicateItems() - fx.groupCount();
+    const auto focusIn = [&](QWidget* focus) {
+        r->activateWindow();
+        ASSERT_TRUE(waitUntil([&] { return r->isActiveWindow(); }));
+        if (focus) {
+            focus->setFocus(Qt::OtherFocusReason);
+            ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == focus; }));
+        } else if (QApplication::focusWidget()) {
+            QApplication::focusWidget()->clearFocus();
+        }
+    };
+
+    const struct {
+        const char* where;
+        std::function<QWidget*()> widget;
+    } places[] = {
+        {"the list", [&]() -> QWidget* { return r->listView(); }},
+        {"the basket column", [&]() -> QWidget* { return r->basketColumn(); }},
+        {"the search field", [&]() -> QWidget* { return r->searchField(); }},
+        {"nothing", [&]() -> QWidget* { return nullptr; }},
+    };
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.where);
+        ASSERT_NO_FATAL_FAILURE(moveShownItems(r, destination));
+        ASSERT_NE(listTree(tree.path()), before);
+        QWidget* focus = place.widget();
+        ASSERT_NO_FATAL_FAILURE(focusIn(focus));
+        QTest::keyClick(focus ? focus : r, Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_TRUE(waitUntil([&] { return !actions->jobsRunning() && listTree(tree.path()) == before; }, 30000))
+            << "Ctrl+Z with the focus in " << place.where << " did not undo the move";
+        ASSERT_TRUE(waitUntil([&] { return r->model()->rowCount() == shown; }, 10000))
+            << "shown after the undo: " << r->model()->rowCount();
+    }
+
+    // A field with typing of its own undoes that, and nothing else.
+    ASSERT_NO_FATAL_FAILURE(moveShownItems(r, destination));
+    const Listing movedAway = listTree(tree.path());
+    QLineEdit* field = r->searchField();
+    ASSERT_NO_FATAL_FAILURE(focusIn(field));
+    QTest::keyClicks(field, "zz");
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), QString());
+    EXPECT_FALSE(actions->jobsRunning());
+    EXPECT_EQ(listTree(tree.path()), movedAway);
+    EXPECT_TRUE(alerts.isEmpty()) << alerts.join('\n').toStdString();
+}
+
+// Another program's volume, mounted while the journey runs, holds a record of
+// its own in its Trash: the Restore window lists it too, and the journey still
+// restores exactly its own job, leaving that record where it is.
+TEST_F(JourneyTest, TheRestoreStepTakesItsOwnJobBesideAnotherVolumesRecord)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a volume needs root";
+    const Fixture fx = makeFixture(tree);
+    const Listing before = listTree(tree.path());
+    QBZTSearchPanel* p = openSearchWindow();
+    ASSERT_TRUE(p);
+    ASSERT_NO_FATAL_FAILURE(switchToAdvanced(p));
+    ASSERT_NO_FATAL_FAILURE(tickSameContentOnly(p));
+    ASSERT_NO_FATAL_FAILURE(chooseOnlyLocation(p, tree.path()));
+    QBZTResultWindow* r = nullptr;
+    ASSERT_NO_FATAL_FAILURE(r = pressSearchAndWaitForResults(p));
+    ASSERT_TRUE(r);
+    ASSERT_NO_FATAL_FAILURE(chooseAllButOneBasket(r, fx));
+    ASSERT_NO_FATAL_FAILURE(trashShownItems(r, fx));
+
+    // The other volume, with a copy of this job's record in its Trash.
+    ferrow::test::TempTree other;
+    const QByteArray volume = QFile::encodeName(other.folder("volume"));
+    ASSERT_EQ(::mount("tmpfs", volume.constData(), "tmpfs", 0, "size=1m"), 0) << ::strerror(errno);
+    const auto unmount = qScopeGuard([&] { ::umount2(volume.constData(), MNT_DETACH); });
+    const QString homeTrash = QDir::homePath() + "/.local/share/Trash";
+    QStringList records = QDir(homeTrash).entryList({".Ferrow_*"}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(records.size(), 1) << homeTrash.toStdString();
+    const QString volumeTrash = QFile::decodeName(volume) + QStringLiteral("/.Trash-%1").arg(::geteuid());
+    ASSERT_TRUE(QDir().mkpath(volumeTrash));
+    ASSERT_TRUE(QFile::setPermissions(volumeTrash, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const QString foreign = volumeTrash + "/" + records.first();
+    ASSERT_TRUE(QFile::copy(homeTrash + "/" + records.first(), foreign));
+
+    ASSERT_NO_FATAL_FAILURE(restoreTheJob(searchWindowOf(p)));
+    expectSameListing(before, listTree(tree.path()));
+    EXPECT_TRUE(QFile::exists(foreign)) << "the other volume's record was taken";
 }
 
 TEST_F(JourneyTest, StopMidSearchAndASecondWindowAtOnceLeaveTheProgramUsable)
