@@ -227,6 +227,7 @@ void QBZTSearchController::waitForSearchThread()
 void QBZTSearchController::doSearch()
 {
     readSearcherIdentity();
+    walkReadsFileAttributes_ = !criteria() || criteria()->needsFileAttributes();
     if (runner_)
         runner_(*this);
     else

@@ -567,6 +567,9 @@ public:
         std::vector<gid_t> groups;   // the effective group first
     };
     SearcherIdentity searcher_;
+    // Whether the walk reads files' extended attributes: only when the
+    // criteria need what they hold (set as the search starts).
+    bool walkReadsFileAttributes_ = true;
     void readSearcherIdentity();
     bool modeLetsSearcherRead(const struct statx& st) const;
     std::unique_ptr<TreeToCheck> foldersTree;

@@ -87,6 +87,7 @@ bool QBZTSearchController::setCurrVariables(SearchItemInfo* item, const SearchCa
     item->walked.kind = quint32(catInfo.st.stx_mode & S_IFMT);
     item->walked.size = catInfo.st.stx_size;
     item->walked.hasTime = catInfo.st.stx_mask & STATX_MTIME;
+    item->walked.attributesUnread = catInfo.attributesUnread;
     item->walked.mtimeSec = catInfo.st.stx_mtime.tv_sec;
     item->walked.mtimeNsec = catInfo.st.stx_mtime.tv_nsec;
 

@@ -146,6 +146,7 @@ void QBZTSearchController::searchForRef(const FileRef& ref, std::shared_ptr<cons
         locationRoots.insert(label, ref.path);
     }
     SearchFolderListing listing;
+    listing.setReadsFileAttributes(walkReadsFileAttributes_);
     if (const OSErr err = listing.open(ref.path, true); err != kNoErr) {
         reportUnwalkedItem(ref.path, err);
         return;
@@ -413,6 +414,7 @@ OSErr QBZTSearchController::iterateSearch(const FileRef& ref, const std::shared_
     // Shared with a worker that helps: the folder stays open while either
     // takes batches of it.
     auto listing = std::make_shared<SearchFolderListing>();
+    listing->setReadsFileAttributes(walkReadsFileAttributes_);
     const OSErr status = listing->open(ref.path);
     if (status != kNoErr) {
         // A folder that vanished since it was listed is no loss.

@@ -6,6 +6,7 @@
 #include "foundation/QBFileKinds.h"
 
 #include <QDate>
+#include <QSet>
 #include <QDebug>
 
 #include <unistd.h>
@@ -836,6 +837,36 @@ bool QBZTSearchCriteria::isSize() const
 {
     return m_isSameSize || m_isUniqueSize || m_isTotalSize || m_isDataSize || m_isResourceSize || m_isSkipData
         || m_isSkipResource;
+}
+
+bool QBZTSearchCriteria::needsFileAttributes() const
+{
+    // Comparisons and tests of names, data sizes and dates: what the catalog
+    // facts of an entry answer. Any other criterion set counts as needing
+    // the attributes.
+    static const QSet<QLatin1String> withoutAttributes = {
+        QLatin1String("isSameName"),      QLatin1String("isUniqueName"),     QLatin1String("noExtensionCompare"),
+        QLatin1String("isSameSize"),      QLatin1String("isUniqueSize"),     QLatin1String("isSameDataSize"),
+        QLatin1String("isDataSize"),      QLatin1String("isSizeIs"),         QLatin1String("isSizeLess"),
+        QLatin1String("isSizeGreater"),   QLatin1String("isSizeBetween"),    QLatin1String("isSizeNotBetween"),
+        QLatin1String("isSkipData"),      QLatin1String("isSameModified"),   QLatin1String("isUniqueModified"),
+        QLatin1String("isSameModifiedDay"), QLatin1String("isSameCreated"),  QLatin1String("isUniqueCreated"),
+        QLatin1String("isSameCreatedDay"), QLatin1String("excludeFolder")};
+    // Visible and invisible items alike: no Finder flag is tested.
+    const bool anyVisibility = m_isVisible && m_isInvisible;
+    const auto free = [&](QLatin1String n) {
+        return withoutAttributes.contains(n)
+               || (anyVisibility && (n == QLatin1String("isVisible") || n == QLatin1String("isInvisible")));
+    };
+    bool needs = false;
+#define FERROW_NEEDS_B(n) needs = needs || (m_##n && !free(QLatin1String(#n)));
+#define FERROW_NEEDS_NONE(n)
+    FERROW_SEARCH_CRITERIA_FIELDS(FERROW_NEEDS_B, FERROW_NEEDS_NONE, FERROW_NEEDS_NONE, FERROW_NEEDS_NONE,
+                                  FERROW_NEEDS_NONE, FERROW_NEEDS_NONE, FERROW_NEEDS_NONE, FERROW_NEEDS_NONE,
+                                  FERROW_NEEDS_NONE)
+#undef FERROW_NEEDS_B
+#undef FERROW_NEEDS_NONE
+    return needs;
 }
 
 bool QBZTSearchCriteria::isType() const { return m_isSameType || m_isUniqueType || m_isTypeIs || m_isTypeNot; }

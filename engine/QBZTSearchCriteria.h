@@ -169,6 +169,10 @@ public:
     bool isPixelsSize() const;
     bool isCameraModel() const;
     bool extensionNedeed() const;
+    // Whether any criterion reads what files' extended attributes hold (Finder
+    // flags, label, type, creator, custom icon, resource fork): true unless
+    // every criterion set is one known to need none of it.
+    bool needsFileAttributes() const;
     bool releaseItemNedeed() const;
 
     // Fill types/typesCount and extensions from a list text ("Images" and

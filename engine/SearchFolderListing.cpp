@@ -119,23 +119,39 @@ bool surelyWithoutAttributes(int dirFd, const char* name)
 #endif
 }
 
-void fillExtras(SearchCatalogEntry& e, int dirFd = -1, const char* name = nullptr)
+// Fills the entry's reference and, unless they are left unread, the facts
+// its extended attributes hold. Answers whether it looked them up.
+bool fillExtras(SearchCatalogEntry& e, bool readAttributes, int dirFd = -1, const char* name = nullptr)
 {
     e.ref.device = makedev(e.st.stx_dev_major, e.st.stx_dev_minor);
     e.ref.inode = e.st.stx_ino;
     if (S_ISLNK(e.st.stx_mode))
-        return;
+        return false;
+    if (!readAttributes && !S_ISDIR(e.st.stx_mode)) {
+        e.attributesUnread = true;
+        return false;
+    }
     if (name && surelyWithoutAttributes(dirFd, name)) {
         e.withoutAttributes = true;
-        return;
+        return true;
     }
-    readFinderInfo(e.ref.path, e.finderInfo, true);
-    std::uint64_t rsrc = 0;
-    if (!S_ISDIR(e.st.stx_mode) && resourceForkSize(e.ref.path, rsrc, true) == kNoErr)
-        e.rsrcSize = rsrc;
+    SearchFolderListing::readAttributes(e.ref.path, e.st.stx_mode, e.finderInfo, e.rsrcSize);
+    return true;
 }
 
 } // namespace
+
+void SearchFolderListing::readAttributes(const QString& path, mode_t mode, FinderInfo& info, std::uint64_t& rsrcSize)
+{
+    info = FinderInfo();
+    rsrcSize = 0;
+    if (S_ISLNK(mode))
+        return;
+    readFinderInfo(path, info, true);
+    std::uint64_t rsrc = 0;
+    if (!S_ISDIR(mode) && resourceForkSize(path, rsrc, true) == kNoErr)
+        rsrcSize = rsrc;
+}
 
 OSErr SearchFolderListing::open(const QString& path, bool followLeaf)
 {
@@ -223,6 +239,7 @@ OSErr SearchFolderListing::nextBatch(std::vector<SearchCatalogEntry>& out)
     out.reserve(kBatch);
     const std::size_t from = std::min(pos_.fetch_add(kBatch, std::memory_order_relaxed), entries_.size());
     const std::size_t to = std::min(from + kBatch, entries_.size());
+    std::uint64_t lookups = 0;
     for (std::size_t at = from; at < to; ++at) {
         SearchCatalogEntry e;
         const Name& entry = entries_[at];
@@ -240,9 +257,11 @@ OSErr SearchFolderListing::nextBatch(std::vector<SearchCatalogEntry>& out)
         e.name = endOf(e.ref.path, nameLength);
         e.folderFd = fd_;
         e.rawName = raw;
-        fillExtras(e, fd_, raw);
+        lookups += fillExtras(e, readsFileAttributes_, fd_, raw);
         out.push_back(std::move(e));
     }
+    if (lookups)
+        attributeLookups_.fetch_add(lookups, std::memory_order_relaxed);
     return to < entries_.size() ? kNoErr : kErrFSNoMoreItems;
 }
 
@@ -281,7 +300,8 @@ OSErr SearchFolderListing::describe(const QString& path, SearchCatalogEntry& ent
     entry.ref.path = clean;
     const qsizetype slash = clean.lastIndexOf(QLatin1Char('/'));
     entry.name = clean == QLatin1String("/") ? clean : clean.mid(slash + 1);
-    fillExtras(entry);
+    if (fillExtras(entry, true))
+        attributeLookups_.fetch_add(1, std::memory_order_relaxed);
     return kNoErr;
 }
 

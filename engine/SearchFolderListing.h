@@ -41,6 +41,10 @@ struct SearchCatalogEntry {
     // The entry surely has no extended attributes (so no access control
     // list either: its mode bits alone say who may read it).
     bool withoutAttributes = false;
+    // The listing was told to leave files' extended attributes unread: the
+    // Finder information and resource-fork size above are not known (see
+    // readAttributes).
+    bool attributesUnread = false;
 
     bool isFolder() const { return S_ISDIR(st.stx_mode); }
     bool isSymbolicLink() const { return S_ISLNK(st.stx_mode); }
@@ -94,6 +98,17 @@ public:
     // The facts of one item (not following a link at its end).
     static OSErr describe(const QString& path, SearchCatalogEntry& entry);
 
+    // Whether nextBatch reads the extended attributes (Finder information,
+    // resource fork) of the files it hands out; folders' are always read,
+    // as the walk decides by them. Set before taking batches.
+    void setReadsFileAttributes(bool reads) { readsFileAttributes_ = reads; }
+    // The Finder information and resource-fork size of the item at path,
+    // as a listing reads them (zeroes when it has none; a link has none).
+    static void readAttributes(const QString& path, mode_t mode, FinderInfo& info, std::uint64_t& rsrcSize);
+    // How many entries' extended attributes the listings of this process
+    // have looked up so far.
+    static std::uint64_t attributeLookups() { return attributeLookups_.load(std::memory_order_relaxed); }
+
 private:
     // Reads every name of the open folder into rawNames_ and entries_.
     OSErr readNames();
@@ -115,6 +130,8 @@ private:
     std::vector<char> rawNames_;
     std::vector<Name> entries_;
     std::atomic<std::size_t> pos_{0};
+    bool readsFileAttributes_ = true;
+    static inline std::atomic<std::uint64_t> attributeLookups_{0};
     std::mutex undescribedLock_;
     std::vector<std::pair<QString, OSErr>> undescribed_;
 };

@@ -320,7 +320,11 @@ struct SearchWalkFacts {
     qint64 mtimeSec = 0;
     quint32 mtimeNsec = 0;
     quint16 kind = 0;          // S_IFMT fits in 16 bits
-    bool hasTime = false;
+    bool hasTime : 1 = false;
+    // The walk left the file's extended attributes unread: its Finder
+    // information and resource-fork size are zero until read (the search's
+    // criteria need neither; a found item reads them from the file).
+    bool attributesUnread : 1 = false;
 
     bool known() const { return kind != 0; }
 };

@@ -2,6 +2,7 @@
 #include "QBZTFoundItem.h"
 
 #include "ResultPreferences.h"
+#include "engine/SearchFolderListing.h"
 
 #include <QFileInfo>
 
@@ -29,6 +30,17 @@ void QBZTFoundItem::initializeWithNode(const TreeToCheck& node)
     type_ = info.fileInfo().fileType;
     creator_ = info.fileInfo().fileCreator;
     finderFlags_ = info.fileInfo().finderFlags;
+    quint64 rsrcSize = info.rsrcSize();
+    if (info.walked.attributesUnread) {
+        // The search needed none of them: the item reads its own.
+        FinderInfo finder;
+        std::uint64_t rsrc = 0;
+        SearchFolderListing::readAttributes(info.ref.path(), info.walked.kind, finder, rsrc);
+        type_ = finder.fileType();
+        creator_ = finder.fileCreator();
+        finderFlags_ = finder.finderFlags();
+        rsrcSize = rsrc;
+    }
 
     // The extension of the name; the kind stays absent.
     extension_ = extensionOfName(name_);
@@ -39,7 +51,7 @@ void QBZTFoundItem::initializeWithNode(const TreeToCheck& node)
 
     ferrowLabel_ = resultprefs::boolValue(QStringLiteral("Show Ferrow Label"), true) ? info.ferrowLabel : qint16(-1);
 
-    size_ = info.dataSize + info.rsrcSize();
+    size_ = info.dataSize + rsrcSize;
 
     // Group membership: the item joins the owners of the group's counter.
     groupCount_ = qint32(node.groupNumber);

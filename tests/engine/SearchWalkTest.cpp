@@ -171,6 +171,63 @@ TEST_F(SearchWalkTest, FinderInvisibleFolderIsTestedButNotWalked)
     EXPECT_FALSE(found.contains("loc/inv/inside.txt"));
 }
 
+// The walk looks up files' extended attributes only when the criteria test
+// something they hold; a criterion that does still sees it.
+TEST_F(SearchWalkTest, FileAttributesAreReadOnlyForCriteriaThatNeedThem)
+{
+    // Three files of one data size: "fork" has a resource fork, "hid" is
+    // invisible by its Finder flags.
+    tree.file("loc/a.dat", "12345");
+    tree.file("loc/fork.dat", "abcde");
+    tree.file("loc/hid.dat", "vwxyz");
+    for (int i = 0; i < 20; ++i)
+        tree.file(QStringLiteral("loc/f%1.dat").arg(i), QByteArray(100 + i, 'x'));
+    if (!supportsUserAttributes(tree.at("loc")))
+        GTEST_SKIP() << "no extended attributes here";
+    ASSERT_EQ(writeResourceFork(tree.at("loc/fork.dat"), "rsrc"), kNoErr);
+    FinderInfo fi;
+    fi.setFinderFlags(kIsInvisible);
+    ASSERT_EQ(writeFinderInfo(tree.at("loc/hid.dat"), fi), kNoErr);
+
+    const QVariantMap sameData{{"isSize", true}, {"sizeStruct", QVariantMap{{"isSame", true}, {"isSameData", true}}}};
+    const QVariantMap sameTotal{
+        {"isSize", true}, {"sizeStruct", QVariantMap{{"isSame", true}, {"isSameData", true}, {"isSameResource", true}}}};
+    const QVariantMap anyVisibility{{"isVisibility", true}, {"visibilityStruct", QVariantMap{{"whichItem", 2}}}};
+    const auto with = [](QVariantMap a, const QVariantMap& b) {
+        a.insert(b);
+        return a;
+    };
+    struct Case {
+        const char* what;
+        QVariantMap criteria;
+        bool readsFiles;
+        QStringList group;   // the one group found, sorted
+    };
+    const Case cases[] = {
+        {"same data size, any visibility", with(sameData, anyVisibility), false,
+         {"loc/a.dat", "loc/fork.dat", "loc/hid.dat"}},
+        {"same data size, visible items only", sameData, true, {"loc/a.dat", "loc/fork.dat"}},
+        {"same data and resource size", with(sameTotal, anyVisibility), true, {"loc/a.dat", "loc/hid.dat"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        QVariantMap dict = k.criteria;
+        dict.insert(kListToScan, QVariantList{folderEntry(tree.at("loc"))});
+        const std::uint64_t before = SearchFolderListing::attributeLookups();
+        ResultWindowStandIn r(ObjectRegistry::idString(&window));
+        auto c = search(dict, r);
+        const std::uint64_t lookups = SearchFolderListing::attributeLookups() - before;
+        // Only the searched folder itself is looked up when files are not.
+        if (k.readsFiles)
+            EXPECT_GE(lookups, 23u);
+        else
+            EXPECT_LE(lookups, 2u);
+        QStringList found = relPaths(r);
+        found.sort();
+        EXPECT_EQ(found, k.group);
+    }
+}
+
 TEST_F(SearchWalkTest, UnresolvableLocationIsSkippedAndNamedAndTheOthersAreSearched)
 {
     tree.file("one/a.txt", "a");

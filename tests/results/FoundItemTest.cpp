@@ -4,6 +4,7 @@
 
 #include "results/QBZTFoundItem.h"
 #include "results/QBZTSortDescriptor.h"
+#include "platform/FinderInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QThread>
+
+#include <sys/stat.h>
 
 #include <limits>
 #include <thread>
@@ -101,6 +104,40 @@ TEST_F(FoundItems, CopiesTheNodeAndKeepsNothingOfIt)
     EXPECT_EQ(item->parent(), "loc");
     EXPECT_EQ(item->storedKind(), "");   // not asked yet
     EXPECT_FALSE(item->kind().isEmpty());
+}
+
+// A search whose criteria needed no extended attributes left them unread:
+// the found item reads its Finder information and resource fork itself, and
+// shows what a search that read them would have shown.
+TEST_F(FoundItems, ReadsTheAttributesTheWalkLeftUnread)
+{
+    const QString path = tree.file("loc/doc.dat", "12345");
+    if (!supportsUserAttributes(path))
+        GTEST_SKIP() << "no extended attributes here";
+    FinderInfo fi;
+    fi.setFileType(0x54455854);
+    fi.setFileCreator(0x74747874);
+    fi.setFinderFlags(0x4000 | 0x0C);
+    ASSERT_EQ(writeFinderInfo(path, fi), kNoErr);
+    ASSERT_EQ(writeResourceFork(path, "fork"), kNoErr);
+    for (const bool unread : {true, false}) {
+        SCOPED_TRACE(unread ? "left unread" : "read by the walk");
+        auto n = node(path, 5);
+        n->item.walked.kind = S_IFREG;
+        n->item.walked.attributesUnread = unread;
+        if (!unread) {
+            n->item.setRsrcSize(4);
+            setFinderField(n->item, &SearchFileInfo::fileType, 0x54455854);
+            setFinderField(n->item, &SearchFileInfo::fileCreator, 0x74747874);
+            setFinderField(n->item, &SearchFileInfo::finderFlags, 0x4000 | 0x0C);
+        }
+        const FoundItemPtr item = itemFrom(*n);
+        EXPECT_EQ(item->type(), 0x54455854u);
+        EXPECT_EQ(item->creator(), 0x74747874u);
+        EXPECT_EQ(item->systemLabel(), 0x0C);
+        EXPECT_TRUE(item->isInvisible());
+        EXPECT_EQ(item->size(), 9u);
+    }
 }
 
 TEST_F(FoundItems, NameWithoutExtensionAndHiddenNames)
