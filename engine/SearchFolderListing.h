@@ -3,7 +3,7 @@
 // folder, sorted by name without regard to case, handed out in batches of at
 // most 56 with every catalog fact the first test needs (statx of the entry
 // itself, never of a link's target, plus its Finder information and
-// resource-fork size).
+// resource-fork size unless told to leave files' unread).
 //
 // A symbolic link is described as itself: it is never a folder, so a walk
 // never follows one into a folder and a link loop cannot trap it.

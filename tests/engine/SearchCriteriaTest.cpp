@@ -287,3 +287,37 @@ TEST(SearchCriteria, SameModelAfterAPlistRoundTrip)
     EXPECT_TRUE(b.isPOwnership());
     EXPECT_EQ(a.userID(), b.userID());
 }
+
+// Which criteria need what files' extended attributes hold (Finder flags,
+// type, creator, resource fork) and which the catalog facts answer alone.
+TEST(SearchCriteria, NeedsFileAttributesOnlyForWhatTheyHold)
+{
+    const QVariantMap all = on("isVisibility", "visibilityStruct", {{"whichItem", 2}});
+    const QVariantMap sameData = on("isSize", "sizeStruct", {{"isSame", true}, {"isSameData", true}});
+    struct Case {
+        const char* what;
+        QVariantMap dict;
+        bool needs;
+    };
+    const Case cases[] = {
+        {"same data size, any visibility", merged({sameData, all}), false},
+        {"same name and data size, any visibility",
+         merged({sameData, all, on("isName", "nameStruct", {{"isSame", true}})}), false},
+        {"same date modified, any visibility", merged({all, on("isModified", "modifiedStruct", {{"isSame", true}})}),
+         false},
+        {"visible items only (the default)", sameData, true},
+        {"invisible items only", merged({sameData, on("isVisibility", "visibilityStruct", {{"whichItem", 1}})}), true},
+        {"same resource size",
+         merged({all, on("isSize", "sizeStruct", {{"isSame", true}, {"isSameData", true}, {"isSameResource", true}})}),
+         true},
+        {"label", merged({sameData, all, on("isLabel", "labelStruct", {{"whichItem", 1}, {"whichItem2", 2}})}), true},
+        {"locked (kept with the attributes, to be safe)", merged({sameData, all, on("isLocked", "lockedStruct", {{"whichItem", 1}})}), true},
+        {"custom icon", merged({sameData, all, on("isHasCustomIcon", "customIconStruct", {{"whichItem", 1}})}), true},
+        {"same type", merged({all, on("isType", "typeStruct", {{"isSame", true}})}), true},
+        {"data content", merged({sameData, all, on("isContent", "contentStruct", {{"isData", true}})}), true},
+    };
+    for (const Case& k : cases) {
+        const QBZTSearchCriteria c(k.dict);
+        EXPECT_EQ(c.needsFileAttributes(), k.needs) << k.what;
+    }
+}
