@@ -55,14 +55,9 @@ QBZTBasketCntrl::QBZTBasketCntrl(QObject* parent)
 
 QBZTBasketCntrl::~QBZTBasketCntrl()
 {
+    // A set-up not yet run goes with this object's posted events: nothing
+    // waits here, and no event is served on the way out.
     closing_ = true;
-    // The set-up thread may be waiting for the main thread: serve it.
-    while (setupRunning_.load())
-        if (onMain())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    for (std::thread& t : threads_)
-        if (t.joinable())
-            t.join();
     NotificationCenter::distributed().removeObservers(this);
     NotificationCenter::local().removeObservers(this);
 }
@@ -85,11 +80,9 @@ void QBZTBasketCntrl::awakeFromNib()
         docHeight_ = 0;
     }
     allBasketIsWorking_ = true;
-    setupRunning_ = true;
-    threads_.emplace_back([this] {
-        doShowBaskets();
-        setupRunning_ = false;
-    });
+    // Made on the main thread once the caller has returned (the views are
+    // the main thread's).
+    QMetaObject::invokeMethod(this, [this] { doShowBaskets(); }, Qt::QueuedConnection);
 }
 
 void QBZTBasketCntrl::doShowBaskets()

@@ -748,3 +748,21 @@ TEST(BasketColumn, ManualBasketsComeBackWithTheirItems)
     EXPECT_EQ(m->items()->front(), all[0]);
     EXPECT_EQ(m->items()->back(), all[3]);
 }
+
+// A column closed before its all-items basket is made goes at once: its
+// destructor serves no event (a window's teardown must not run other
+// windows' work), and the set-up it dropped never runs.
+TEST(BasketColumn, AColumnClosedDuringItsSetUpServesNoEventOnTheWayOut)
+{
+    QObject probe;
+    bool served = false;
+    {
+        QBZTBasketCntrl c;
+        c.installNotifications(QStringLiteral("window-%1").arg(ObjectRegistry::idOf(&c)));
+        c.awakeFromNib();
+        QTimer::singleShot(0, &probe, [&] { served = true; });
+    }
+    EXPECT_FALSE(served) << "the column's destructor ran the event loop";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(served);
+}
