@@ -21,6 +21,7 @@
 #include "baskets/ui/QBZTBasketColumnView.h"
 #include "foundation/JobThreads.h"
 #include "foundation/QBZTPreferences.h"
+#include "foundation/ui/QBOpenPanel.h"
 #include "platform/PathBytes.h"
 #include "platform/StringTable.h"
 #include "platform/TrashLocation.h"
@@ -80,6 +81,19 @@ protected:
     // cancelled, but for the sheets a step is answering itself.
     void answerQuestions()
     {
+        if (auto* chooser = qobject_cast<QBOpenPanel*>(QApplication::activeModalWidget());
+            chooser && !moveTo_.isEmpty()) {
+            note(QStringLiteral("  chose %1").arg(moveTo_));
+            QPointer<QBOpenPanel> held(chooser);
+            chooser->setDirectory(moveTo_);
+            chooser->selectFile(moveTo_);
+            chooser->accept();
+            if (held && held->isVisible()) {
+                note(QStringLiteral("  the folder chooser took no folder: cancelled"));
+                held->reject();
+            }
+            return;
+        }
         if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             d && !qobject_cast<QMessageBox*>(d) && !qobject_cast<QBZTMoveOptionsSheet*>(d)
             && !qobject_cast<QBZTRestoreWindow*>(d)) {
@@ -141,6 +155,11 @@ protected:
             w->showNormal();
         w->raise();
         w->activateWindow();
+        if (waitUntil([&] { return w->isActiveWindow(); }, 100))
+            return true;
+        // The offscreen display has no window manager to hand the focus on
+        // when an alert closes: the walk hands it as one would.
+        QApplication::setActiveWindow(w);
         return waitUntil([&] { return w->isActiveWindow(); }, 1000);
     }
     static bool resultIdle(QBZTResultWindow* r)
@@ -232,7 +251,13 @@ protected:
         waitUntil([&] { return resultIdle(r); }, 10000);
     }
 
-    void trash()
+    void trash() { trashOrMove(false); }
+    void move() { trashOrMove(true); }
+
+    // The Trash or Move button of a result window on its shown items; the
+    // options sheet answered Continue or Cancel; a move goes to a new folder
+    // of the walk's own, chosen in the folder chooser.
+    void trashOrMove(bool moving)
     {
         QList<QBZTResultWindow*> rs = resultWindows();
         if (rs.isEmpty())
@@ -240,12 +265,19 @@ protected:
         QBZTResultWindow* r = rs.at(pick(int(rs.size())));
         if (!resultIdle(r) || r->model()->rowCount() == 0 || !activate(r))
             return;
-        auto* button = r->toolbar()->findChild<QToolButton*>(QStringLiteral("toolbarItem7"));
+        auto* button =
+            r->toolbar()->findChild<QToolButton*>(QString::fromLatin1(moving ? "toolbarItem6" : "toolbarItem7"));
         if (!button || !button->isEnabled())
             return;
         const bool go = coin() || coin();
-        note(QStringLiteral("trash the %1 shown items of %2, %3").arg(r->model()->rowCount()).arg(r->windowTitle(),
-                                                                                            go ? "continue" : "cancel"));
+        if (moving && go) {
+            moveTo_ = moved_.path() + QStringLiteral("/to %1").arg(++moves_);
+            QDir().mkpath(moveTo_);
+        }
+        note(QStringLiteral("%1 the %2 shown items of %3, %4")
+                 .arg(moving ? "move" : "trash")
+                 .arg(r->model()->rowCount())
+                 .arg(r->windowTitle(), go ? "continue" : "cancel"));
         QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
         QBZTMoveOptionsSheet* sheet = nullptr;
         waitUntil([&] {
@@ -254,14 +286,15 @@ protected:
                     sheet = s;
             return sheet != nullptr;
         }, 1500);
-        if (!sheet)
-            return;
-        if (go)
-            QTest::mouseClick(sheet->continueBtn(), Qt::LeftButton);
-        else
-            sheet->reject();
-        QPointer<QBZTResultWindow> guard(r);
-        waitUntil([&] { return !guard || resultIdle(guard); }, 30000);
+        if (sheet) {
+            if (go)
+                QTest::mouseClick(sheet->continueBtn(), Qt::LeftButton);
+            else
+                sheet->reject();
+            QPointer<QBZTResultWindow> guard(r);
+            waitUntil([&] { return !guard || resultIdle(guard); }, 30000);
+        }
+        moveTo_.clear();
     }
 
     void undo()
@@ -547,6 +580,29 @@ protected:
         closeStrays();
     }
 
+    // The person takes moved files back to their places by hand (in the
+    // file manager), so the tree keeps duplicates to find.
+    void putBack()
+    {
+        const Listing now = listTree(small.path());
+        const Listing away = listTree(moved_.path());
+        const QByteArray root = encodePath(small.path());
+        const QByteArray movedRoot = encodePath(moved_.path());
+        int n = 0;
+        for (auto it = original_.begin(); it != original_.end(); ++it) {
+            if (it.value().kind != 'f' || now.contains(it.key()))
+                continue;
+            const QByteArray name = it.key().mid(it.key().lastIndexOf('/') + 1);
+            for (auto m = away.begin(); m != away.end(); ++m)
+                if ((m.key() == name || m.key().endsWith('/' + name)) && m.value() == it.value()) {
+                    n += ::rename((movedRoot + '/' + m.key()).constData(), (root + '/' + it.key()).constData()) == 0;
+                    break;
+                }
+        }
+        if (n > 0)
+            note(QStringLiteral("put %1 moved files back by hand").arg(n));
+    }
+
     // The event loop is turned until no job thread of the program runs.
     static void settle()
     {
@@ -636,6 +692,8 @@ protected:
             if (path.startsWith(root + '/') && trashed.contains(name))
                 inTrash.insert(path.mid(root.size() + 1), trashed.value(name));
         }
+        // Moved: under a folder the walk chose for a move, by its name.
+        const Listing movedAway = listTree(moved_.path());
         QString trashText;
         for (auto it = trashed.begin(); it != trashed.end(); ++it)
             trashText += QStringLiteral("\n  ") + describe(it.key(), it.value());
@@ -648,7 +706,11 @@ protected:
                 continue;
             const bool here = now.contains(it.key()) && now.value(it.key()) == it.value();
             const bool kept = inTrash.contains(it.key()) && inTrash.value(it.key()) == it.value();
-            EXPECT_TRUE(here || kept) << "lost: " << describe(it.key(), it.value()).toStdString()
+            const QByteArray name = it.key().mid(it.key().lastIndexOf('/') + 1);
+            bool away = false;
+            for (auto m = movedAway.begin(); m != movedAway.end() && !away && !here && !kept; ++m)
+                away = (m.key() == name || m.key().endsWith('/' + name)) && m.value() == it.value();
+            EXPECT_TRUE(here || kept || away) << "lost: " << describe(it.key(), it.value()).toStdString()
                                       << "\nat its place: "
                                       << (now.contains(it.key()) ? describe(it.key(), now.value(it.key())).toStdString()
                                                                  : std::string("nothing"))
@@ -666,22 +728,38 @@ protected:
         ASSERT_TRUE(openSearchWindow());
         using Step = void (SoakTest::*)();
         // Weighted: searches are slow, so fewer.
-        const std::vector<std::pair<Step, int>> steps{
-            {&SoakTest::newWindow, 4},         {&SoakTest::search, 5},          {&SoakTest::chooseBasket, 14},
-            {&SoakTest::trash, 8},             {&SoakTest::undo, 8},            {&SoakTest::closeResultWindow, 6},
-            {&SoakTest::closeSearchWindow, 3}, {&SoakTest::chooseFromWindowMenu, 12}, {&SoakTest::minimize, 5},
-            {&SoakTest::quitAnsweredNo, 2},    {&SoakTest::menuItem, 10},       {&SoakTest::toolbarButton, 5},
-            {&SoakTest::basketButton, 4},      {&SoakTest::restore, 4},
+        struct Kind {
+            Step step;
+            int weight;
+            const char* name;
+        };
+        const std::vector<Kind> steps{
+            {&SoakTest::newWindow, 4, "newWindow"},
+            {&SoakTest::search, 5, "search"},
+            {&SoakTest::chooseBasket, 14, "chooseBasket"},
+            {&SoakTest::trash, 8, "trash"},
+            {&SoakTest::move, 3, "move"},
+            {&SoakTest::putBack, 2, "putBack"},
+            {&SoakTest::undo, 8, "undo"},
+            {&SoakTest::closeResultWindow, 6, "closeResultWindow"},
+            {&SoakTest::closeSearchWindow, 3, "closeSearchWindow"},
+            {&SoakTest::chooseFromWindowMenu, 12, "chooseFromWindowMenu"},
+            {&SoakTest::minimize, 5, "minimize"},
+            {&SoakTest::quitAnsweredNo, 2, "quitAnsweredNo"},
+            {&SoakTest::menuItem, 10, "menuItem"},
+            {&SoakTest::toolbarButton, 5, "toolbarButton"},
+            {&SoakTest::basketButton, 4, "basketButton"},
+            {&SoakTest::restore, 4, "restore"},
         };
         int total = 0;
         for (const auto& s : steps)
-            total += s.second;
+            total += s.weight;
         for (int i = 0; i < actions; ++i) {
             int roll = pick(total);
             size_t kind = 0;
-            while (roll >= steps[kind].second)
-                roll -= steps[kind++].second;
-            const Step step = steps[kind].first;
+            while (roll >= steps[kind].weight)
+                roll -= steps[kind++].weight;
+            const Step step = steps[kind].step;
             QElapsedTimer took;
             took.start();
             (this->*step)();
@@ -704,8 +782,8 @@ protected:
             }
         }
         for (size_t k = 0; k < steps.size(); ++k)
-            std::cerr << "soak: step " << k << ": " << countOf_[k] << " times, "
-                      << timeOf_[k] << " ms" << std::endl;
+            std::cerr << "soak: " << steps[k].name << ": " << countOf_[k] << " times, " << qRound(timeOf_[k])
+                      << " ms" << std::endl;
         // The end: Quit, answered yes, and the program's end.
         forceYes_ = true;
         note("quit, answered yes");
@@ -721,6 +799,9 @@ protected:
 
     std::map<size_t, double> timeOf_;
     std::map<size_t, int> countOf_;
+    ferrow::test::TempTree moved_;
+    QString moveTo_;
+    int moves_ = 0;
     std::mt19937 rng_;
     QStringList walk_;
     Listing original_;
