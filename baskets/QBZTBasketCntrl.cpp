@@ -1118,9 +1118,15 @@ void QBZTBasketCntrl::setAllBasketsContentInfo(const QVariantList& info, const Q
             view->setRemovedSize(readU64(e, QStringLiteral("removedSize")));
             view->setRemovedCount(readI32(e, QStringLiteral("removedCount")) + (kind == 1 ? notFound : 0));
         }
-        if (kind >= 1 && kind <= 3) {
+        // The baskets count the items the window holds, read again from the
+        // disk: the file's counts stand only for a smart basket whose items
+        // are not gathered yet, and only while every item was found again.
+        auto* smart = qobject_cast<QBZTSmartBasketController*>(b);
+        if (kind == 3 && notFound == 0 && !(smart && smart->items())) {
             view->setFoundSize(readU64(e, QStringLiteral("foundSize")));
             view->setFoundCount(readI32(e, QStringLiteral("foundCount")));
+        }
+        if (kind >= 1 && kind <= 3) {
             view->setTrashedSize(readU64(e, QStringLiteral("trashedSize")));
             view->setTrashedCount(readI32(e, QStringLiteral("trashedCount")));
         }

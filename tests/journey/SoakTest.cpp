@@ -31,6 +31,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QTableView>
 #include <QCloseEvent>
 #include <QMenu>
@@ -44,6 +46,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <functional>
 #include <iostream>
 #include <map>
 #include <random>
@@ -79,37 +82,77 @@ protected:
     // Every open question box is answered: yes or no at random. Any other
     // modal dialog (a folder chooser, a panel a menu item opened) is
     // cancelled, but for the sheets a step is answering itself.
+    // An answer is given on the loop's next turn, as a person's click comes:
+    // a dialog the answer brings up is answered by this timer again, which
+    // does not fire while its own handler runs.
+    static bool answering(QWidget* w) { return w->property("soakAnswering").toBool(); }
+    static void answerLater(QWidget* w, const std::function<void()>& answer)
+    {
+        w->setProperty("soakAnswering", true);
+        QPointer<QWidget> held(w);
+        QMetaObject::invokeMethod(
+            w,
+            [held, answer] {
+                if (held)
+                    held->setProperty("soakAnswering", false);
+                answer();
+            },
+            Qt::QueuedConnection);
+    }
+
     void answerQuestions()
     {
+        if (!fileAnswer_.isEmpty())
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* files = qobject_cast<QFileDialog*>(top); files && files->isVisible() && !answering(files)) {
+                    // A save panel keeps its own proposal (the window's title);
+                    // an open panel is given the file.
+                    if (files->acceptMode() == QFileDialog::AcceptSave)
+                        fileAnswer_ = files->selectedFiles().value(0);
+                    else
+                        files->selectFile(fileAnswer_);
+                    note(QStringLiteral("  chose %1").arg(fileAnswer_));
+                    chosenFile_ = fileAnswer_;
+                    fileAnswer_.clear();
+                    answerLater(files, [files] { QMetaObject::invokeMethod(files, "accept"); });
+                    return;
+                }
         if (auto* chooser = qobject_cast<QBOpenPanel*>(QApplication::activeModalWidget());
-            chooser && !moveTo_.isEmpty()) {
+            chooser && !moveTo_.isEmpty() && !answering(chooser)) {
             note(QStringLiteral("  chose %1").arg(moveTo_));
             QPointer<QBOpenPanel> held(chooser);
-            chooser->setDirectory(moveTo_);
-            chooser->selectFile(moveTo_);
-            chooser->accept();
-            if (held && held->isVisible()) {
-                note(QStringLiteral("  the folder chooser took no folder: cancelled"));
-                held->reject();
-            }
+            const QString folder = moveTo_;
+            answerLater(chooser, [this, held, folder] {
+                if (!held)
+                    return;
+                held->setDirectory(folder);
+                held->selectFile(folder);
+                held->accept();
+                if (held && held->isVisible()) {
+                    note(QStringLiteral("  the folder chooser took no folder: cancelled"));
+                    held->reject();
+                }
+            });
             return;
         }
         if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            d && !qobject_cast<QMessageBox*>(d) && !qobject_cast<QBZTMoveOptionsSheet*>(d)
-            && !qobject_cast<QBZTRestoreWindow*>(d)) {
+            d && !answering(d) && !qobject_cast<QMessageBox*>(d) && !qobject_cast<QBZTMoveOptionsSheet*>(d)
+            && !qobject_cast<QBZTRestoreWindow*>(d) && !(qobject_cast<QBOpenPanel*>(d) && !moveTo_.isEmpty())) {
             note(QStringLiteral("  cancelled %1 \"%2\"").arg(QString::fromLatin1(d->metaObject()->className()),
                                                              d->windowTitle()));
-            d->reject();
+            answerLater(d, [d] { d->reject(); });
         }
         for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
+            if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible() && !answering(box)) {
                 const bool yes = !noOnly_ && (forceYes_ || coin());
                 note(QStringLiteral("  answered %1: %2").arg(yes ? "yes" : "no", box->text()));
-                QAbstractButton* b = yes || !box->escapeButton() ? box->defaultButton() : box->escapeButton();
-                if (b)
-                    b->click();
-                else
-                    box->done(0);
+                QPointer<QAbstractButton> b = yes || !box->escapeButton() ? box->defaultButton() : box->escapeButton();
+                answerLater(box, [box, b] {
+                    if (b)
+                        b->click();
+                    else
+                        box->done(0);
+                });
             }
     }
 
@@ -580,6 +623,54 @@ protected:
         closeStrays();
     }
 
+    // File > Save Result… of a result window, into the walk's own folder.
+    void saveResult()
+    {
+        QList<QBZTResultWindow*> rs = resultWindows();
+        if (rs.isEmpty() || saved_.size() >= 8)
+            return;
+        QBZTResultWindow* r = rs.at(pick(int(rs.size())));
+        if (!resultIdle(r) || r->model()->rowCount() == 0 || !activate(r))
+            return;
+        QAction* a = menuAction(r, "Ctrl+S");
+        if (!a || !a->isEnabled())
+            return;
+        note(QStringLiteral("save the result of %1").arg(r->windowTitle()));
+        fileAnswer_ = QStringLiteral("the save panel's own");
+        chosenFile_.clear();
+        a->trigger();
+        waitUntil([&] { return fileAnswer_.isEmpty(); }, 2000);
+        fileAnswer_.clear();
+        // The file is written on a thread and renamed into place at the end.
+        const QString path = chosenFile_;
+        if (!path.isEmpty() && waitUntil([&] { return QFileInfo::exists(path); }, 10000) && !saved_.contains(path))
+            saved_.append(path);
+        closeStrays();
+    }
+
+    // File > Open… of a search window: a result saved before.
+    void reopen()
+    {
+        QList<QBZTSearchWindow*> ws = searchWindows();
+        if (saved_.isEmpty() || ws.isEmpty() || resultWindows().size() >= 4)
+            return;
+        QBZTSearchWindow* w = ws.at(pick(int(ws.size())));
+        if (w->controller()->isSearching() || !activate(w))
+            return;
+        QAction* a = menuAction(w, "Ctrl+O");
+        if (!a || !a->isEnabled())
+            return;
+        const QString path = saved_.at(pick(int(saved_.size())));
+        note(QStringLiteral("reopen %1").arg(QFileInfo(path).fileName()));
+        const qsizetype before = resultWindows().size();
+        fileAnswer_ = path;
+        a->trigger();
+        waitUntil([&] { return fileAnswer_.isEmpty(); }, 2000);
+        fileAnswer_.clear();
+        waitUntil([&] { return resultWindows().size() > before; }, 5000);
+        closeStrays();
+    }
+
     // The person takes moved files back to their places by hand (in the
     // file manager), so the tree keeps duplicates to find.
     void putBack()
@@ -740,6 +831,8 @@ protected:
             {&SoakTest::trash, 8, "trash"},
             {&SoakTest::move, 3, "move"},
             {&SoakTest::putBack, 2, "putBack"},
+            {&SoakTest::saveResult, 2, "saveResult"},
+            {&SoakTest::reopen, 2, "reopen"},
             {&SoakTest::undo, 8, "undo"},
             {&SoakTest::closeResultWindow, 6, "closeResultWindow"},
             {&SoakTest::closeSearchWindow, 3, "closeSearchWindow"},
@@ -801,6 +894,9 @@ protected:
     std::map<size_t, int> countOf_;
     ferrow::test::TempTree moved_;
     QString moveTo_;
+    QString fileAnswer_;
+    QString chosenFile_;
+    QStringList saved_;
     int moves_ = 0;
     std::mt19937 rng_;
     QStringList walk_;
