@@ -55,14 +55,9 @@ QBZTBasketCntrl::QBZTBasketCntrl(QObject* parent)
 
 QBZTBasketCntrl::~QBZTBasketCntrl()
 {
+    // A set-up not yet run goes with this object's posted events: nothing
+    // waits here, and no event is served on the way out.
     closing_ = true;
-    // The set-up thread may be waiting for the main thread: serve it.
-    while (setupRunning_.load())
-        if (onMain())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    for (std::thread& t : threads_)
-        if (t.joinable())
-            t.join();
     NotificationCenter::distributed().removeObservers(this);
     NotificationCenter::local().removeObservers(this);
 }
@@ -85,11 +80,9 @@ void QBZTBasketCntrl::awakeFromNib()
         docHeight_ = 0;
     }
     allBasketIsWorking_ = true;
-    setupRunning_ = true;
-    threads_.emplace_back([this] {
-        doShowBaskets();
-        setupRunning_ = false;
-    });
+    // Made on the main thread once the caller has returned (the views are
+    // the main thread's).
+    QMetaObject::invokeMethod(this, [this] { doShowBaskets(); }, Qt::QueuedConnection);
 }
 
 void QBZTBasketCntrl::doShowBaskets()
@@ -1141,9 +1134,15 @@ void QBZTBasketCntrl::setAllBasketsContentInfo(const QVariantList& info, const Q
             view->setRemovedSize(readU64(e, QStringLiteral("removedSize")));
             view->setRemovedCount(readI32(e, QStringLiteral("removedCount")) + (kind == 1 ? notFound : 0));
         }
-        if (kind >= 1 && kind <= 3) {
+        // The baskets count the items the window holds, read again from the
+        // disk: the file's counts stand only for a smart basket whose items
+        // are not gathered yet, and only while every item was found again.
+        auto* smart = qobject_cast<QBZTSmartBasketController*>(b);
+        if (kind == 3 && notFound == 0 && !(smart && smart->items())) {
             view->setFoundSize(readU64(e, QStringLiteral("foundSize")));
             view->setFoundCount(readI32(e, QStringLiteral("foundCount")));
+        }
+        if (kind >= 1 && kind <= 3) {
             view->setTrashedSize(readU64(e, QStringLiteral("trashedSize")));
             view->setTrashedCount(readI32(e, QStringLiteral("trashedCount")));
         }

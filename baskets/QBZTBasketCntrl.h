@@ -68,7 +68,8 @@ public:
 
     // ---- Set-up ----------------------------------------------------------------------
     void setResultPanel(QBZTResultPanel* panel) { resultPanel_ = panel; }
-    // `awakeFromNib`: the all-items basket is made on a thread of its own.
+    // `awakeFromNib`: the all-items basket is made on the next turn of the
+    // event loop (dropped if this column goes first).
     void awakeFromNib();
     // The observers of the window's notifications (object: its id text).
     void installNotifications(const QString& windowIdString);
@@ -341,9 +342,7 @@ private:
     std::atomic<bool> segEnabled_{true};
     qreal docWidth_ = 200;
     qreal docHeight_ = 0;
-    std::vector<std::thread> threads_;
     std::atomic<bool> closing_{false};
-    std::atomic<bool> setupRunning_{false};
     QList<QPointer<QObject>> animatingMasks_;
 };
 

@@ -364,7 +364,10 @@ void QBZTFoundItemsController::sizeForFerrowLabel(int label, const FoundItemList
 
 void QBZTFoundItemsController::addSaveBaskets()
 {
-    startThread(QStringLiteral("saved baskets"), [this] { doAddSavedSmartBaskets(); });
+    // The saved baskets are views, made on the main thread: on its next turn,
+    // not by a thread that would wait for it (a window closed meanwhile
+    // would wait for that thread in turn). Dropped if this controller goes first.
+    QMetaObject::invokeMethod(this, [this] { doAddSavedSmartBaskets(); }, Qt::QueuedConnection);
 }
 
 void QBZTFoundItemsController::doAddSavedSmartBaskets()

@@ -215,14 +215,25 @@ TEST(BasketColumn, BasketsInfoRoundTrip)
     const QList<QBZTBasketController*> back = b.c.baskets();
     for (int i = 0; i < 4; ++i) {
         QBZTBasketSuperview* v = back.at(i)->basketView();
-        EXPECT_EQ(v->foundCount(), 10 + i) << i;
-        EXPECT_EQ(v->foundSize(), quint64(1000 + i)) << i;
+        // The found counts are the window's own: its items as read again
+        // (four of the file's were not found).
+        EXPECT_EQ(v->foundCount(), 0) << i;
+        EXPECT_EQ(v->foundSize(), quint64(0)) << i;
         EXPECT_EQ(v->trashedCount(), 20 + i) << i;
         EXPECT_EQ(v->trashedSize(), quint64(2000 + i)) << i;
     }
     EXPECT_EQ(back.at(0)->basketView()->removedCount(), 30 + 4);
     EXPECT_EQ(back.at(1)->basketView()->removedCount(), 31);
     EXPECT_EQ(back.at(3)->basketView()->removedCount(), 0);   // smart baskets keep none
+    // Every item found again: a smart basket whose items are still to be
+    // gathered shows the file's count meanwhile; the others count their own.
+    Column c;
+    c.c.doAddLabelBaskets({{"locations", locs}});
+    c.c.addSavedSmartBasket(savedRecord(7, "Seven"), false);
+    c.c.setAllBasketsContentInfo(info, {}, {{"filesNotFoundCount", 0}});
+    EXPECT_EQ(c.c.baskets().at(3)->basketView()->foundCount(), 13);
+    EXPECT_EQ(c.c.baskets().at(3)->basketView()->foundSize(), quint64(1003));
+    EXPECT_EQ(c.c.baskets().at(0)->basketView()->foundCount(), 0);
 }
 
 // The menus: ids 1 and 2 are never offered to modify or delete; without
@@ -747,4 +758,22 @@ TEST(BasketColumn, ManualBasketsComeBackWithTheirItems)
     ASSERT_EQ(m->items()->size(), 2u);   // three.txt is not in the window any more
     EXPECT_EQ(m->items()->front(), all[0]);
     EXPECT_EQ(m->items()->back(), all[3]);
+}
+
+// A column closed before its all-items basket is made goes at once: its
+// destructor serves no event (a window's teardown must not run other
+// windows' work), and the set-up it dropped never runs.
+TEST(BasketColumn, AColumnClosedDuringItsSetUpServesNoEventOnTheWayOut)
+{
+    QObject probe;
+    bool served = false;
+    {
+        QBZTBasketCntrl c;
+        c.installNotifications(QStringLiteral("window-%1").arg(ObjectRegistry::idOf(&c)));
+        c.awakeFromNib();
+        QTimer::singleShot(0, &probe, [&] { served = true; });
+    }
+    EXPECT_FALSE(served) << "the column's destructor ran the event loop";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(served);
 }

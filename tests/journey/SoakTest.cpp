@@ -12,18 +12,28 @@
 
 #include "actions/QBZTResultListActions.h"
 #include "actions/ui/QBZTMoveOptionsSheet.h"
+#include "actions/ui/QBZTRestoreWindow.h"
+#include "baskets/QBZTBasketControllers.h"
 #include "app/QBFerrowApp.h"
 #include "app/QBZTController.h"
+#include "app/RowAnimation.h"
 #include "app/ui/QBFerrowApp.h"
 #include "baskets/ui/QBZTBasketColumnView.h"
+#include "foundation/JobThreads.h"
 #include "foundation/QBZTPreferences.h"
+#include "foundation/ui/QBOpenPanel.h"
 #include "platform/PathBytes.h"
+#include "platform/StringTable.h"
 #include "platform/TrashLocation.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTableView>
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -33,8 +43,14 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <functional>
 #include <iostream>
+#include <map>
 #include <random>
+#include <QElapsedTimer>
 
 using namespace ferrow;
 using namespace ferrow::journey;
@@ -46,6 +62,9 @@ class SoakTest : public JourneyTest {
 protected:
     void SetUp() override
     {
+        // Rows slide in a fiftieth of their usual time: the walk waits for
+        // every slide to end, and thousands of them add up.
+        RowAnimation::setTimeScale(0.02);
         JourneyTest::SetUp();
         alertWatcher->stop();
         app_->preferences()->setObject(true, QStringLiteral("Ask Close Window"));
@@ -57,26 +76,94 @@ protected:
     {
         delete answerer_;
         JourneyTest::TearDown();
+        RowAnimation::setTimeScale(1.0);
     }
 
-    // Every open question box is answered: yes or no at random.
+    // Every open question box is answered: yes or no at random. Any other
+    // modal dialog (a folder chooser, a panel a menu item opened) is
+    // cancelled, but for the sheets a step is answering itself.
+    // An answer is given on the loop's next turn, as a person's click comes:
+    // a dialog the answer brings up is answered by this timer again, which
+    // does not fire while its own handler runs.
+    static bool answering(QWidget* w) { return w->property("soakAnswering").toBool(); }
+    static void answerLater(QWidget* w, const std::function<void()>& answer)
+    {
+        w->setProperty("soakAnswering", true);
+        QPointer<QWidget> held(w);
+        QMetaObject::invokeMethod(
+            w,
+            [held, answer] {
+                if (held)
+                    held->setProperty("soakAnswering", false);
+                answer();
+            },
+            Qt::QueuedConnection);
+    }
+
     void answerQuestions()
     {
+        if (!fileAnswer_.isEmpty())
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* files = qobject_cast<QFileDialog*>(top); files && files->isVisible() && !answering(files)) {
+                    // A save panel keeps its own proposal (the window's title);
+                    // an open panel is given the file.
+                    if (files->acceptMode() == QFileDialog::AcceptSave)
+                        fileAnswer_ = files->selectedFiles().value(0);
+                    else
+                        files->selectFile(fileAnswer_);
+                    note(QStringLiteral("  chose %1").arg(fileAnswer_));
+                    chosenFile_ = fileAnswer_;
+                    fileAnswer_.clear();
+                    answerLater(files, [files] { QMetaObject::invokeMethod(files, "accept"); });
+                    return;
+                }
+        if (auto* chooser = qobject_cast<QBOpenPanel*>(QApplication::activeModalWidget());
+            chooser && !moveTo_.isEmpty() && !answering(chooser)) {
+            note(QStringLiteral("  chose %1").arg(moveTo_));
+            QPointer<QBOpenPanel> held(chooser);
+            const QString folder = moveTo_;
+            answerLater(chooser, [this, held, folder] {
+                if (!held)
+                    return;
+                held->setDirectory(folder);
+                held->selectFile(folder);
+                held->accept();
+                if (held && held->isVisible()) {
+                    note(QStringLiteral("  the folder chooser took no folder: cancelled"));
+                    held->reject();
+                }
+            });
+            return;
+        }
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            d && !answering(d) && !qobject_cast<QMessageBox*>(d) && !qobject_cast<QBZTMoveOptionsSheet*>(d)
+            && !qobject_cast<QBZTRestoreWindow*>(d) && !(qobject_cast<QBOpenPanel*>(d) && !moveTo_.isEmpty())) {
+            note(QStringLiteral("  cancelled %1 \"%2\"").arg(QString::fromLatin1(d->metaObject()->className()),
+                                                             d->windowTitle()));
+            answerLater(d, [d] { d->reject(); });
+        }
         for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
+            if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible() && !answering(box)) {
                 const bool yes = !noOnly_ && (forceYes_ || coin());
                 note(QStringLiteral("  answered %1: %2").arg(yes ? "yes" : "no", box->text()));
-                QAbstractButton* b = yes || !box->escapeButton() ? box->defaultButton() : box->escapeButton();
-                if (b)
-                    b->click();
-                else
-                    box->done(0);
+                QPointer<QAbstractButton> b = yes || !box->escapeButton() ? box->defaultButton() : box->escapeButton();
+                answerLater(box, [box, b] {
+                    if (b)
+                        b->click();
+                    else
+                        box->done(0);
+                });
             }
     }
 
     bool coin() { return std::uniform_int_distribution<int>(0, 1)(rng_) == 1; }
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
-    void note(const QString& line) { walk_.append(line); }
+    void note(const QString& line)
+    {
+        walk_.append(line);
+        if (qEnvironmentVariableIsSet("FERROW_SOAK_TRACE"))
+            std::cerr << "soak> " << line.toStdString() << std::endl;
+    }
 
     QList<QBZTSearchWindow*> searchWindows() const
     {
@@ -111,6 +198,11 @@ protected:
             w->showNormal();
         w->raise();
         w->activateWindow();
+        if (waitUntil([&] { return w->isActiveWindow(); }, 100))
+            return true;
+        // The offscreen display has no window manager to hand the focus on
+        // when an alert closes: the walk hands it as one would.
+        QApplication::setActiveWindow(w);
         return waitUntil([&] { return w->isActiveWindow(); }, 1000);
     }
     static bool resultIdle(QBZTResultWindow* r)
@@ -164,6 +256,13 @@ protected:
         // Search; the tree may hold no duplicates any more ("No item found").
         QTest::mouseClick(searchWindowOf(p)->searchButton(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return !p->isSearching(); }, 30000)) << "the search did not end";
+        // A search that found something has its result entry by the time it
+        // ends; nothing found, no window comes.
+        {
+            QMutexLocker lock(&p->accessLock());
+            if (p->resultWindows().size() <= before)
+                return;
+        }
         QBZTResultWindow* r = nullptr;
         waitUntil([&] {
             QMutexLocker lock(&p->accessLock());
@@ -174,9 +273,10 @@ protected:
                 if (&rw->panel() == panel)
                     r = rw;
             return r != nullptr;
-        }, 1500);
-        if (r)
-            waitUntil([&] { return resultIdle(r); }, 10000);
+        }, 5000);
+        // The window loads its items on its own: the walk goes on meanwhile
+        // (a step that needs the list at rest waits or passes).
+        EXPECT_TRUE(r) << "a search that found something opened no window";
     }
 
     void chooseBasket()
@@ -194,7 +294,13 @@ protected:
         waitUntil([&] { return resultIdle(r); }, 10000);
     }
 
-    void trash()
+    void trash() { trashOrMove(false); }
+    void move() { trashOrMove(true); }
+
+    // The Trash or Move button of a result window on its shown items; the
+    // options sheet answered Continue or Cancel; a move goes to a new folder
+    // of the walk's own, chosen in the folder chooser.
+    void trashOrMove(bool moving)
     {
         QList<QBZTResultWindow*> rs = resultWindows();
         if (rs.isEmpty())
@@ -202,12 +308,19 @@ protected:
         QBZTResultWindow* r = rs.at(pick(int(rs.size())));
         if (!resultIdle(r) || r->model()->rowCount() == 0 || !activate(r))
             return;
-        auto* button = r->toolbar()->findChild<QToolButton*>(QStringLiteral("toolbarItem7"));
+        auto* button =
+            r->toolbar()->findChild<QToolButton*>(QString::fromLatin1(moving ? "toolbarItem6" : "toolbarItem7"));
         if (!button || !button->isEnabled())
             return;
         const bool go = coin() || coin();
-        note(QStringLiteral("trash the %1 shown items of %2, %3").arg(r->model()->rowCount()).arg(r->windowTitle(),
-                                                                                            go ? "continue" : "cancel"));
+        if (moving && go) {
+            moveTo_ = moved_.path() + QStringLiteral("/to %1").arg(++moves_);
+            QDir().mkpath(moveTo_);
+        }
+        note(QStringLiteral("%1 the %2 shown items of %3, %4")
+                 .arg(moving ? "move" : "trash")
+                 .arg(r->model()->rowCount())
+                 .arg(r->windowTitle(), go ? "continue" : "cancel"));
         QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
         QBZTMoveOptionsSheet* sheet = nullptr;
         waitUntil([&] {
@@ -216,14 +329,15 @@ protected:
                     sheet = s;
             return sheet != nullptr;
         }, 1500);
-        if (!sheet)
-            return;
-        if (go)
-            QTest::mouseClick(sheet->continueBtn(), Qt::LeftButton);
-        else
-            sheet->reject();
-        QPointer<QBZTResultWindow> guard(r);
-        waitUntil([&] { return !guard || resultIdle(guard); }, 30000);
+        if (sheet) {
+            if (go)
+                QTest::mouseClick(sheet->continueBtn(), Qt::LeftButton);
+            else
+                sheet->reject();
+            QPointer<QBZTResultWindow> guard(r);
+            waitUntil([&] { return !guard || resultIdle(guard); }, 30000);
+        }
+        moveTo_.clear();
     }
 
     void undo()
@@ -331,6 +445,263 @@ protected:
         EXPECT_EQ(int(resultWindows().size() + searchWindows().size()), before) << "a window closed on no";
     }
 
+    // Windows other than the search and result windows that a step opened
+    // (a panel, the preferences, a wizard) are closed again.
+    void closeStrays()
+    {
+        QList<QPointer<QWidget>> tops;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            tops.append(top);
+        for (const QPointer<QWidget>& top : tops) {
+            if (!top || !top->isVisible() || qobject_cast<QBZTSearchWindow*>(top) || qobject_cast<QBZTResultWindow*>(top)
+                || qobject_cast<QMenu*>(top) || top->windowType() == Qt::ToolTip || top->windowType() == Qt::Popup)
+                continue;
+            note(QStringLiteral("  closed %1 \"%2\"").arg(QString::fromLatin1(top->metaObject()->className()),
+                                                          top->windowTitle()));
+            if (auto* d = qobject_cast<QDialog*>(top))
+                d->reject();
+            else
+                top->close();
+        }
+        QApplication::processEvents();
+    }
+
+    // Items that leave the program (a launcher, the help browser) or end it
+    // (Quit and Close are steps of their own).
+    static bool chosenByTheWalk(const QString& text)
+    {
+        static const QStringList left{
+            QStringLiteral("Quit"),      QStringLiteral("Close Window"),  QStringLiteral("Open Selected Items"),
+            QStringLiteral("Reveal"),    QStringLiteral("Open in Default"), QStringLiteral("Help"),
+            QStringLiteral("Open With"), QStringLiteral("Burn"),          QStringLiteral("on the Web"),
+            QStringLiteral("Manual"),    QStringLiteral("Support"),
+        };
+        for (const QString& l : left)
+            if (text.contains(l))
+                return false;
+        return true;
+    }
+    static void leafActions(QMenu* menu, QList<QAction*>& out)
+    {
+        emit menu->aboutToShow();
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator() || !a->isEnabled() || !a->isVisible())
+                continue;
+            if (a->menu())
+                leafActions(a->menu(), out);
+            else if (chosenByTheWalk(QString(a->text()).remove(QLatin1Char('&'))))
+                out.append(a);
+        }
+    }
+
+    // Any enabled item of the menu bar of a window in front.
+    void menuItem()
+    {
+        QList<QMainWindow*> all;
+        for (QBZTSearchWindow* w : searchWindows())
+            all.append(w);
+        for (QBZTResultWindow* r : resultWindows())
+            if (resultIdle(r))
+                all.append(r);
+        if (all.isEmpty())
+            return;
+        QMainWindow* w = all.at(pick(int(all.size())));
+        if (auto* sw = qobject_cast<QBZTSearchWindow*>(w); sw && sw->controller()->isSearching())
+            return;
+        if (!activate(w))
+            return;
+        QList<QAction*> items;
+        for (QAction* top : w->menuBar()->actions())
+            if (QMenu* m = top->menu())
+                leafActions(m, items);
+        if (items.isEmpty())
+            return;
+        QAction* a = items.at(pick(int(items.size())));
+        note(QStringLiteral("menu item \"%1\" of %2").arg(QString(a->text()).remove(QLatin1Char('&')), w->windowTitle()));
+        a->trigger();
+        settle();
+        closeStrays();
+    }
+
+    // Any enabled button of a result window's toolbar (the Trash button is a
+    // step of its own, with its sheet).
+    void toolbarButton()
+    {
+        QList<QBZTResultWindow*> rs = resultWindows();
+        if (rs.isEmpty())
+            return;
+        QBZTResultWindow* r = rs.at(pick(int(rs.size())));
+        if (!resultIdle(r) || !activate(r))
+            return;
+        QList<QToolButton*> buttons;
+        for (QToolButton* b : r->toolbar()->findChildren<QToolButton*>())
+            if (b->isVisible() && b->isEnabled() && b->objectName().startsWith(QStringLiteral("toolbarItem"))
+                && b->objectName() != QStringLiteral("toolbarItem7"))
+                buttons.append(b);
+        if (buttons.isEmpty())
+            return;
+        QToolButton* b = buttons.at(pick(int(buttons.size())));
+        note(QStringLiteral("toolbar button \"%1\" of %2").arg(b->text(), r->windowTitle()));
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
+        settle();
+        closeStrays();
+    }
+
+    // The basket column's own buttons: a new basket, a new smart basket.
+    void basketButton()
+    {
+        QList<QBZTResultWindow*> rs = resultWindows();
+        if (rs.isEmpty())
+            return;
+        QBZTResultWindow* r = rs.at(pick(int(rs.size())));
+        auto* view = qobject_cast<QBZTBasketColumnView*>(r->basketColumn());
+        if (!view || !resultIdle(r) || view->column().basketsCount() > 12 || !activate(r))
+            return;
+        const char* name = coin() ? "basketSegBtnManual" : "basketSegBtnSmart";
+        auto* b = view->findChild<QToolButton*>(QString::fromLatin1(name));
+        if (!b || !b->isVisible() || !b->isEnabled())
+            return;
+        note(QStringLiteral("basket button %1 of %2").arg(QString::fromLatin1(name), r->windowTitle()));
+        QTest::mouseClick(b, Qt::LeftButton);
+        settle();
+        closeStrays();
+    }
+
+    // Window > Restore Window: some of the jobs' rows ticked, Restore.
+    void restore()
+    {
+        QList<QBZTSearchWindow*> ws = searchWindows();
+        if (ws.isEmpty())
+            return;
+        QBZTSearchWindow* w = ws.at(pick(int(ws.size())));
+        if (w->controller()->isSearching() || !activate(w))
+            return;
+        QAction* show = nullptr;
+        for (QAction* top : w->menuBar()->actions())
+            if (QMenu* m = top->menu()) {
+                emit m->aboutToShow();
+                for (QAction* a : m->actions())
+                    if (QString(a->text()).remove(QLatin1Char('&'))
+                        == StringTable::localized(QStringLiteral("Restore Window"), QStringLiteral("MainMenu")))
+                        show = a;
+            }
+        if (!show || !show->isEnabled())
+            return;
+        note("Window menu: Restore Window");
+        show->trigger();
+        QBZTRestoreWindow* rw = nullptr;
+        waitUntil([&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* c = qobject_cast<QBZTRestoreWindow*>(top); c && c->isVisible())
+                    rw = c;
+            return rw != nullptr;
+        }, 2000);
+        if (!rw)
+            return;
+        QPointer<QBZTRestoreWindow> guard(rw);
+        QAbstractItemModel* m = rw->list()->model();
+        waitUntil([&] { return !guard || m->rowCount() > 0; }, 1000);
+        const int rows = guard ? m->rowCount() : 0;
+        int ticked = 0;
+        for (int row = 0; row < rows && guard; ++row) {
+            const bool want = coin();
+            const bool is = m->index(row, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked;
+            if (want != is)
+                QTest::mouseClick(rw->list()->viewport(), Qt::LeftButton, {},
+                                  rw->list()->visualRect(m->index(row, 0)).center());
+        }
+        for (int row = 0; row < rows && guard; ++row)
+            ticked += m->index(row, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        if (guard && rw->restoerBtn()->isEnabled() && (coin() || coin())) {
+            note(QStringLiteral("  restore %1 of %2 jobs").arg(ticked).arg(rows));
+            QTest::mouseClick(rw->restoerBtn(), Qt::LeftButton);
+            settle();
+            if (ticked > 0)
+                waitUntil([&] { return !guard || m->rowCount() < rows; }, 2000);
+        }
+        settle();
+        closeStrays();
+    }
+
+    // File > Save Result… of a result window, into the walk's own folder.
+    void saveResult()
+    {
+        QList<QBZTResultWindow*> rs = resultWindows();
+        if (rs.isEmpty() || saved_.size() >= 8)
+            return;
+        QBZTResultWindow* r = rs.at(pick(int(rs.size())));
+        if (!resultIdle(r) || r->model()->rowCount() == 0 || !activate(r))
+            return;
+        QAction* a = menuAction(r, "Ctrl+S");
+        if (!a || !a->isEnabled())
+            return;
+        note(QStringLiteral("save the result of %1").arg(r->windowTitle()));
+        fileAnswer_ = QStringLiteral("the save panel's own");
+        chosenFile_.clear();
+        a->trigger();
+        waitUntil([&] { return fileAnswer_.isEmpty(); }, 2000);
+        fileAnswer_.clear();
+        // The file is written on a thread and renamed into place at the end.
+        const QString path = chosenFile_;
+        if (!path.isEmpty() && waitUntil([&] { return QFileInfo::exists(path); }, 10000) && !saved_.contains(path))
+            saved_.append(path);
+        closeStrays();
+    }
+
+    // File > Open… of a search window: a result saved before.
+    void reopen()
+    {
+        QList<QBZTSearchWindow*> ws = searchWindows();
+        if (saved_.isEmpty() || ws.isEmpty() || resultWindows().size() >= 4)
+            return;
+        QBZTSearchWindow* w = ws.at(pick(int(ws.size())));
+        if (w->controller()->isSearching() || !activate(w))
+            return;
+        QAction* a = menuAction(w, "Ctrl+O");
+        if (!a || !a->isEnabled())
+            return;
+        const QString path = saved_.at(pick(int(saved_.size())));
+        note(QStringLiteral("reopen %1").arg(QFileInfo(path).fileName()));
+        const qsizetype before = resultWindows().size();
+        fileAnswer_ = path;
+        a->trigger();
+        waitUntil([&] { return fileAnswer_.isEmpty(); }, 2000);
+        fileAnswer_.clear();
+        waitUntil([&] { return resultWindows().size() > before; }, 5000);
+        closeStrays();
+    }
+
+    // The person takes moved files back to their places by hand (in the
+    // file manager), so the tree keeps duplicates to find.
+    void putBack()
+    {
+        const Listing now = listTree(small.path());
+        const Listing away = listTree(moved_.path());
+        const QByteArray root = encodePath(small.path());
+        const QByteArray movedRoot = encodePath(moved_.path());
+        int n = 0;
+        for (auto it = original_.begin(); it != original_.end(); ++it) {
+            if (it.value().kind != 'f' || now.contains(it.key()))
+                continue;
+            const QByteArray name = it.key().mid(it.key().lastIndexOf('/') + 1);
+            for (auto m = away.begin(); m != away.end(); ++m)
+                if ((m.key() == name || m.key().endsWith('/' + name)) && m.value() == it.value()) {
+                    n += ::rename((movedRoot + '/' + m.key()).constData(), (root + '/' + it.key()).constData()) == 0;
+                    break;
+                }
+        }
+        if (n > 0)
+            note(QStringLiteral("put %1 moved files back by hand").arg(n));
+    }
+
+    // The event loop is turned until no job thread of the program runs.
+    static void settle()
+    {
+        QApplication::processEvents();
+        waitUntil([] { return RunningJobThreads() == 0; }, 30000);
+        QApplication::processEvents();
+    }
+
     // ---- The invariants ---------------------------------------------------------------------------
 
     void checkWindowMenu()
@@ -359,9 +730,36 @@ protected:
             QBZTFoundItemsController* c = r->panel().resultList()->foundItemsController();
             if (!view || !c)
                 continue;
-            EXPECT_EQ(view->column().itemsCountForBasketAtIndex(0), qint32(c->allItems().size()))
-                << "All Items of " << r->windowTitle().toStdString() << " counts other than its items";
+            const QBZTBasketCntrl& column = view->column();
+            for (int i = 0; i < column.basketsCount(); ++i) {
+                QBZTBasketController* b = column.controllerAtIndex(i);
+                std::optional<qsizetype> items;
+                if (i == 0)
+                    items = c->allItems().size();
+                else if (auto* label = qobject_cast<QBZTLabelBasketController*>(b))
+                    items = c->itemsForLabel(label->theFerrowLabel()).size();
+                else if (std::optional<FoundItemList> manual = column.manualItemsAtIndex(i))
+                    items = manual->size();
+                else if (std::optional<FoundItemList> smart = column.smartItemsAtIndex(i))
+                    items = smart->size();
+                if (items)
+                    EXPECT_EQ(column.itemsCountForBasketAtIndex(i), qint32(*items))
+                        << "basket " << i << " (" << (b ? b->basketView()->title().toStdString() : std::string("?"))
+                        << ") of " << r->windowTitle().toStdString() << " counts other than its items";
+            }
         }
+    }
+
+    static QByteArray bytesOf(const QByteArray& path)
+    {
+        QByteArray out;
+        const int fd = ::open(path.constData(), O_RDONLY);
+        char buf[4096];
+        for (ssize_t n = 0; fd >= 0 && (n = ::read(fd, buf, sizeof buf)) > 0;)
+            out.append(buf, n);
+        if (fd >= 0)
+            ::close(fd);
+        return out;
     }
 
     // Every file of the tree: at its place with its bytes, or in the Trash
@@ -375,10 +773,8 @@ protected:
         QMap<QByteArray, Entry> inTrash; // original path -> entry
         const QByteArray root = encodePath(small.path());
         for (auto it = infos.begin(); it != infos.end(); ++it) {
-            QFile f(decodePath(encodePath(trash) + "/info/" + it.key()));
-            if (!f.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray text = f.readAll();
+            // Read by its bytes: a record of an odd name has an odd name too.
+            const QByteArray text = bytesOf(encodePath(trash) + "/info/" + it.key());
             const int at = text.indexOf("\nPath=");
             const QByteArray path =
                 QByteArray::fromPercentEncoding(text.mid(at + 6, text.indexOf('\n', at + 6) - at - 6));
@@ -387,12 +783,29 @@ protected:
             if (path.startsWith(root + '/') && trashed.contains(name))
                 inTrash.insert(path.mid(root.size() + 1), trashed.value(name));
         }
+        // Moved: under a folder the walk chose for a move, by its name.
+        const Listing movedAway = listTree(moved_.path());
+        QString trashText;
+        for (auto it = trashed.begin(); it != trashed.end(); ++it)
+            trashText += QStringLiteral("\n  ") + describe(it.key(), it.value());
+        for (auto it = infos.begin(); it != infos.end(); ++it)
+            trashText += QStringLiteral("\n  record ") + QString::fromLatin1(it.key().toPercentEncoding("/ "));
+        for (auto it = inTrash.begin(); it != inTrash.end(); ++it)
+            trashText += QStringLiteral("\n  recorded for ") + describe(it.key(), it.value());
         for (auto it = original_.begin(); it != original_.end(); ++it) {
             if (it.value().kind == 'd')
                 continue;
             const bool here = now.contains(it.key()) && now.value(it.key()) == it.value();
             const bool kept = inTrash.contains(it.key()) && inTrash.value(it.key()) == it.value();
-            EXPECT_TRUE(here || kept) << "lost: " << describe(it.key(), it.value()).toStdString();
+            const QByteArray name = it.key().mid(it.key().lastIndexOf('/') + 1);
+            bool away = false;
+            for (auto m = movedAway.begin(); m != movedAway.end() && !away && !here && !kept; ++m)
+                away = (m.key() == name || m.key().endsWith('/' + name)) && m.value() == it.value();
+            EXPECT_TRUE(here || kept || away) << "lost: " << describe(it.key(), it.value()).toStdString()
+                                      << "\nat its place: "
+                                      << (now.contains(it.key()) ? describe(it.key(), now.value(it.key())).toStdString()
+                                                                 : std::string("nothing"))
+                                      << "\nin the Trash: " << trashText.toStdString();
         }
     }
 
@@ -406,27 +819,50 @@ protected:
         ASSERT_TRUE(openSearchWindow());
         using Step = void (SoakTest::*)();
         // Weighted: searches are slow, so fewer.
-        const std::vector<std::pair<Step, int>> steps{
-            {&SoakTest::newWindow, 4},         {&SoakTest::search, 5},          {&SoakTest::chooseBasket, 14},
-            {&SoakTest::trash, 8},             {&SoakTest::undo, 8},            {&SoakTest::closeResultWindow, 6},
-            {&SoakTest::closeSearchWindow, 3}, {&SoakTest::chooseFromWindowMenu, 12}, {&SoakTest::minimize, 5},
-            {&SoakTest::quitAnsweredNo, 2},
+        struct Kind {
+            Step step;
+            int weight;
+            const char* name;
+        };
+        const std::vector<Kind> steps{
+            {&SoakTest::newWindow, 4, "newWindow"},
+            {&SoakTest::search, 5, "search"},
+            {&SoakTest::chooseBasket, 14, "chooseBasket"},
+            {&SoakTest::trash, 8, "trash"},
+            {&SoakTest::move, 3, "move"},
+            {&SoakTest::putBack, 2, "putBack"},
+            {&SoakTest::saveResult, 2, "saveResult"},
+            {&SoakTest::reopen, 2, "reopen"},
+            {&SoakTest::undo, 8, "undo"},
+            {&SoakTest::closeResultWindow, 6, "closeResultWindow"},
+            {&SoakTest::closeSearchWindow, 3, "closeSearchWindow"},
+            {&SoakTest::chooseFromWindowMenu, 12, "chooseFromWindowMenu"},
+            {&SoakTest::minimize, 5, "minimize"},
+            {&SoakTest::quitAnsweredNo, 2, "quitAnsweredNo"},
+            {&SoakTest::menuItem, 10, "menuItem"},
+            {&SoakTest::toolbarButton, 5, "toolbarButton"},
+            {&SoakTest::basketButton, 4, "basketButton"},
+            {&SoakTest::restore, 4, "restore"},
         };
         int total = 0;
         for (const auto& s : steps)
-            total += s.second;
+            total += s.weight;
         for (int i = 0; i < actions; ++i) {
             int roll = pick(total);
-            Step step = steps.front().first;
-            for (const auto& s : steps) {
-                if (roll < s.second) {
-                    step = s.first;
-                    break;
-                }
-                roll -= s.second;
-            }
+            size_t kind = 0;
+            while (roll >= steps[kind].weight)
+                roll -= steps[kind++].weight;
+            const Step step = steps[kind].step;
+            QElapsedTimer took;
+            took.start();
             (this->*step)();
             QApplication::processEvents();
+            // A job the step started (a move, a restore) ends before the
+            // files are looked at: a listing taken mid-move sees a file in
+            // neither place.
+            settle();
+            timeOf_[kind] += took.nsecsElapsed() / 1000000.0;
+            countOf_[kind] += 1;
             checkWindowMenu();
             checkBaskets();
             checkNothingLost();
@@ -438,6 +874,9 @@ protected:
                 return;
             }
         }
+        for (size_t k = 0; k < steps.size(); ++k)
+            std::cerr << "soak: " << steps[k].name << ": " << countOf_[k] << " times, " << qRound(timeOf_[k])
+                      << " ms" << std::endl;
         // The end: Quit, answered yes, and the program's end.
         forceYes_ = true;
         note("quit, answered yes");
@@ -451,6 +890,14 @@ protected:
             ADD_FAILURE() << "seed " << seed << " at the end; the walk:\n" << walk_.join('\n').toStdString();
     }
 
+    std::map<size_t, double> timeOf_;
+    std::map<size_t, int> countOf_;
+    ferrow::test::TempTree moved_;
+    QString moveTo_;
+    QString fileAnswer_;
+    QString chosenFile_;
+    QStringList saved_;
+    int moves_ = 0;
     std::mt19937 rng_;
     QStringList walk_;
     Listing original_;
@@ -463,7 +910,7 @@ class SoakSeeds : public SoakTest, public ::testing::WithParamInterface<unsigned
 
 TEST_P(SoakSeeds, ARandomWalkOfUserActionsKeepsWindowsBasketsAndFilesInStep)
 {
-    walk(GetParam(), 500);
+    walk(GetParam(), 2000);
 }
 
 INSTANTIATE_TEST_SUITE_P(FixedSeeds, SoakSeeds, ::testing::Values(1u, 2u, 3u));

@@ -6,6 +6,7 @@
 #include "actions/AESendEvent.h"
 #include "app/QBZTController.h"
 #include "app/ui/QBFerrowApp.h"
+#include "baskets/QBZTBasketControllers.h"
 #include "baskets/ui/QBZTBasketColumnView.h"
 #include "foundation/QBZTPreferences.h"
 #include "platform/FileRef.h"
@@ -20,6 +21,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -27,6 +29,8 @@
 #include <QWindow>
 
 #include <functional>
+
+#include <cstdio>
 
 using namespace ferrow;
 using namespace ferrow::journey;
@@ -294,3 +298,68 @@ TEST_F(WindowLifecycleTest, ClosingADocumentTakesItsWindowBeforeItsController)
 }
 
 } // namespace
+
+// A result saved, some of its files gone (moved away by hand), then opened
+// again: every basket counts the items the window holds, not those the file
+// held.
+TEST_F(WindowLifecycleTest, AReopenedResultWhoseFilesWentCountsOnlyTheItemsItHolds)
+{
+    makeFixture(small);
+    QBZTSearchPanel* p = openSearchWindow();
+    ASSERT_TRUE(p);
+    QPointer<QBZTResultWindow> r = searchSmall(p, 0);
+    ASSERT_TRUE(r);
+    auto idle = [](QBZTResultWindow* w) {
+        auto* column = w ? qobject_cast<QBZTBasketColumnView*>(w->basketColumn()) : nullptr;
+        QBZTFoundItemsController* c = w ? w->panel().resultList()->foundItemsController() : nullptr;
+        return c && c->loadingIsComplete() && w->panel().resultList()->jobDidTerminate()
+               && !w->panel().resultList()->isGatheringSize() && (!column || column->column().jobDidTerminate());
+    };
+    ASSERT_TRUE(waitUntil([&] { return idle(r); }, 20000));
+    // File > Save Result…, the save panel answered with its own proposal
+    // (the window's title, in the home folder).
+    QString saved;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QFileDialog*>(top); d && d->isVisible() && saved.isEmpty()) {
+                saved = d->selectedFiles().value(0);
+                QMetaObject::invokeMethod(d, "accept");
+            }
+    });
+    answer.start(20);
+    r->activateWindow();
+    QAction* save = menuAction(r, "Ctrl+S");
+    ASSERT_TRUE(save && save->isEnabled());
+    save->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !saved.isEmpty() && QFileInfo(saved).size() > 0; }, 10000))
+        << "nothing saved; alerts: " << alerts.join(QLatin1Char('\n')).toStdString();
+    answer.stop();
+    ferrow::test::TempTree away;
+    // Two members of the groups leave the tree.
+    for (const char* rel : {"b/report copy.txt", "b/photo copy.raw"})
+        ASSERT_EQ(::rename(encodePath(small.at(rel)).constData(),
+                           encodePath(away.path() + QLatin1Char('/') + QFileInfo(QString::fromLatin1(rel)).fileName())
+                               .constData()),
+                  0);
+    DocumentController::shared().openDocument(saved);
+    QPointer<QBZTResultWindow> reopened;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* w = qobject_cast<QBZTResultWindow*>(top); w && w != r.data() && w->isVisible())
+                reopened = w;
+        return reopened != nullptr;
+    }, 20000)) << "the saved result did not open";
+    ASSERT_TRUE(waitUntil([&] { return !reopened || idle(reopened); }, 20000));
+    ASSERT_TRUE(reopened);
+    auto* view = qobject_cast<QBZTBasketColumnView*>(reopened->basketColumn());
+    ASSERT_TRUE(view);
+    QBZTFoundItemsController* c = reopened->panel().resultList()->foundItemsController();
+    const QBZTBasketCntrl& column = view->column();
+    EXPECT_EQ(column.itemsCountForBasketAtIndex(0), qint32(c->allItems().size())) << "All Items";
+    for (int i = 1; i < column.basketsCount(); ++i)
+        if (auto* label = qobject_cast<QBZTLabelBasketController*>(column.controllerAtIndex(i)))
+            EXPECT_EQ(column.itemsCountForBasketAtIndex(i), qint32(c->itemsForLabel(label->theFerrowLabel()).size()))
+                << label->basketView()->title().toStdString();
+}
+
