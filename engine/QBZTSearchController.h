@@ -150,6 +150,12 @@ public:
     // One turn of the second pass over the first-pass queues.
     void secondTestProcess();
     void secondTestProcessWithArray(ItemInfoArrayCStyle& queue);
+    // Once the walk has ended, the items the workers queued last are taken
+    // in before the folders count as all gathered.
+    void gatherLastQueuedItems();
+    // The folders of a folder-content search count as gathered once the
+    // walk's workers are idle (with what they queued last taken in).
+    void markFoldersGatheredOnceWalked();
     void secondTestForItem(SearchItemInfo item);
     // Inserts into a balanced tree ordered by the comparison chain: the node
     // joins the group of the first node it meets that is the same, is

@@ -410,6 +410,34 @@ void QBZTSearchController::searchFolderLocation(qsizetype i, QVariantMap& entry)
     }
 }
 
+void QBZTSearchController::gatherLastQueuedItems()
+{
+    // A worker queues what it walked before it marks itself idle: the
+    // folder-content phase must not start while some of it waits here.
+    auto queued = [this] {
+        QMutexLocker lock(&notificationLock);
+        return itemInfoCStyle.size();
+    };
+    for (std::size_t left = queued(); left > 0 && !wasStopped();) {
+        secondTestProcessWithArray(itemInfoCStyle);
+        const std::size_t now = queued();
+        if (now >= left)
+            break;   // nothing taken (an item without a name stays at the head)
+        left = now;
+    }
+}
+
+void QBZTSearchController::markFoldersGatheredOnceWalked()
+{
+    // Once the walk and its workers have ended, the folders are all gathered
+    // and the folder-content phase may start.
+    const QBZTSearchCriteria* crit = criteria();
+    if (crit && crit->isFolderCompareContent() && !foldersAlreadyGathered && !t1IsWorking && !t2IsWorking) {
+        gatherLastQueuedItems();
+        foldersAlreadyGathered = true;
+    }
+}
+
 void QBZTSearchController::waitUntilThreadTerminated()
 {
     const QBZTSearchCriteria* crit = criteria();
@@ -420,10 +448,7 @@ void QBZTSearchController::waitUntilThreadTerminated()
         // a job ends.
         for (;;) {
             runEventLoopWhenDue();
-            // Once the walk and its workers have ended, the folders are all
-            // gathered and the folder-content phase may start.
-            if (crit && crit->isFolderCompareContent() && !t1IsWorking && !t2IsWorking)
-                foldersAlreadyGathered = true;
+            markFoldersGatheredOnceWalked();
             secondTestProcess();
             if (!(t1IsWorking || t2IsWorking || queryisWorking || contentImagesIsWorking || foldersContentIsWorking))
                 break;
@@ -457,6 +482,8 @@ void QBZTSearchController::waitUntilThreadTerminated()
                 releaseUnusedPrefsMemory();
             }
         } else if (crit && crit->isFolderCompareContent()) {
+            // The workers may have ended after the last look above.
+            markFoldersGatheredOnceWalked();
             secondTestProcess();
         }
         break;
