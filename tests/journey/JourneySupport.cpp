@@ -270,7 +270,9 @@ void JourneyTest::SetUp()
 
 void JourneyTest::TearDown()
 {
-    delete alertWatcher;
+    // A job that ends while its window goes may still show an alert: it is
+    // answered until the windows are gone.
+    alertWatcher->start(50);
     QList<QPointer<QBZTResultWindow>> results;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* r = qobject_cast<QBZTResultWindow*>(w))
@@ -289,6 +291,8 @@ void JourneyTest::TearDown()
     for (const QPointer<QBZTRestoreWindow>& rw : restoreWindows)
         delete rw.data();
     DocumentController::shared().closeAll();
+    delete alertWatcher;
+    alertWatcher = nullptr;
     QBZTController::setPanelMaker(nullptr);
     QBZTCriteriaSuperview::setViewBuilder(nullptr);
     QBZTBasicModeContrl::setViewBuilder(nullptr);
