@@ -48,12 +48,19 @@ void placeInside(QWidget* window)
 // again once the window manager has given it its frame.
 class PlacementGuard : public QObject {
 public:
-    explicit PlacementGuard(QWidget* window) : QObject(window) { window->installEventFilter(this); }
+    explicit PlacementGuard(QWidget* window) : QObject(window)
+    {
+        setObjectName(QLatin1String(kName));
+        window->installEventFilter(this);
+    }
+    // Once per window. (Told by name: a class without its own meta-object
+    // cannot be looked for by type, every child would answer.)
     static void install(QWidget* window)
     {
-        if (!window->findChild<PlacementGuard*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!window->findChild<QObject*>(QLatin1String(kName), Qt::FindDirectChildrenOnly))
             new PlacementGuard(window);
     }
+    static constexpr const char* kName = "ferrowPlacementGuard";
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override

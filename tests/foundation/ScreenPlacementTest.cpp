@@ -3,6 +3,9 @@
 #include "foundation/ScreenPlacement.h"
 #include "foundation/ui/WindowPlacement.h"
 
+#include <QLabel>
+#include <QVBoxLayout>
+
 #include <gtest/gtest.h>
 
 #include <QScreen>
@@ -78,4 +81,24 @@ TEST(WindowPlacement, AWindowPartlyOffItsParentsScreenIsMovedWhollyOnIt)
     about.resize(200, 100);
     centreOnParentScreen(&about);
     EXPECT_EQ(about.frameGeometry().center(), room.center());
+}
+
+TEST(WindowPlacement, AWindowWithChildrenOfItsOwnIsKeptOnItsScreenToo)
+{
+    QWidget parent;
+    parent.resize(300, 200);
+    parent.show();
+    QScreen* screen = screenForNewWindow(&parent);
+    ASSERT_TRUE(screen);
+    const QRect room = screen->availableGeometry();
+
+    // A window with a layout and a label: its first child is no guard.
+    QWidget panel(&parent, Qt::Window);
+    auto* layout = new QVBoxLayout(&panel);
+    layout->addWidget(new QLabel(QStringLiteral("text"), &panel));
+    panel.resize(qMin(400, room.width()), qMin(300, room.height()));
+    keepOnParentScreen(&panel);
+    panel.move(room.right() - 100, room.bottom() - 50);
+    panel.show();
+    EXPECT_TRUE(room.contains(panel.frameGeometry())) << panel.frameGeometry().x() << "," << panel.frameGeometry().y();
 }
