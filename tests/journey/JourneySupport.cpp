@@ -1,6 +1,8 @@
 #include "JourneySupport.h"
 
+#include "MenuWalk.h"
 #include "actions/QBZTRestore.h"
+#include "actions/QBZTResultListActions.h"
 #include "actions/ui/QBZTMoveOptionsSheet.h"
 #include "actions/ui/QBZTRestoreWindow.h"
 #if __has_include("actions/ui/ResultListActionsUI.h")
@@ -614,6 +616,42 @@ void JourneyTest::restoreTheJob(QBZTSearchWindow* w)
     ASSERT_TRUE(rw->restoerBtn()->isEnabled());
     QTest::mouseClick(rw->restoerBtn(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return ownRows().isEmpty(); }, 30000)) << "rows of the job left: " << ownRows().size();
+}
+
+// Result > Move… of the shown items to destination, through the menu and the
+// options sheet.
+void JourneyTest::moveShownItems(QBZTResultWindow* r, const QString& destination)
+{
+    SetDirectoryAsker([destination](QObject*, const QString&, std::function<void(int, const QStringList&)> done) {
+        done(1, {destination});
+    });
+    r->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return r->isActiveWindow(); }));
+    QAction* move = nullptr;
+    for (QAction* top : r->menuBar()->actions())
+        if (top->menu() && plainText(top->menu()->title()) == QLatin1String("Result")) {
+            emit top->menu()->aboutToShow();
+            for (QAction* a : top->menu()->actions())
+                if (plainText(a->text()) == QStringLiteral("Move…"))
+                    move = a;
+        }
+    ASSERT_TRUE(move && move->isEnabled());
+    move->trigger();
+    QBZTMoveOptionsSheet* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* s = qobject_cast<QBZTMoveOptionsSheet*>(top); s && s->isVisible())
+                sheet = s;
+        return sheet != nullptr;
+    }, 5000)) << "no options sheet";
+    QTest::mouseClick(sheet->continueBtn(), Qt::LeftButton);
+    QBZTResultList* list = r->panel().resultList();
+    ASSERT_TRUE(waitUntil([&] { return r->model()->rowCount() == 0 && list->jobDidTerminate() && !list->isRemoving(); },
+                          30000));
+    auto* actions = dynamic_cast<QBZTResultListActions*>(list->actions());
+    ASSERT_TRUE(actions && actions->waitForJobs(30000));
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isVisible(); }, 5000));
+    SetDirectoryAsker({});
 }
 
 void JourneyTest::expectSameListing(const Listing& a, const Listing& b)

@@ -78,6 +78,9 @@ protected:
     void expectOneLeftOfEachGroup(const Listing& before, const Listing& after, const Fixture& fx);
     void expectTrashHolds(const Listing& before, const Listing& after, const Fixture& fx);
     void restoreTheJob(QBZTSearchWindow* w);
+    // Result > Move… of the shown items to destination, through the menu and
+    // the options sheet.
+    static void moveShownItems(QBZTResultWindow* r, const QString& destination);
     static void expectSameListing(const Listing& a, const Listing& b);
 
     // Alerts the program showed; each is answered with its default button.

@@ -102,36 +102,8 @@ TEST_F(JourneyTest, SearchWithNothingTickedAndAMoveOpenNoWindowOfTheirOwn)
     ASSERT_TRUE(list->actions());
     const QString destination = tree.at("moved-here");
     QDir().mkpath(destination);
-    SetDirectoryAsker([destination](QObject*, const QString&, std::function<void(int, const QStringList&)> done) {
-        done(1, {destination});
-    });
-    r->activateWindow();
-    ASSERT_TRUE(waitUntil([&] { return r->isActiveWindow(); }));
-    QAction* move = nullptr;
-    for (QAction* top : r->menuBar()->actions())
-        if (top->menu() && plainText(top->menu()->title()) == QLatin1String("Result")) {
-            emit top->menu()->aboutToShow();
-            for (QAction* a : top->menu()->actions())
-                if (plainText(a->text()) == QStringLiteral("Move…"))
-                    move = a;
-        }
-    ASSERT_TRUE(move && move->isEnabled());
-    move->trigger();
-    QBZTMoveOptionsSheet* sheet = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* s = qobject_cast<QBZTMoveOptionsSheet*>(top); s && s->isVisible())
-                sheet = s;
-        return sheet != nullptr;
-    }, 5000)) << "no options sheet";
-    QTest::mouseClick(sheet->continueBtn(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return r->model()->rowCount() == 0 && list->jobDidTerminate() && !list->isRemoving(); },
-                          30000));
-    auto* actions = dynamic_cast<QBZTResultListActions*>(list->actions());
-    ASSERT_TRUE(actions && actions->waitForJobs(30000));
-    SetDirectoryAsker({});
+    ASSERT_NO_FATAL_FAILURE(moveShownItems(r, destination));
     EXPECT_FALSE(QDir(destination).isEmpty()) << "nothing was moved";
-    ASSERT_TRUE(waitUntil([&] { return !sheet->isVisible(); }, 5000));
     expectNoNewWindow("the move", allowed);
     QDir(destination).removeRecursively();
 }
