@@ -236,10 +236,10 @@ TEST_F(JourneyTest, StopMidSearchAndASecondWindowAtOnceLeaveTheProgramUsable)
     QTest::mouseClick(w1->searchButton(), Qt::LeftButton);
     ASSERT_TRUE(first->isSearching());
 
-    // Stop the first search while it runs.
+    // Stop the first search while it runs: at once, as a walk of the whole
+    // tree takes only some tens of milliseconds.
     QBZTSearchProgressSheet* sheet = w1->progressSheet();
     ASSERT_TRUE(sheet);
-    waitUntil([&] { return !first->isSearching(); }, 20);
     const bool stoppedMidway = first->isSearching();
     if (!stoppedMidway)
         std::cerr << "note: the search ended before Stop could be pressed\n";
