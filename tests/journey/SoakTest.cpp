@@ -110,14 +110,28 @@ protected:
                 if (auto* files = qobject_cast<QFileDialog*>(top); files && files->isVisible() && !answering(files)) {
                     // A save panel keeps its own proposal (the window's title);
                     // an open panel is given the file.
-                    if (files->acceptMode() == QFileDialog::AcceptSave)
+                    const bool saving = files->acceptMode() == QFileDialog::AcceptSave;
+                    if (saving)
                         fileAnswer_ = files->selectedFiles().value(0);
-                    else
-                        files->selectFile(fileAnswer_);
                     note(QStringLiteral("  chose %1").arg(fileAnswer_));
                     chosenFile_ = fileAnswer_;
                     fileAnswer_.clear();
-                    answerLater(files, [files] { QMetaObject::invokeMethod(files, "accept"); });
+                    // The file is chosen and the panel accepted in one turn:
+                    // the panel's folder listing, read meanwhile, would
+                    // otherwise take the choice back.
+                    QPointer<QFileDialog> held(files);
+                    const QString file = chosenFile_;
+                    answerLater(files, [this, held, file, saving] {
+                        if (!held)
+                            return;
+                        if (!saving)
+                            held->selectFile(file);
+                        QMetaObject::invokeMethod(held, "accept", Qt::DirectConnection);
+                        if (held && held->isVisible()) {
+                            note(QStringLiteral("  the file panel took no file: cancelled"));
+                            held->reject();
+                        }
+                    });
                     return;
                 }
         if (auto* chooser = qobject_cast<QBOpenPanel*>(QApplication::activeModalWidget());
@@ -677,7 +691,22 @@ protected:
         a->trigger();
         waitUntil([&] { return fileAnswer_.isEmpty(); }, 2000);
         fileAnswer_.clear();
-        waitUntil([&] { return resultWindows().size() > before; }, 5000);
+        // A window comes once the file is read; a panel that took no file, or
+        // a file that opens no window (an alert says why), brings none: the
+        // walk goes on once the panel is gone and no job has run for a while.
+        QElapsedTimer idle;
+        waitUntil([&] {
+            if (resultWindows().size() > before)
+                return true;
+            bool panel = false;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                panel = panel || (qobject_cast<QFileDialog*>(top) && top->isVisible());
+            if (panel || RunningJobThreads() > 0)
+                idle.invalidate();
+            else if (!idle.isValid())
+                idle.start();
+            return idle.isValid() && idle.elapsed() > 500;
+        }, 5000);
         closeStrays();
     }
 
