@@ -35,6 +35,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHash>
+#include <QLineEdit>
 #include <QTableView>
 #include <QCloseEvent>
 #include <QMenu>
@@ -124,8 +125,15 @@ protected:
                     answerLater(files, [this, held, file, saving] {
                         if (!held)
                             return;
-                        if (!saving)
+                        if (!saving) {
                             held->selectFile(file);
+                            // A file the panel's listing has not read yet is
+                            // not selected while the name field has the focus:
+                            // its path is typed there, as a person would.
+                            if (held->selectedFiles().value(0) != file)
+                                if (auto* name = held->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                                    name->setText(file);
+                        }
                         QMetaObject::invokeMethod(held, "accept", Qt::DirectConnection);
                         if (held && held->isVisible()) {
                             note(QStringLiteral("  the file panel took no file: cancelled"));
