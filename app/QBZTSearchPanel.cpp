@@ -88,11 +88,18 @@ QBZTSearchPanel::~QBZTSearchPanel()
     stopPollTimer();
     searchCntrl_.reset();
     {
-        // The result windows on screen stay; a controller without a window goes.
+        // The result windows on screen stay, each to go by itself once
+        // closed (nothing else releases it then); a controller without a
+        // window goes.
         QMutexLocker lock(&accessLock_);
-        for (const ResultWindowEntry& entry : std::as_const(resultWindows_))
-            if (entry.owner && !(entry.isOnScreen && entry.isOnScreen() && entry.panel && entry.panel->view()))
+        for (const ResultWindowEntry& entry : std::as_const(resultWindows_)) {
+            if (!entry.owner)
+                continue;
+            if (!(entry.isOnScreen && entry.isOnScreen() && entry.panel && entry.panel->view()))
                 delete entry.owner.data();
+            else if (entry.outlive)
+                entry.outlive();
+        }
         resultWindows_.clear();
     }
     if (!closed_ && SearchWindowCount() > 0 && WindowsArray().contains(QPointer<QObject>(this)))

@@ -263,6 +263,7 @@ public:
         QPointer<QBZTResultPanel> panel;
         QPointer<QObject> owner;   // what keeps the window alive (deleted with the entry)
         std::function<bool()> isOnScreen;
+        std::function<void()> outlive; // the window stays when this one goes: it goes by itself once closed
     };
     // Makes a result window controller (the program: a result window whose
     // widget owns its controller; without one, a bare controller).
@@ -270,6 +271,7 @@ public:
         QObject* owner = nullptr;
         QBZTResultPanel* panel = nullptr;
         std::function<bool()> isOnScreen;   // null: on screen once its result was shown
+        std::function<void()> outlive;      // null: nothing outlives this window
     };
     using ResultWindowFactory = std::function<ResultWindowHandle()>;
     static void setResultWindowFactory(ResultWindowFactory factory);

@@ -403,6 +403,7 @@ QBZTResultPanel* QBZTSearchPanel::createNewResultPanel()
     ResultWindowEntry entry;
     entry.panel = handle.panel;
     entry.owner = handle.owner ? handle.owner : handle.panel;
+    entry.outlive = handle.outlive;
     if (handle.isOnScreen) {
         entry.isOnScreen = handle.isOnScreen;
     } else {

@@ -68,6 +68,10 @@ void installWindowMakers()
         handle.owner = window;
         handle.panel = &window->panel();
         handle.isOnScreen = [w] { return w && w->isVisible(); };
+        handle.outlive = [w] {
+            if (w)
+                w->setAttribute(Qt::WA_DeleteOnClose, true);
+        };
         return handle;
     });
     InstallSavedEntriesSheets();

@@ -3,7 +3,6 @@
 #include "foundation/QBProgress.h"
 #include "platform/StringTable.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -95,9 +94,9 @@ void QBProgressSheet::onShow(QObject* window)
     } else {
         setParent(nullptr, Qt::Dialog);
         setWindowModality(Qt::ApplicationModal);
+        // Shown, not run: the caller's timer drives the session, and no event
+        // is served here (one could end the job's owner under that timer).
         show();
-        // The modal session runs once; the caller's timer drives the rest.
-        QCoreApplication::processEvents();
     }
 }
 

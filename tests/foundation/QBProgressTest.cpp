@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPixmap>
@@ -205,6 +206,24 @@ TEST(ProgressSheet, WithoutAWindowItIsApplicationModalAndEscapeMeansStop)
     p.setJobIsTerminated(true);
     EXPECT_FALSE(sheet.isVisible());
     EXPECT_FALSE(p.sessionActive());
+}
+
+// The sheet appears from the job's timer, and whatever waits in the event
+// queue may end the job's owner (a window closing, a reader released): the
+// sheet serves no event while it appears, so the timer's caller goes on with
+// everything it had.
+TEST(ProgressSheet, WithoutAWindowItAppearsWithoutServingEvents)
+{
+    QBProgress p;
+    QBProgressSheet sheet(&p);
+    bool served = false;
+    QMetaObject::invokeMethod(&sheet, [&served] { served = true; }, Qt::QueuedConnection);
+    p.showPanel(nullptr, QStringLiteral("Reading"), nullptr);
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_FALSE(served) << "an event was served while the sheet appeared";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(served);
+    p.setJobIsTerminated(true);
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "app/ui/QBFerrowApp.h"
 #include "baskets/ui/QBZTBasketColumnView.h"
 #include "foundation/JobThreads.h"
+#include "foundation/QBZTLogController.h"
 #include "foundation/QBZTPreferences.h"
 #include "foundation/ui/QBOpenPanel.h"
 #include "platform/PathBytes.h"
@@ -33,6 +34,8 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHash>
+#include <QLineEdit>
 #include <QTableView>
 #include <QCloseEvent>
 #include <QMenu>
@@ -46,6 +49,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -107,14 +111,35 @@ protected:
                 if (auto* files = qobject_cast<QFileDialog*>(top); files && files->isVisible() && !answering(files)) {
                     // A save panel keeps its own proposal (the window's title);
                     // an open panel is given the file.
-                    if (files->acceptMode() == QFileDialog::AcceptSave)
+                    const bool saving = files->acceptMode() == QFileDialog::AcceptSave;
+                    if (saving)
                         fileAnswer_ = files->selectedFiles().value(0);
-                    else
-                        files->selectFile(fileAnswer_);
                     note(QStringLiteral("  chose %1").arg(fileAnswer_));
                     chosenFile_ = fileAnswer_;
                     fileAnswer_.clear();
-                    answerLater(files, [files] { QMetaObject::invokeMethod(files, "accept"); });
+                    // The file is chosen and the panel accepted in one turn:
+                    // the panel's folder listing, read meanwhile, would
+                    // otherwise take the choice back.
+                    QPointer<QFileDialog> held(files);
+                    const QString file = chosenFile_;
+                    answerLater(files, [this, held, file, saving] {
+                        if (!held)
+                            return;
+                        if (!saving) {
+                            held->selectFile(file);
+                            // A file the panel's listing has not read yet is
+                            // not selected while the name field has the focus:
+                            // its path is typed there, as a person would.
+                            if (held->selectedFiles().value(0) != file)
+                                if (auto* name = held->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                                    name->setText(file);
+                        }
+                        QMetaObject::invokeMethod(held, "accept", Qt::DirectConnection);
+                        if (held && held->isVisible()) {
+                            note(QStringLiteral("  the file panel took no file: cancelled"));
+                            held->reject();
+                        }
+                    });
                     return;
                 }
         if (auto* chooser = qobject_cast<QBOpenPanel*>(QApplication::activeModalWidget());
@@ -125,8 +150,9 @@ protected:
             answerLater(chooser, [this, held, folder] {
                 if (!held)
                     return;
+                // Into the folder, nothing selected in it, then Choose: the
+                // folder shown is the one chosen.
                 held->setDirectory(folder);
-                held->selectFile(folder);
                 held->accept();
                 if (held && held->isVisible()) {
                     note(QStringLiteral("  the folder chooser took no folder: cancelled"));
@@ -337,6 +363,12 @@ protected:
             QPointer<QBZTResultWindow> guard(r);
             waitUntil([&] { return !guard || resultIdle(guard); }, 30000);
         }
+        settle();
+        // Every item the move took is in the folder chosen for it.
+        const QByteArray chosen = logText(encodePath(moveTo_)) + '/';
+        for (const QByteArray& to : readActionLog())
+            EXPECT_TRUE(moving && !moveTo_.isEmpty() && to.startsWith(chosen))
+                << "moved to " << to.toStdString() << ", not into the folder chosen: " << moveTo_.toStdString();
         moveTo_.clear();
     }
 
@@ -667,31 +699,104 @@ protected:
         a->trigger();
         waitUntil([&] { return fileAnswer_.isEmpty(); }, 2000);
         fileAnswer_.clear();
-        waitUntil([&] { return resultWindows().size() > before; }, 5000);
+        // A window comes once the file is read; a panel that took no file, or
+        // a file that opens no window (an alert says why), brings none: the
+        // walk goes on once the panel is gone and no job has run for a while.
+        QElapsedTimer idle;
+        waitUntil([&] {
+            if (resultWindows().size() > before)
+                return true;
+            bool panel = false;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                panel = panel || (qobject_cast<QFileDialog*>(top) && top->isVisible());
+            if (panel || RunningJobThreads() > 0)
+                idle.invalidate();
+            else if (!idle.isValid())
+                idle.start();
+            return idle.isValid() && idle.elapsed() > 500;
+        }, 5000);
         closeStrays();
     }
 
     // The person takes moved files back to their places by hand (in the
-    // file manager), so the tree keeps duplicates to find.
+    // file manager), so the tree keeps duplicates to find: each from the
+    // place its move's log line names.
     void putBack()
     {
+        readActionLog();
         const Listing now = listTree(small.path());
-        const Listing away = listTree(moved_.path());
+        const QHash<QByteArray, QByteArray> away = movedByLogText();
         const QByteArray root = encodePath(small.path());
-        const QByteArray movedRoot = encodePath(moved_.path());
         int n = 0;
-        for (auto it = original_.begin(); it != original_.end(); ++it) {
-            if (it.value().kind != 'f' || now.contains(it.key()))
-                continue;
-            const QByteArray name = it.key().mid(it.key().lastIndexOf('/') + 1);
-            for (auto m = away.begin(); m != away.end(); ++m)
-                if ((m.key() == name || m.key().endsWith('/' + name)) && m.value() == it.value()) {
-                    n += ::rename((movedRoot + '/' + m.key()).constData(), (root + '/' + it.key()).constData()) == 0;
-                    break;
-                }
+        for (auto it = movedTo_.begin(); it != movedTo_.end();) {
+            const QByteArray at = away.value(it.value());
+            if (!now.contains(it.key()) && !at.isEmpty()
+                && ::rename(at.constData(), (root + '/' + it.key()).constData()) == 0) {
+                ++n;
+                it = movedTo_.erase(it);
+            } else {
+                ++it;
+            }
         }
         if (n > 0)
             note(QStringLiteral("put %1 moved files back by hand").arg(n));
+    }
+
+    // A path as the action log writes it (its text in UTF-8: a byte that is
+    // not UTF-8 is written as a stand-in).
+    static QByteArray logText(const QByteArray& path) { return decodePath(path).toUtf8(); }
+
+    // The files under the walk's move folders, by the text the log gives
+    // their paths: their paths' bytes.
+    QHash<QByteArray, QByteArray> movedByLogText() const
+    {
+        QHash<QByteArray, QByteArray> out;
+        const QByteArray movedRoot = encodePath(moved_.path());
+        const Listing away = listTree(moved_.path());
+        for (auto it = away.begin(); it != away.end(); ++it)
+            if (it.value().kind == 'f')
+                out.insert(logText(movedRoot + '/' + it.key()), movedRoot + '/' + it.key());
+        return out;
+    }
+
+    // Reads the lines the action log gained since the last look. "N From A
+    // to B" with A in the tree and B under the move folders: the file of A
+    // is at B now (the latest line for A counts); the other way round (an
+    // undo of a move): A's file is back at its place. Returns the places the
+    // new move lines name.
+    QList<QByteArray> readActionLog()
+    {
+        QList<QByteArray> destinations;
+        QFile log(QBZTLogController::pathWithFileName(QBZTLogController::successLogName()));
+        if (!log.open(QIODevice::ReadOnly) || log.size() < logRead_)
+            return destinations;
+        log.seek(logRead_);
+        const QByteArray more = log.readAll();
+        const qsizetype end = more.lastIndexOf('\n') + 1; // whole lines only
+        logRead_ += end;
+        const QByteArray tree = logText(encodePath(small.path())) + '/';
+        const QByteArray away = logText(encodePath(moved_.path())) + '/';
+        QHash<QByteArray, QByteArray> relOf; // log text of a tree file -> its relative path
+        for (auto it = original_.begin(); it != original_.end(); ++it)
+            relOf.insert(tree + logText(it.key()), it.key());
+        for (const QByteArray& line : more.left(end).split('\n')) {
+            const qsizetype from = line.indexOf(" From ");
+            if (from < 0)
+                continue;
+            const QByteArray rest = line.mid(from + 6);
+            if (rest.startsWith(tree)) {
+                const qsizetype to = rest.indexOf(" to " + away);
+                if (to > 0 && relOf.contains(rest.left(to))) {
+                    movedTo_.insert(relOf.value(rest.left(to)), rest.mid(to + 4));
+                    destinations.append(rest.mid(to + 4));
+                }
+            } else if (rest.startsWith(away)) {
+                const qsizetype to = rest.indexOf(" to " + tree);
+                if (to > 0)
+                    movedTo_.remove(relOf.value(rest.mid(to + 4)));
+            }
+        }
+        return destinations;
     }
 
     // The event loop is turned until no job thread of the program runs.
@@ -783,8 +888,13 @@ protected:
             if (path.startsWith(root + '/') && trashed.contains(name))
                 inTrash.insert(path.mid(root.size() + 1), trashed.value(name));
         }
-        // Moved: under a folder the walk chose for a move, by its name.
+        // Moved: at the place the move's log line names.
+        readActionLog();
+        const QByteArray movedRoot = encodePath(moved_.path());
         const Listing movedAway = listTree(moved_.path());
+        QHash<QByteArray, QByteArray> movedByText;
+        for (auto it = movedAway.begin(); it != movedAway.end(); ++it)
+            movedByText.insert(logText(movedRoot + '/' + it.key()), it.key());
         QString trashText;
         for (auto it = trashed.begin(); it != trashed.end(); ++it)
             trashText += QStringLiteral("\n  ") + describe(it.key(), it.value());
@@ -797,16 +907,46 @@ protected:
                 continue;
             const bool here = now.contains(it.key()) && now.value(it.key()) == it.value();
             const bool kept = inTrash.contains(it.key()) && inTrash.value(it.key()) == it.value();
-            const QByteArray name = it.key().mid(it.key().lastIndexOf('/') + 1);
-            bool away = false;
-            for (auto m = movedAway.begin(); m != movedAway.end() && !away && !here && !kept; ++m)
-                away = (m.key() == name || m.key().endsWith('/' + name)) && m.value() == it.value();
+            const QByteArray movedAt = movedTo_.value(it.key());
+            const bool away = !movedAt.isEmpty() && movedByText.contains(movedAt)
+                              && movedAway.value(movedByText.value(movedAt)) == it.value();
             EXPECT_TRUE(here || kept || away) << "lost: " << describe(it.key(), it.value()).toStdString()
+                                      << "\nmoved to (by the log): "
+                                      << (movedAt.isEmpty() ? std::string("nowhere") : movedAt.toStdString())
                                       << "\nat its place: "
                                       << (now.contains(it.key()) ? describe(it.key(), now.value(it.key())).toStdString()
                                                                  : std::string("nothing"))
                                       << "\nin the Trash: " << trashText.toStdString();
         }
+    }
+
+    // How many widgets the program holds, and the most numerous kinds: a
+    // count that grows with the walk is a leak.
+    static std::string widgetCensus()
+    {
+        const QWidgetList all = QApplication::allWidgets();
+        std::map<std::string, int> kinds;
+        for (QWidget* w : all)
+            ++kinds[w->metaObject()->className()];
+        std::vector<std::pair<int, std::string>> top;
+        for (const auto& [name, n] : kinds)
+            top.emplace_back(n, name);
+        std::sort(top.rbegin(), top.rend());
+        std::string out = std::to_string(all.size()) + " widgets (" + std::to_string(QApplication::topLevelWidgets().size())
+                          + " top-level)";
+        for (size_t k = 0; k < top.size() && k < 6; ++k)
+            out += ", " + top[k].second + " " + std::to_string(top[k].first);
+        std::map<std::string, int> windows;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            ++windows[std::string(w->metaObject()->className()) + (w->isVisible() ? "" : " hidden") + (w->parentWidget() ? "" : " orphan")];
+        top.clear();
+        for (const auto& [name, n] : windows)
+            top.emplace_back(n, name);
+        std::sort(top.rbegin(), top.rend());
+        out += "; windows:";
+        for (size_t k = 0; k < top.size() && k < 12; ++k)
+            out += " " + top[k].second + " " + std::to_string(top[k].first) + ",";
+        return out;
     }
 
     // ---- The walk ---------------------------------------------------------------------------------
@@ -867,7 +1007,7 @@ protected:
             checkBaskets();
             checkNothingLost();
             if ((i + 1) % 500 == 0)
-                std::cerr << "soak: seed " << seed << ", " << i + 1 << " actions" << std::endl;
+                std::cerr << "soak: seed " << seed << ", " << i + 1 << " actions, " << widgetCensus() << std::endl;
             if (HasFailure()) {
                 ADD_FAILURE() << "seed " << seed << ", after action " << i + 1 << "; the walk:\n"
                               << walk_.join('\n').toStdString();
@@ -898,6 +1038,8 @@ protected:
     QString chosenFile_;
     QStringList saved_;
     int moves_ = 0;
+    QMap<QByteArray, QByteArray> movedTo_; // a moved tree file -> its place, as the log names it
+    qint64 logRead_ = 0;
     std::mt19937 rng_;
     QStringList walk_;
     Listing original_;

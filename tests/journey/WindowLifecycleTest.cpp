@@ -363,3 +363,39 @@ TEST_F(WindowLifecycleTest, AReopenedResultWhoseFilesWentCountsOnlyTheItemsItHol
                 << label->basketView()->title().toStdString();
 }
 
+
+namespace {
+
+// A result window stays on screen when its search window closes; closed
+// later, it goes with everything it holds (it was kept hidden before, with
+// its list, menus and sheets, for as long as the program ran).
+TEST_F(WindowLifecycleTest, AResultWindowThatOutlivedItsSearchWindowGoesWhenClosed)
+{
+    makeFixture(small);
+    app_->preferences()->setObject(false, QStringLiteral("Ask Close Window"));
+    QBZTSearchPanel* p = openSearchWindow();
+    ASSERT_TRUE(p);
+    QPointer<QBZTResultWindow> r = searchSmall(p, 0);
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(waitUntil([&] { return r->panel().resultList()->foundItemsController()->loadingIsComplete(); }));
+
+    QPointer<QBZTSearchWindow> w = searchWindowOf(p);
+    ASSERT_TRUE(w);
+    w->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return w->isActiveWindow(); }));
+    QAction* closeSearch = menuAction(w, "Ctrl+W");
+    ASSERT_TRUE(closeSearch);
+    closeSearch->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !w; })) << "the search window stayed";
+    ASSERT_TRUE(r) << "the result window went with its search window";
+    EXPECT_TRUE(onScreen(r));
+
+    r->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return r->isActiveWindow(); }));
+    QAction* closeResult = menuAction(r, "Ctrl+W");
+    ASSERT_TRUE(closeResult);
+    closeResult->trigger();
+    EXPECT_TRUE(waitUntil([&] { return !r; })) << "the closed result window is kept hidden";
+}
+
+} // namespace
