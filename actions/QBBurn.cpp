@@ -119,6 +119,7 @@ bool QBBurn::jobThreadsDone() const
 QThread* QBBurn::startThread(std::function<void()> body)
 {
     QThread* t = QThread::create(MainThreadGate::bound(gate_, std::move(body)));
+    t->setObjectName(QStringLiteral("burn"));
     threads_.append(t);
     RegisterJobThread(t);
     t->start();

@@ -503,10 +503,11 @@ QStringList countArguments(int count)
     return count > 1 ? QStringList{formatted(count)} : QStringList();
 }
 
-// Asks on the main thread whether to go on; the button chosen (1: Continue).
+// Asks on the main thread whether to go on; the button chosen (1: Continue;
+// 0 when the window went before the question could be asked).
 int askToContinue(const QString& key, int count)
 {
-    int chosen = 1;
+    int chosen = 0;
     QBZTFoundItemsController::onMainThread(
         [&] {
             chosen = QBZTErrorDelegate::sharedControl().askToTheUser(key, QString(), countArguments(count),

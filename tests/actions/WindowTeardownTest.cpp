@@ -7,6 +7,7 @@
 #include "PreferenceFixtures.h"
 #include "ActionsSupport.h"
 
+#include "actions/QBBurn.h"
 #include "actions/QBZTMovePanel.h"
 #include "actions/QBZTResultListActions.h"
 #include "actions/ui/ResultListActionsUI.h"
@@ -27,6 +28,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -110,6 +112,17 @@ protected:
         list = w->panel().resultList();
         ASSERT_TRUE(list && list->actions());
     }
+    // Three duplicate groups (3, 2 and 2 members) under "loc".
+    void makeThreeGroups()
+    {
+        t.file("loc/a/report.txt", "the quarterly report\n");
+        t.file("loc/b/report copy.txt", "the quarterly report\n");
+        t.file("loc/c/report.txt", "the quarterly report\n");
+        t.file("loc/a/notes.md", "notes, notes, notes\n");
+        t.file("loc/c/notes.md", "notes, notes, notes\n");
+        t.file("loc/a/photo.raw", QByteArray(3000, 'p'));
+        t.file("loc/b/photo copy.raw", QByteArray(3000, 'p'));
+    }
     bool windowIsReady(int rows)
     {
         return waitUntil([&] {
@@ -189,13 +202,7 @@ QStringList contentsUnder(const QString& folder)
 // log's end.
 TEST_F(WindowTeardown, AJobEndingWhileItsWindowGoesShowsNoAlertAndKeepsEveryFile)
 {
-    t.file("loc/a/report.txt", "the quarterly report\n");
-    t.file("loc/b/report copy.txt", "the quarterly report\n");
-    t.file("loc/c/report.txt", "the quarterly report\n");
-    t.file("loc/a/notes.md", "notes, notes, notes\n");
-    t.file("loc/c/notes.md", "notes, notes, notes\n");
-    t.file("loc/a/photo.raw", QByteArray(3000, 'p'));
-    t.file("loc/b/photo copy.raw", QByteArray(3000, 'p'));
+    makeThreeGroups();
     const QStringList before = contentsUnder(t.at("loc"));
     ASSERT_NO_FATAL_FAILURE(showSearchOf({t.at("loc")}));
     ASSERT_TRUE(windowIsReady(7));
@@ -232,4 +239,34 @@ TEST_F(WindowTeardown, AJobEndingWhileItsWindowGoesShowsNoAlertAndKeepsEveryFile
     EXPECT_EQ(restoreFilesIn(homeTrash()).size(), 1);
     const QString end = StringTable::localized(QStringLiteral("End_Moved_Log")).section(QStringLiteral("%@"), 0, 0).trimmed();
     EXPECT_TRUE(successLog().contains(end)) << successLog().toStdString();
+}
+
+// The burn's preparation asks whether to go on without an item that went
+// when the window goes: the question is never asked (the window's actions
+// would answer it half destroyed), the preparation is let go as cancelled and
+// joined before the actions go, and no event is served on the way out.
+TEST_F(WindowTeardown, AWindowClosedWhileItsBurnIsPreparedServesNoEventOnTheWayOut)
+{
+    makeThreeGroups();
+    ASSERT_NO_FATAL_FAILURE(showSearchOf({t.at("loc")}));
+    ASSERT_TRUE(windowIsReady(7));
+    ASSERT_TRUE(QFile::remove(t.at("loc/a/notes.md")));
+    Latch latch;
+    MainThreadGate::setWaitHook([&] {
+        if (QThread::currentThread()->objectName() == QLatin1String("burn"))
+            latch.holdOnce();
+    });
+    // Result > Burn, and Burn on its sheet.
+    list->resultMenuAction(5);
+    auto* actions = dynamic_cast<QBZTResultListActions*>(list->actions());
+    QBBurn* burn = actions ? actions->findChild<QBBurn*>() : nullptr;
+    ASSERT_TRUE(burn) << "the burn request showed no sheet";
+    burn->performAction(1);
+    ASSERT_TRUE(waitUntil([&] { return latch.hasArrived(); }, 20000)) << "the preparation asked nothing";
+    // What the window said while it was there (the item found gone).
+    alerts.requests.clear();
+    latch.released.release();
+    EXPECT_FALSE(closeServesAnEvent()) << "the window's teardown ran the event loop";
+    EXPECT_TRUE(alerts.messages().isEmpty()) << alerts.messages().join('\n').toStdString();
+    EXPECT_EQ(RunningJobThreads(), 0);
 }
