@@ -121,7 +121,7 @@ QThread* QBBurn::startThread(std::function<void()> body)
     QThread* t = QThread::create(MainThreadGate::bound(gate_, std::move(body)));
     t->setObjectName(QStringLiteral("burn"));
     threads_.append(t);
-    RegisterJobThread(t);
+    RegisterJobThread(t, gate_);
     t->start();
     return t;
 }

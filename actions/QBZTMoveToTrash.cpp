@@ -248,7 +248,7 @@ void QBZTMoveToTrash::moveWithDict(const QVariantMap& request)
     isDeleting_ = true;
     worker_ = new WorkerThread(MainThreadGate::bound(gate_, [this, request] { doMove(request); }));
     worker_->setObjectName(QStringLiteral("QBZTMoveToTrash"));
-    RegisterJobThread(worker_);
+    RegisterJobThread(worker_, gate_);
     worker_->start();
     // Step 7: the progress timer.
     timerInfo_ = request;

@@ -131,7 +131,7 @@ void QBZTMoveToTrash::startUndo(const std::shared_ptr<UndoRecord>& record)
     isDeleting_ = true;
     worker_ = new WorkerThread(MainThreadGate::bound(gate_, [this, record] { doUndoMove(record); }));
     worker_->setObjectName(QStringLiteral("QBZTMoveToTrash undo"));
-    RegisterJobThread(worker_);
+    RegisterJobThread(worker_, gate_);
     worker_->start();
     pTimer_ = new QTimer(this);
     pTimer_->setInterval(200);
