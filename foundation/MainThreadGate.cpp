@@ -84,6 +84,19 @@ bool MainThreadGate::isClosed() const
     return closed_;
 }
 
+bool MainThreadGate::waitOnMain(std::function<void()> fn)
+{
+    if (onMainThread()) {
+        fn();
+        return true;
+    }
+    if (std::shared_ptr<MainThreadGate> gate = current())
+        return gate->call(std::move(fn));
+    runWaitHook();
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::BlockingQueuedConnection);
+    return true;
+}
+
 std::shared_ptr<MainThreadGate> MainThreadGate::current()
 {
     return tCurrent;

@@ -54,6 +54,11 @@ public:
     // body, run with the gate bound to the thread that runs it.
     static std::function<void()> bound(std::shared_ptr<MainThreadGate> gate, std::function<void()> body);
 
+    // Runs fn on the main thread and waits for it: through the calling
+    // thread's gate when one is bound (false when it closed first), else as a
+    // plain blocking call; at once on the main thread.
+    static bool waitOnMain(std::function<void()> fn);
+
     // Tests: called on a worker just before it waits for the main thread
     // (a test holds the worker there to meet a race deterministically).
     static void setWaitHook(std::function<void()> hook);
