@@ -1,6 +1,7 @@
 #include "actions/QBBurn.h"
 
 #include "foundation/JobThreads.h"
+#include "foundation/MainThreadGate.h"
 #include "foundation/QBFolderSize.h"
 #include "foundation/QBNumberUtilities.h"
 #include "foundation/QBZTErrorDelegate.h"
@@ -93,10 +94,18 @@ QBBurn::QBBurn(QObject* parent) : QObject(parent)
 
 QBBurn::~QBBurn()
 {
-    wasStopped_ = true;
-    while (!jobThreadsDone())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    endWithoutWindow();
     qDeleteAll(threads_);
+}
+
+void QBBurn::endWithoutWindow()
+{
+    // The threads are let go from their waits for the main thread and
+    // joined without the event loop.
+    wasStopped_ = true;
+    gate_->close();
+    for (QThread* t : std::as_const(threads_))
+        t->wait();
 }
 
 bool QBBurn::jobThreadsDone() const
@@ -109,9 +118,10 @@ bool QBBurn::jobThreadsDone() const
 
 QThread* QBBurn::startThread(std::function<void()> body)
 {
-    QThread* t = QThread::create(std::move(body));
+    QThread* t = QThread::create(MainThreadGate::bound(gate_, std::move(body)));
+    t->setObjectName(QStringLiteral("burn"));
     threads_.append(t);
-    RegisterJobThread(t);
+    RegisterJobThread(t, gate_);
     t->start();
     return t;
 }
@@ -122,7 +132,7 @@ void QBBurn::onMainThread(F&& f)
     if (QThread::currentThread() == thread())
         f();
     else
-        QMetaObject::invokeMethod(this, std::forward<F>(f), Qt::BlockingQueuedConnection);
+        gate_->call(std::forward<F>(f));
 }
 
 void QBBurn::changed()

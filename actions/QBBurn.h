@@ -169,6 +169,10 @@ public:
     DiscBurn* currentBurn() const { return currentBurn_; }
     // Whether every thread of the job has ended (tests).
     bool jobThreadsDone() const;
+    // Its window goes: the preparation and the burn stop, their threads are
+    // let go from their waits for the main thread and joined without the
+    // event loop.
+    void endWithoutWindow();
 
 signals:
     void fieldsChanged();
@@ -246,6 +250,7 @@ private:
     bool lastBurnOk_ = false;
     QString lastBurnFailure_;
     QList<QThread*> threads_;
+    std::shared_ptr<MainThreadGate> gate_ = MainThreadGate::create();
 };
 
 } // namespace ferrow

@@ -8,6 +8,7 @@
 #include "actions/WorkerThread.h"
 #include "foundation/GlobalState.h"
 #include "foundation/JobThreads.h"
+#include "foundation/MainThreadGate.h"
 #include "foundation/QBNumberUtilities.h"
 #include "foundation/QBZTErrorDelegate.h"
 #include "foundation/QBZTLogController.h"
@@ -52,11 +53,43 @@ QBZTMoveToTrash::QBZTMoveToTrash(QObject* parent)
 
 QBZTMoveToTrash::~QBZTMoveToTrash()
 {
+    endWithoutWindow();
+}
+
+void QBZTMoveToTrash::endWithoutWindow()
+{
+    // The worker stops as Stop stops it: the item in hand is finished, what
+    // was done is recorded. Its waits for the main thread (questions, the
+    // progress text) are let go unanswered, so it is joined here without the
+    // event loop.
     wasStopped_ = true;
+    gate_->close();
     if (worker_) {
         worker_->wait();
         delete worker_;
+        worker_ = nullptr;
     }
+    if (!pTimer_)
+        return;
+    // The job's end with no window to tell: nothing is posted or shown. The
+    // restore files were ended by the worker; the log ends here.
+    delete pTimer_;
+    pTimer_ = nullptr;
+    closeLog();
+    mastersArray_.clear();
+    logReportWithoutAlerts();
+    restoredItems_.clear();
+    cleanupUndoMemory();
+}
+
+void QBZTMoveToTrash::closeLog()
+{
+    if (!logCntrl_)
+        return;
+    if (alreadyManagedCount_.load() > 0 || restoredCount_.load() > 0)
+        logCntrl_->writeEndSession(thereAreShared_.load());
+    logCntrl_->closeLogsFiles();
+    logCntrl_.reset();
 }
 
 FoundItemList QBZTMoveToTrash::dArray() const
@@ -140,8 +173,8 @@ bool QBZTMoveToTrash::isSharedPath(const QString& path) const
 
 void QBZTMoveToTrash::moveWithDict(const QVariantMap& request)
 {
-    if (pTimer_ || worker_)
-        return; // one job at a time
+    if (pTimer_ || worker_ || gate_->isClosed())
+        return; // one job at a time, none once the window went
     window_ = request.value(QStringLiteral("window")).value<QObject*>();
     delegate_ = request.value(QStringLiteral("delegate")).value<QObject*>();
     // Step 2: the job state.
@@ -213,9 +246,9 @@ void QBZTMoveToTrash::moveWithDict(const QVariantMap& request)
     intitializeProgressPanelWithDict(request);
     // Step 6: the worker.
     isDeleting_ = true;
-    worker_ = new WorkerThread([this, request] { doMove(request); });
+    worker_ = new WorkerThread(MainThreadGate::bound(gate_, [this, request] { doMove(request); }));
     worker_->setObjectName(QStringLiteral("QBZTMoveToTrash"));
-    RegisterJobThread(worker_);
+    RegisterJobThread(worker_, gate_);
     worker_->start();
     // Step 7: the progress timer.
     timerInfo_ = request;
@@ -261,8 +294,16 @@ void QBZTMoveToTrash::setInfo(const QString& text, bool wait)
         setInfoOnMain(text);
         return;
     }
-    QMetaObject::invokeMethod(this, "setInfoOnMain", wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection,
-                              Q_ARG(QString, text));
+    if (wait) {
+        // Shown before the worker goes on, unless the window is going.
+        QPointer<QBZTMoveToTrash> self(this);
+        gate_->call([self, text] {
+            if (self)
+                self->setInfoOnMain(text);
+        });
+        return;
+    }
+    QMetaObject::invokeMethod(this, "setInfoOnMain", Qt::QueuedConnection, Q_ARG(QString, text));
 }
 
 void QBZTMoveToTrash::setStopEnabled(bool on)
@@ -308,7 +349,30 @@ void QBZTMoveToTrash::doMove(const QVariantMap& request)
     }
     if (reportEmptyFolders_)
         makeParentFoldersUnique();
+    runWorkerEndHook();
     isDeleting_ = false;
+}
+
+namespace {
+QMutex gWorkerEndHookMutex;
+std::function<void()> gWorkerEndHook;
+} // namespace
+
+void QBZTMoveToTrash::setWorkerEndHook(std::function<void()> hook)
+{
+    QMutexLocker lock(&gWorkerEndHookMutex);
+    gWorkerEndHook = std::move(hook);
+}
+
+void QBZTMoveToTrash::runWorkerEndHook()
+{
+    std::function<void()> hook;
+    {
+        QMutexLocker lock(&gWorkerEndHookMutex);
+        hook = gWorkerEndHook;
+    }
+    if (hook)
+        hook();
 }
 
 bool QBZTMoveToTrash::askUserNoLog()
@@ -420,12 +484,7 @@ void QBZTMoveToTrash::endJob()
     if (panelAlreadyShown_)
         emit endSheetRequested(0);
     // 5.5: the log.
-    if (logCntrl_) {
-        if (alreadyManagedCount_.load() > 0 || restoredCount_.load() > 0)
-            logCntrl_->writeEndSession(thereAreShared_.load());
-        logCntrl_->closeLogsFiles();
-        logCntrl_.reset();
-    }
+    closeLog();
     // 5.6.
     mastersArray_.clear();
     // 5.7: the report.
@@ -435,13 +494,9 @@ void QBZTMoveToTrash::endJob()
     emit jobDidEnd();
 }
 
-void QBZTMoveToTrash::showErrors()
+std::vector<std::pair<std::atomic<int>*, const char*>> QBZTMoveToTrash::reportCounters()
 {
-    struct Category {
-        std::atomic<int>* counter;
-        const char* key;
-    };
-    const Category table[] = {
+    return {
         {&lockedCount_, "Locked"},          {&notFoundCount_, "Not_Found"},
         {&notTrashedSecurityCount_, "Last_Member"}, {&noPermissionsCount_, "Permission_Not_Allowed"},
         {&itemBusyCount_, "Busy"},          {&diskLockedCount_, "Disk_Locked"},
@@ -449,22 +504,38 @@ void QBZTMoveToTrash::showErrors()
         {&partlyMovedCount_, "Partly_Moved"}, {&changedCount_, "Changed_Since"},
         {&intoItselfCount_, "Into_Itself"},
     };
+}
+
+void QBZTMoveToTrash::logReportWithoutAlerts()
+{
+    // What the report would have told, for the program's log only.
+    QStringList counts;
+    for (const auto& [counter, key] : reportCounters())
+        if (const int n = counter->exchange(0); n > 0)
+            counts << QStringLiteral("%1 %2").arg(n).arg(QString::fromLatin1(key));
+    restoredCount_ = 0;
+    if (!counts.isEmpty())
+        qWarning().noquote() << QStringLiteral("A job ended with its window closed: %1").arg(counts.join(QStringLiteral(", ")));
+}
+
+void QBZTMoveToTrash::showErrors()
+{
     lastReport_.clear();
-    for (const Category& c : table) {
-        const int count = c.counter->load();
+    for (const auto& [counter, categoryKey] : reportCounters()) {
+        const int count = counter->load();
         if (count > 0 && !wasStopped_.load()) {
-            const QString key = QString::fromLatin1(c.key) + (count < 2 ? QStringLiteral("_Sing") : QStringLiteral("_Plur"));
-            lastReport_.insert(QString::fromLatin1(c.key), count);
+            const QString key = QString::fromLatin1(categoryKey) + (count < 2 ? QStringLiteral("_Sing") : QStringLiteral("_Plur"));
+            lastReport_.insert(QString::fromLatin1(categoryKey), count);
             // Partly moved items are not in place: their own explanation.
-            const QString further = QString::fromLatin1(c.key) == QLatin1String("Partly_Moved")
+            const QString further = QString::fromLatin1(categoryKey) == QLatin1String("Partly_Moved")
                                         ? QStringLiteral("Partly_Moved_Mess")
-                                        : (QString::fromLatin1(c.key) == QLatin1String("Changed_Since")
+                                        : (QString::fromLatin1(categoryKey) == QLatin1String("Changed_Since")
                                                ? QStringLiteral("Changed_Since_Mess")
                                                : QStringLiteral("Further_Info_Move_Mess"));
             QBZTErrorDelegate::sharedControl().showError(key, further,
                                                          count < 2 ? QStringList() : QStringList{formatted(count)});
         }
-        *c.counter = 0;
+        *counter = 0;
     }
 }
 

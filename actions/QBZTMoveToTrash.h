@@ -32,6 +32,7 @@
 // duplicate group that is on disk (checked against the files, not only the
 // list).
 #include "actions/QBZTRestoreFile.h"
+#include "foundation/MainThreadGate.h"
 #include "platform/FileRef.h"
 #include "platform/MountTable.h"
 #include "platform/OSStatus.h"
@@ -53,11 +54,14 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 class QThread;
 class QTimer;
@@ -139,6 +143,11 @@ public:
 
     // ---- Job -------------------------------------------------------------------
     void moveWithDict(const QVariantMap& request);
+    // Its window goes (main thread; also when the engine is destroyed): a
+    // running job stops as Stop stops it, its worker is joined without the
+    // event loop and the job ends here, its restore files and log complete,
+    // nothing posted and no alert shown. The engine takes no job afterwards.
+    void endWithoutWindow();
     Q_INVOKABLE void stopAction();
     bool wasStopped() const override { return wasStopped_.load(); }
     // The worker or the follow-up runs.
@@ -203,6 +212,10 @@ public:
     // names it ("notFound", "lockedItems", "notTrashedSecurity", ...).
     QHash<QString, QString> itemOutcomes() const;
 
+    // Called on the worker once a job's items are handled, before the job
+    // counts as ended (a test holds the worker there).
+    static void setWorkerEndHook(std::function<void()> hook);
+
     // Whether path lies on a shared (network) volume.
     bool isSharedPath(const QString& path) const;
     static bool isNetworkFileSystem(const QString& fsType);
@@ -232,6 +245,10 @@ private:
     void showPanel(int mode);
     void showErrors();
     void endJob();
+    void closeLog();
+    // The report's counters by category key; the report for the log only.
+    std::vector<std::pair<std::atomic<int>*, const char*>> reportCounters();
+    void logReportWithoutAlerts();
     Q_INVOKABLE void setInfoOnMain(const QString& text);
     Q_INVOKABLE void setStopEnabledOnMain(bool on);
 
@@ -249,6 +266,7 @@ private:
     int proceedToMarkApertureItems(const FoundItemList& items, bool move);
     void findNotProcessedItems(const FoundItemList& items);
     void makeParentFoldersUnique();
+    static void runWorkerEndHook();
 
     OSErr moveItemsLoop(const FoundItemList& items, bool sharedOption, int whichJob, const QString& destination);
     // The steps of the loop for one item (handled: its path, a folder's
@@ -356,6 +374,8 @@ private:
     QSet<QString> restoredPaths_;      // former paths the running undo put items back at (undoMutex_)
     FoundItemList restoredItems_;      // found items back at their place, sent at the end of the undo
 
+    // The worker's waits for the main thread; closed when the window goes.
+    std::shared_ptr<MainThreadGate> gate_ = MainThreadGate::create();
     // Main thread.
     QPointer<QObject> window_;
     QTimer* pTimer_ = nullptr;

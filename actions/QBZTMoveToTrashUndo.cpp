@@ -12,6 +12,7 @@
 
 #include "foundation/GlobalState.h"
 #include "foundation/JobThreads.h"
+#include "foundation/MainThreadGate.h"
 #include "foundation/QBZTApplescript.h"
 #include "foundation/QBZTLogController.h"
 #include "foundation/QBZTPreferences.h"
@@ -91,7 +92,7 @@ void removeTrashInfo(const QString& trashedPath)
 void QBZTMoveToTrash::undoMove()
 {
     const std::shared_ptr<UndoRecord> record = undoRecord();
-    if (!record || pTimer_ || worker_)
+    if (!record || pTimer_ || worker_ || gate_->isClosed())
         return;
     // The window's slot is emptied: there is no redo.
     cleanupUndoMemory();
@@ -128,9 +129,9 @@ void QBZTMoveToTrash::startUndo(const std::shared_ptr<UndoRecord>& record)
     timerInfo_ = {{QStringLiteral("isRestoring"), true}};
     intitializeProgressPanelWithDict(timerInfo_);
     isDeleting_ = true;
-    worker_ = new WorkerThread([this, record] { doUndoMove(record); });
+    worker_ = new WorkerThread(MainThreadGate::bound(gate_, [this, record] { doUndoMove(record); }));
     worker_->setObjectName(QStringLiteral("QBZTMoveToTrash undo"));
-    RegisterJobThread(worker_);
+    RegisterJobThread(worker_, gate_);
     worker_->start();
     pTimer_ = new QTimer(this);
     pTimer_->setInterval(200);

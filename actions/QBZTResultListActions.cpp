@@ -87,12 +87,30 @@ QBZTResultListActions::QBZTResultListActions(ResultListHost* host, QObject* pare
 
 QBZTResultListActions::~QBZTResultListActions()
 {
+    endJobsWithoutEvents();
+    delete moveDel_.data();
+}
+
+void QBZTResultListActions::endJobsWithoutEvents()
+{
+    // Once: the host may be gone by the second call.
+    if (std::exchange(jobsEnded_, true))
+        return;
     windowWillClose_ = true;
     NotificationCenter::local().removeObservers(this);
+    // A label job ends at its next item.
+    if (QBZTFoundItemsController* c = host_->foundItemsCntrl())
+        c->abortJob();
+    // The workers' waits for the main thread are let go: each is joined
+    // without the event loop, while the host they use is still there.
+    gate_->close();
+    if (moveDel_)
+        moveDel_->endWithoutWindow();
+    if (auto* burn = findChild<QBBurn*>(QString(), Qt::FindDirectChildrenOnly))
+        burn->endWithoutWindow();
     for (std::thread& t : threads_)
         if (t.joinable())
             t.join();
-    delete moveDel_.data();
 }
 
 QString QBZTResultListActions::idString() const
@@ -485,10 +503,11 @@ QStringList countArguments(int count)
     return count > 1 ? QStringList{formatted(count)} : QStringList();
 }
 
-// Asks on the main thread whether to go on; the button chosen (1: Continue).
+// Asks on the main thread whether to go on; the button chosen (1: Continue;
+// 0 when the window went before the question could be asked).
 int askToContinue(const QString& key, int count)
 {
-    int chosen = 1;
+    int chosen = 0;
     QBZTFoundItemsController::onMainThread(
         [&] {
             chosen = QBZTErrorDelegate::sharedControl().askToTheUser(key, QString(), countArguments(count),
@@ -774,10 +793,10 @@ void QBZTResultListActions::startFindEmptyFolders(const QVariantMap& info)
 void QBZTResultListActions::startWorker(std::function<void()> body)
 {
     ++workers_;
-    threads_.emplace_back([this, body = std::move(body)] {
+    threads_.emplace_back(MainThreadGate::bound(gate_, [this, body = std::move(body)] {
         body();
         --workers_;
-    });
+    }));
 }
 
 bool QBZTResultListActions::jobsRunning() const

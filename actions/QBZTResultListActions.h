@@ -151,8 +151,12 @@ public:
     void itemsDidRestore(const QVariantMap& userInfo);
     void removeFromList(const FoundItemList& items, bool isTrashed, bool showStop);
     void startFindEmptyFolders(const QVariantMap& userInfo);
-    // Waits (running events) until no worker of this object runs.
+    // Waits (running events) until no worker of this object runs (tests).
     bool waitForJobs(int timeoutMs = 30000);
+    // The window goes (before the host does): every job stops, its workers
+    // are let go from their waits for the main thread and joined, without
+    // the event loop; the trash engine ends its job with no window to tell.
+    void endJobsWithoutEvents();
     // Whether a worker of this object, or its trash engine, is at work.
     bool jobsRunning() const;
     void windowWillClose();
@@ -210,6 +214,8 @@ private:
     std::atomic<int> skippedSongs_{0};
     std::atomic<int> notFound_{0};
     std::vector<std::thread> threads_;
+    std::shared_ptr<MainThreadGate> gate_ = MainThreadGate::create();
+    bool jobsEnded_ = false;
 };
 
 // The actions of a real result list (owns its host).

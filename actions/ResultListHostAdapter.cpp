@@ -120,11 +120,9 @@ public:
     }
     ~ListActions() override
     {
-        // The workers use the host: they end first. They may need the main
-        // thread to end, so events run while they do; with none at work the
-        // teardown runs no event at all.
-        if (jobsRunning())
-            waitForJobs(60000);
+        // The workers use the host: they end first, and no event is served
+        // on the way out.
+        endJobsWithoutEvents();
     }
 
 private:

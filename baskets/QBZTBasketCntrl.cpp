@@ -4,6 +4,7 @@
 #include "results/QBZTResultList.h"
 
 #include "foundation/GlobalState.h"
+#include "foundation/MainThreadGate.h"
 #include "platform/Identifiers.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ObjectRegistry.h"
@@ -33,9 +34,16 @@ bool onMain()
     return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
-void runOnMain(const std::function<void()>& fn)
+// False when the calling thread's window closed before fn could run.
+bool runOnMain(const std::function<void()>& fn)
 {
-    QBZTFoundItemsController::onMainThread(fn, true);
+    return QBZTFoundItemsController::onMainThread(fn, true);
+}
+
+// A thread of a window that is closing stops where it waits.
+bool windowIsClosing()
+{
+    return MainThreadGate::currentIsClosed();
 }
 
 bool smallBaskets()
@@ -198,23 +206,29 @@ void QBZTBasketCntrl::setFoundItemsCntrl(QBZTFoundItemsController* controller)
 
 // ---- 2. Baskets of a fixed kind ----------------------------------------------------------------
 
-void QBZTBasketCntrl::makeOnMain(QBZTBasketController* controller)
+bool QBZTBasketCntrl::makeOnMain(QBZTBasketController* controller)
 {
     controller->setIsFolderCompareContent(isFolderCompareContent_.load());
     // Made on this thread; it lives with the column on the main thread.
     if (controller->thread() != thread())
         controller->moveToThread(thread());
-    runOnMain([this, controller] {
+    const bool made = runOnMain([this, controller] {
         controller->initializeBasket();
         controller->basketView()->setWindowIdString(windowId_);
     });
-    runOnMain([this, controller] { addBasketView(controller); });
+    if (!made || !runOnMain([this, controller] { addBasketView(controller); })) {
+        // The window closed first: the basket was never shown.
+        delete controller;
+        return false;
+    }
+    return true;
 }
 
 void QBZTBasketCntrl::initializeAllItemsBasket(const QVariantMap& dict)
 {
     auto* c = new QBZTAllItemsBasketController(dict);
-    makeOnMain(c);
+    if (!makeOnMain(c))
+        return;
     c->basketView()->setItemsCheckedCount(qint32(itemsCheckedCount_.load()));
     runOnMain([c] { c->basketView()->setIsKey(true); });
 }
@@ -333,7 +347,7 @@ void QBZTBasketCntrl::doAddLabelBaskets(const QVariantMap& info)
         return label;
     };
     for (const QVariant& v : locations) {
-        if (closing_.load())
+        if (closing_.load() || windowIsClosing())
             break;
         QVariantMap loc = v.toMap();
         if (several)
@@ -426,7 +440,8 @@ QBZTManualBasketController* QBZTBasketCntrl::initializeManualBasket(const QVaria
     c->allManualBasketsName = [this] { return allManualBasketsName(); };
     QPointer<QBZTFoundItemsController> items = foundItems_;
     c->itemWithSerial = [items](quint32 serial) { return items ? items->itemWithSerial(serial) : FoundItemPtr(); };
-    makeOnMain(c);
+    if (!makeOnMain(c))
+        return nullptr;
     if (dict.value(QStringLiteral("searchBasketDict")).typeId() == QMetaType::QVariantMap) {
         const QVariantMap search = dict.value(QStringLiteral("searchBasketDict")).toMap();
         runOnMain([c, search] {
@@ -714,7 +729,7 @@ void QBZTBasketCntrl::jobDidStartForBaketAtIndex(int index)
 {
     if (index == 0) {
         // The all-items basket may still be on its way.
-        while (basketsCount() == 0 && !closing_.load()) {
+        while (basketsCount() == 0 && !closing_.load() && !windowIsClosing()) {
             if (onMain())
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             else
@@ -1176,7 +1191,7 @@ void QBZTBasketCntrl::restoreManualBaskets(const QList<QVariantMap>& entries, co
         // Restored baskets are set up one at a time (a worker waits; the
         // main thread does not, since the set-up below is synchronous).
         if (!onMain())
-            while (ManualBasketIsWorking() && !closing_.load())
+            while (ManualBasketIsWorking() && !closing_.load() && !windowIsClosing())
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
         const int n = ++manualCreatedCount_;
         QBZTManualBasketController* m =
@@ -1184,6 +1199,8 @@ void QBZTBasketCntrl::restoreManualBaskets(const QList<QVariantMap>& entries, co
                                     {QStringLiteral("delegate"), idString()},
                                     {QStringLiteral("doNotOpenTheField"), true},
                                     {QStringLiteral("isFolderCompareContent"), isFolderCompareContent_.load()}});
+        if (!m)
+            return; // the window closed
         const QString title = e.value(QStringLiteral("basketTitle")).toString();
         runOnMain([m, title] { m->setTitle(title); });
         m->restoreDidEnd = [pending, saved, column] {

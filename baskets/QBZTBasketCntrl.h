@@ -179,6 +179,7 @@ public:
     void addBasketView(QBZTBasketController* controller);
     // Takes a basket out of the window; the saved record stays.
     void removeBasket(QBZTBasketController* controller);
+    // Null when the window closed before the basket could be shown.
     QBZTManualBasketController* initializeManualBasket(const QVariantMap& dict);
     // The selected rows of the list a manual basket learned from
     // "selectionDidChange".
@@ -308,7 +309,9 @@ private:
     void initializeAllItemsBasket(const QVariantMap& dict);
     void initializeLabelBasket(const QVariantMap& dict, int label);
     int initializeMultipleLabelBasketsWithDict(const QVariantMap& dict, int label, int whichApp);
-    void makeOnMain(QBZTBasketController* controller);
+    // The basket's view made and placed on the main thread; false (the
+    // controller deleted) when the window closed first.
+    bool makeOnMain(QBZTBasketController* controller);
     void moveBasketViewUpGreaterThan(qreal y, qreal offset);
     QBZTSmartBasketController* smartAt(int index) const;
     BasketMenuList buildRecordsMenu(const BasketMenuList& menu, int keep, const QString& action,

@@ -420,7 +420,8 @@ int QBZTBasketCntrl::addSavedSmartBasket(const QVariantMap& record, bool makeIsK
     c->setColumns(columns.typeId() == QMetaType::QVariantList ? columns.toList() : QVariantList());
     if (record.contains(QStringLiteral("isDefaultBasket")))
         c->setIsDefault(boolOf(record, QStringLiteral("isDefaultBasket")));
-    makeOnMain(c);
+    if (!makeOnMain(c))
+        return -1;
     if (makeIsKey) {
         runOnMain([this, c] {
             c->basketView()->setIsKey(true);
@@ -497,7 +498,8 @@ void QBZTBasketCntrl::createSmartBasket(const QVariantMap& criteria, const QStri
     auto* s = new QBZTSmartBasketController(c, description);
     s->setColumns(columns);
     s->setId(basketId);
-    makeOnMain(s);
+    if (!makeOnMain(s))
+        return;
     if (!isStrategy_) {
         runOnMain([this, s] {
             s->basketView()->setIsKey(true);

@@ -1,4 +1,5 @@
 #include "engine/QBKWRFilesUtilities.h"
+#include "foundation/MainThreadGate.h"
 
 #include "platform/Plist.h"
 #include "platform/StandardPaths.h"
@@ -190,11 +191,7 @@ bool QBKWRFilesUtilities::askForLibrary(QString* path) const
         return false;
     const QString message = StringTable::localized(QStringLiteral("ask_Library"));
     QString chosen;
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread())
-        chosen = c(message);
-    else
-        QMetaObject::invokeMethod(app, [&] { chosen = c(message); }, Qt::BlockingQueuedConnection);
+    MainThreadGate::waitOnMain([&] { chosen = c(message); });
     if (chosen.isEmpty() || QFileInfo(chosen).fileName() != kLibraryFileName)
         return false;
     *path = QFileInfo(chosen).absoluteFilePath();

@@ -76,6 +76,10 @@ std::unique_ptr<QBZTSearchController> QBZTSearchController::initWithObject(QObje
 
 QBZTSearchController::~QBZTSearchController()
 {
+    // Its window goes: the search stops where it is, and its threads, let go
+    // from their waits for the main thread, are joined without the event loop.
+    closing_ = true;
+    gate_->close();
     waitForSearchThread();
     endWalkWorkers();
     for (QThread* worker : {t1Thread.get(), t2Thread.get()}) {
@@ -121,7 +125,12 @@ SearchCriteriaSummary QBZTSearchController::criteriaSummary() const
 
 bool QBZTSearchController::wasStopped() const
 {
-    return delegate_ && delegate_->wasStopped();
+    return closing_.load() || (delegate_ && delegate_->wasStopped());
+}
+
+std::function<void()> QBZTSearchController::onGate(std::function<void()> body) const
+{
+    return MainThreadGate::bound(gate_, std::move(body));
 }
 
 // ---- Set-up ---------------------------------------------------------------
@@ -205,7 +214,7 @@ void QBZTSearchController::checkDoubleLocations()
 
 void QBZTSearchController::startSearchThread()
 {
-    searchThread_.reset(QThread::create([this] { doSearch(); }));
+    searchThread_.reset(QThread::create(onGate([this] { doSearch(); })));
     searchThread_->setObjectName(QStringLiteral("search"));
     searchThread_->setStackSize(kSearchThreadStackSize);
     searchThread_->start();

@@ -23,6 +23,7 @@
 #include "engine/SearchFolderListing.h"
 #include "engine/SearchRecords.h"
 #include "engine/SizePartners.h"
+#include "foundation/MainThreadGate.h"
 #include "foundation/QBFilesUtilities.h"
 #include "platform/CatalogInfo.h"
 #include "platform/OSStatus.h"
@@ -111,6 +112,7 @@ public:
     QBZTSearchCriteria* criteria() { return criteria_.get(); }
     // The criteria's summary (all NO without a criteria model).
     SearchCriteriaSummary criteriaSummary() const;
+    // The user stopped the search, or the controller is going.
     bool wasStopped() const;
 
     // ---- Records --------------------------------------------------------
@@ -757,6 +759,11 @@ private:
     SearchRunner runner_;
     FolderSearcher folderSearcher_;
     std::unique_ptr<QThread> searchThread_;
+    // The threads' waits for the main thread pass through it; closed, with
+    // the search stopped, when the controller goes.
+    std::shared_ptr<MainThreadGate> gate_ = MainThreadGate::create();
+    std::atomic<bool> closing_{false};
+    std::function<void()> onGate(std::function<void()> body) const;
     std::atomic<bool> started_{false};
     std::atomic<bool> displayingFoundItemsDidTerminate_{false};
     NotificationCenter::Token displayObserver_ = 0;

@@ -3,6 +3,7 @@
 // through one queue (fsCArray, under apertureLock) from which the items are
 // made.
 #include "engine/QBZTSearchController.h"
+#include "foundation/MainThreadGate.h"
 
 #include "engine/QBApertureSupport.h"
 #include "engine/QBZTSearchProgressDelegate.h"
@@ -107,7 +108,7 @@ void QBZTSearchController::processApertureLocations(const QVariantList& first, c
                            {kAll, allProjects},    {kPrPaths, projectsPaths},   {kKeys, keyList}};
     };
     auto start = [this](const QVariantMap& arg) {
-        std::unique_ptr<QThread> t(QThread::create([this, arg] { doProcessAperture(arg); }));
+        std::unique_ptr<QThread> t(QThread::create(onGate([this, arg] { doProcessAperture(arg); })));
         t->setObjectName(QStringLiteral("aperture"));
         t->setStackSize(kSearchThreadStackSize);
         t->start();
@@ -372,10 +373,7 @@ FileRef QBZTSearchController::fsRefFromData(const QByteArray& aliasData, OSErr* 
                                QStringLiteral("No"), QString())
                            == 1;
                 };
-                if (QThread::currentThread() == QCoreApplication::instance()->thread())
-                    ask();
-                else
-                    QMetaObject::invokeMethod(QCoreApplication::instance(), ask, Qt::BlockingQueuedConnection);
+                MainThreadGate::waitOnMain(ask);
             }
             if (!goOn && delegate())
                 delegate()->stopAction();

@@ -68,7 +68,7 @@ void QBZTSearchController::processiPhotoLocation(const QString& path, qint16 fer
     for (const QVariant& argument : arguments) {
         ++iPhotoIsWorking;
         const QVariantMap arg = argument.toMap();
-        std::unique_ptr<QThread> worker(QThread::create([this, arg] { firstPassForiPhotoWithArray(arg); }));
+        std::unique_ptr<QThread> worker(QThread::create(onGate([this, arg] { firstPassForiPhotoWithArray(arg); })));
         worker->setObjectName(QStringLiteral("iPhoto"));
         worker->start();
         workers.push_back(std::move(worker));

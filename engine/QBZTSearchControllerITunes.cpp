@@ -1,6 +1,7 @@
 // The iTunes and iPod gathering of a search, the missing-files question
 // shared by the library gatherings, and the count of an only-dead search.
 #include "engine/QBZTSearchController.h"
+#include "foundation/MainThreadGate.h"
 
 #include "engine/QBKWRFilesUtilities.h"
 #include "engine/QBZTSearchProgressDelegate.h"
@@ -175,8 +176,7 @@ void QBZTSearchController::askToContinueWithDictionary(const QVariantMap& questi
     QCoreApplication* app = QCoreApplication::instance();
     if (app && QThread::currentThread() != app->thread()) {
         // Put on the main thread; this thread waits for the answer.
-        QMetaObject::invokeMethod(app, [this, question] { askToContinueWithDictionary(question); },
-                                  Qt::BlockingQueuedConnection);
+        MainThreadGate::waitOnMain([this, question] { askToContinueWithDictionary(question); });
         return;
     }
     QBZTErrorDelegate& alerts = QBZTErrorDelegate::sharedControl();

@@ -69,7 +69,7 @@ void QBZTSearchController::processMailLocations(const QString& path, qint16 ferr
 {
     Q_UNUSED(path);   // the accounts come from Mail's preferences
     mailIsWorking = true;
-    std::unique_ptr<QThread> worker(QThread::create([this, ferrowLabel] { doProcessMail(ferrowLabel); }));
+    std::unique_ptr<QThread> worker(QThread::create(onGate([this, ferrowLabel] { doProcessMail(ferrowLabel); })));
     worker->setObjectName(QStringLiteral("mail"));
     worker->start();
     const bool excluded = criteria() && criteria()->excludeMailsItems();

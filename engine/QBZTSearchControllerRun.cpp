@@ -219,7 +219,7 @@ void QBZTSearchController::runDefaultSearch()
             t1Thread->wait();
             t1Thread.reset();
         }
-        t1Thread.reset(QThread::create([this] { doCheckEmptyFoldersAfterTrashed(); }));
+        t1Thread.reset(QThread::create(onGate([this] { doCheckEmptyFoldersAfterTrashed(); })));
         t1Thread->setObjectName(QStringLiteral("empty folders"));
         t1Thread->start();
     } else {

@@ -2,6 +2,7 @@
 // every other criterion are set aside, their durations read in one batch,
 // then filtered and compared again with the duration tests.
 #include "engine/QBZTSearchController.h"
+#include "foundation/MainThreadGate.h"
 #include "engine/QBZTSearchProgressDelegate.h"
 #include "engine/QBZTSongTagController.h"
 
@@ -223,11 +224,7 @@ void QBZTSearchController::collectSongsTime()
             continue;
         if (isAACFile(&node->item)) {
             aacMet = true;
-            QCoreApplication* app = QCoreApplication::instance();
-            if (!app || QThread::currentThread() == app->thread())
-                aACDuration(node);
-            else
-                QMetaObject::invokeMethod(app, [this, node] { aACDuration(node); }, Qt::BlockingQueuedConnection);
+            MainThreadGate::waitOnMain([this, node] { aACDuration(node); });
             continue;
         }
         const QString& path = node->item.ref.path();

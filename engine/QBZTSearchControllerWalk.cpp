@@ -233,7 +233,7 @@ void QBZTSearchController::startWorkerJob(int slot, std::shared_ptr<SearchFolder
     if (!worker) {
         worker = std::make_unique<WalkWorker>();
         WalkWorker* w = worker.get();
-        w->thread.reset(QThread::create([this, w, slot] { walkWorkerLoop(*w, slot); }));
+        w->thread.reset(QThread::create(onGate([this, w, slot] { walkWorkerLoop(*w, slot); })));
         w->thread->setObjectName(slot == 1 ? QStringLiteral("walk 1") : QStringLiteral("walk 2"));
         w->thread->setStackSize(kSearchThreadStackSize);
         w->priority = priority;

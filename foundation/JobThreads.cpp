@@ -7,42 +7,50 @@
 namespace ferrow {
 
 namespace {
+struct JobThread {
+    QPointer<QThread> thread;
+    std::shared_ptr<MainThreadGate> gate;
+};
 QMutex mutex;
-QList<QPointer<QThread>>& threads()
+QList<JobThread>& threads()
 {
-    static QList<QPointer<QThread>> t;
+    static QList<JobThread> t;
     return t;
 }
-QList<QPointer<QThread>> snapshot()
+QList<JobThread> snapshot()
 {
     QMutexLocker lock(&mutex);
-    threads().removeAll(QPointer<QThread>());
+    threads().removeIf([](const JobThread& j) { return j.thread.isNull(); });
     return threads();
 }
 } // namespace
 
-void RegisterJobThread(QThread* thread)
+void RegisterJobThread(QThread* thread, std::shared_ptr<MainThreadGate> gate)
 {
     if (!thread)
         return;
     QMutexLocker lock(&mutex);
-    threads().append(thread);
+    threads().append({thread, std::move(gate)});
 }
 
 int RunningJobThreads()
 {
     int n = 0;
-    for (const QPointer<QThread>& t : snapshot())
-        if (t && t->isRunning())
+    for (const JobThread& j : snapshot())
+        if (j.thread && j.thread->isRunning())
             ++n;
     return n;
 }
 
 void JoinJobThreads()
 {
-    for (const QPointer<QThread>& t : snapshot())
-        if (t && t != QThread::currentThread())
-            t->wait();
+    const QList<JobThread> all = snapshot();
+    for (const JobThread& j : all)
+        if (j.gate && j.thread && j.thread->isRunning())
+            j.gate->close();
+    for (const JobThread& j : all)
+        if (j.thread && j.thread != QThread::currentThread())
+            j.thread->wait();
 }
 
 } // namespace ferrow

@@ -1,4 +1,5 @@
 #include "foundation/QBZTApplescript.h"
+#include "foundation/MainThreadGate.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -108,11 +109,7 @@ void QBZTApplescript::showError(const QVariantMap& errorInfo)
         qWarning().noquote() << "script failed:" << message;
         return;
     }
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread())
-        presenter(info);
-    else
-        QMetaObject::invokeMethod(app, [presenter, info] { presenter(info); }, Qt::BlockingQueuedConnection);
+    MainThreadGate::waitOnMain([presenter, info] { presenter(info); });
 }
 
 bool QBZTApplescript::run(const QString& script)

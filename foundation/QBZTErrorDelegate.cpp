@@ -1,6 +1,7 @@
 #include "foundation/QBZTErrorDelegate.h"
 
 #include "foundation/GlobalState.h"
+#include "foundation/MainThreadGate.h"
 #include "foundation/QBInterfaceUtilities.h"
 #include "foundation/QBZTPreferences.h"
 #include "platform/StringTable.h"
@@ -61,6 +62,20 @@ auto QBZTErrorDelegate::onMainThread(F&& f) -> decltype(f())
     if (!app || QThread::currentThread() == app->thread()) {
         return f();
     }
+    // A worker of a window asks through its owner's gate: when the window
+    // closes first, nothing is shown and a question answers R{}
+    // (kAlertAlternateReturn, the cautious answer).
+    if (std::shared_ptr<MainThreadGate> gate = MainThreadGate::current()) {
+        if constexpr (std::is_void_v<R>) {
+            gate->call([&f] { f(); });
+            return;
+        } else {
+            R result{};
+            gate->call([&f, &result] { result = f(); });
+            return result;
+        }
+    }
+    MainThreadGate::runWaitHook();
     if constexpr (std::is_void_v<R>) {
         QMetaObject::invokeMethod(this, std::forward<F>(f), Qt::BlockingQueuedConnection);
     } else {

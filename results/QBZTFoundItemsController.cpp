@@ -8,6 +8,7 @@
 #include "engine/QBZTSearchController.h"
 #include "engine/SearchKeys.h"
 #include "foundation/GlobalState.h"
+#include "foundation/MainThreadGate.h"
 #include "platform/Identifiers.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ObjectRegistry.h"
@@ -114,7 +115,10 @@ QBZTFoundItemsController::~QBZTFoundItemsController()
     jobIsAborted_ = true;
     windowWillClose_ = true;
     NotificationCenter::local().removeObservers(this);
-    waitForThreads();
+    // The threads are let go from their waits for the main thread, then
+    // joined without the event loop: nothing is served on the way out.
+    gate_->close();
+    joinThreads();
     // The process-wide priority array ends with any window.
     SetPriorityArray({});
 }
@@ -137,14 +141,24 @@ bool QBZTFoundItemsController::onlyMainThread()
     return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
-void QBZTFoundItemsController::onMainThread(const std::function<void()>& fn, bool wait)
+bool QBZTFoundItemsController::onMainThread(const std::function<void()>& fn, bool wait)
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread()) {
         fn();
-        return;
+        return true;
     }
-    QMetaObject::invokeMethod(app, fn, wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
+    if (!wait) {
+        QMetaObject::invokeMethod(app, fn, Qt::QueuedConnection);
+        return true;
+    }
+    // A thread of a window waits through its owner's gate, which lets it go
+    // when the owner closes.
+    if (std::shared_ptr<MainThreadGate> gate = MainThreadGate::current())
+        return gate->call(fn);
+    MainThreadGate::runWaitHook();
+    QMetaObject::invokeMethod(app, fn, Qt::BlockingQueuedConnection);
+    return true;
 }
 
 void QBZTFoundItemsController::callDelegate(const std::function<void(QBZTFoundItemsDelegate&)>& fn, bool wait)
@@ -157,7 +171,7 @@ void QBZTFoundItemsController::callDelegate(const std::function<void(QBZTFoundIt
 
 void QBZTFoundItemsController::startThread(const QString& name, std::function<void()> body)
 {
-    std::unique_ptr<QThread> t(QThread::create(std::move(body)));
+    std::unique_ptr<QThread> t(QThread::create(MainThreadGate::bound(gate_, std::move(body))));
     t->setObjectName(name);
     QThread* raw = t.get();
     {
@@ -184,6 +198,24 @@ void QBZTFoundItemsController::waitForThreads()
             while (!t->wait(5))
                 if (onlyMainThread())
                     QCoreApplication::processEvents();
+    }
+}
+
+void QBZTFoundItemsController::joinThreads()
+{
+    // A thread may start another one before it ends: until none runs.
+    for (;;) {
+        std::vector<QThread*> running;
+        {
+            QMutexLocker lock(&threadsMutex_);
+            for (auto& t : threads_)
+                if (!t->isFinished())
+                    running.push_back(t.get());
+        }
+        if (running.empty())
+            break;
+        for (QThread* t : running)
+            t->wait();
     }
 }
 

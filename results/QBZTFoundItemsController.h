@@ -23,6 +23,8 @@
 #include "QBZTFoundItem.h"
 #include "QBZTSortDescriptor.h"
 
+#include "foundation/MainThreadGate.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QRecursiveMutex>
@@ -100,8 +102,8 @@ public:
     // is built).
     void setupBaskets();
     void addSaveBaskets();
-    // Whether the building thread has ended; every thread of the controller
-    // has ended (tests, closing).
+    // Whether the building thread has ended; until every thread of the
+    // controller has ended (tests: the event loop runs while it waits).
     bool listIsBuilt() const { return listBuilt_.load(); }
     bool loadingIsComplete() const { return loadingComplete_.load(); }
     void waitForThreads();
@@ -278,8 +280,10 @@ public:
     QString idString() const;
 
     // Runs fn on the main thread; waits for it when wait is set (directly
-    // when already there).
-    static void onMainThread(const std::function<void()>& fn, bool wait);
+    // when already there). A thread bound to a gate (every thread of a
+    // controller) waits through it: false when the gate closed before fn
+    // ran, which then never runs.
+    static bool onMainThread(const std::function<void()>& fn, bool wait);
 
 signals:
     // The displayed list was replaced (sort, basket change, removal).
@@ -299,6 +303,7 @@ private:
     void waitForUpdateBasketFromTimer();
     void doShowNewBasketContent();
     void startThread(const QString& name, std::function<void()> body);
+    void joinThreads();
     void callDelegate(const std::function<void(QBZTFoundItemsDelegate&)>& fn, bool wait);
     static bool onlyMainThread();
 
@@ -352,6 +357,8 @@ private:
 
     QTimer* oneShotTimer_ = nullptr;
     QTimer* repeatingTimer_ = nullptr;
+    // The threads' waits for the main thread pass through it.
+    std::shared_ptr<MainThreadGate> gate_ = MainThreadGate::create();
     QMutex threadsMutex_;
     std::vector<std::unique_ptr<QThread>> threads_;
     QString bundleIdentifier_;

@@ -123,8 +123,8 @@ QBZTResultList::~QBZTResultList()
         sortThread_.join();
     if (sizeThread_.joinable())
         sizeThread_.join();
-    // The controller waits for its threads with the event loop running, so
-    // the model must still be there for what those events reach.
+    // The controller lets its threads go and joins them (no event is
+    // served); the model goes after it, as it shows the controller's items.
     controller_.reset();
     model_.reset();
 }

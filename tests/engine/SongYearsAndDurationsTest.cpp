@@ -8,12 +8,18 @@
 #include "engine/QBZTSearchController.h"
 #include "engine/QBZTSongTagController.h"
 #include "engine/SearchKeys.h"
+#include "foundation/MainThreadGate.h"
 #include "platform/ObjectRegistry.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QMap>
+#include <QThread>
+
+#include <atomic>
+#include <semaphore>
 
 using namespace ferrow;
 using namespace ferrow::searchkeys;
@@ -101,4 +107,37 @@ TEST_F(DurationSearch, ValueTestsLetNoUnreadableDurationThrough)
         names += g;
     names.sort();
     EXPECT_EQ(names, QStringList{"five.mp3"});
+}
+
+// A search window goes while its search waits for the main thread (an MPEG-4
+// song's duration is read there): the controller stops the search, lets its
+// thread go and joins it without the event loop, which the main thread, busy
+// destroying, could never turn.
+TEST_F(DurationSearch, AControllerDestroyedWhileItsSearchWaitsForTheMainThreadStopsAndReturns)
+{
+    tree.file("songs/song.m4a", "an MPEG-4 song in name only");
+    std::binary_semaphore arrived{0}, released{0};
+    std::atomic<bool> held{false};
+    MainThreadGate::setWaitHook([&] {
+        // The first thread of the search to wait (a walking worker reads the durations).
+        if (QThread::currentThread() != QCoreApplication::instance()->thread() && !held.exchange(true)) {
+            arrived.release();
+            released.acquire();
+        }
+    });
+    QVariantMap dict{{"isDuration", true}, {"durationStruct", QVariantMap{{"isSame", true}, {"tolerance", 0}}}};
+    dict.insert(kListToScan, QVariantList{folderEntry(tree.at("songs"))});
+    QObject window;
+    ProgressStandIn progress;
+    ResultWindowStandIn receiver(ObjectRegistry::idString(&window));
+    auto c = QBZTSearchController::initWithObject(&window, &progress);
+    c->setFolderSearcher({});
+    ASSERT_TRUE(c->prepareToSearchWithDict(dict));
+    ASSERT_TRUE(test::waitUntil([&] { return arrived.try_acquire(); }, 30000)) << "the search never waited";
+    released.release();
+    {
+        test::HangGuard guard("destroying a search controller whose search waits for the main thread");
+        c.reset();
+    }
+    MainThreadGate::setWaitHook({});
 }

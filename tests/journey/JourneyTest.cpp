@@ -147,8 +147,11 @@ TEST_F(JourneyTest, CtrlZUndoesTheMoveWhereverTheFocusIsInTheResultWindow)
         QTest::keyClick(focus ? focus : r, Qt::Key_Z, Qt::ControlModifier);
         ASSERT_TRUE(waitUntil([&] { return !actions->jobsRunning() && listTree(tree.path()) == before; }, 30000))
             << "Ctrl+Z with the focus in " << place.where << " did not undo the move";
-        ASSERT_TRUE(waitUntil([&] { return r->model()->rowCount() == shown; }, 10000))
-            << "shown after the undo: " << r->model()->rowCount();
+        // The rows are back before the baskets have shown them again: the
+        // next move waits until the list's job has ended, as a person's would.
+        ASSERT_TRUE(waitUntil([&] {
+            return r->model()->rowCount() == shown && r->panel().resultList()->jobDidTerminate();
+        }, 10000)) << "shown after the undo: " << r->model()->rowCount();
     }
 
     // A field with typing of its own undoes that, and nothing else.
