@@ -321,3 +321,37 @@ TEST_F(WindowTeardown, AWindowClosedWhileItsListSortsByDurationServesNoEventOnTh
     latch.released.release();
     EXPECT_FALSE(closeServesAnEvent()) << "the window's teardown ran the event loop";
 }
+
+// The window goes while the trash job's worker, before it has trashed
+// anything, waits for the main thread to say that a last member stays: the
+// job stops as Stop stops it, the alert is never shown, and every file is
+// still in its place (the job ran whole, its alert served, inside the
+// teardown before).
+TEST_F(WindowTeardown, AJobStoppedByItsWindowsCloseLeavesEveryFileInPlace)
+{
+    makeThreeGroups();
+    const QStringList before = contentsUnder(t.at("loc"));
+    ASSERT_NO_FATAL_FAILURE(showSearchOf({t.at("loc")}));
+    ASSERT_TRUE(windowIsReady(7));
+    auto* actions = dynamic_cast<QBZTResultListActions*>(list->actions());
+    ASSERT_TRUE(actions);
+    Latch latch;
+    MainThreadGate::setWaitHook([&] {
+        if (QThread::currentThread()->objectName() == QLatin1String("QBZTMoveToTrash"))
+            latch.holdOnce();
+    });
+    list->resultMenuAction(7);
+    QBZTMovePanel* panel = actions->findChild<QBZTMovePanel*>();
+    ASSERT_TRUE(panel);
+    panel->performAction(1);
+    ASSERT_TRUE(waitUntil([&] { return latch.hasArrived(); }, 20000)) << "the job asked nothing";
+    alerts.requests.clear();
+    latch.released.release();
+    EXPECT_FALSE(closeServesAnEvent()) << "the window's teardown ran the event loop";
+    EXPECT_EQ(RunningJobThreads(), 0);
+    settleFor(300);
+    EXPECT_TRUE(alerts.messages().isEmpty()) << alerts.messages().join('\n').toStdString();
+    EXPECT_EQ(contentsUnder(t.at("loc")), before);
+    EXPECT_TRUE(contentsUnder(homeTrash() + QStringLiteral("/files")).isEmpty());
+    EXPECT_TRUE(restoreFilesIn(homeTrash()).isEmpty());
+}
