@@ -154,11 +154,7 @@ bool QBZTFoundItemsController::onMainThread(const std::function<void()>& fn, boo
     }
     // A thread of a window waits through its owner's gate, which lets it go
     // when the owner closes.
-    if (std::shared_ptr<MainThreadGate> gate = MainThreadGate::current())
-        return gate->call(fn);
-    MainThreadGate::runWaitHook();
-    QMetaObject::invokeMethod(app, fn, Qt::BlockingQueuedConnection);
-    return true;
+    return MainThreadGate::waitOnMain(fn);
 }
 
 void QBZTFoundItemsController::callDelegate(const std::function<void(QBZTFoundItemsDelegate&)>& fn, bool wait)

@@ -5,6 +5,7 @@
 
 #include "engine/SearchKeys.h"
 #include "foundation/GlobalState.h"
+#include "foundation/MainThreadGate.h"
 #include "foundation/QBNumberUtilities.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ObjectRegistry.h"
@@ -119,6 +120,9 @@ QBZTResultList::~QBZTResultList()
     ownActions_.reset();
     NotificationCenter::distributed().removeObservers(this);
     calcSizeWasStopped_ = true;
+    // The sort's waits for the main thread (song headers read there) are let
+    // go: both threads are joined without the event loop.
+    gate_->close();
     if (sortThread_.joinable())
         sortThread_.join();
     if (sizeThread_.joinable())
@@ -539,7 +543,8 @@ void QBZTResultList::doStartTimer(QBZTSortDescriptors descriptors)
     // The values are read and ordered on the worker; the main thread only
     // installs the new order.
     QPointer<QBZTResultList> self(this);
-    sortThread_ = std::thread([this, self, kept] {
+    sortThread_ = std::thread(MainThreadGate::bound(gate_, [this, self, kept] {
+        QThread::currentThread()->setObjectName(QStringLiteral("sort"));
         sortItems();
         QMetaObject::invokeMethod(
             this,
@@ -550,7 +555,7 @@ void QBZTResultList::doStartTimer(QBZTSortDescriptors descriptors)
                 endSortJob(kept);
             },
             Qt::QueuedConnection);
-    });
+    }));
 }
 
 void QBZTResultList::endSortJob(const FoundItemList& kept)
@@ -823,7 +828,7 @@ void QBZTResultList::calculateFoldersSize()
     calculatedfolders_ = 0;
     calcSizeWasStopped_ = false;
     isGatheringSize_ = true;
-    sizeThread_ = std::thread([this, shown] {
+    sizeThread_ = std::thread(MainThreadGate::bound(gate_, [this, shown] {
         for (const FoundItemPtr& item : shown) {
             if (calcSizeWasStopped_.load())
                 break;
@@ -833,7 +838,7 @@ void QBZTResultList::calculateFoldersSize()
             }
         }
         isGatheringSize_ = false;
-    });
+    }));
 }
 
 void QBZTResultList::updateProgressStatus()

@@ -322,6 +322,8 @@ private:
     QString currGroupInfo_;
     QString statusLine_;
     QString pathBarPath_;
+    // The sort's and the folder sizes' waits for the main thread.
+    std::shared_ptr<MainThreadGate> gate_ = MainThreadGate::create();
     std::thread sortThread_;
 
     std::atomic<bool> isGatheringSize_{false};

@@ -21,6 +21,7 @@
 #include "platform/StringTable.h"
 #include "results/QBZTFoundItemsModel.h"
 #include "results/QBZTResultList.h"
+#include "results/ResultColumns.h"
 #include "results/ui/QBZTResultWindow.h"
 #include "smartbaskets/QBZTSBPanelCntrl.h"
 
@@ -269,4 +270,88 @@ TEST_F(WindowTeardown, AWindowClosedWhileItsBurnIsPreparedServesNoEventOnTheWayO
     EXPECT_FALSE(closeServesAnEvent()) << "the window's teardown ran the event loop";
     EXPECT_TRUE(alerts.messages().isEmpty()) << alerts.messages().join('\n').toStdString();
     EXPECT_EQ(RunningJobThreads(), 0);
+}
+
+namespace {
+
+QByteArray bigEndian(quint32 v)
+{
+    const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    return QByteArray(b, 4);
+}
+
+QByteArray atom(const QByteArray& type, const QByteArray& body)
+{
+    return bigEndian(quint32(8 + body.size())) + type + body;
+}
+
+// An MPEG-4 song with a title and no sound track: its length is not in its
+// tags, and is read from its header on the main thread when the list sorts
+// by duration.
+QByteArray mpeg4Song(const QByteArray& title)
+{
+    const QByteArray data = atom("data", bigEndian(1) + bigEndian(0) + title);
+    const QByteArray ilst = atom("ilst", atom(QByteArray("\xA9nam", 4), data));
+    const QByteArray hdlr = atom("hdlr", bigEndian(0) + bigEndian(0) + "mdirappl" + QByteArray(9, '\0'));
+    const QByteArray moov = atom("moov", atom("udta", atom("meta", bigEndian(0) + hdlr + ilst)));
+    return atom("ftyp", QByteArray("M4A ") + bigEndian(0) + "M4A mp42isom") + moov + atom("mdat", {});
+}
+
+} // namespace
+
+// The list sorts by duration on a thread of its own, which has the songs'
+// headers read on the main thread and waits for it: the window closed
+// meanwhile lets the sort go and joins it, without the event loop (the sort
+// waited for ever before: the main thread, joining it, never served it).
+TEST_F(WindowTeardown, AWindowClosedWhileItsListSortsByDurationServesNoEventOnTheWayOut)
+{
+    t.file("songs/one.m4a", mpeg4Song("Same Song"));
+    t.file("songs/two.m4a", mpeg4Song("Same Song"));
+    ASSERT_NO_FATAL_FAILURE(showSearchOf({t.at("songs")}));
+    ASSERT_TRUE(windowIsReady(2));
+    Latch latch;
+    MainThreadGate::setWaitHook([&] {
+        if (QThread::currentThread()->objectName() == QLatin1String("sort"))
+            latch.holdOnce();
+    });
+    const QBZTSortDescriptors previous = list->view()->sortDescriptors();
+    list->view()->setSortDescriptors({ResultColumnSetupFor("Duration")->prototype});
+    list->sortDescriptorsDidChange(previous);
+    ASSERT_TRUE(waitUntil([&] { return latch.hasArrived(); }, 20000)) << "the sort read no header";
+    latch.released.release();
+    EXPECT_FALSE(closeServesAnEvent()) << "the window's teardown ran the event loop";
+}
+
+// The window goes while the trash job's worker, before it has trashed
+// anything, waits for the main thread to say that a last member stays: the
+// job stops as Stop stops it, the alert is never shown, and every file is
+// still in its place (the job ran whole, its alert served, inside the
+// teardown before).
+TEST_F(WindowTeardown, AJobStoppedByItsWindowsCloseLeavesEveryFileInPlace)
+{
+    makeThreeGroups();
+    const QStringList before = contentsUnder(t.at("loc"));
+    ASSERT_NO_FATAL_FAILURE(showSearchOf({t.at("loc")}));
+    ASSERT_TRUE(windowIsReady(7));
+    auto* actions = dynamic_cast<QBZTResultListActions*>(list->actions());
+    ASSERT_TRUE(actions);
+    Latch latch;
+    MainThreadGate::setWaitHook([&] {
+        if (QThread::currentThread()->objectName() == QLatin1String("QBZTMoveToTrash"))
+            latch.holdOnce();
+    });
+    list->resultMenuAction(7);
+    QBZTMovePanel* panel = actions->findChild<QBZTMovePanel*>();
+    ASSERT_TRUE(panel);
+    panel->performAction(1);
+    ASSERT_TRUE(waitUntil([&] { return latch.hasArrived(); }, 20000)) << "the job asked nothing";
+    alerts.requests.clear();
+    latch.released.release();
+    EXPECT_FALSE(closeServesAnEvent()) << "the window's teardown ran the event loop";
+    EXPECT_EQ(RunningJobThreads(), 0);
+    settleFor(300);
+    EXPECT_TRUE(alerts.messages().isEmpty()) << alerts.messages().join('\n').toStdString();
+    EXPECT_EQ(contentsUnder(t.at("loc")), before);
+    EXPECT_TRUE(contentsUnder(homeTrash() + QStringLiteral("/files")).isEmpty());
+    EXPECT_TRUE(restoreFilesIn(homeTrash()).isEmpty());
 }
