@@ -55,6 +55,25 @@ public:
     // The order of the two paths as QString::compare(path(), o.path()) gives
     // it (by UTF-16 code units), mostly without building them.
     int comparePaths(const ItemRef& o) const;
+    // The shared path of a folder (private to ItemRef.cpp).
+    struct Folder;
+
+    // What comparePaths needs most, copied out of the ref: sorting many refs
+    // by their keys reads the refs themselves only for the few pairs their
+    // folders' texts and the first bytes of their names do not tell apart.
+    // Valid while the ref lives unchanged.
+    struct PathKey {
+        const Folder* folder = nullptr;   // the ref's folder record
+        const ItemRef* ref = nullptr;
+        // The first 8 bytes of the name, the first in the highest byte,
+        // zeroes after it; used only when they are all ASCII.
+        std::uint64_t head = 0;
+        std::uint32_t nameSize = 0;
+        bool asciiHead = false;
+        // The order of the two paths, as comparePaths gives it.
+        int compare(const PathKey& o) const;
+    };
+    PathKey pathKey() const;
     bool operator==(const ItemRef& o) const { return device == o.device && inode == o.inode && samePath(o); }
     bool operator==(const FileRef& o) const { return device == o.device && inode == o.inode && path() == o.path; }
 
@@ -63,9 +82,6 @@ public:
     static qint64 liveFolders();
     // Whether two refs share one folder record.
     bool sharesFolderWith(const ItemRef& o) const { return folder_ && folder_ == o.folder_; }
-
-    // The shared path of a folder (private to ItemRef.cpp).
-    struct Folder;
 
 private:
     friend class PathCursor;

@@ -570,12 +570,12 @@ void QBZTSearchController::orderResultList()
     // told apart by their ranks alone.
     struct Keyed {
         std::size_t rank;
-        const ItemRef* own;
+        ItemRef::PathKey own;
         qint16 label;
         std::size_t index;
     };
     struct Head {
-        const ItemRef* path;
+        ItemRef::PathKey path;
         quint32 group;        // 0 for an entry without a group
         std::size_t index;    // that entry's
     };
@@ -583,20 +583,20 @@ void QBZTSearchController::orderResultList()
     heads.reserve(firstOfGroup.size());
     for (std::size_t group = 1; group < firstOfGroup.size(); ++group) {
         if (firstOfGroup[group])
-            heads.push_back({firstOfGroup[group], quint32(group), 0});
+            heads.push_back({firstOfGroup[group]->pathKey(), quint32(group), 0});
     }
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (!list[i] || !list[i]->groupNumber)
-            heads.push_back({refOf(list[i]), 0, i});
+            heads.push_back({refOf(list[i])->pathKey(), 0, i});
     }
-    std::sort(heads.begin(), heads.end(), [](const Head& a, const Head& b) { return a.path->comparePaths(*b.path) < 0; });
+    std::sort(heads.begin(), heads.end(), [](const Head& a, const Head& b) { return a.path.compare(b.path) < 0; });
     std::vector<std::size_t> groupRank(firstOfGroup.size(), 0);
     std::vector<std::size_t> loneRank(list.size(), 0);
     std::size_t rank = 0;
     for (std::size_t h = 0; h < heads.size(); ++h) {
         // Equal first paths share a rank: their entries are then ordered by
         // their own paths and labels, as with equal keys.
-        if (h > 0 && !heads[h].path->samePath(*heads[h - 1].path))
+        if (h > 0 && !heads[h].path.ref->samePath(*heads[h - 1].path.ref))
             ++rank;
         if (heads[h].group)
             groupRank[heads[h].group] = rank;
@@ -608,12 +608,12 @@ void QBZTSearchController::orderResultList()
     for (std::size_t i = 0; i < list.size(); ++i) {
         const auto& n = list[i];
         const std::size_t r = (n && n->groupNumber) ? groupRank[n->groupNumber] : loneRank[i];
-        keys.push_back({r, refOf(n), n ? n->item.ferrowLabel : qint16(0), i});
+        keys.push_back({r, refOf(n)->pathKey(), n ? n->item.ferrowLabel : qint16(0), i});
     }
     std::stable_sort(keys.begin(), keys.end(), [](const Keyed& a, const Keyed& b) {
         if (a.rank != b.rank)
             return a.rank < b.rank;
-        if (const int o = a.own->comparePaths(*b.own); o != 0)
+        if (const int o = a.own.compare(b.own); o != 0)
             return o < 0;
         return a.label < b.label;
     });

@@ -110,6 +110,14 @@ TEST(ItemRef, OrdersPathsAsTheirTexts)
                       "/x/" + QString(QChar(0xFFFD)), "/x/\U0001F600", "/x/" + decodePath(QByteArray("\xff")),
                       "/x/" + decodePath(QByteArray("a\xfe")), "/x/a" + QString(QChar(0xD800)), "rel", "", "/",
                       "/x/" + QString(40, QLatin1Char('z')), "/x/" + QString(40, QLatin1Char('z')) + "/q"};
+    // Names of one folder whose bytes and texts order differently (UTF-8
+    // puts a character beyond the BMP after U+FFFD, UTF-16 before it), or
+    // agree (an ASCII byte before any other), with a common start or not.
+    for (const char* name : {"e", "\xc3\xa9", "\xc3\xa9" "1", "\xc3\xa9" "2", "a\xc3\xa9", "a\xef\xbf\xbd",
+                             "a\xf0\x9f\x98\x80", "a\xf0\x9f\x98\x80z", "\xee\x80\x80", "\xf0\x90\x80\x80", "a\xff",
+                             "a\xff" "b", "a~", "a.b", "a/b", "abcdefgh", "abcdefghi", "abcdefgi", "abcdefg", "abcdefg\xc3\xa9",
+                             "abcdefgh\xc3\xa9", "abcdefgh\xf0\x9f\x98\x80", "abcdefgh\xef\xbf\xbd"})
+        paths << "/x/" + decodePath(QByteArray(name)) << "/x/sub/" + decodePath(QByteArray(name));
     for (const PathCase& tc : pathCases())
         paths << tc.path;
     auto sign = [](int v) { return (v > 0) - (v < 0); };
@@ -121,6 +129,8 @@ TEST(ItemRef, OrdersPathsAsTheirTexts)
             rb.setPath(b);
             EXPECT_EQ(sign(ra.comparePaths(rb)), sign(QString::compare(a, b)))
                 << a.toStdString() << " / " << b.toStdString();
+            EXPECT_EQ(sign(ra.pathKey().compare(rb.pathKey())), sign(QString::compare(a, b)))
+                << "keys: " << a.toStdString() << " / " << b.toStdString();
         }
     }
 }
