@@ -227,6 +227,32 @@ void ItemRef::setPath(const QString& path)
     setName(slash >= 0 ? QStringView(path).sliced(slash + 1) : QStringView(path));
 }
 
+ItemRef::SharedFolder::SharedFolder(const QString& path)
+    // (A path at the root is a slash and the name: its folder's text is
+    // empty, as setPath makes it.)
+    : folder_(new Folder(path == QLatin1String("/") ? QString() : path))
+{
+}
+
+ItemRef::SharedFolder::~SharedFolder()
+{
+    if (folder_)
+        folder_->drop();
+}
+
+void ItemRef::setInFolder(const SharedFolder& folder, const char* name, std::size_t size)
+{
+    clearName();
+    Folder* held = folder.folder_ ? folder.folder_->hold() : nullptr;
+    if (folder_)
+        folder_->drop();
+    folder_ = held;
+    // The bytes as they are: the text they decode to is what fileName()
+    // gives, as for a name given as that text.
+    if (size)
+        std::memcpy(reserveName(size), name, size);
+}
+
 QString ItemRef::fileName() const
 {
     if (holdsText())
@@ -237,6 +263,14 @@ QString ItemRef::fileName() const
 bool ItemRef::fileNameIsEmpty() const
 {
     return holdsText() ? name_.text->isEmpty() : nameSize() == 0;
+}
+
+bool ItemRef::fileNameStartsWithDot() const
+{
+    // A name's first byte is a dot exactly when its text's first unit is.
+    if (holdsText())
+        return name_.text->startsWith(QLatin1Char('.'));
+    return nameSize() > 0 && nameBytes()[0] == '.';
 }
 
 bool ItemRef::endsWithName(QStringView name) const

@@ -40,6 +40,10 @@ public:
     QString fileName() const;
     // Whether the last component is empty (or the path is).
     bool fileNameIsEmpty() const;
+    // Whether the last component starts with a dot.
+    bool fileNameStartsWithDot() const;
+    // Whether the path has a slash (a folder part, maybe empty).
+    bool hasFolder() const { return folder_ != nullptr; }
     // Whether the path has a slash and name is its last component.
     bool endsWithName(QStringView name) const;
     bool isNull() const { return !folder_ && nameSize() == 0 && !holdsText(); }
@@ -57,6 +61,26 @@ public:
     int comparePaths(const ItemRef& o) const;
     // The shared path of a folder (private to ItemRef.cpp).
     struct Folder;
+
+    // A folder's path held once for the refs of its entries (setInFolder).
+    class SharedFolder {
+    public:
+        SharedFolder() = default;
+        // The folder whose entries' paths are path, a slash and their
+        // names (path as QDir::cleanPath gives it; "/" for the root).
+        explicit SharedFolder(const QString& path);
+        SharedFolder(const SharedFolder&) = delete;
+        SharedFolder& operator=(const SharedFolder&) = delete;
+        ~SharedFolder();
+
+    private:
+        friend class ItemRef;
+        Folder* folder_ = nullptr;
+    };
+    // Makes this the ref of the entry of folder whose name the system gave
+    // as these bytes (without a NUL): the same ref as setPath of that
+    // entry's path, without building the path. Device and inode stay.
+    void setInFolder(const SharedFolder& folder, const char* name, std::size_t size);
 
     // What comparePaths needs most, copied out of the ref: sorting many refs
     // by their keys reads the refs themselves only for the few pairs their

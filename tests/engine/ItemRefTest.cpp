@@ -75,6 +75,40 @@ TEST(ItemRef, GivesBackExactlyThePathItWasGiven)
     }
 }
 
+// A ref made from a folder and a name's bytes, as the walk makes it, is the
+// ref setPath makes of that entry's path: at the root, in a folder whose
+// bytes are not UTF-8, for names of any bytes.
+TEST(ItemRef, ARefInAFolderIsTheRefOfItsPath)
+{
+    const QString rawFolder = decodePath(QByteArray("/tmp/caf\xe9"));
+    const char* names[] = {"a", "u123.dat", "abcdefghijklmno", "abcdefghijklmnop", "caf\xe9-\xff\xfe.txt",
+                           "\xe6\x97\xa5\xe6\x9c\xac.txt", "\xf0\x9f\x98\x80", "\xed\xa0\x80", "\xc0\xaf", ".hidden"};
+    for (const QString& folder : {QString("/"), QString("/tmp/x"), rawFolder}) {
+        const ItemRef::SharedFolder shared(folder);
+        for (const char* name : names) {
+            const QByteArray bytes(name);
+            const QString path = (folder == "/" ? QString() : folder) + "/" + decodePath(bytes);
+            ItemRef made;
+            made.setInFolder(shared, bytes.constData(), std::size_t(bytes.size()));
+            ItemRef byPath;
+            byPath.setPath(path);
+            const std::string what = path.toStdString();
+            EXPECT_EQ(made.path(), path) << what;
+            EXPECT_EQ(made.fileName(), decodePath(bytes)) << what;
+            EXPECT_TRUE(made.samePath(byPath)) << what;
+            EXPECT_EQ(made.comparePaths(byPath), 0) << what;
+            EXPECT_EQ(made.encodedPath(), encodePath(folder == "/" ? QString() : folder) + "/" + bytes) << what;
+            EXPECT_EQ(made.fileNameStartsWithDot(), bytes.startsWith('.')) << what;
+            // The record's name is the ref's last component.
+            SearchItemInfo item;
+            item.ref = made;
+            item.setOriginalNameFromPath();
+            EXPECT_EQ(item.originalName(), decodePath(bytes)) << what;
+            EXPECT_EQ(item.nameStartsWithDot(), bytes.startsWith('.')) << what;
+        }
+    }
+}
+
 // Two refs are the same path only when their texts are equal: names that
 // differ in one kept byte, in case, or only in length stay apart.
 TEST(ItemRef, ComparesPathsWithoutConfusingNeighbours)
