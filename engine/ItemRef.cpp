@@ -415,45 +415,46 @@ ItemRef::PathKey ItemRef::pathKey() const
 {
     PathKey key;
     key.folder = folder_;
-    key.ref = this;
     if (holdsText())
         return key;
     const char* bytes = nameBytes();
     const std::size_t n = nameSize();
-    key.nameSize = std::uint32_t(n);
     std::uint8_t any = 0;
-    for (std::size_t i = 0; i < 8; ++i) {
+    for (std::size_t i = 0; i < 7; ++i) {
         const std::uint8_t b = i < n ? std::uint8_t(bytes[i]) : 0;
         any |= b;
         key.head = (key.head << 8) | b;
     }
-    key.asciiHead = any < 0x80;
+    key.head = (key.head << 8) | (any < 0x80 ? std::uint8_t(1 + std::min<std::size_t>(n, 7)) : 0);
     return key;
 }
 
-int ItemRef::PathKey::compare(const PathKey& o) const
+int ItemRef::PathKey::compare(const PathKey& o, const ItemRef& mine, const ItemRef& theirs) const
 {
     if (folder != o.folder) {
         if (!folder || !o.folder)
-            return ref->comparePaths(*o.ref);
+            return mine.comparePaths(theirs);
         const QStringView a(folder->path);
         const QStringView b(o.folder->path);
         const qsizetype n = std::min(a.size(), b.size());
         if (const int c = a.first(n).compare(b.first(n)); c != 0)
             return c;
         if (a.size() != b.size())
-            return ref->comparePaths(*o.ref);
+            return mine.comparePaths(theirs);
     }
-    // One folder's text: the names decide. Names hold no NUL, so the first
-    // bytes that differ are within both heads or where one name ends; when
-    // the heads are ASCII their order is the names' (see compareNameBytes).
-    if (asciiHead && o.asciiHead) {
-        if (head != o.head)
-            return head < o.head ? -1 : 1;
-        if (nameSize <= 8 && o.nameSize <= 8)
+    // One folder's text: the names decide. Names hold no NUL, so where two
+    // names' first 7 bytes differ, their order is that of those bytes when
+    // they are ASCII (see compareNameBytes); two names shorter than 7 whose
+    // bytes agree are one name.
+    const std::uint8_t mark = std::uint8_t(head);
+    const std::uint8_t theirMark = std::uint8_t(o.head);
+    if (mark && theirMark) {
+        if ((head >> 8) != (o.head >> 8))
+            return (head >> 8) < (o.head >> 8) ? -1 : 1;
+        if (mark < 8 && theirMark < 8)
             return 0;
     }
-    return ref->comparePaths(*o.ref);
+    return mine.comparePaths(theirs);
 }
 
 QByteArray ItemRef::encodedPath() const

@@ -82,20 +82,20 @@ public:
     // entry's path, without building the path. Device and inode stay.
     void setInFolder(const SharedFolder& folder, const char* name, std::size_t size);
 
-    // What comparePaths needs most, copied out of the ref: sorting many refs
-    // by their keys reads the refs themselves only for the few pairs their
-    // folders' texts and the first bytes of their names do not tell apart.
-    // Valid while the ref lives unchanged.
+    // What comparePaths needs most, copied out of the ref (16 bytes):
+    // sorting many refs by their keys reads the refs themselves only for the
+    // few pairs their folders' texts and the first bytes of their names do
+    // not tell apart. Valid while the ref lives unchanged.
     struct PathKey {
         const Folder* folder = nullptr;   // the ref's folder record
-        const ItemRef* ref = nullptr;
-        // The first 8 bytes of the name, the first in the highest byte,
-        // zeroes after it; used only when they are all ASCII.
+        // The first 7 bytes of the name, the first in the highest byte,
+        // zeroes after the name; in the lowest byte 0 when they are not all
+        // ASCII (the key then tells nothing of the name), else 1 + the
+        // name's length up to 7.
         std::uint64_t head = 0;
-        std::uint32_t nameSize = 0;
-        bool asciiHead = false;
-        // The order of the two paths, as comparePaths gives it.
-        int compare(const PathKey& o) const;
+        // The order of the two paths, as mine.comparePaths(theirs) gives
+        // it, for this key of mine and o of theirs.
+        int compare(const PathKey& o, const ItemRef& mine, const ItemRef& theirs) const;
     };
     PathKey pathKey() const;
     bool operator==(const ItemRef& o) const { return device == o.device && inode == o.inode && samePath(o); }

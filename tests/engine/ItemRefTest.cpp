@@ -163,7 +163,7 @@ TEST(ItemRef, OrdersPathsAsTheirTexts)
             rb.setPath(b);
             EXPECT_EQ(sign(ra.comparePaths(rb)), sign(QString::compare(a, b)))
                 << a.toStdString() << " / " << b.toStdString();
-            EXPECT_EQ(sign(ra.pathKey().compare(rb.pathKey())), sign(QString::compare(a, b)))
+            EXPECT_EQ(sign(ra.pathKey().compare(rb.pathKey(), ra, rb)), sign(QString::compare(a, b)))
                 << "keys: " << a.toStdString() << " / " << b.toStdString();
         }
     }
