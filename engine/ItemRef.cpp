@@ -2,6 +2,7 @@
 
 #include "platform/PathBytes.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <utility>
@@ -226,6 +227,32 @@ void ItemRef::setPath(const QString& path)
     setName(slash >= 0 ? QStringView(path).sliced(slash + 1) : QStringView(path));
 }
 
+ItemRef::SharedFolder::SharedFolder(const QString& path)
+    // (A path at the root is a slash and the name: its folder's text is
+    // empty, as setPath makes it.)
+    : folder_(new Folder(path == QLatin1String("/") ? QString() : path))
+{
+}
+
+ItemRef::SharedFolder::~SharedFolder()
+{
+    if (folder_)
+        folder_->drop();
+}
+
+void ItemRef::setInFolder(const SharedFolder& folder, const char* name, std::size_t size)
+{
+    clearName();
+    Folder* held = folder.folder_ ? folder.folder_->hold() : nullptr;
+    if (folder_)
+        folder_->drop();
+    folder_ = held;
+    // The bytes as they are: the text they decode to is what fileName()
+    // gives, as for a name given as that text.
+    if (size)
+        std::memcpy(reserveName(size), name, size);
+}
+
 QString ItemRef::fileName() const
 {
     if (holdsText())
@@ -236,6 +263,14 @@ QString ItemRef::fileName() const
 bool ItemRef::fileNameIsEmpty() const
 {
     return holdsText() ? name_.text->isEmpty() : nameSize() == 0;
+}
+
+bool ItemRef::fileNameStartsWithDot() const
+{
+    // A name's first byte is a dot exactly when its text's first unit is.
+    if (holdsText())
+        return name_.text->startsWith(QLatin1Char('.'));
+    return nameSize() > 0 && nameBytes()[0] == '.';
 }
 
 bool ItemRef::endsWithName(QStringView name) const
@@ -313,27 +348,113 @@ private:
     QStringView name16_;
 };
 
+namespace {
+
+// The order of two names kept as bytes, when their bytes alone tell it:
+// -1, 0 or 1, or 2 when the texts must be compared. Up to the first byte
+// that differs the names agree; when what came before it is ASCII, so is
+// the text up to there, and a differing byte below 0x80 is the text's code
+// unit while one from 0x80 up starts a unit from 0x80 up (a character, or
+// a kept byte that is not UTF-8): the bytes' order is the texts'.
+int compareNameBytes(const char* a, std::size_t na, const char* b, std::size_t nb)
+{
+    const std::size_t n = std::min(na, nb);
+    std::size_t i = 0;
+    while (i < n && a[i] == b[i]) {
+        if (std::uint8_t(a[i]) >= 0x80)
+            return 2;
+        ++i;
+    }
+    if (i == n)
+        return na < nb ? -1 : (na > nb ? 1 : 0);
+    const std::uint8_t x = std::uint8_t(a[i]);
+    const std::uint8_t y = std::uint8_t(b[i]);
+    if (x >= 0x80 && y >= 0x80)
+        return 2;
+    return x < y ? -1 : 1;
+}
+
+} // namespace
+
 int ItemRef::comparePaths(const ItemRef& o) const
 {
+    // Most pairs are told apart by their folders' texts, or share a folder
+    // and are told apart by their names' bytes.
+    qsizetype from = 0;
+    bool sameFolder = folder_ == o.folder_;
+    if (!sameFolder && folder_ && o.folder_) {
+        const QStringView a(folder_->path);
+        const QStringView b(o.folder_->path);
+        from = std::min(a.size(), b.size());
+        if (const int c = a.first(from).compare(b.first(from)); c != 0)
+            return c;
+        sameFolder = a.size() == b.size();
+    }
+    if (sameFolder) {
+        if (!holdsText() && !o.holdsText()) {
+            const int c = compareNameBytes(nameBytes(), nameSize(), o.nameBytes(), o.nameSize());
+            if (c != 2)
+                return c;
+        }
+        from = folder_ ? folder_->path.size() + 1 : 0;
+    }
+    // The rest unit by unit.
     const PathCursor a(*this);
     const PathCursor b(o);
-    // The folders' common length at once, the rest unit by unit.
-    qsizetype i = 0;
-    if (folder_ != o.folder_) {
-        i = std::min(a.folder().size(), b.folder().size());
-        if (const int c = a.folder().first(i).compare(b.folder().first(i)); c != 0)
-            return c;
-    } else {
-        i = a.folder().size() + (folder_ ? 1 : 0);
-    }
     const qsizetype n = std::min(a.size(), b.size());
-    for (; i < n; ++i) {
+    for (qsizetype i = from; i < n; ++i) {
         const char16_t x = a.at(i);
         const char16_t y = b.at(i);
         if (x != y)
             return x < y ? -1 : 1;
     }
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+ItemRef::PathKey ItemRef::pathKey() const
+{
+    PathKey key;
+    key.folder = folder_;
+    if (holdsText())
+        return key;
+    const char* bytes = nameBytes();
+    const std::size_t n = nameSize();
+    std::uint8_t any = 0;
+    for (std::size_t i = 0; i < 7; ++i) {
+        const std::uint8_t b = i < n ? std::uint8_t(bytes[i]) : 0;
+        any |= b;
+        key.head = (key.head << 8) | b;
+    }
+    key.head = (key.head << 8) | (any < 0x80 ? std::uint8_t(1 + std::min<std::size_t>(n, 7)) : 0);
+    return key;
+}
+
+int ItemRef::PathKey::compare(const PathKey& o, const ItemRef& mine, const ItemRef& theirs) const
+{
+    if (folder != o.folder) {
+        if (!folder || !o.folder)
+            return mine.comparePaths(theirs);
+        const QStringView a(folder->path);
+        const QStringView b(o.folder->path);
+        const qsizetype n = std::min(a.size(), b.size());
+        if (const int c = a.first(n).compare(b.first(n)); c != 0)
+            return c;
+        if (a.size() != b.size())
+            return mine.comparePaths(theirs);
+    }
+    // One folder's text: the names decide. Names hold no NUL, so where two
+    // names' first 7 bytes differ, their order is that of those bytes when
+    // they are ASCII (see compareNameBytes); two names shorter than 7 whose
+    // bytes agree are one name.
+    const std::uint8_t mark = std::uint8_t(head);
+    const std::uint8_t theirMark = std::uint8_t(o.head);
+    if (mark && theirMark) {
+        if ((head >> 8) != (o.head >> 8))
+            return (head >> 8) < (o.head >> 8) ? -1 : 1;
+        if (mark < 8 && theirMark < 8)
+            return 0;
+    }
+    return mine.comparePaths(theirs);
 }
 
 QByteArray ItemRef::encodedPath() const

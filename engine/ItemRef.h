@@ -40,6 +40,10 @@ public:
     QString fileName() const;
     // Whether the last component is empty (or the path is).
     bool fileNameIsEmpty() const;
+    // Whether the last component starts with a dot.
+    bool fileNameStartsWithDot() const;
+    // Whether the path has a slash (a folder part, maybe empty).
+    bool hasFolder() const { return folder_ != nullptr; }
     // Whether the path has a slash and name is its last component.
     bool endsWithName(QStringView name) const;
     bool isNull() const { return !folder_ && nameSize() == 0 && !holdsText(); }
@@ -55,6 +59,45 @@ public:
     // The order of the two paths as QString::compare(path(), o.path()) gives
     // it (by UTF-16 code units), mostly without building them.
     int comparePaths(const ItemRef& o) const;
+    // The shared path of a folder (private to ItemRef.cpp).
+    struct Folder;
+
+    // A folder's path held once for the refs of its entries (setInFolder).
+    class SharedFolder {
+    public:
+        SharedFolder() = default;
+        // The folder whose entries' paths are path, a slash and their
+        // names (path as QDir::cleanPath gives it; "/" for the root).
+        explicit SharedFolder(const QString& path);
+        SharedFolder(const SharedFolder&) = delete;
+        SharedFolder& operator=(const SharedFolder&) = delete;
+        ~SharedFolder();
+
+    private:
+        friend class ItemRef;
+        Folder* folder_ = nullptr;
+    };
+    // Makes this the ref of the entry of folder whose name the system gave
+    // as these bytes (without a NUL): the same ref as setPath of that
+    // entry's path, without building the path. Device and inode stay.
+    void setInFolder(const SharedFolder& folder, const char* name, std::size_t size);
+
+    // What comparePaths needs most, copied out of the ref (16 bytes):
+    // sorting many refs by their keys reads the refs themselves only for the
+    // few pairs their folders' texts and the first bytes of their names do
+    // not tell apart. Valid while the ref lives unchanged.
+    struct PathKey {
+        const Folder* folder = nullptr;   // the ref's folder record
+        // The first 7 bytes of the name, the first in the highest byte,
+        // zeroes after the name; in the lowest byte 0 when they are not all
+        // ASCII (the key then tells nothing of the name), else 1 + the
+        // name's length up to 7.
+        std::uint64_t head = 0;
+        // The order of the two paths, as mine.comparePaths(theirs) gives
+        // it, for this key of mine and o of theirs.
+        int compare(const PathKey& o, const ItemRef& mine, const ItemRef& theirs) const;
+    };
+    PathKey pathKey() const;
     bool operator==(const ItemRef& o) const { return device == o.device && inode == o.inode && samePath(o); }
     bool operator==(const FileRef& o) const { return device == o.device && inode == o.inode && path() == o.path; }
 
@@ -63,9 +106,6 @@ public:
     static qint64 liveFolders();
     // Whether two refs share one folder record.
     bool sharesFolderWith(const ItemRef& o) const { return folder_ && folder_ == o.folder_; }
-
-    // The shared path of a folder (private to ItemRef.cpp).
-    struct Folder;
 
 private:
     friend class PathCursor;

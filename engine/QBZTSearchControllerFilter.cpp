@@ -85,11 +85,6 @@ bool passesSizeTest(quint64 t, quint64 v, quint64 w, bool is, bool less, bool gr
     return true;
 }
 
-bool startsWithDot(const QString& name)
-{
-    return name.startsWith(QLatin1Char('.'));
-}
-
 // What the steps of the first-pass filter share about one item.
 struct FilterPass {
     QBZTSearchController& controller;
@@ -123,9 +118,9 @@ bool passesVisibility(FilterPass& p)
         return true;
     const bool invisibleFlag = p.flags & kInvisibleFlag;
     if (c.isVisible())
-        return !(startsWithDot(p.item->originalName()) || invisibleFlag);
+        return !(p.item->nameStartsWithDot() || invisibleFlag);
     if (c.isInvisible())
-        return invisibleFlag || startsWithDot(p.item->originalName());
+        return invisibleFlag || p.item->nameStartsWithDot();
     return true;
 }
 

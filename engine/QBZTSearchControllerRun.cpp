@@ -568,31 +568,34 @@ void QBZTSearchController::orderResultList()
     // keys. The first paths are ordered once, each group's (and each entry
     // without a group's) becoming a rank, so that entries of two groups are
     // told apart by their ranks alone.
+    // (32 bytes each: a list holds fewer than 2^32 entries.)
     struct Keyed {
-        std::size_t rank;
-        const ItemRef* own;
+        ItemRef::PathKey own;
+        quint32 rank;
+        quint32 index;
         qint16 label;
-        std::size_t index;
     };
     struct Head {
+        ItemRef::PathKey key;
         const ItemRef* path;
         quint32 group;        // 0 for an entry without a group
-        std::size_t index;    // that entry's
+        quint32 index;        // that entry's
     };
     std::vector<Head> heads;
     heads.reserve(firstOfGroup.size());
     for (std::size_t group = 1; group < firstOfGroup.size(); ++group) {
         if (firstOfGroup[group])
-            heads.push_back({firstOfGroup[group], quint32(group), 0});
+            heads.push_back({firstOfGroup[group]->pathKey(), firstOfGroup[group], quint32(group), 0});
     }
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (!list[i] || !list[i]->groupNumber)
-            heads.push_back({refOf(list[i]), 0, i});
+            heads.push_back({refOf(list[i])->pathKey(), refOf(list[i]), 0, quint32(i)});
     }
-    std::sort(heads.begin(), heads.end(), [](const Head& a, const Head& b) { return a.path->comparePaths(*b.path) < 0; });
-    std::vector<std::size_t> groupRank(firstOfGroup.size(), 0);
-    std::vector<std::size_t> loneRank(list.size(), 0);
-    std::size_t rank = 0;
+    std::sort(heads.begin(), heads.end(),
+              [](const Head& a, const Head& b) { return a.key.compare(b.key, *a.path, *b.path) < 0; });
+    std::vector<quint32> groupRank(firstOfGroup.size(), 0);
+    std::vector<quint32> loneRank(list.size(), 0);
+    quint32 rank = 0;
     for (std::size_t h = 0; h < heads.size(); ++h) {
         // Equal first paths share a rank: their entries are then ordered by
         // their own paths and labels, as with equal keys.
@@ -607,13 +610,13 @@ void QBZTSearchController::orderResultList()
     keys.reserve(list.size());
     for (std::size_t i = 0; i < list.size(); ++i) {
         const auto& n = list[i];
-        const std::size_t r = (n && n->groupNumber) ? groupRank[n->groupNumber] : loneRank[i];
-        keys.push_back({r, refOf(n), n ? n->item.ferrowLabel : qint16(0), i});
+        const quint32 r = (n && n->groupNumber) ? groupRank[n->groupNumber] : loneRank[i];
+        keys.push_back({refOf(n)->pathKey(), r, quint32(i), n ? n->item.ferrowLabel : qint16(0)});
     }
-    std::stable_sort(keys.begin(), keys.end(), [](const Keyed& a, const Keyed& b) {
+    std::stable_sort(keys.begin(), keys.end(), [&list, &refOf](const Keyed& a, const Keyed& b) {
         if (a.rank != b.rank)
             return a.rank < b.rank;
-        if (const int o = a.own->comparePaths(*b.own); o != 0)
+        if (const int o = a.own.compare(b.own, *refOf(list[a.index]), *refOf(list[b.index])); o != 0)
             return o < 0;
         return a.label < b.label;
     });

@@ -21,6 +21,29 @@ thread_local int tWalkSlot = 0;
 // The entry the thread's walk is testing, while it does.
 thread_local const SearchCatalogEntry* tWalkedEntry = nullptr;
 
+// The item's ref, from the listing's folder and the name's bytes while the
+// listing is open (no path is built), else from the entry's path.
+void setRefOfEntry(SearchItemInfo& item, const SearchCatalogEntry& entry)
+{
+    if (entry.folder && entry.rawName) {
+        item.ref.setInFolder(*entry.folder, entry.rawName, entry.rawSize);
+        item.ref.device = entry.ref.device;
+        item.ref.inode = entry.ref.inode;
+    } else {
+        item.ref = entry.ref;
+    }
+}
+
+// The item's name: the last component of its ref, which setRefOfEntry made
+// of the entry's own name.
+void setNameOfEntry(SearchItemInfo& item, const SearchCatalogEntry& entry)
+{
+    if (entry.folder && entry.rawName)
+        item.setOriginalNameFromPath();
+    else
+        item.setOriginalName(QBZTSearchController::originalName(entry.name));
+}
+
 struct WalkedEntryScope {
     explicit WalkedEntryScope(const SearchCatalogEntry& entry) { tWalkedEntry = &entry; }
     ~WalkedEntryScope() { tWalkedEntry = nullptr; }
@@ -183,10 +206,10 @@ void QBZTSearchController::searchForRef(const FileRef& ref, std::shared_ptr<cons
                 continue;
             }
             SearchItemInfo item;
-            item.ref = entry.ref;
+            setRefOfEntry(item, entry);
             if (!setCurrVariables(&item, entry, label))
                 continue;
-            item.setOriginalName(originalName(entry.name));
+            setNameOfEntry(item, entry);
             processFileItem(std::move(item));
         }
     }
@@ -469,12 +492,12 @@ OSErr QBZTSearchController::walkEntry(const SearchCatalogEntry& entry,
     // 2.
     const qint16 label = currLabel();
     SearchItemInfo item;
-    item.ref = entry.ref;
+    setRefOfEntry(item, entry);
     if (!setCurrVariables(&item, entry, label))
         return kNoErr;
     // 3. File-like.
     if (!item.isFolder || item.isApplication || (item.isPackage && !packsAsFolders)) {
-        item.setOriginalName(originalName(entry.name));
+        setNameOfEntry(item, entry);
         const WalkedEntryScope walked(entry);
         processFileItem(std::move(item));
         return kNoErr;
@@ -482,7 +505,7 @@ OSErr QBZTSearchController::walkEntry(const SearchCatalogEntry& entry,
     const bool invisible = item.fileInfo().finderFlags & kIsInvisible;
     if (invisible && !withInvisible) {
         // 5. Tested, not walked.
-        item.setOriginalName(originalName(entry.name));
+        setNameOfEntry(item, entry);
         processFolderItem(std::move(item));
         return kNoErr;
     }
@@ -494,7 +517,7 @@ OSErr QBZTSearchController::walkEntry(const SearchCatalogEntry& entry,
             return kNoErr;
         }
     }
-    item.setOriginalName(originalName(entry.name));
+    setNameOfEntry(item, entry);
     processFolderItem(std::move(item));
     // A stop ends this walk too; a sub-folder that cannot be read is skipped
     // alone and its siblings are still walked.

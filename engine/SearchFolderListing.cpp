@@ -84,6 +84,21 @@ bool asciiNameLess(const char* a, std::size_t na, const char* b, std::size_t nb)
     return std::memcmp(a, b, n) < 0;
 }
 
+// The first 8 bytes of a name of ASCII bytes, A-Z folded to a-z, the first
+// in the highest byte and zeroes after the name: two names whose keys differ
+// are in the order of their keys by asciiNameLess (a name that ends first
+// is the shorter of two that agree up to there, and no name holds a NUL).
+std::uint64_t foldedHead(const char* bytes, std::size_t size)
+{
+    std::uint64_t key = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        char c = i < size ? bytes[i] : 0;
+        c = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+        key = (key << 8) | std::uint8_t(c);
+    }
+    return key;
+}
+
 // The last n characters of path as a string that shares path's storage: an
 // entry's name is the end of its path, so one allocation holds both. (A
 // change to either copies it first, as for any shared string.)
@@ -178,6 +193,7 @@ OSErr SearchFolderListing::open(const QString& path, bool followLeaf)
         return err;
     }
     sortNames();
+    shared_ = std::make_unique<ItemRef::SharedFolder>(path_);
     return kNoErr;
 }
 
@@ -186,7 +202,11 @@ void SearchFolderListing::sortNames()
     const char* raw = rawNames_.data();
     const bool ascii = std::all_of(entries_.begin(), entries_.end(), [](const Name& e) { return e.name.isNull(); });
     if (ascii) {
+        for (Name& e : entries_)
+            e.folded = foldedHead(raw + e.raw, e.size);
         std::sort(entries_.begin(), entries_.end(), [raw](const Name& a, const Name& b) {
+            if (a.folded != b.folded)
+                return a.folded < b.folded;
             return asciiNameLess(raw + a.raw, a.size, raw + b.raw, b.size);
         });
         return;
@@ -257,6 +277,8 @@ OSErr SearchFolderListing::nextBatch(std::vector<SearchCatalogEntry>& out)
         e.name = endOf(e.ref.path, nameLength);
         e.folderFd = fd_;
         e.rawName = raw;
+        e.rawSize = entry.size;
+        e.folder = shared_.get();
         lookups += fillExtras(e, readsFileAttributes_, fd_, raw);
         out.push_back(std::move(e));
     }

@@ -7,6 +7,7 @@
 //
 // A symbolic link is described as itself: it is never a folder, so a walk
 // never follows one into a folder and a link loop cannot trap it.
+#include "engine/ItemRef.h"
 #include "platform/FileRef.h"
 #include "platform/FinderInfo.h"
 #include "platform/OSStatus.h"
@@ -18,6 +19,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -38,6 +40,9 @@ struct SearchCatalogEntry {
     // descriptor and the entry's name as on disk (else -1 and null).
     int folderFd = -1;
     const char* rawName = nullptr;
+    std::size_t rawSize = 0;
+    // Then also the folder's path, held once for its entries' refs.
+    const ItemRef::SharedFolder* folder = nullptr;
     // The entry surely has no extended attributes (so no access control
     // list either: its mode bits alone say who may read it).
     bool withoutAttributes = false;
@@ -120,6 +125,9 @@ private:
         QString name;
         std::size_t raw = 0;
         std::size_t size = 0;
+        // An ASCII name's first 8 bytes with A-Z as a-z, the first in the
+        // highest byte, zeroes after the name: most pairs differ there.
+        std::uint64_t folded = 0;
     };
     // Sorts entries_ by name (folderNameLess).
     void sortNames();
@@ -127,6 +135,7 @@ private:
     QString pathOf(const Name& entry) const;
     int fd_ = -1;
     QString path_;
+    std::unique_ptr<ItemRef::SharedFolder> shared_;
     std::vector<char> rawNames_;
     std::vector<Name> entries_;
     std::atomic<std::size_t> pos_{0};

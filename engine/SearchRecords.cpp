@@ -20,6 +20,20 @@ void SearchItemInfo::setOriginalName(const QString& name)
     extras_->ownName = name;
 }
 
+void SearchItemInfo::setOriginalNameFromPath()
+{
+    if (ref.fileNameIsEmpty() || !ref.hasFolder()) {
+        setOriginalName(ref.fileName());
+        return;
+    }
+    nameInPath_ = true;
+    if (extras_) {
+        extras_->ownName = QString();
+        if (extras_->empty())
+            extras_.reset();
+    }
+}
+
 // Stores value in the side record, or clears the slot (and drops a side
 // record left empty) when the value is unset.
 template <typename V>

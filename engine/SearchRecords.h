@@ -504,6 +504,13 @@ struct SearchItemInfo {
     // Whether the name is empty or none was given, without a copy.
     bool nameIsEmpty() const { return nameInPath_ ? ref.fileNameIsEmpty() : ownName().isEmpty(); }
     void setOriginalName(const QString& name);
+    // setOriginalName(ref.fileName()), without making the name.
+    void setOriginalNameFromPath();
+    // Whether the name starts with a dot, without a copy.
+    bool nameStartsWithDot() const
+    {
+        return nameInPath_ ? ref.fileNameStartsWithDot() : ownName().startsWith(QLatin1Char('.'));
+    }
 
     // Finder information (type, creator, flags, icon position): all zero for
     // most items, which then hold none.

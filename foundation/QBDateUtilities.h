@@ -64,7 +64,7 @@ private:
         qint64 hour = std::numeric_limits<qint64>::min();
         long offset = 0;
     };
-    std::array<Hour, 8> hours_{};
+    std::array<Hour, 1024> hours_{};   // 16 KiB: the hours of a walk of many packages
     quint64 generation_ = 0;
 };
 

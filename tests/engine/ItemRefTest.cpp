@@ -75,6 +75,40 @@ TEST(ItemRef, GivesBackExactlyThePathItWasGiven)
     }
 }
 
+// A ref made from a folder and a name's bytes, as the walk makes it, is the
+// ref setPath makes of that entry's path: at the root, in a folder whose
+// bytes are not UTF-8, for names of any bytes.
+TEST(ItemRef, ARefInAFolderIsTheRefOfItsPath)
+{
+    const QString rawFolder = decodePath(QByteArray("/tmp/caf\xe9"));
+    const char* names[] = {"a", "u123.dat", "abcdefghijklmno", "abcdefghijklmnop", "caf\xe9-\xff\xfe.txt",
+                           "\xe6\x97\xa5\xe6\x9c\xac.txt", "\xf0\x9f\x98\x80", "\xed\xa0\x80", "\xc0\xaf", ".hidden"};
+    for (const QString& folder : {QString("/"), QString("/tmp/x"), rawFolder}) {
+        const ItemRef::SharedFolder shared(folder);
+        for (const char* name : names) {
+            const QByteArray bytes(name);
+            const QString path = (folder == "/" ? QString() : folder) + "/" + decodePath(bytes);
+            ItemRef made;
+            made.setInFolder(shared, bytes.constData(), std::size_t(bytes.size()));
+            ItemRef byPath;
+            byPath.setPath(path);
+            const std::string what = path.toStdString();
+            EXPECT_EQ(made.path(), path) << what;
+            EXPECT_EQ(made.fileName(), decodePath(bytes)) << what;
+            EXPECT_TRUE(made.samePath(byPath)) << what;
+            EXPECT_EQ(made.comparePaths(byPath), 0) << what;
+            EXPECT_EQ(made.encodedPath(), encodePath(folder == "/" ? QString() : folder) + "/" + bytes) << what;
+            EXPECT_EQ(made.fileNameStartsWithDot(), bytes.startsWith('.')) << what;
+            // The record's name is the ref's last component.
+            SearchItemInfo item;
+            item.ref = made;
+            item.setOriginalNameFromPath();
+            EXPECT_EQ(item.originalName(), decodePath(bytes)) << what;
+            EXPECT_EQ(item.nameStartsWithDot(), bytes.startsWith('.')) << what;
+        }
+    }
+}
+
 // Two refs are the same path only when their texts are equal: names that
 // differ in one kept byte, in case, or only in length stay apart.
 TEST(ItemRef, ComparesPathsWithoutConfusingNeighbours)
@@ -110,6 +144,14 @@ TEST(ItemRef, OrdersPathsAsTheirTexts)
                       "/x/" + QString(QChar(0xFFFD)), "/x/\U0001F600", "/x/" + decodePath(QByteArray("\xff")),
                       "/x/" + decodePath(QByteArray("a\xfe")), "/x/a" + QString(QChar(0xD800)), "rel", "", "/",
                       "/x/" + QString(40, QLatin1Char('z')), "/x/" + QString(40, QLatin1Char('z')) + "/q"};
+    // Names of one folder whose bytes and texts order differently (UTF-8
+    // puts a character beyond the BMP after U+FFFD, UTF-16 before it), or
+    // agree (an ASCII byte before any other), with a common start or not.
+    for (const char* name : {"e", "\xc3\xa9", "\xc3\xa9" "1", "\xc3\xa9" "2", "a\xc3\xa9", "a\xef\xbf\xbd",
+                             "a\xf0\x9f\x98\x80", "a\xf0\x9f\x98\x80z", "\xee\x80\x80", "\xf0\x90\x80\x80", "a\xff",
+                             "a\xff" "b", "a~", "a.b", "a/b", "abcdefgh", "abcdefghi", "abcdefgi", "abcdefg", "abcdefg\xc3\xa9",
+                             "abcdefgh\xc3\xa9", "abcdefgh\xf0\x9f\x98\x80", "abcdefgh\xef\xbf\xbd"})
+        paths << "/x/" + decodePath(QByteArray(name)) << "/x/sub/" + decodePath(QByteArray(name));
     for (const PathCase& tc : pathCases())
         paths << tc.path;
     auto sign = [](int v) { return (v > 0) - (v < 0); };
@@ -121,6 +163,8 @@ TEST(ItemRef, OrdersPathsAsTheirTexts)
             rb.setPath(b);
             EXPECT_EQ(sign(ra.comparePaths(rb)), sign(QString::compare(a, b)))
                 << a.toStdString() << " / " << b.toStdString();
+            EXPECT_EQ(sign(ra.pathKey().compare(rb.pathKey(), ra, rb)), sign(QString::compare(a, b)))
+                << "keys: " << a.toStdString() << " / " << b.toStdString();
         }
     }
 }

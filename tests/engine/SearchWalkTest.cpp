@@ -476,7 +476,9 @@ TEST(SearchWalkNames, FileWithoutExtensionIsDroppedWhenExtensionsAreNeeded)
 TEST_F(SearchWalkTest, ListingHandsOutEveryNameInFolderNameOrderWithItsPath)
 {
     QStringList ascii{"b", "B", "a", "A", "A10", "a2", "a10", "_x", "Zeta", "zeta", ".hidden",
-                      "a-b", "a.b", "ab", "aB", "Ab", "AB", "abc", "~", "0", "9z", "Z9"};
+                      "a-b", "a.b", "ab", "aB", "Ab", "AB", "abc", "~", "0", "9z", "Z9",
+                      // Names that agree in their first 8 letters but for case.
+                      "abcdefgh", "ABCDEFGH", "abcdefghB", "ABCDEFGHa", "abcdefghij", "Abcdefgh-", "abcdefgH"};
     for (int i = 0; i < 80; ++i)
         ascii << QStringLiteral("n%1").arg(i * 7 % 80);
     const QStringList others{"\u00e9", "\u00c9mile", "e", "E", "\u00e9t\u00e9", "zz\u4e2d"};
