@@ -73,8 +73,9 @@ void SizeTable::grow()
 
 std::unique_ptr<TreeToCheck>& SizeTable::rootFor(quint64 size)
 {
-    // At most half full, so that a look-up meets few other sizes.
-    if (slots_.empty() || (used_ + 1) * 2 > slots_.size())
+    // At most three quarters full: a look-up meets a few other sizes, in
+    // neighbouring slots.
+    if (slots_.empty() || (used_ + 1) * 4 > slots_.size() * 3)
         grow();
     Slot& s = slots_[indexOf(size)];
     if (s.size == kFree) {
