@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -92,8 +93,11 @@ std::vector<char> groupedFilesUnchanged(const ArrayCStyle& list)
                 unchanged[i] = stillAsWalked(n->item.ref, n->item.walked) ? 1 : 0;
         }
     };
+    // After the walk the processors are free again: up to half of them, at
+    // most eight.
     constexpr std::size_t kPerThread = 4096;
-    const std::size_t threads = std::min<std::size_t>(4, list.size() / kPerThread);
+    const std::size_t processors = std::max(2u, std::thread::hardware_concurrency());
+    const std::size_t threads = std::min({std::size_t(8), processors / 2, list.size() / kPerThread});
     if (threads < 2) {
         check(0, list.size());
         return unchanged;
