@@ -67,10 +67,11 @@ QString notARegularFile(quint32 kind)
 }
 
 // Whether the item at path is still what the walk saw of it.
-bool stillAsWalked(const FileRef& ref, const SearchWalkFacts& walked)
+bool stillAsWalked(const ItemRef& ref, const SearchWalkFacts& walked)
 {
     struct stat st;
-    if (::lstat(SystemPath(ref.path).c_str(), &st) != 0)
+    // The path's bytes as the walk read them, without making its text.
+    if (::lstat(SystemPath(ref.encodedPath()).c_str(), &st) != 0)
         return false;
     if (ref.inode && (quint64(st.st_ino) != ref.inode || quint64(st.st_dev) != ref.device))
         return false;

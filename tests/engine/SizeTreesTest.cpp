@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <random>
@@ -255,4 +256,26 @@ TEST_F(SizeTreesTest, AChainWithAStepBeforeTheSizeKeepsOneTree)
     for (const Result& r : results(*c))
         names.insert(r.name);
     EXPECT_EQ(names, (std::set<QString>{"Rock", "Pop"}));
+}
+
+TEST_F(SizeTreesTest, GroupedFilesPassTheEndCheckWhateverTheBytesOfTheirNames)
+{
+    // The check at the end of a search looks each grouped file up by the
+    // bytes of its path: names that are no UTF-8 are found as they are and
+    // stay in their group.
+    const QByteArray raw("caf\xe9-\xff.bin");
+    const QByteArray folder = QFile::encodeName(tree.at("loc"));
+    ASSERT_TRUE(tree.file("loc/plain.bin", QByteArray(5000, 'q')).size() > 0);
+    for (const QByteArray& name : {raw, QByteArray("w\xfe.bin")}) {
+        const int fd = ::open((folder + "/" + name).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        const QByteArray bytes(5000, 'q');
+        ASSERT_EQ(::write(fd, bytes.constData(), std::size_t(bytes.size())), bytes.size());
+        ::close(fd);
+    }
+    const whole::Outcome o = whole::runSearch({tree.at("loc")}, whole::sameContent(), tree.at("loc"));
+    ASSERT_TRUE(o.finished);
+    ASSERT_EQ(o.groups.size(), 1);
+    EXPECT_EQ(o.groups.first().size(), 3) << whole::text(o.groups);
+    EXPECT_TRUE(o.skipped.isEmpty());
 }
