@@ -319,7 +319,7 @@ OurRun runOurs(QBZTSearchController& c, const std::string& root)
         node->item.dataSize = w.size;
         c.addNode(std::move(node), c.checkTree);
     }
-    c.freeUnusedTreeNodes(std::move(c.checkTree));
+    c.freeComparisonTrees();
     run.compareSeconds = secondsSince(t1);
     run.cpuSeconds = cpuSeconds() - cpu0;
     run.bytesRead = c.contentChecker().bytesRead() - readBefore;
@@ -594,7 +594,7 @@ int runOrders(const std::string& dir, int files)
             node->item.dataSize = quint64(st.st_size);
             c->addNode(std::move(node), c->checkTree);
         }
-        c->freeUnusedTreeNodes(std::move(c->checkTree));
+        c->freeComparisonTrees();
         std::map<quint32, std::set<std::string>> byNumber;
         if (c->cStyleArray)
             for (const auto& n : *c->cStyleArray)

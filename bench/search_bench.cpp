@@ -179,7 +179,7 @@ void plainSearch(QBZTSearchController& c, const QString& root, Figures& f)
     }
     c.mainCompleted = true;
     c.secondTestProcess();
-    c.freeUnusedTreeNodes(std::move(c.checkTree));
+    c.freeComparisonTrees();
     c.freeUnusedTreeNodes(std::move(c.checkTreeForImages));
     QMutexLocker lock(&c.progressLock);
     if (c.cStyleArray)

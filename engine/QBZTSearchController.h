@@ -23,6 +23,7 @@
 #include "engine/SearchFolderListing.h"
 #include "engine/SearchRecords.h"
 #include "engine/SizePartners.h"
+#include "engine/SizeTable.h"
 #include "foundation/MainThreadGate.h"
 #include "foundation/QBFilesUtilities.h"
 #include "platform/CatalogInfo.h"
@@ -164,11 +165,27 @@ public:
     // dropped at the first it cannot be compared with, and otherwise takes
     // its place in the order; the tree is rebalanced on the way back up.
     void addNode(std::unique_ptr<TreeToCheck> node, std::unique_ptr<TreeToCheck>& root);
+    // The tree of ordinary items as one tree: the trees by size folded into
+    // checkTree first (see SizeTable).
+    std::unique_ptr<TreeToCheck>& comparisonTree();
+    // Empties the trees of ordinary items into results (freeUnusedTreeNodes),
+    // the trees by size first.
+    void freeComparisonTrees();
+    // Drops the tree of ordinary items without results.
+    void dropComparisonTrees();
     // The comparison chain: -1 before, 1 after, 0 the same, -2 not comparable.
     qint16 compareForSameUnique(TreeToCheck* inTree, TreeToCheck* newNode);
     // Whether the record lacks what an active step of the chain needs, so
     // that it cannot be compared with any other.
     bool cannotBeCompared(TreeToCheck* node);
+    // The insertion into one tree.
+    void insertIntoTree(std::unique_ptr<TreeToCheck> node, std::unique_ptr<TreeToCheck>& root, bool bySums);
+    // Whether size is the first step of the chain that is on, so that items
+    // of different sizes are ordered by their sizes alone (see SizeTable).
+    bool sizeLeadsTheChain() const;
+    // The tree of the node's size, when the trees by size take it; null
+    // when it goes into checkTree.
+    std::unique_ptr<TreeToCheck>* sizeTreeFor(const TreeToCheck& node);
     void addToUnorderedList(TreeToCheck* first, std::unique_ptr<TreeToCheck> node);
     // The node joins the group of at (opened when at has none), or in a
     // unique search is dropped as at's twin.
@@ -550,6 +567,11 @@ public:
     quint32 currGroupCount = 0;
 
     std::unique_ptr<TreeToCheck> checkTree;
+    // While the chain compares sizes first, the ordinary items' trees by
+    // size, in front of checkTree (empty then); folded into checkTree for
+    // good once an item comes that the sizes alone cannot place.
+    SizeTable sizeTable_;
+    bool sizeTableOff_ = false;
     std::atomic<quint64> treeComparisons{0};
     // The first-pass queue's length from which a walking worker waits for
     // the comparison to take items out, while it does (so that a walk far

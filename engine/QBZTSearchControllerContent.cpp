@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -66,10 +67,11 @@ QString notARegularFile(quint32 kind)
 }
 
 // Whether the item at path is still what the walk saw of it.
-bool stillAsWalked(const FileRef& ref, const SearchWalkFacts& walked)
+bool stillAsWalked(const ItemRef& ref, const SearchWalkFacts& walked)
 {
     struct stat st;
-    if (::lstat(SystemPath(ref.path).c_str(), &st) != 0)
+    // The path's bytes as the walk read them, without making its text.
+    if (::lstat(SystemPath(ref.encodedPath()).c_str(), &st) != 0)
         return false;
     if (ref.inode && (quint64(st.st_ino) != ref.inode || quint64(st.st_dev) != ref.device))
         return false;
@@ -92,8 +94,11 @@ std::vector<char> groupedFilesUnchanged(const ArrayCStyle& list)
                 unchanged[i] = stillAsWalked(n->item.ref, n->item.walked) ? 1 : 0;
         }
     };
+    // After the walk the processors are free again: up to half of them, at
+    // most eight.
     constexpr std::size_t kPerThread = 4096;
-    const std::size_t threads = std::min<std::size_t>(4, list.size() / kPerThread);
+    const std::size_t processors = std::max(2u, std::thread::hardware_concurrency());
+    const std::size_t threads = std::min({std::size_t(8), processors / 2, list.size() / kPerThread});
     if (threads < 2) {
         check(0, list.size());
         return unchanged;

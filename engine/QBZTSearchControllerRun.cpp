@@ -208,6 +208,8 @@ void QBZTSearchController::runDefaultSearch()
         locationRoots.clear();
     }
     sizePartners_.clear();
+    sizeTable_.clear();
+    sizeTableOff_ = false;
     // File dates are converted in the zone in force now.
     QBLocalTimeCache::forgetAll();
     const QBZTSearchCriteria* crit = criteria();
@@ -503,12 +505,12 @@ void QBZTSearchController::waitUntilThreadTerminated()
     }
     waitForImageContentThread();
     if (!finish) {
-        checkTree.reset();
+        dropComparisonTrees();
         checkTreeForImages.reset();
     }
     setProgressVariables();
     if (!(crit && crit->isFolderCompareContent()))
-        freeUnusedTreeNodes(std::move(checkTree));
+        freeComparisonTrees();
     freeUnusedTreeNodes(std::move(checkTreeForImages));
     timeAlreadyGot = true;
     freeAppRefsTreeNodes(std::move(appRefsTree));
@@ -533,7 +535,7 @@ void QBZTSearchController::waitUntilThreadTerminated()
         } while (!started || t1IsWorking || t2IsWorking);
         secondTestProcess();
         setProgressVariables();
-        freeUnusedTreeNodes(std::move(checkTree));
+        freeComparisonTrees();
         freeUnusedTreeNodes(std::move(checkTreeForImages));
     }
 }

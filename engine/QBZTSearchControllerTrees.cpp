@@ -261,6 +261,22 @@ void QBZTSearchController::addNode(std::unique_ptr<TreeToCheck> node, std::uniqu
     if (!node)
         return;
     checkTreeOwnership(root);
+    if (&root == &checkTree) {
+        if (std::unique_ptr<TreeToCheck>* sized = sizeTreeFor(*node)) {
+            // Two one-block files of one size whose sums differ are ordered
+            // by their sums, as the content step orders them.
+            const QBZTSearchCriteria* c = criteria();
+            const bool bySums = c->isCompareContent() && c->isDataContent() && !c->isResourceContent();
+            insertIntoTree(std::move(node), *sized, bySums);
+            return;
+        }
+    }
+    insertIntoTree(std::move(node), root, false);
+}
+
+void QBZTSearchController::insertIntoTree(std::unique_ptr<TreeToCheck> node, std::unique_ptr<TreeToCheck>& root,
+                                          bool bySums)
+{
     const QBZTSearchCriteria* c = criteria();
     const bool folderContent = c && c->isFolderCompareContent();
     const bool nested = c && c->isNestedEmptied();
@@ -288,9 +304,15 @@ void QBZTSearchController::addNode(std::unique_ptr<TreeToCheck> node, std::uniqu
     std::unique_ptr<TreeToCheck>* slot = &root;
     while (*slot) {
         TreeToCheck* at = slot->get();
+        treeComparisons.fetch_add(1, std::memory_order_relaxed);
+        if (bySums && at->crcCache.holdsOneBlockSum() && node->crcCache.holdsOneBlockSum()
+            && at->crcCache.oneBlockSum() != node->crcCache.oneBlockSum()) {
+            path.push_back(slot);
+            slot = node->crcCache.oneBlockSum() < at->crcCache.oneBlockSum() ? &at->right : &at->left;
+            continue;
+        }
         lastAnswerUnordered = false;
         qint16 r = compareForSameUnique(at, node.get());
-        treeComparisons.fetch_add(1, std::memory_order_relaxed);
         if (!folderContent) {
             if (r == 0 && nested)
                 r = folderAlreadyExists(at, node.get());
@@ -680,6 +702,73 @@ qint16 QBZTSearchController::compareForSameUnique(TreeToCheck* inTree, TreeToChe
     if (c->isSameSize() || c->isUniqueSize() || c->isFolderCompareContent())
         return compareForSameSize(inTree, newNode);
     return pair.anyOn ? 0 : -2;
+}
+
+// ---- Trees by size ----------------------------------------------------------------
+
+bool QBZTSearchController::sizeLeadsTheChain() const
+{
+    const QBZTSearchCriteria* c = criteria();
+    if (!c || !(c->isSameSize() || c->isUniqueSize()) || c->isFolderCompareContent() || c->isNestedEmptied()
+        || c->isDuration() || c->isOnlySameDuration())
+        return false;
+    if (!c->isSameDataSize() && !c->isSameResourceSize())
+        return false;
+    // Every step before the size is off; a step tells so from the criteria
+    // alone, before it looks at an item.
+    static const SearchItemInfo none;
+    const ChainPair pair{*this, *c, none, none};
+    for (ChainStep step : kChainSteps) {
+        if (step(pair) != kStepOff)
+            return false;
+    }
+    return true;
+}
+
+std::unique_ptr<TreeToCheck>* QBZTSearchController::sizeTreeFor(const TreeToCheck& node)
+{
+    if (sizeTableOff_)
+        return nullptr;
+    const SearchItemInfo& item = node.item;
+    // The size alone cannot place a mail message (two messages compare the
+    // sizes of their messages), a package (packages of one size are compared
+    // without an order) or a picture compared by its pixels; nor anything
+    // while the tree holds items put there otherwise.
+    if (checkTree || !sizeLeadsTheChain() || item.isMail || item.isPackage || item.isImageContent) {
+        // From now on every item goes into one tree, which takes in those
+        // placed so far, in their order.
+        if (!checkTree && !sizeTable_.empty())
+            checkTree = sizeTable_.fold();
+        sizeTableOff_ = true;
+        return nullptr;
+    }
+    // The size the chain's size step compares.
+    const QBZTSearchCriteria* c = criteria();
+    const quint64 size = c->isSameDataSize() && c->isSameResourceSize() ? item.dataSize + item.rsrcSize()
+                         : c->isSameDataSize()                         ? item.dataSize
+                                                                        : item.rsrcSize();
+    return &sizeTable_.rootFor(size);
+}
+
+std::unique_ptr<TreeToCheck>& QBZTSearchController::comparisonTree()
+{
+    if (!checkTree && !sizeTable_.empty())
+        checkTree = sizeTable_.fold();
+    return checkTree;
+}
+
+void QBZTSearchController::freeComparisonTrees()
+{
+    sizeTable_.takeTrees([this](std::unique_ptr<TreeToCheck> root) { freeUnusedTreeNodes(std::move(root)); });
+    freeUnusedTreeNodes(std::move(checkTree));
+    sizeTableOff_ = false;
+}
+
+void QBZTSearchController::dropComparisonTrees()
+{
+    sizeTable_.clear();
+    checkTree.reset();
+    sizeTableOff_ = false;
 }
 
 // ---- Routing of results --------------------------------------------------------

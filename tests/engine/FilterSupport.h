@@ -61,7 +61,7 @@ inline void finish(QBZTSearchController& c)
 {
     c.mainCompleted = true;
     c.secondTestProcess();
-    c.freeUnusedTreeNodes(std::move(c.checkTree));
+    c.freeComparisonTrees();
     c.freeUnusedTreeNodes(std::move(c.checkTreeForImages));
 }
 

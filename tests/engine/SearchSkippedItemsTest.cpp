@@ -326,7 +326,7 @@ TEST_F(ChangedFileTest, AChangedNodeStillLeadsTwinsToEachOther)
     for (const char* n : {"y twin", "old x", "old x twin"})
         later.push_back(walked(*c, tree.at(n)));
     c->secondTestProcess();
-    ASSERT_TRUE(c->checkTree && c->checkTree->crcCache);
+    ASSERT_TRUE(c->comparisonTree() && c->comparisonTree()->crcCache);
     rewrite(x, first + third);
     for (SearchItemInfo& item : later)
         ASSERT_TRUE(test::filter::offer(*c, std::move(item)));

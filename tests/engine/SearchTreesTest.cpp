@@ -366,7 +366,7 @@ TEST_F(TreesTest, DegenerateTreeNeedsNoStack)
         auto n = QBZTSearchController::newTreeToCheck();
         n->item = makeItem("last", quint64(kCount));
         c->addNode(std::move(n), c->checkTree);   // joins the deepest node
-        c->freeUnusedTreeNodes(std::move(c->checkTree));
+        c->freeComparisonTrees();
         done = true;
     });
     t->setStackSize(128 * 1024);
@@ -514,11 +514,11 @@ TEST_F(TreesTest, TreesStayBalancedWhateverTheOrderOfArrival)
             n->item = makeItem(QStringLiteral("f%1").arg(i), sizes[i]);
             c->addNode(std::move(n), c->checkTree);
         }
-        height = treeHeight(c->checkTree.get());
+        height = treeHeight(c->comparisonTree().get());
         EXPECT_LE(height, 18) << "order " << order;   // 1.44 log2(4000) is about 17.2
         EXPECT_LE(double(c->treeComparisonCount()) / double(sizes.size()), 2 * std::log2(double(sizes.size())))
             << "order " << order;
-        c->freeUnusedTreeNodes(std::move(c->checkTree));
+        c->freeComparisonTrees();
         std::map<quint32, std::set<quint64>> sizesOfGroup;
         for (const Result& r : results(*c))
             sizesOfGroup[r.group].insert(r.name.mid(1).toULongLong());
@@ -595,7 +595,7 @@ TEST_F(TreesTest, PackagesOfOneSizeFindTheirTwinsWhateverTheTreeShape)
         n->item = std::move(i);
         c->addNode(std::move(n), c->checkTree);
     }
-    c->freeUnusedTreeNodes(std::move(c->checkTree));
+    c->freeComparisonTrees();
     std::map<quint32, std::set<QString>> groups;
     for (const Result& r : results(*c))
         groups[r.group].insert(r.name);
