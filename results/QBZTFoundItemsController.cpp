@@ -177,16 +177,20 @@ void QBZTFoundItemsController::startThread(const QString& name, std::function<vo
     raw->start();
 }
 
+std::vector<QThread*> QBZTFoundItemsController::runningThreads()
+{
+    std::vector<QThread*> running;
+    QMutexLocker lock(&threadsMutex_);
+    for (auto& t : threads_)
+        if (!t->isFinished())
+            running.push_back(t.get());
+    return running;
+}
+
 void QBZTFoundItemsController::waitForThreads()
 {
     for (;;) {
-        std::vector<QThread*> running;
-        {
-            QMutexLocker lock(&threadsMutex_);
-            for (auto& t : threads_)
-                if (!t->isFinished())
-                    running.push_back(t.get());
-        }
+        const std::vector<QThread*> running = runningThreads();
         if (running.empty())
             break;
         // A thread may be waiting for the main thread: keep serving it.
@@ -201,13 +205,7 @@ void QBZTFoundItemsController::joinThreads()
 {
     // A thread may start another one before it ends: until none runs.
     for (;;) {
-        std::vector<QThread*> running;
-        {
-            QMutexLocker lock(&threadsMutex_);
-            for (auto& t : threads_)
-                if (!t->isFinished())
-                    running.push_back(t.get());
-        }
+        const std::vector<QThread*> running = runningThreads();
         if (running.empty())
             break;
         for (QThread* t : running)

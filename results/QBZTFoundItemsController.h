@@ -304,6 +304,7 @@ private:
     void doShowNewBasketContent();
     void startThread(const QString& name, std::function<void()> body);
     void joinThreads();
+    std::vector<QThread*> runningThreads();
     void callDelegate(const std::function<void(QBZTFoundItemsDelegate&)>& fn, bool wait);
     static bool onlyMainThread();
 
