@@ -17,6 +17,7 @@
 #include "platform/ObjectRegistry.h"
 #include "platform/Plist.h"
 #include "platform/StandardPaths.h"
+#include "platform/StringTable.h"
 
 #include "TestSupport.h"
 
@@ -422,6 +423,9 @@ TEST_F(SearchWindowTest, MenusAreCustomisedAtLaunch)
     EXPECT_FALSE(app_->validateMenuItem(*m.windowMenu->itemWithTag(13000)));
     app_->hooks().thereArePermanentFiles = [] { return true; };
     EXPECT_TRUE(app_->validateMenuItem(*m.windowMenu->itemWithTag(13000)));
+    // The trash sheet's note names the menu and the item that restore.
+    const QString restorePath = m.windowMenu->title() + " > " + m.windowMenu->itemWithTag(13000)->title;
+    EXPECT_TRUE(StringTable::localized("trashUndoString").contains(restorePath)) << restorePath.toStdString();
     m.basketWithFolderMenu->update();
     EXPECT_FALSE(m.basketWithFolderMenu->itemWithTag(3)->enabled);
 
