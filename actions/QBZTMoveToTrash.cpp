@@ -13,6 +13,7 @@
 #include "foundation/QBZTErrorDelegate.h"
 #include "foundation/QBZTLogController.h"
 #include "foundation/QBZTPreferences.h"
+#include "foundation/TestHook.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ObjectRegistry.h"
 #include "platform/PathBytes.h"
@@ -354,25 +355,17 @@ void QBZTMoveToTrash::doMove(const QVariantMap& request)
 }
 
 namespace {
-QMutex gWorkerEndHookMutex;
-std::function<void()> gWorkerEndHook;
+TestHook gWorkerEndHook;
 } // namespace
 
 void QBZTMoveToTrash::setWorkerEndHook(std::function<void()> hook)
 {
-    QMutexLocker lock(&gWorkerEndHookMutex);
-    gWorkerEndHook = std::move(hook);
+    gWorkerEndHook.set(std::move(hook));
 }
 
 void QBZTMoveToTrash::runWorkerEndHook()
 {
-    std::function<void()> hook;
-    {
-        QMutexLocker lock(&gWorkerEndHookMutex);
-        hook = gWorkerEndHook;
-    }
-    if (hook)
-        hook();
+    gWorkerEndHook.run();
 }
 
 bool QBZTMoveToTrash::askUserNoLog()

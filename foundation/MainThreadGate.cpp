@@ -1,4 +1,5 @@
 #include "MainThreadGate.h"
+#include "TestHook.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -10,8 +11,7 @@ namespace {
 
 thread_local std::shared_ptr<MainThreadGate> tCurrent;
 
-QMutex gHookMutex;
-std::function<void()> gWaitHook;
+TestHook gWaitHook;
 
 bool onMainThread()
 {
@@ -127,19 +127,12 @@ std::function<void()> MainThreadGate::bound(std::shared_ptr<MainThreadGate> gate
 
 void MainThreadGate::setWaitHook(std::function<void()> hook)
 {
-    QMutexLocker lock(&gHookMutex);
-    gWaitHook = std::move(hook);
+    gWaitHook.set(std::move(hook));
 }
 
 void MainThreadGate::runWaitHook()
 {
-    std::function<void()> hook;
-    {
-        QMutexLocker lock(&gHookMutex);
-        hook = gWaitHook;
-    }
-    if (hook)
-        hook();
+    gWaitHook.run();
 }
 
 } // namespace ferrow

@@ -79,6 +79,17 @@ void settleFor(int ms)
     waitUntil([&] { return clock.elapsed() >= ms; }, ms + 1000);
 }
 
+// The text of every file under folder, by its name's order.
+QStringList contentsUnder(const QString& folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QString::fromUtf8(readAll(it.next()));
+    out.sort();
+    return out;
+}
+
 class WindowTeardown : public ::testing::Test {
 protected:
     void SetUp() override
@@ -123,6 +134,17 @@ protected:
         t.file("loc/c/notes.md", "notes, notes, notes\n");
         t.file("loc/a/photo.raw", QByteArray(3000, 'p'));
         t.file("loc/b/photo copy.raw", QByteArray(3000, 'p'));
+    }
+    // The three groups searched and shown: *before lists the files as they
+    // were made, *actions is the window's list actions.
+    void showThreeGroups(QStringList* before, QBZTResultListActions** actions)
+    {
+        makeThreeGroups();
+        *before = contentsUnder(t.at("loc"));
+        ASSERT_NO_FATAL_FAILURE(showSearchOf({t.at("loc")}));
+        ASSERT_TRUE(windowIsReady(7));
+        *actions = dynamic_cast<QBZTResultListActions*>(list->actions());
+        ASSERT_TRUE(*actions);
     }
     bool windowIsReady(int rows)
     {
@@ -180,21 +202,6 @@ TEST_F(WindowTeardown, AWindowClosedWhileItsLabelBasketsAreMadeServesNoEventOnTh
     EXPECT_TRUE(alerts.messages().isEmpty()) << alerts.messages().join('\n').toStdString();
 }
 
-namespace {
-
-// The text of every file under folder, by its name's order.
-QStringList contentsUnder(const QString& folder)
-{
-    QStringList out;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QString::fromUtf8(readAll(it.next()));
-    out.sort();
-    return out;
-}
-
-} // namespace
-
 // The worker of a trash job has handled its items when the window goes,
 // before the job's end is told to the window: the teardown waits for the
 // worker without the event loop, the job ends with no alert for the window
@@ -203,12 +210,9 @@ QStringList contentsUnder(const QString& folder)
 // log's end.
 TEST_F(WindowTeardown, AJobEndingWhileItsWindowGoesShowsNoAlertAndKeepsEveryFile)
 {
-    makeThreeGroups();
-    const QStringList before = contentsUnder(t.at("loc"));
-    ASSERT_NO_FATAL_FAILURE(showSearchOf({t.at("loc")}));
-    ASSERT_TRUE(windowIsReady(7));
-    auto* actions = dynamic_cast<QBZTResultListActions*>(list->actions());
-    ASSERT_TRUE(actions);
+    QStringList before;
+    QBZTResultListActions* actions = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showThreeGroups(&before, &actions));
 
     // Result > Move to Trash of every item, Continue on the options sheet.
     Latch latch;
@@ -329,12 +333,9 @@ TEST_F(WindowTeardown, AWindowClosedWhileItsListSortsByDurationServesNoEventOnTh
 // teardown before).
 TEST_F(WindowTeardown, AJobStoppedByItsWindowsCloseLeavesEveryFileInPlace)
 {
-    makeThreeGroups();
-    const QStringList before = contentsUnder(t.at("loc"));
-    ASSERT_NO_FATAL_FAILURE(showSearchOf({t.at("loc")}));
-    ASSERT_TRUE(windowIsReady(7));
-    auto* actions = dynamic_cast<QBZTResultListActions*>(list->actions());
-    ASSERT_TRUE(actions);
+    QStringList before;
+    QBZTResultListActions* actions = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showThreeGroups(&before, &actions));
     Latch latch;
     MainThreadGate::setWaitHook([&] {
         if (QThread::currentThread()->objectName() == QLatin1String("QBZTMoveToTrash"))
