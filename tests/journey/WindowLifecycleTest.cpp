@@ -304,6 +304,9 @@ TEST_F(WindowLifecycleTest, ClosingADocumentTakesItsWindowBeforeItsController)
 // held.
 TEST_F(WindowLifecycleTest, AReopenedResultWhoseFilesWentCountsOnlyTheItemsItHolds)
 {
+    // The first window may paint its items once their files went and say so
+    // in an alert: it is answered as a person would.
+    onQuestion = [](QMessageBox* box) { answer(box, true); };
     makeFixture(small);
     QBZTSearchPanel* p = openSearchWindow();
     ASSERT_TRUE(p);
