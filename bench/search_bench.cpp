@@ -52,7 +52,6 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <set>
 #include <vector>
 
 using namespace ferrow;
@@ -93,17 +92,26 @@ struct Figures {
 void countResults(const ArrayCStyle& list, Figures& f, bool withMembers)
 {
     std::map<quint32, std::vector<QByteArray>> groups;
-    std::set<quint32> numbers;
+    // (The numbers are marked in a table: a set of them cost as much as a
+    // tenth of a size-only search of a big tree.)
+    std::vector<bool> numbers;
+    std::size_t numbered = 0;
     for (const auto& node : list) {
         if (node && node->groupNumber != 0) {
-            if (withMembers)
+            if (withMembers) {
                 groups[node->groupNumber].push_back(encodePath(node->item.ref.path()));
-            else
-                numbers.insert(node->groupNumber);
+            } else {
+                if (node->groupNumber >= numbers.size())
+                    numbers.resize(std::max<std::size_t>(node->groupNumber + 1, numbers.size() * 2), false);
+                if (!numbers[node->groupNumber]) {
+                    numbers[node->groupNumber] = true;
+                    ++numbered;
+                }
+            }
             ++f.inGroups;
         }
     }
-    f.groups = withMembers ? groups.size() : numbers.size();
+    f.groups = withMembers ? groups.size() : numbered;
     for (auto& [number, paths] : groups) {
         std::sort(paths.begin(), paths.end());
         f.members.push_back(std::move(paths));

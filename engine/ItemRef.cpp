@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace ferrow {
 
@@ -442,6 +443,11 @@ int ItemRef::PathKey::compare(const PathKey& o, const ItemRef& mine, const ItemR
         if (a.size() != b.size())
             return mine.comparePaths(theirs);
     }
+    return compareNames(o, mine, theirs);
+}
+
+int ItemRef::PathKey::compareNames(const PathKey& o, const ItemRef& mine, const ItemRef& theirs) const
+{
     // One folder's text: the names decide. Names hold no NUL, so where two
     // names' first 7 bytes differ, their order is that of those bytes when
     // they are ASCII (see compareNameBytes); two names shorter than 7 whose
@@ -455,6 +461,65 @@ int ItemRef::PathKey::compare(const PathKey& o, const ItemRef& mine, const ItemR
             return 0;
     }
     return mine.comparePaths(theirs);
+}
+
+void ItemRef::FolderRanks::add(const PathKey& key)
+{
+    if (key.folder)
+        places_.try_emplace(key.folder);
+}
+
+void ItemRef::FolderRanks::order()
+{
+    std::vector<std::pair<QStringView, const Folder*>> folders;
+    folders.reserve(places_.size());
+    for (const auto& [folder, place] : places_)
+        folders.emplace_back(QStringView(folder->path), folder);
+    std::sort(folders.begin(), folders.end(),
+              [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
+    std::vector<QStringView> texts;
+    for (const auto& [text, folder] : folders) {
+        if (texts.empty() || text != texts.back())
+            texts.push_back(text);
+        places_[folder].rank = std::uint32_t(texts.size() - 1);
+    }
+    // The texts that begin with a text follow it, one after another; the
+    // open ones each begin the next.
+    std::vector<std::uint32_t> last(texts.size(), 0);
+    std::vector<std::uint32_t> open;
+    for (std::uint32_t r = 0; r < texts.size(); ++r) {
+        while (!open.empty() && !texts[r].startsWith(texts[open.back()])) {
+            last[open.back()] = r - 1;
+            open.pop_back();
+        }
+        open.push_back(r);
+    }
+    for (std::uint32_t r : open)
+        last[r] = std::uint32_t(texts.size() - 1);
+    for (auto& [folder, place] : places_)
+        place.last = last[place.rank];
+}
+
+ItemRef::FolderRanks::Place ItemRef::FolderRanks::placeOf(const PathKey& key) const
+{
+    const auto it = key.folder ? places_.find(key.folder) : places_.end();
+    return it == places_.end() ? Place() : it->second;
+}
+
+int ItemRef::FolderRanks::compare(const PathKey& a, Place pa, const ItemRef& mine, const PathKey& b, Place pb,
+                                  const ItemRef& theirs)
+{
+    if (a.folder != b.folder) {
+        if (!a.folder || !b.folder)
+            return mine.comparePaths(theirs);
+        // Where neither text begins the other, the first unit that differs
+        // orders the texts and so the paths.
+        if (pa.rank < pb.rank)
+            return pb.rank <= pa.last ? mine.comparePaths(theirs) : -1;
+        if (pb.rank < pa.rank)
+            return pa.rank <= pb.last ? mine.comparePaths(theirs) : 1;
+    }
+    return a.compareNames(b, mine, theirs);
 }
 
 QByteArray ItemRef::encodedPath() const

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <unordered_map>
 
 namespace ferrow {
 
@@ -96,8 +97,33 @@ public:
         // The order of the two paths, as mine.comparePaths(theirs) gives
         // it, for this key of mine and o of theirs.
         int compare(const PathKey& o, const ItemRef& mine, const ItemRef& theirs) const;
+        // The same for two keys whose folders' texts are one text.
+        int compareNames(const PathKey& o, const ItemRef& mine, const ItemRef& theirs) const;
     };
     PathKey pathKey() const;
+
+    // The folders of many keys put in the order of their texts once, so that
+    // keys of two folders whose texts differ before either ends compare by
+    // two numbers, without reading the texts.
+    class FolderRanks {
+    public:
+        // A folder's rank among the texts (equal texts share one) and the
+        // last rank whose text begins with its own.
+        struct Place {
+            std::uint32_t rank = 0;
+            std::uint32_t last = 0;
+        };
+        void add(const PathKey& key);
+        // Once every key is added.
+        void order();
+        Place placeOf(const PathKey& key) const;
+        // The order of the two paths, as mine.comparePaths(theirs) gives it.
+        static int compare(const PathKey& a, Place pa, const ItemRef& mine, const PathKey& b, Place pb,
+                           const ItemRef& theirs);
+
+    private:
+        std::unordered_map<const Folder*, Place> places_;
+    };
     bool operator==(const ItemRef& o) const { return device == o.device && inode == o.inode && samePath(o); }
     bool operator==(const FileRef& o) const { return device == o.device && inode == o.inode && path() == o.path; }
 

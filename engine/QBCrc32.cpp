@@ -583,6 +583,7 @@ struct QBCrc32::ContentComparison {
     quint32 messageSizes[2];
     quint64 skips[2];              // bytes skipped at the start of each data fork
     bool cacheOnly[2];             // file one read from its cached sums only
+    bool checkedAtEnd[2];          // looked at when the search ends
     SearchWalkFacts noFacts;
     const SearchWalkFacts* expected[2];
     Fd fds[2];
@@ -604,6 +605,7 @@ struct QBCrc32::ContentComparison {
           messageSizes{messageSizeOne, messageSizeTwo},
           skips{quint64(std::max<qint16>(messageCharsCountOne, 0)), quint64(std::max<qint16>(messageCharsCountTwo, 0))},
           cacheOnly{fileCheck && fileCheck->oneFromCacheOnly, false},
+          checkedAtEnd{fileCheck && fileCheck->oneCheckedAtEnd, fileCheck && fileCheck->twoCheckedAtEnd},
           expected{fileCheck ? &fileCheck->expectedOne : &noFacts, fileCheck ? &fileCheck->expectedTwo : &noFacts}
     {
     }
@@ -657,18 +659,31 @@ struct QBCrc32::ContentComparison {
     // comparison will not read it: such a file is looked at, not opened.
     // (lstat: a path that has become a symbolic link is not followed to
     // whatever it now points to.) *length is its length; false when it
-    // changed (answered -2).
+    // changed (answered -2). A file looked at when the search ends is not
+    // looked at here: its sums were taken from the file the walk saw, and
+    // it is called the same as another only if it still is that file then.
     bool lookAtCachedFile(int k, quint64* length, bool* needsOpening)
     {
+        if (checkedAtEnd[k] && expected[k]->known()) {
+            *length = expected[k]->size;
+            setNeedsOpening(k, *length, needsOpening);
+            return true;
+        }
         struct stat st {};
         const bool found = ::lstat(SystemPath(refs[k]->path).c_str(), &st) == 0;
         if (!stillTheRegularFile(k, found, st, ContentFileCheck::Failure::Changed,
                                  QStringLiteral("changed since it was listed")))
             return false;
         *length = messages ? messageSizes[k] : quint64(st.st_size);
-        const quint64 blocks = *length > skips[k] ? (*length - skips[k] + kBlockSize - 1) / kBlockSize : 1;
-        *needsOpening = quint64((**caches[k])[0]) + 1 < blocks;
+        setNeedsOpening(k, *length, needsOpening);
         return true;
+    }
+
+    // Whether file k, of that length, has blocks whose sums are not cached.
+    void setNeedsOpening(int k, quint64 length, bool* needsOpening) const
+    {
+        const quint64 blocks = length > skips[k] ? (length - skips[k] + kBlockSize - 1) / kBlockSize : 1;
+        *needsOpening = quint64((**caches[k])[0]) + 1 < blocks;
     }
 
     // Opens file k, checks that it is still the regular file the walk saw,

@@ -51,6 +51,11 @@ struct ContentFileCheck {
     // of file one, else -1 (so every file that agrees with them goes the
     // same way).
     bool oneFromCacheOnly = false;
+    // In: file one (two) is looked at again when the search ends if it is
+    // then called the same as another (the last check of a duplicate
+    // search): while its sums are all cached it is not looked at here.
+    bool oneCheckedAtEnd = false;
+    bool twoCheckedAtEnd = false;
 
     // Out: which file (1 or 2) made the answer -2, 0 when neither did.
     int failedFile = 0;

@@ -538,16 +538,22 @@ qint16 compareBlockSums(QBZTSearchController& search, const QBZTSearchCriteria& 
 qint16 compareFiles(QBZTSearchController& search, const QBZTSearchCriteria& c, TreeToCheck* a, TreeToCheck* b,
                     const MailWindows& mail)
 {
+    // A duplicate search by content looks at its grouped files again when
+    // it ends (withdrawChangedResults).
+    const bool checkedAtEnd = search.isSameSearch && c.isCompareContent();
     ContentFileCheck check;
     check.expectedOne = a->item.walked;
     check.expectedTwo = b->item.walked;
     check.oneFromCacheOnly = a->withdrawn;
+    check.oneCheckedAtEnd = checkedAtEnd && a->item.walked.known();
+    check.twoCheckedAtEnd = checkedAtEnd && b->item.walked.known();
     qint16 content = compareBlockSums(search, c, a, b, mail, check);
     if (check.failedFile == 1) {
         search.withdrawNode(a, check.reason);
         ContentFileCheck again;
         again.expectedTwo = b->item.walked;
         again.oneFromCacheOnly = true;
+        again.twoCheckedAtEnd = check.twoCheckedAtEnd;
         content = compareBlockSums(search, c, a, b, mail, again);
         check = again;
     }

@@ -546,82 +546,112 @@ void QBZTSearchController::orderResultList()
     if (!cStyleArray || cStyleArray->size() < 2)
         return;
     ArrayCStyle& list = *cStyleArray;
-    // The paths are compared in the refs, without building them.
+    // The paths are compared in the refs, without building them, by keys
+    // made once; the folders' texts are put in order once.
     static const ItemRef noRef;
     auto refOf = [](const std::unique_ptr<TreeToCheck>& n) -> const ItemRef* { return n ? &n->item.ref : &noRef; };
-    // The first path of every group, by group number.
+    using Place = ItemRef::FolderRanks::Place;
+    std::vector<ItemRef::PathKey> pathKeys;
+    pathKeys.reserve(list.size());
+    ItemRef::FolderRanks folders;
+    for (const auto& n : list) {
+        pathKeys.push_back(refOf(n)->pathKey());
+        // (The entries of one folder mostly follow one another.)
+        if (pathKeys.size() < 2 || pathKeys.back().folder != pathKeys[pathKeys.size() - 2].folder)
+            folders.add(pathKeys.back());
+    }
+    folders.order();
+    std::vector<Place> places;
+    places.reserve(list.size());
+    for (std::size_t i = 0; i < pathKeys.size(); ++i) {
+        places.push_back(i > 0 && pathKeys[i].folder == pathKeys[i - 1].folder ? places.back()
+                                                                                 : folders.placeOf(pathKeys[i]));
+    }
+    auto comparePathsOf = [&](std::size_t a, std::size_t b) {
+        return ItemRef::FolderRanks::compare(pathKeys[a], places[a], *refOf(list[a]), pathKeys[b], places[b],
+                                             *refOf(list[b]));
+    };
+    // The first path of every group (the index of its entry), by group number.
     quint32 lastGroup = 0;
     for (const auto& n : list) {
         if (n)
             lastGroup = std::max(lastGroup, n->groupNumber);
     }
-    std::vector<const ItemRef*> firstOfGroup(std::size_t(lastGroup) + 1, nullptr);
-    std::vector<bool> groupMet(firstOfGroup.size(), false);
-    for (const auto& n : list) {
+    constexpr std::size_t kNone = std::size_t(-1);
+    std::vector<std::size_t> firstOfGroup(std::size_t(lastGroup) + 1, kNone);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const auto& n = list[i];
         if (!n || !n->groupNumber)
             continue;
-        const ItemRef*& first = firstOfGroup[n->groupNumber];
-        if (!groupMet[n->groupNumber] || n->item.ref.comparePaths(*first) < 0)
-            first = &n->item.ref;
-        groupMet[n->groupNumber] = true;
+        std::size_t& first = firstOfGroup[n->groupNumber];
+        if (first == kNone || comparePathsOf(i, first) < 0)
+            first = i;
     }
-    // The sort key of every entry, made once: its group's first path, its
-    // own path, its label; the entries are then put in the order of their
-    // keys. The first paths are ordered once, each group's (and each entry
-    // without a group's) becoming a rank, so that entries of two groups are
-    // told apart by their ranks alone.
-    // (32 bytes each: a list holds fewer than 2^32 entries.)
+    // The sort key of every entry: its group's first path, its own path,
+    // its label; the entries are then put in the order of their keys. The
+    // first paths are ordered once, each group's (and each entry without a
+    // group's) becoming a rank, so that entries of two groups are told apart
+    // by their ranks alone.
     struct Keyed {
-        ItemRef::PathKey own;
-        quint32 rank;
         quint32 index;
         qint16 label;
     };
     struct Head {
-        ItemRef::PathKey key;
-        const ItemRef* path;
         quint32 group;        // 0 for an entry without a group
-        quint32 index;        // that entry's
+        quint32 index;        // the entry whose path is the head's
     };
     std::vector<Head> heads;
     heads.reserve(firstOfGroup.size());
     for (std::size_t group = 1; group < firstOfGroup.size(); ++group) {
-        if (firstOfGroup[group])
-            heads.push_back({firstOfGroup[group]->pathKey(), firstOfGroup[group], quint32(group), 0});
+        if (firstOfGroup[group] != kNone)
+            heads.push_back({quint32(group), quint32(firstOfGroup[group])});
     }
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (!list[i] || !list[i]->groupNumber)
-            heads.push_back({refOf(list[i])->pathKey(), refOf(list[i]), 0, quint32(i)});
+            heads.push_back({0, quint32(i)});
     }
     std::sort(heads.begin(), heads.end(),
-              [](const Head& a, const Head& b) { return a.key.compare(b.key, *a.path, *b.path) < 0; });
+              [&](const Head& a, const Head& b) { return comparePathsOf(a.index, b.index) < 0; });
     std::vector<quint32> groupRank(firstOfGroup.size(), 0);
     std::vector<quint32> loneRank(list.size(), 0);
     quint32 rank = 0;
     for (std::size_t h = 0; h < heads.size(); ++h) {
         // Equal first paths share a rank: their entries are then ordered by
         // their own paths and labels, as with equal keys.
-        if (h > 0 && !heads[h].path->samePath(*heads[h - 1].path))
+        if (h > 0 && !refOf(list[heads[h].index])->samePath(*refOf(list[heads[h - 1].index])))
             ++rank;
         if (heads[h].group)
             groupRank[heads[h].group] = rank;
         else
             loneRank[heads[h].index] = rank;
     }
-    std::vector<Keyed> keys;
-    keys.reserve(list.size());
-    for (std::size_t i = 0; i < list.size(); ++i) {
+    // By rank first, in the list's order (a count of each rank), then each
+    // rank's entries by their paths and labels.
+    auto rankOf = [&](std::size_t i) {
         const auto& n = list[i];
-        const quint32 r = (n && n->groupNumber) ? groupRank[n->groupNumber] : loneRank[i];
-        keys.push_back({refOf(n)->pathKey(), r, quint32(i), n ? n->item.ferrowLabel : qint16(0)});
+        return (n && n->groupNumber) ? groupRank[n->groupNumber] : loneRank[i];
+    };
+    std::vector<quint32> rankStart(std::size_t(rank) + 2, 0);
+    for (std::size_t i = 0; i < list.size(); ++i)
+        ++rankStart[rankOf(i) + 1];
+    for (std::size_t r = 1; r < rankStart.size(); ++r)
+        rankStart[r] += rankStart[r - 1];
+    std::vector<Keyed> keys(list.size());
+    {
+        std::vector<quint32> at(rankStart.begin(), rankStart.end() - 1);
+        for (std::size_t i = 0; i < list.size(); ++i)
+            keys[at[rankOf(i)]++] = {quint32(i), list[i] ? list[i]->item.ferrowLabel : qint16(0)};
     }
-    std::stable_sort(keys.begin(), keys.end(), [&list, &refOf](const Keyed& a, const Keyed& b) {
-        if (a.rank != b.rank)
-            return a.rank < b.rank;
-        if (const int o = a.own.compare(b.own, *refOf(list[a.index]), *refOf(list[b.index])); o != 0)
-            return o < 0;
-        return a.label < b.label;
-    });
+    for (std::size_t r = 0; r + 1 < rankStart.size(); ++r) {
+        if (rankStart[r + 1] - rankStart[r] < 2)
+            continue;
+        std::stable_sort(keys.begin() + rankStart[r], keys.begin() + rankStart[r + 1],
+                         [&](const Keyed& a, const Keyed& b) {
+                             if (const int o = comparePathsOf(a.index, b.index); o != 0)
+                                 return o < 0;
+                             return a.label < b.label;
+                         });
+    }
     ArrayCStyle sorted;
     for (const Keyed& k : keys)
         sorted.push_back(std::move(list[k.index]));

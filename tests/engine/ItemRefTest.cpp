@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -165,6 +166,31 @@ TEST(ItemRef, OrdersPathsAsTheirTexts)
                 << a.toStdString() << " / " << b.toStdString();
             EXPECT_EQ(sign(ra.pathKey().compare(rb.pathKey(), ra, rb)), sign(QString::compare(a, b)))
                 << "keys: " << a.toStdString() << " / " << b.toStdString();
+        }
+    }
+    // The same with the folders ranked once, and refs of a second record of
+    // one folder's text among them.
+    std::vector<ItemRef> refs(std::size_t(paths.size()));
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        refs[std::size_t(i)].setPath(paths[i]);
+    const ItemRef::SharedFolder again(QStringLiteral("/x/sub"));
+    for (const char* name : {"a", "ab", "b", "abcdefgh", "abcdefghi", "e"}) {
+        refs.emplace_back().setInFolder(again, name, std::strlen(name));
+        paths << QStringLiteral("/x/sub/") + QString::fromLatin1(name);
+    }
+    std::vector<ItemRef::PathKey> keys;
+    ItemRef::FolderRanks ranks;
+    for (const ItemRef& r : refs) {
+        keys.push_back(r.pathKey());
+        ranks.add(keys.back());
+    }
+    ranks.order();
+    for (std::size_t i = 0; i < refs.size(); ++i) {
+        for (std::size_t j = 0; j < refs.size(); ++j) {
+            const int c = ItemRef::FolderRanks::compare(keys[i], ranks.placeOf(keys[i]), refs[i], keys[j],
+                                                        ranks.placeOf(keys[j]), refs[j]);
+            EXPECT_EQ(sign(c), sign(QString::compare(paths[qsizetype(i)], paths[qsizetype(j)])))
+                << "ranked: " << paths[qsizetype(i)].toStdString() << " / " << paths[qsizetype(j)].toStdString();
         }
     }
 }

@@ -307,6 +307,47 @@ TEST_F(ChangedFileTest, AFileRewrittenAfterItWasGroupedLeavesItsGroup)
     }
 }
 
+TEST_F(ChangedFileTest, EveryFileRewrittenAfterItsSumsWereTakenIsNamedOnceBySameAndByUniqueSearches)
+{
+    // w and e1 agree, and their sums are taken when they meet; then w is
+    // written, keeping its length. e2, met later, agrees with the sums w had.
+    // A duplicate search leaves w for its last look (the group goes on as e1
+    // and e2); a search for unique files has no such look and names w when e2
+    // meets it.
+    const QByteArray same(3000, 's');
+    const QString w = tree.file("w", same);
+    tree.file("e1", same);
+    tree.file("e2", same);
+    for (bool unique : {false, true}) {
+        SCOPED_TRACE(unique ? "unique" : "same");
+        rewrite(w, same);
+        QVariantMap criteria = sameContent();
+        if (unique)
+            criteria[QStringLiteral("sizeStruct")] = QVariantMap{{"isUnique", true}, {"isSameData", true}};
+        auto c = test::filter::controllerWith(&window, &progress, criteria);
+        ASSERT_EQ(c->isUniqueSearch, unique);
+        ASSERT_TRUE(test::filter::offer(*c, walked(*c, w)));
+        ASSERT_TRUE(test::filter::offer(*c, walked(*c, tree.at("e1"))));
+        SearchItemInfo e2 = walked(*c, tree.at("e2"));
+        c->secondTestProcess();
+        rewrite(w, QByteArray(3000, 'x'));
+        ASSERT_TRUE(test::filter::offer(*c, std::move(e2)));
+        test::filter::finish(*c);
+        c->withdrawChangedResults();
+        const auto skipped = c->skippedItems();
+        ASSERT_EQ(skipped.size(), 1);
+        EXPECT_EQ(skipped.first().path.toStdString(), w.toStdString());
+        EXPECT_EQ(skipped.first().reason.toStdString(), "changed since it was listed");
+        QStringList left;
+        for (const test::filter::Result& r : test::filter::results(*c))
+            left << r.name;
+        left.sort();
+        // The search for unique files lists none of the three: the two
+        // copies have each other, and w changed.
+        EXPECT_EQ(left.join(u','), unique ? QString() : QStringLiteral("e1,e2"));
+    }
+}
+
 TEST_F(ChangedFileTest, AChangedNodeStillLeadsTwinsToEachOther)
 {
     // Three blocks each. x and y differ in the second block, so comparing
