@@ -336,7 +336,9 @@ public:
     // Whether the walk of the top level has a folder to hand: a worker is
     // idle or has no queued folder.
     bool walkerWantsFolder() const;
-    OSErr iterateSearch(const FileRef& ref, const std::shared_ptr<const ExcludedInfo>& excluded);
+    // (entry: the folder's entry in a listing still open, when it has one.)
+    OSErr iterateSearch(const FileRef& ref, const std::shared_ptr<const ExcludedInfo>& excluded,
+                        const SearchCatalogEntry* entry = nullptr);
     // The batches of an open folder, each entry walked; with mayShare an idle
     // worker is offered batches of it too.
     OSErr walkListing(const std::shared_ptr<SearchFolderListing>& listing,

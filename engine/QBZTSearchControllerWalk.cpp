@@ -154,7 +154,7 @@ bool QBZTSearchController::takesEntry(const SearchCatalogEntry& entry, const Exc
 {
     if (isExcluded(entry.ref, excluded))
         return false;
-    if (!withInvisible && entry.name.startsWith(QLatin1Char('.')))
+    if (!withInvisible && entry.nameStartsWithDot())
         return false;
     return !itemAlreadySeen(entry);
 }
@@ -170,6 +170,7 @@ void QBZTSearchController::searchForRef(const FileRef& ref, std::shared_ptr<cons
     }
     SearchFolderListing listing;
     listing.setReadsFileAttributes(walkReadsFileAttributes_);
+    listing.setBuildsFilePaths(false);
     if (const OSErr err = listing.open(ref.path, true); err != kNoErr) {
         reportUnwalkedItem(ref.path, err);
         return;
@@ -427,7 +428,8 @@ bool QBZTSearchController::checkThreadItem(ThreadInfo& info)
     return !((c && c->isInvisible()) || !invisible);
 }
 
-OSErr QBZTSearchController::iterateSearch(const FileRef& ref, const std::shared_ptr<const ExcludedInfo>& excluded)
+OSErr QBZTSearchController::iterateSearch(const FileRef& ref, const std::shared_ptr<const ExcludedInfo>& excluded,
+                                          const SearchCatalogEntry* entry)
 {
     // 1.
     if (wasStopped())
@@ -438,7 +440,12 @@ OSErr QBZTSearchController::iterateSearch(const FileRef& ref, const std::shared_
     // takes batches of it.
     auto listing = std::make_shared<SearchFolderListing>();
     listing->setReadsFileAttributes(walkReadsFileAttributes_);
-    const OSErr status = listing->open(ref.path);
+    // Files are taken by their folder and names' bytes.
+    listing->setBuildsFilePaths(false);
+    // The entry of a folder still open is opened by its name there.
+    const OSErr status = entry && entry->folderFd >= 0 && entry->rawName
+                             ? listing->openEntry(entry->folderFd, entry->rawName, ref.path)
+                             : listing->open(ref.path);
     if (status != kNoErr) {
         // A folder that vanished since it was listed is no loss.
         if (status != kFnfErr)
@@ -521,7 +528,7 @@ OSErr QBZTSearchController::walkEntry(const SearchCatalogEntry& entry,
     processFolderItem(std::move(item));
     // A stop ends this walk too; a sub-folder that cannot be read is skipped
     // alone and its siblings are still walked.
-    return iterateSearch(entry.ref, excluded) == kUserCanceledErr ? kUserCanceledErr : kNoErr;
+    return iterateSearch(entry.ref, excluded, &entry) == kUserCanceledErr ? kUserCanceledErr : kNoErr;
 }
 
 void QBZTSearchController::reportUndescribed(SearchFolderListing& listing)

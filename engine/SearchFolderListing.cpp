@@ -136,7 +136,11 @@ bool surelyWithoutAttributes(int dirFd, const char* name)
 
 // Fills the entry's reference and, unless they are left unread, the facts
 // its extended attributes hold. Answers whether it looked them up.
-bool fillExtras(SearchCatalogEntry& e, bool readAttributes, int dirFd = -1, const char* name = nullptr)
+// (withPath gives the entry its path when it has none: the attributes are
+// then read by path.)
+template <typename WithPath>
+bool fillExtras(SearchCatalogEntry& e, bool readAttributes, WithPath withPath, int dirFd = -1,
+                const char* name = nullptr)
 {
     e.ref.device = makedev(e.st.stx_dev_major, e.st.stx_dev_minor);
     e.ref.inode = e.st.stx_ino;
@@ -150,6 +154,7 @@ bool fillExtras(SearchCatalogEntry& e, bool readAttributes, int dirFd = -1, cons
         e.withoutAttributes = true;
         return true;
     }
+    withPath();
     SearchFolderListing::readAttributes(e.ref.path, e.st.stx_mode, e.finderInfo, e.rsrcSize);
     return true;
 }
@@ -188,6 +193,24 @@ OSErr SearchFolderListing::open(const QString& path, bool followLeaf)
     }
     if (fd_ < 0)
         return lastStatus();
+    return readOpenFolder();
+}
+
+OSErr SearchFolderListing::openEntry(int folderFd, const char* rawName, const QString& path)
+{
+    close();
+    path_ = QDir::cleanPath(path);
+    rawNames_.clear();
+    entries_.clear();
+    pos_ = 0;
+    fd_ = ::openat(folderFd, rawName, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd_ < 0)
+        return lastStatus();
+    return readOpenFolder();
+}
+
+OSErr SearchFolderListing::readOpenFolder()
+{
     if (const OSErr err = readNames(); err != kNoErr) {
         close();
         return err;
@@ -272,14 +295,20 @@ OSErr SearchFolderListing::nextBatch(std::vector<SearchCatalogEntry>& out)
             }
             continue;
         }
-        e.ref.path = pathOf(entry);
-        const qsizetype nameLength = entry.name.isNull() ? qsizetype(entry.size) : entry.name.size();
-        e.name = endOf(e.ref.path, nameLength);
+        auto withPath = [&] {
+            if (!e.ref.path.isNull())
+                return;
+            e.ref.path = pathOf(entry);
+            const qsizetype nameLength = entry.name.isNull() ? qsizetype(entry.size) : entry.name.size();
+            e.name = endOf(e.ref.path, nameLength);
+        };
+        if (buildsFilePaths_ || S_ISDIR(e.st.stx_mode))
+            withPath();
         e.folderFd = fd_;
         e.rawName = raw;
         e.rawSize = entry.size;
         e.folder = shared_.get();
-        lookups += fillExtras(e, readsFileAttributes_, fd_, raw);
+        lookups += fillExtras(e, readsFileAttributes_, withPath, fd_, raw);
         out.push_back(std::move(e));
     }
     if (lookups)
@@ -322,7 +351,7 @@ OSErr SearchFolderListing::describe(const QString& path, SearchCatalogEntry& ent
     entry.ref.path = clean;
     const qsizetype slash = clean.lastIndexOf(QLatin1Char('/'));
     entry.name = clean == QLatin1String("/") ? clean : clean.mid(slash + 1);
-    if (fillExtras(entry, true))
+    if (fillExtras(entry, true, [] {}))
         attributeLookups_.fetch_add(1, std::memory_order_relaxed);
     return kNoErr;
 }

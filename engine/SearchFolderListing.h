@@ -52,6 +52,9 @@ struct SearchCatalogEntry {
     bool attributesUnread = false;
 
     bool isFolder() const { return S_ISDIR(st.stx_mode); }
+    // Whether the name starts with a dot (read from its bytes when the
+    // entry has them).
+    bool nameStartsWithDot() const { return rawName ? rawName[0] == '.' : name.startsWith(QLatin1Char('.')); }
     bool isSymbolicLink() const { return S_ISLNK(st.stx_mode); }
     bool isLocked() const
     {
@@ -79,6 +82,10 @@ public:
     // end of path is followed only with followLeaf (a location the user
     // chose). Answers kNoErr or the status of the failure.
     OSErr open(const QString& path, bool followLeaf = false);
+    // The same for the entry of an open folder (its descriptor and the
+    // entry's name as on disk) whose path is path: the folder is opened by
+    // its name, never through a symbolic link.
+    OSErr openEntry(int folderFd, const char* rawName, const QString& path);
     // Up to kBatch entries, in name order. Answers kNoErr while entries
     // remain after this batch, kErrFSNoMoreItems with the last batch (which
     // may be empty). An entry that vanished meanwhile is left out; one that
@@ -107,6 +114,12 @@ public:
     // resource fork) of the files it hands out; folders' are always read,
     // as the walk decides by them. Set before taking batches.
     void setReadsFileAttributes(bool reads) { readsFileAttributes_ = reads; }
+    // Whether the files nextBatch hands out have their path and name as
+    // text (ref.path, name); without, a file's entry holds them only as the
+    // listing's folder and its name's bytes (folder, rawName), valid while
+    // the listing is open. Folders always have them. Set before taking
+    // batches.
+    void setBuildsFilePaths(bool builds) { buildsFilePaths_ = builds; }
     // The Finder information and resource-fork size of the item at path,
     // as a listing reads them (zeroes when it has none; a link has none).
     static void readAttributes(const QString& path, mode_t mode, FinderInfo& info, std::uint64_t& rsrcSize);
@@ -117,6 +130,8 @@ public:
 private:
     // Reads every name of the open folder into rawNames_ and entries_.
     OSErr readNames();
+    // Reads and sorts the names of the folder just opened.
+    OSErr readOpenFolder();
 
     // A name as read (its bytes, ended by a NUL, at raw in rawNames_) and
     // as shown: null while the folder's names are all of ASCII bytes, which
@@ -140,6 +155,7 @@ private:
     std::vector<Name> entries_;
     std::atomic<std::size_t> pos_{0};
     bool readsFileAttributes_ = true;
+    bool buildsFilePaths_ = true;
     static inline std::atomic<std::uint64_t> attributeLookups_{0};
     std::mutex undescribedLock_;
     std::vector<std::pair<QString, OSErr>> undescribed_;
