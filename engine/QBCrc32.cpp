@@ -396,15 +396,31 @@ std::unique_ptr<CRCCache> QBCrc32::blockSumsOfSmallFile(const ItemRef& ref, quin
     struct stat st;
     if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || quint64(st.st_size) != size)
         return nullptr;
+    quint32 sum = 0;
+    if (!sumOfOneBlockFile(file.fd, size, &sum))
+        return nullptr;
+    return cacheOfOneBlock(sum);
+}
+
+bool QBCrc32::sumOfOneBlockFile(int fd, quint64 size, quint32* sum)
+{
+    if (size == 0 || size > kBlockSize)
+        return false;
     unsigned char block[kBlockSize];
     const std::size_t got = std::size_t(size);
-    if (!readFully(file.fd, block, got, 0, nullptr))
-        return nullptr;
+    if (!readFully(fd, block, got, 0, nullptr))
+        return false;
+    *sum = crc32Of(block, got);
+    return true;
+}
+
+std::unique_ptr<CRCCache> QBCrc32::cacheOfOneBlock(quint32 sum)
+{
     // Entry 0: the last block read (block 0); entry 1: the running sum
     // after it. Two entries: complete.
     auto cache = std::unique_ptr<CRCCache>(new (std::nothrow) CRCCache(2, 0u));
     if (cache)
-        (*cache)[1] = crc32Of(block, got);
+        (*cache)[1] = sum;
     return cache;
 }
 

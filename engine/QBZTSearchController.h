@@ -195,6 +195,13 @@ public:
     // Whether the comparison chain of the criteria has no step but size and
     // content.
     bool comparesSizeAndContentOnly() const;
+    // Whether the walk reads the files of one block as it lists them (a
+    // duplicate search whose chain is size and data content alone).
+    bool walkReadsSmallFiles() const
+    {
+        const QBZTSearchCriteria* c = criteria();
+        return isSameSearch && c && comparesSizeAndContentOnly() && c->isDataContent() && !c->isResourceContent();
+    }
     // Comparisons made by insertions into the comparison trees so far.
     quint64 treeComparisonCount() const { return treeComparisons.load(std::memory_order_relaxed); }
 

@@ -363,13 +363,17 @@ void QBZTSearchController::performTestOneForItem(SearchItemInfo item)
     // alone, a file of one block is read here, on the walking thread, so
     // that the comparison orders it by its sum without opening it; a large
     // file with a partner of its size is read here as far as it may agree.
-    if (isSameSearch && c && comparesSizeAndContentOnly() && c->isDataContent() && !c->isResourceContent()
-        && !item.isFolder && !item.isMail && !item.isImageContent && item.dataSize > 0) {
+    if (walkReadsSmallFiles() && !item.isFolder && !item.isMail && !item.isImageContent && item.dataSize > 0) {
         if (item.dataSize <= QBCrc32::kBlockSize) {
-            // Opened in the folder being read, when the walk is reading it.
+            // Read by the listing, or opened in the folder being read when
+            // the walk is reading it.
             const SearchCatalogEntry* walked = walkedEntryOf(item);
-            item.setBlockSums(QBCrc32::blockSumsOfSmallFile(item.ref, item.dataSize, walked ? walked->folderFd : -1,
-                                                            walked ? walked->rawName : nullptr));
+            if (walked && walked->hasBlockSum && walked->st.stx_size == item.dataSize)
+                item.setBlockSums(QBCrc32::cacheOfOneBlock(walked->blockSum));
+            else
+                item.setBlockSums(QBCrc32::blockSumsOfSmallFile(item.ref, item.dataSize,
+                                                                walked ? walked->folderFd : -1,
+                                                                walked ? walked->rawName : nullptr));
         }
         else if (item.walked.size == item.dataSize)
             item.setBlockSums(sizePartners_.sumsFor(item.ref, item.walked));

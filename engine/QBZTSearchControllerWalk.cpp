@@ -171,6 +171,7 @@ void QBZTSearchController::searchForRef(const FileRef& ref, std::shared_ptr<cons
     SearchFolderListing listing;
     listing.setReadsFileAttributes(walkReadsFileAttributes_);
     listing.setBuildsFilePaths(false);
+    listing.setReadsSmallFiles(walkReadsSmallFiles());
     if (const OSErr err = listing.open(ref.path, true); err != kNoErr) {
         reportUnwalkedItem(ref.path, err);
         return;
@@ -442,6 +443,7 @@ OSErr QBZTSearchController::iterateSearch(const FileRef& ref, const std::shared_
     listing->setReadsFileAttributes(walkReadsFileAttributes_);
     // Files are taken by their folder and names' bytes.
     listing->setBuildsFilePaths(false);
+    listing->setReadsSmallFiles(walkReadsSmallFiles());
     // The entry of a folder still open is opened by its name there.
     const OSErr status = entry && entry->folderFd >= 0 && entry->rawName
                              ? listing->openEntry(entry->folderFd, entry->rawName, ref.path)

@@ -1,4 +1,6 @@
 #include "engine/SearchFolderListing.h"
+
+#include "engine/QBCrc32.h"
 #include "platform/PathBytes.h"
 
 #include "platform/CatalogInfo.h"
@@ -269,9 +271,55 @@ OSErr SearchFolderListing::readNames()
             const std::size_t size = std::strlen(name);
             const std::size_t raw = rawNames_.size();
             rawNames_.insert(rawNames_.end(), name, name + size + 1);
-            entries_.push_back({isAscii(name, size) ? QString() : decodePath(name, qsizetype(size)), raw, size});
+            entries_.push_back({isAscii(name, size) ? QString() : decodePath(name, qsizetype(size)), raw, size, 0,
+                                static_cast<unsigned char>(block[at - length + 18])});
         }
     }
+}
+
+namespace {
+
+// The share of files of one block among the regular files a thread met
+// lately, which decides whether its listings open such files first.
+// (Opening first saves a look-up by name for each file of one block and
+// costs an opening and a closing for each larger one: it pays where more
+// than about half the files are of one block.)
+struct SmallFileShare {
+    std::uint32_t files = 0;
+    std::uint32_t small = 0;
+    bool opensFirst() const { return files >= 32 && small * 5 > files * 3; }
+    void met(std::uint64_t size)
+    {
+        ++files;
+        small += size > 0 && size <= QBCrc32::kBlockSize;
+        // Halved now and then, so that the last few hundred files count.
+        if (files >= 512) {
+            files /= 2;
+            small /= 2;
+        }
+    }
+};
+thread_local SmallFileShare smallFiles;
+
+} // namespace
+
+bool SearchFolderListing::describeOpened(int folderFd, const char* raw, SearchCatalogEntry& e)
+{
+    // (A name that is no longer a regular file is opened without following
+    // a link and without waiting for a writer, and only described.)
+    const int fd = ::openat(folderFd, raw, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct statx st {};
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, kStatxMask, &st) != 0) {
+        ::close(fd);
+        return false;
+    }
+    e.st = st;
+    if (S_ISREG(st.stx_mode))
+        e.hasBlockSum = QBCrc32::sumOfOneBlockFile(fd, st.stx_size, &e.blockSum);
+    ::close(fd);
+    return true;
 }
 
 OSErr SearchFolderListing::nextBatch(std::vector<SearchCatalogEntry>& out)
@@ -287,7 +335,9 @@ OSErr SearchFolderListing::nextBatch(std::vector<SearchCatalogEntry>& out)
         SearchCatalogEntry e;
         const Name& entry = entries_[at];
         const char* raw = rawNames_.data() + entry.raw;
-        if (::statx(fd_, raw, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &e.st) != 0) {
+        const bool opened = readsSmallFiles_ && entry.type == DT_REG && raw[0] != '.' && smallFiles.opensFirst()
+                            && describeOpened(fd_, raw, e);
+        if (!opened && ::statx(fd_, raw, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &e.st) != 0) {
             if (errno != ENOENT) {
                 const OSErr status = lastStatus();
                 std::lock_guard lock(undescribedLock_);
@@ -302,6 +352,8 @@ OSErr SearchFolderListing::nextBatch(std::vector<SearchCatalogEntry>& out)
             const qsizetype nameLength = entry.name.isNull() ? qsizetype(entry.size) : entry.name.size();
             e.name = endOf(e.ref.path, nameLength);
         };
+        if (readsSmallFiles_ && S_ISREG(e.st.stx_mode))
+            smallFiles.met(e.st.stx_size);
         if (buildsFilePaths_ || S_ISDIR(e.st.stx_mode))
             withPath();
         e.folderFd = fd_;

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -50,6 +51,10 @@ struct SearchCatalogEntry {
     // Finder information and resource-fork size above are not known (see
     // readAttributes).
     bool attributesUnread = false;
+    // The sum of the file's one block, when the listing read it
+    // (setReadsSmallFiles).
+    bool hasBlockSum = false;
+    quint32 blockSum = 0;
 
     bool isFolder() const { return S_ISDIR(st.stx_mode); }
     // Whether the name starts with a dot (read from its bytes when the
@@ -120,6 +125,13 @@ public:
     // the listing is open. Folders always have them. Set before taking
     // batches.
     void setBuildsFilePaths(bool builds) { buildsFilePaths_ = builds; }
+    // Whether nextBatch reads the sums of files of one block (a duplicate
+    // search by content alone needs them). Where most files the thread met
+    // lately were of one block, a regular file is then opened by its name
+    // and described from the open file (blockSum), which takes fewer calls
+    // than a description by name and an opening after it; elsewhere files
+    // are described by name as always, and read later by their item.
+    void setReadsSmallFiles(bool reads) { readsSmallFiles_ = reads; }
     // The Finder information and resource-fork size of the item at path,
     // as a listing reads them (zeroes when it has none; a link has none).
     static void readAttributes(const QString& path, mode_t mode, FinderInfo& info, std::uint64_t& rsrcSize);
@@ -143,9 +155,14 @@ private:
         // An ASCII name's first 8 bytes with A-Z as a-z, the first in the
         // highest byte, zeroes after the name: most pairs differ there.
         std::uint64_t folded = 0;
+        unsigned char type = DT_UNKNOWN;   // as the system listed it
     };
     // Sorts entries_ by name (folderNameLess).
     void sortNames();
+    // Describes the regular file of this folder named raw from the file
+    // opened by that name, with the sum of its one block when it has one;
+    // false (and e untouched) when it cannot be opened.
+    static bool describeOpened(int folderFd, const char* raw, SearchCatalogEntry& e);
     // The path of an entry of this folder.
     QString pathOf(const Name& entry) const;
     int fd_ = -1;
@@ -156,6 +173,7 @@ private:
     std::atomic<std::size_t> pos_{0};
     bool readsFileAttributes_ = true;
     bool buildsFilePaths_ = true;
+    bool readsSmallFiles_ = false;
     static inline std::atomic<std::uint64_t> attributeLookups_{0};
     std::mutex undescribedLock_;
     std::vector<std::pair<QString, OSErr>> undescribed_;

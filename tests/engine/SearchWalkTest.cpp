@@ -10,6 +10,8 @@
 #include "platform/PathBytes.h"
 #include "platform/CatalogInfo.h"
 #include "engine/SearchFolderListing.h"
+#include "engine/QBCrc32.h"
+#include "WholeSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -20,9 +22,11 @@
 #include <QSet>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <thread>
 
 using namespace ferrow;
 using namespace ferrow::searchkeys;
@@ -519,4 +523,117 @@ TEST_F(SearchWalkTest, ListingHandsOutEveryNameInFolderNameOrderWithItsPath)
         EXPECT_EQ(status, kErrFSNoMoreItems);
         EXPECT_EQ(got, expected) << k.folder;
     }
+}
+
+// ---- Files of one block read as they are listed ------------------------------
+
+namespace {
+
+// Every entry of folder, described by a listing that reads files of one
+// block or by one that does not, on a thread of its own (which starts
+// with no files met).
+std::vector<SearchCatalogEntry> listAll(const QString& folder, bool readsSmallFiles)
+{
+    std::vector<SearchCatalogEntry> all;
+    std::thread([&] {
+        SearchFolderListing listing;
+        listing.setReadsSmallFiles(readsSmallFiles);
+        ASSERT_EQ(listing.open(folder), kNoErr);
+        std::vector<SearchCatalogEntry> batch;
+        OSErr status = kNoErr;
+        while (status == kNoErr) {
+            status = listing.nextBatch(batch);
+            for (SearchCatalogEntry& e : batch) {
+                e.folderFd = -1;
+                e.rawName = nullptr;
+                e.folder = nullptr;
+                all.push_back(std::move(e));
+            }
+        }
+    }).join();
+    return all;
+}
+
+} // namespace
+
+TEST_F(SearchWalkTest, AListingThatReadsSmallFilesDescribesEveryEntryAsByNameAndSumsFilesOfOneBlock)
+{
+    // Files of one block first, so that the listing opens the later files
+    // first; then every other kind of entry.
+    QMap<QString, QByteArray> contents;
+    for (int i = 0; i < 48; ++i)
+        contents[QStringLiteral("s%1").arg(i, 2, 10, QLatin1Char('0'))] = QByteArray(1 + i * 80, char('a' + i % 26));
+    contents["zblock"] = QByteArray(4096, 'b');
+    contents["zlarge"] = QByteArray(4097, 'l');
+    contents["zempty"] = QByteArray();
+    contents["zlocked"] = "not for everyone";
+    for (auto it = contents.cbegin(); it != contents.cend(); ++it)
+        tree.file("f/" + it.key(), it.value());
+    ASSERT_EQ(::chmod(QFile::encodeName(tree.at("f/zlocked")).constData(), 0), 0);
+    ASSERT_EQ(::symlink("s00", QFile::encodeName(tree.at("f/zlink")).constData()), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(tree.at("f/zpipe")).constData(), 0644), 0);
+    tree.folder("f/zsub");
+
+    const std::vector<SearchCatalogEntry> byName = listAll(tree.at("f"), false);
+    const std::vector<SearchCatalogEntry> read = listAll(tree.at("f"), true);
+    ASSERT_EQ(read.size(), byName.size());
+    ASSERT_EQ(read.size(), std::size_t(contents.size() + 3));
+    int summed = 0;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        const SearchCatalogEntry& r = read[i];
+        const SearchCatalogEntry& n = byName[i];
+        SCOPED_TRACE(r.name.toStdString());
+        EXPECT_EQ(r.name, n.name);
+        EXPECT_EQ(r.ref.path, n.ref.path);
+        EXPECT_EQ(r.st.stx_mode, n.st.stx_mode);
+        EXPECT_EQ(r.st.stx_size, n.st.stx_size);
+        EXPECT_EQ(r.st.stx_ino, n.st.stx_ino);
+        EXPECT_EQ(r.st.stx_nlink, n.st.stx_nlink);
+        EXPECT_EQ(r.st.stx_mtime.tv_sec, n.st.stx_mtime.tv_sec);
+        EXPECT_EQ(r.st.stx_mtime.tv_nsec, n.st.stx_mtime.tv_nsec);
+        EXPECT_EQ(r.ref.inode, n.ref.inode);
+        EXPECT_EQ(r.attributesUnread, n.attributesUnread);
+        EXPECT_FALSE(n.hasBlockSum);
+        const bool oneBlock = S_ISREG(r.st.stx_mode) && r.st.stx_size > 0 && r.st.stx_size <= QBCrc32::kBlockSize;
+        if (!oneBlock || (r.name == "zlocked" && ::access(QFile::encodeName(r.ref.path).constData(), R_OK) != 0)) {
+            EXPECT_FALSE(r.hasBlockSum);
+            continue;
+        }
+        if (!r.hasBlockSum)
+            continue;   // one of the first files, described by name
+        ++summed;
+        const QByteArray& bytes = contents[r.name];
+        EXPECT_EQ(r.blockSum, QBCrc32::crc32Of(bytes.constData(), std::size_t(bytes.size())));
+    }
+    // The first files met are described by name; once they show that most
+    // files are of one block, every later one is read.
+    EXPECT_GE(summed, 48 - 32 + 1);
+    const auto zblock = std::find_if(read.begin(), read.end(), [](const auto& e) { return e.name == "zblock"; });
+    ASSERT_NE(zblock, read.end());
+    EXPECT_TRUE(zblock->hasBlockSum);
+}
+
+TEST_F(SearchWalkTest, FilesOfOneBlockReadAsTheyAreListedOrLaterGroupAlike)
+{
+    // a<i> and z<i> are copies, m<i> has their size and another last byte;
+    // in name order the a's and the first m's are met before the walk
+    // reads files as it lists them, the rest after.
+    for (int i = 0; i < 20; ++i) {
+        const QByteArray body = QByteArray(100 + i * 150, char('a' + i)) + "1";
+        QByteArray trap = body;
+        trap[trap.size() - 1] = '2';
+        const QString n = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+        tree.file("loc/many/a" + n, body);
+        tree.file("loc/many/z" + n, body);
+        tree.file("loc/many/m" + n, trap);
+    }
+    const test::whole::Outcome o =
+        test::whole::runSearch({tree.at("loc")}, test::whole::sameContent(), tree.at("loc"));
+    ASSERT_TRUE(o.finished);
+    QList<QStringList> expected;
+    for (int i = 0; i < 20; ++i) {
+        const QString n = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+        expected << QStringList{"many/a" + n, "many/z" + n};
+    }
+    EXPECT_EQ(o.groups, expected);
 }
