@@ -14,15 +14,41 @@ namespace ferrow {
 struct ItemRef::Folder {
     std::atomic<quint32> holders{1};
     QString path;   // the text before the item's last slash
-    QByteArray bytes;   // the same as the system has it
+    // The same as the system has it, when that is not the text's ASCII
+    // characters one byte each (empty then: most paths are ASCII).
+    QByteArray bytes;
 
     static std::atomic<qint64> live;
     explicit Folder(QString p)
         : path(std::move(p))
-        , bytes(encodePath(path))
     {
+        // Held for as long as an item of the folder lives: exactly its
+        // length (the text may be part of a larger string).
+        path.squeeze();
+        if (!isAscii()) {
+            bytes = encodePath(path);
+            bytes.squeeze();   // (the encoding leaves room for three bytes a character)
+        }
         live.fetch_add(1, std::memory_order_relaxed);
     }
+    bool isAscii() const
+    {
+        return std::all_of(path.cbegin(), path.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    }
+    // The bytes of the path as the system has it, appended to out.
+    void appendBytes(QByteArray& out) const
+    {
+        if (!bytes.isEmpty() || path.isEmpty()) {
+            out.append(bytes);
+            return;
+        }
+        const qsizetype at = out.size();
+        out.resize(at + path.size());
+        char* to = out.data() + at;
+        for (QChar c : path)
+            *to++ = char(c.unicode());
+    }
+    qsizetype byteSize() const { return bytes.isEmpty() ? path.size() : bytes.size(); }
     ~Folder() { live.fetch_sub(1, std::memory_order_relaxed); }
     Folder* hold()
     {
@@ -531,8 +557,8 @@ QByteArray ItemRef::encodedPath() const
     if (!folder_)
         return QByteArray(name, nameLength);
     QByteArray out;
-    out.reserve(folder_->bytes.size() + 1 + nameLength);
-    out.append(folder_->bytes);
+    out.reserve(folder_->byteSize() + 1 + nameLength);
+    folder_->appendBytes(out);
     out.append('/');
     out.append(name, nameLength);
     return out;

@@ -39,6 +39,8 @@ std::vector<PathCase> pathCases()
         {"a lone high surrogate", "/tmp/x/a" + QString(QChar(0xD800)) + "b", "a" + QString(QChar(0xD800)) + "b"},
         {"a lone low surrogate outside the kept bytes", "/x/" + QString(QChar(0xDE00)), QString(QChar(0xDE00))},
         {"a NUL character", "/x/a" + QString(QChar(0)) + "b", "a" + QString(QChar(0)) + "b"},
+        {"every printable ASCII character in the folders", "/Tmp/A_Z a-z 0.9 ~!@#$%^&*()+=[]{};:'\",<>?`|\\/F/n",
+         "n"},
     };
 }
 
