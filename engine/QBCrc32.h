@@ -94,13 +94,13 @@ public:
     // comparison would make of it at its first read.
     // With a folder open as folderFd and the file's name in it (as on disk),
     // the file is opened by that name in that folder, which must be ref's.
+    static std::unique_ptr<CRCCache> blockSumsOfSmallFile(const ItemRef& ref, quint64 size, int folderFd = -1,
+                                                          const char* name = nullptr);
     // The sum of the file of one block open as fd, of size bytes (1 to
     // kBlockSize), read from its start; false when it cannot be read whole.
     static bool sumOfOneBlockFile(int fd, quint64 size, quint32* sum);
     // The complete cache of a file of one block whose sum is sum.
     static std::unique_ptr<CRCCache> cacheOfOneBlock(quint32 sum);
-    static std::unique_ptr<CRCCache> blockSumsOfSmallFile(const ItemRef& ref, quint64 size, int folderFd = -1,
-                                                          const char* name = nullptr);
 
     // The block sums of a file from its first block, read now on the calling
     // thread, in the form the comparison keeps them. The file must still be

@@ -343,6 +343,8 @@ public:
     // Whether the walk of the top level has a folder to hand: a worker is
     // idle or has no queued folder.
     bool walkerWantsFolder() const;
+    // Sets a listing of the walk as this search needs it.
+    void prepareWalkListing(SearchFolderListing& listing) const;
     // (entry: the folder's entry in a listing still open, when it has one.)
     OSErr iterateSearch(const FileRef& ref, const std::shared_ptr<const ExcludedInfo>& excluded,
                         const SearchCatalogEntry* entry = nullptr);

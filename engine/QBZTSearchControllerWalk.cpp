@@ -147,6 +147,14 @@ QString QBZTSearchController::locationRootForLabel(qint16 label) const
     return locationRoots.value(label);
 }
 
+void QBZTSearchController::prepareWalkListing(SearchFolderListing& listing) const
+{
+    listing.setReadsFileAttributes(walkReadsFileAttributes_);
+    // Files are taken by their folder and names' bytes.
+    listing.setBuildsFilePaths(false);
+    listing.setReadsSmallFiles(walkReadsSmallFiles());
+}
+
 // ---- Top level -------------------------------------------------------------
 
 bool QBZTSearchController::takesEntry(const SearchCatalogEntry& entry, const ExcludedInfo* excluded,
@@ -169,9 +177,7 @@ void QBZTSearchController::searchForRef(const FileRef& ref, std::shared_ptr<cons
         locationRoots.insert(label, ref.path);
     }
     SearchFolderListing listing;
-    listing.setReadsFileAttributes(walkReadsFileAttributes_);
-    listing.setBuildsFilePaths(false);
-    listing.setReadsSmallFiles(walkReadsSmallFiles());
+    prepareWalkListing(listing);
     if (const OSErr err = listing.open(ref.path, true); err != kNoErr) {
         reportUnwalkedItem(ref.path, err);
         return;
@@ -440,10 +446,7 @@ OSErr QBZTSearchController::iterateSearch(const FileRef& ref, const std::shared_
     // Shared with a worker that helps: the folder stays open while either
     // takes batches of it.
     auto listing = std::make_shared<SearchFolderListing>();
-    listing->setReadsFileAttributes(walkReadsFileAttributes_);
-    // Files are taken by their folder and names' bytes.
-    listing->setBuildsFilePaths(false);
-    listing->setReadsSmallFiles(walkReadsSmallFiles());
+    prepareWalkListing(*listing);
     // The entry of a folder still open is opened by its name there.
     const OSErr status = entry && entry->folderFd >= 0 && entry->rawName
                              ? listing->openEntry(entry->folderFd, entry->rawName, ref.path)

@@ -175,13 +175,18 @@ void SearchFolderListing::readAttributes(const QString& path, mode_t mode, Finde
         rsrcSize = rsrc;
 }
 
-OSErr SearchFolderListing::open(const QString& path, bool followLeaf)
+void SearchFolderListing::startListing(const QString& path)
 {
     close();
     path_ = QDir::cleanPath(path);
     rawNames_.clear();
     entries_.clear();
     pos_ = 0;
+}
+
+OSErr SearchFolderListing::open(const QString& path, bool followLeaf)
+{
+    startListing(path);
     // A path of any length: a long one is opened relative to its folder.
     const SystemPath sysPath(path_);
     if (sysPath.status() != kNoErr)
@@ -200,11 +205,7 @@ OSErr SearchFolderListing::open(const QString& path, bool followLeaf)
 
 OSErr SearchFolderListing::openEntry(int folderFd, const char* rawName, const QString& path)
 {
-    close();
-    path_ = QDir::cleanPath(path);
-    rawNames_.clear();
-    entries_.clear();
-    pos_ = 0;
+    startListing(path);
     fd_ = ::openat(folderFd, rawName, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
     if (fd_ < 0)
         return lastStatus();

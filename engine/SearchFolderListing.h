@@ -142,6 +142,8 @@ public:
 private:
     // Reads every name of the open folder into rawNames_ and entries_.
     OSErr readNames();
+    // Closes what was open and starts the listing of the folder at path.
+    void startListing(const QString& path);
     // Reads and sorts the names of the folder just opened.
     OSErr readOpenFolder();
 
