@@ -523,7 +523,8 @@ OSErr QBZTSearchController::walkEntry(const SearchCatalogEntry& entry,
     }
     // 4.
     if (mainCompleted) {
-        currFerrowLabel = label;
+        // The label travels with the worker's job; the controller's own
+        // label is the main walk's and stays untouched by the workers.
         if (startNewThreadWithFSRef(entry, label, excluded)) {
             releaseUnusedMemoryItem(item);
             return kNoErr;

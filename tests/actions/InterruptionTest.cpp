@@ -249,8 +249,9 @@ TEST(AsAnOrdinaryUser, AFolderWithAReadOnlySubFolderStaysWholeWhenTrashedThrough
     const QString setpriv = QStandardPaths::findExecutable("setpriv");
     if (::geteuid() != 0 || setpriv.isEmpty())
         GTEST_SKIP() << "needs root and setpriv to act as uid 65534";
-    TempTree t;
-    ASSERT_EQ(::chmod(QFile::encodeName(t.path()).constData(), 0755), 0);
+    TempTree t(TempTree::OpenToOthers);
+    if (!t.isOpenToOthers())
+        GTEST_SKIP() << "no temporary folder here can be reached by uid 65534";
     const QString user = t.folder("user");
     t.file("user/real/album/a.jpg", "a");
     t.file("user/real/album/sub/b.jpg", "b");

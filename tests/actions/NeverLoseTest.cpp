@@ -155,8 +155,9 @@ TEST_F(NeverLose, AFolderWhoseOriginalCannotGoWholeStaysInPlaceAndNothingEntersT
 
 TEST(NeverLoseFiles, AReadOnlySubFolderOfAnOrdinaryUserKeepsTheFolderOutOfTheTrash)
 {
-    TempTree t;
-    ASSERT_EQ(::chmod(QFile::encodeName(t.path()).constData(), 0755), 0);
+    TempTree t(TempTree::OpenToOthers);
+    if (!t.isOpenToOthers())
+        GTEST_SKIP() << "no temporary folder here can be reached by uid 65534";
     t.file("real/album/a.jpg", "a");
     t.file("real/album/sub/b.jpg", "b");
     t.folder("trash/files");

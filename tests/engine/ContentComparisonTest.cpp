@@ -454,6 +454,16 @@ TEST_F(ContentComparison, FolderComparisonRules)
     tree.file("m1/zz-extra", "m");
     EXPECT_EQ(c->iterateAndCompareForSameFolderContent(m1->item, m2->item), 0);
 
+    // Listings of different length differ, whichever is the longer, also
+    // within one batch.
+    tree.file("s1/same", "s");
+    tree.file("s2/same", "s");
+    tree.file("s2/z-more", "");
+    auto s1 = folderNode(tree.at("s1"));
+    auto s2 = folderNode(tree.at("s2"));
+    EXPECT_NE(c->iterateAndCompareForSameFolderContent(s1->item, s2->item), 0);
+    EXPECT_NE(c->iterateAndCompareForSameFolderContent(s2->item, s1->item), 0);
+
     // A folder that cannot be read is never equal.
     SearchItemInfo missing;
     missing.ref.setPath(tree.at("nowhere"));

@@ -53,4 +53,22 @@ TEST(SearchEmptyFolderRoot, TheSearchedLocationIsNeverAResultOfItsOwnSearch)
     }
 }
 
+TEST(SearchEmptyFolderRoot, AFolderSearchedInItsOwnRightIsNotAResultOfTheSearchOfItsParent)
+{
+    // Both outer/loc and the empty outer/loc/chosen are searched: the walk of
+    // outer/loc meets "chosen", which the user chose to search, so it is not
+    // reported; its empty sibling is.
+    for (const bool nested : {false, true}) {
+        SCOPED_TRACE(nested ? "nested" : "not nested");
+        TempTree tree;
+        tree.folder("outer/loc/chosen");
+        tree.folder("outer/loc/other");
+        tree.file("outer/loc/keep.txt", "x");
+        const Outcome o = runSearch({tree.at("outer/loc"), tree.at("outer/loc/chosen")}, emptyFolders(nested),
+                                    tree.at("outer/loc"));
+        ASSERT_TRUE(o.finished);
+        EXPECT_EQ(names(o.found), names({"other"}));
+    }
+}
+
 } // namespace

@@ -148,6 +148,14 @@ TEST_F(FilterTest, TypeAndExtensionRescueEachOther)
     EXPECT_TRUE(passes(*c, typed("a.txt", fourCC("TEXT"))));   // type listed, extension not
     EXPECT_FALSE(passes(*c, typed("a.png", fourCC("PNGf"))));  // neither
     EXPECT_FALSE(passes(*c, typed("a", fourCC("TEXT"))));      // no extension under "is"
+    // The same with a kind test on, which keeps names without extension
+    // through the name preparation: "is" still fails them, whatever the type.
+    QVariantMap bothAndKind = both;
+    bothAndKind.insert("isKind", true);
+    bothAndKind.insert("kindStruct", QVariantMap{{"whichItem", 2}, {"whichItem2", 4}}); // is not a font
+    auto k = make(bothAndKind);
+    EXPECT_TRUE(passes(*k, typed("a.txt", fourCC("TEXT"))));
+    EXPECT_FALSE(passes(*k, typed("a", fourCC("TEXT"))));
 
     // The extension test is exact.
     auto ext = make(crit("isExtension", "extensionStruct", {{"whichItem", 1}, {"string", "\"jpg\""}}));

@@ -64,6 +64,10 @@ TEST_F(EmptyFolderTest, WhatCountsAsEmpty)
     tree.folder("nothing");
     tree.file("visible/a.txt", "a");
     tree.folder("holdsEmpty/sub");
+    // Only an invisible file named as an icon leaves a folder empty: a
+    // visible file of such a name, or an invisible one of another name, is
+    // content.
+    tree.file("visibleIcon/icons.png", "png");
 
     auto plain = controllerWithCriteria(&window, emptyFolderCriteria(false));
     auto nested = controllerWithCriteria(&window, emptyFolderCriteria(true));
@@ -72,6 +76,7 @@ TEST_F(EmptyFolderTest, WhatCountsAsEmpty)
     EXPECT_TRUE(plain->checkForEmptyFolder(ref("dsstore")));
     EXPECT_TRUE(plain->checkForEmptyFolder(ref("nothing")));
     EXPECT_FALSE(plain->checkForEmptyFolder(ref("visible")));
+    EXPECT_FALSE(plain->checkForEmptyFolder(ref("visibleIcon")));
     EXPECT_FALSE(plain->checkForEmptyFolder(ref("holdsEmpty")));
     EXPECT_TRUE(nested->checkForEmptyFolder(ref("holdsEmpty")));
     EXPECT_FALSE(plain->checkForEmptyFolder(ref("missing")));
@@ -114,6 +119,25 @@ TEST_F(EmptyFolderTest, ThreeEmptySubFoldersReportTheirParentOnce)
     ASSERT_TRUE(c->cStyleArray);
     ASSERT_EQ(c->cStyleArray->size(), 1u);
     EXPECT_EQ(c->cStyleArray->front()->item.ref.path(), tree.at("loc/parent"));
+}
+
+TEST_F(EmptyFolderTest, ASearchedFolderOfferedToItsOwnSearchIsNeverAResult)
+{
+    // However the walk comes to offer a searched location itself (a second
+    // location inside the first, met through another name of it), the empty
+    // folder the user chose is not reported: trashing the results would
+    // remove it.
+    tree.folder("outer/loc/chosen");
+    for (const bool nested : {false, true}) {
+        SCOPED_TRACE(nested ? "nested" : "not nested");
+        auto c = controllerWithCriteria(&window, emptyFolderCriteria(nested));
+        c->locationRoots.insert(3, tree.at("outer/loc"));
+        c->locationRoots.insert(4, tree.at("outer/loc/chosen"));
+        SearchItemInfo chosen = folderItem(*c, tree.at("outer/loc/chosen"), 3);
+        EXPECT_FALSE(c->startCheckForEmptyFolder(&chosen));
+        SearchItemInfo root = folderItem(*c, tree.at("outer/loc"), 3);
+        EXPECT_FALSE(c->startCheckForEmptyFolder(&root));
+    }
 }
 
 TEST_F(EmptyFolderTest, ClimbNeverLeavesTheSearchedLocation)

@@ -295,6 +295,16 @@ TEST_F(TreesTest, PhotosGroupByLocationWithinTolerance)
         grouped.insert(r.name);
     EXPECT_EQ(grouped, (std::set<QString>{"a.jpg", "b.jpg"}));
 
+    // Within the tolerance is strictly less than it: two places exactly one
+    // tolerance apart (a quarter of a degree, exact in binary) are not the
+    // same place.
+    auto quarter = make({{"isLocationTaken", true},
+                         {"locationTakenStruct", QVariantMap{{"isSame", true}, {"isTolerance", true},
+                                                             {"toleranceMinutesValue", 15.0}}}});
+    EXPECT_EQ(quarter->compareSameLocationTaken(48.0, 48.125), 0);
+    EXPECT_NE(quarter->compareSameLocationTaken(48.0, 48.25), 0);
+    EXPECT_NE(quarter->compareSameLocationTaken(48.25, 48.0), 0);
+
     auto exact = make({{"isLocationTaken", true}, {"locationTakenStruct", QVariantMap{{"isSame", true}}}});
     EXPECT_EQ(exact->compareSameLocationTaken(48.0, 48.0), 0);
     EXPECT_EQ(exact->compareSameLocationTaken(48.0, 48.000001), 1);
