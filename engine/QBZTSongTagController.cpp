@@ -300,9 +300,9 @@ std::unique_ptr<SongTagData> readId3v2(const FileRef& ref, bool version22)
     const int major = h[3];
     if (version22 ? major != 2 : (major != 3 && major != 4))
         return nullptr;
-    const std::uint64_t tagEnd = 10 + std::uint64_t(syncsafe(h + 6));
-    if (tagEnd > f.size())
-        return nullptr; // the tag claims more than the file holds
+    // A tag that claims more than the file holds (a file cut short) is read
+    // as far as the file goes.
+    const std::uint64_t tagEnd = std::min<std::uint64_t>(10 + std::uint64_t(syncsafe(h + 6)), f.size());
 
     const std::size_t headerLen = version22 ? 6 : 10;
     const std::size_t idLen = version22 ? 3 : 4;
@@ -326,8 +326,10 @@ std::unique_ptr<SongTagData> readId3v2(const FileRef& ref, bool version22)
         pos += headerLen;
         if (size == 0)
             continue;
-        if (size > tagEnd - pos)
-            break; // the frame runs past the tag's end
+        // A frame may run past the tag's end; one cut by the end of the file
+        // is dropped, and nothing follows it.
+        if (size > f.size() - pos)
+            break;
         if (size > kMaxFrame) {
             pos += size;
             continue;

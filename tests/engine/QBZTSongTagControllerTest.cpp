@@ -340,12 +340,9 @@ TEST_F(SongTags, BrokenFilesGiveNoTags)
         {"empty file", QByteArray()},
         {"ID3 only", QByteArray("ID3")},
         {"truncated header", QByteArray("ID3\x03\x00\x00\x00", 7)},
-        {"tag longer than the file", header3 + syncsafe(5000) + good},
         {"bad size byte", header3 + QByteArray("\x00\x00\x80\x10", 4) + good + QByteArray(16, '\0')},
         {"version FF", QByteArray("ID3\xFF\x00\x00", 6) + syncsafe(quint32(good.size())) + good},
         {"version 5", QByteArray("ID3\x05\x00\x00", 6) + syncsafe(quint32(good.size())) + good},
-        {"frame past the tag end", id3v2(3, QByteArray("TIT2") + be(400, 4) + QByteArray(2, '\0') + "\0Title", 0)
-             + silentMpeg(1)},
         {"huge 2.3 frame", id3v2(3, QByteArray("TIT2\xFF\xFF\xFF\xFF\0\0", 10) + "\0Title") + silentMpeg(1)},
         {"huge 2.4 frame", id3v2(4, QByteArray("TIT2\x7F\x7F\x7F\x7F\0\0", 10) + "\0Title") + silentMpeg(1)},
         {"huge 2.2 frame", id3v2(2, QByteArray("TT2\xFF\xFF\xFF", 6) + "\0Title") + silentMpeg(1)},
@@ -385,6 +382,46 @@ TEST_F(SongTags, BrokenFilesGiveNoTags)
     // Missing file.
     EXPECT_FALSE(reader.songTagsFromFSRef(FileRef::fromPath(tree.at("absent.mp3")), false, true));
     EXPECT_FALSE(reader.songTagsFromFSRef(FileRef{tree.at("absent.m4a"), 0, 0}, false, false));
+}
+
+// A file cut short keeps the frames that lie whole within it; the frame the
+// cut runs through is dropped.
+TEST_F(SongTags, CutFilesKeepTheFramesThatLieWithinThem)
+{
+    const QByteArray title = textFrame(3, "TIT2", "Title");
+    const QByteArray artist = textFrame(3, "TPE1", "Artist");
+    const QByteArray header3 = QByteArray("ID3\x03\x00\x00", 6);
+    const QByteArray whole = id3v2(3, title + artist, 64) + silentMpeg(4);
+    const int artistEnd = 10 + title.size() + artist.size();
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* title;   // nullptr: no record at all
+        const char* artist;
+    } cases[] = {
+        {"cut in the padding", whole.left(artistEnd + 3), "Title", "Artist"},
+        {"cut at the end of the last frame", whole.left(artistEnd), "Title", "Artist"},
+        {"cut inside the second frame", whole.left(artistEnd - 2), "Title", ""},
+        {"cut inside the second frame's header", whole.left(10 + title.size() + 5), "Title", ""},
+        {"cut inside the first frame", whole.left(10 + title.size() - 1), nullptr, nullptr},
+        {"a tag claiming far more than the file", header3 + syncsafe(5000) + title, "Title", ""},
+        // A frame may run past the tag's end into the audio: it is read
+        // whole, as far as it lies in the file.
+        {"a frame past the tag's end", header3 + syncsafe(12) + frame(3, "TPE1", QByteArray("\0Artist", 7))
+                                           + silentMpeg(1),
+         "", "Artist"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto rec = mp3(c.bytes);
+        if (!c.title) {
+            EXPECT_FALSE(rec);
+            continue;
+        }
+        ASSERT_TRUE(rec);
+        EXPECT_EQ(rec->title, QString::fromUtf8(c.title));
+        EXPECT_EQ(rec->artist, QString::fromUtf8(c.artist));
+    }
 }
 
 // Random damage to good files never crashes a reader or reads past a buffer.
