@@ -175,9 +175,22 @@ std::optional<QVariantMap> QBZTSearchPanel::collectCriteria(bool updateViews)
 {
     static constexpr int order[] = {kCommonPane, kFilesPane, kMusicPane, kMiscellaneousPane, kPhotoPane, kSpecialPane};
     QVariantMap dict;
+    QStringList invalid;
     for (int tag : order)
-        if (QBZTCriteriaSuperview* pane = panes_[tag])
+        if (QBZTCriteriaSuperview* pane = panes_[tag]) {
             pane->criteriaValue(&dict, updateViews);
+            if (updateViews)
+                invalid += pane->invalidTickedCriteria();
+        }
+    if (!invalid.isEmpty()) {
+        // A ticked criterion that says nothing valid would make the search
+        // wider than asked: it is refused, and the alert names what is wrong.
+        QBZTErrorDelegate::sharedControl().showError(QStringLiteral("Invalid_Criteria"),
+                                                     QStringLiteral("Invalid_Criteria_Mess"),
+                                                     {invalid.join(QStringLiteral("; "))});
+        criteriaNotCompatible_ = true;
+        return std::nullopt;
+    }
     if (!criteriaIsValid(dict))
         return std::nullopt;
     return dict;

@@ -482,6 +482,8 @@ void QBZTCriteriaSuperview::refreshSummary()
 QVariantMap QBZTCriteriaSuperview::collectCriteria(const PaneDict& pane, QVariantMap* into, bool updateViews)
 {
     QVariantMap out;
+    if (updateViews)
+        invalidTicked_.clear();
     for (int i = 0; i < pane.allControlsDicts.size(); ++i) {
         const ControlsDict& controls = pane.allControlsDicts[i];
         const int n = controls.number();
@@ -506,6 +508,9 @@ QVariantMap QBZTCriteriaSuperview::collectCriteria(const PaneDict& pane, QVarian
         if (sub)
             out.insert(structKey, *sub);
         else if (ticked && updateViews) {
+            const QString name = textFor(pane.allNamesDicts, i, "name");
+            const QString why = textFor(pane.allNamesDicts, i, "invalidString");
+            invalidTicked_.append(why.isEmpty() ? name : name + QLatin1Char(' ') + why);
             check->setState(0);
             uncheckedAction(i);
         }

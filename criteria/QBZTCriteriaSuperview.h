@@ -204,6 +204,11 @@ protected:
     // ticked and enabled, through the writer; unticks an invalid one when
     // updateViews (and runs uncheckedAction for it).
     QVariantMap collectCriteria(const PaneDict& pane, QVariantMap* into, bool updateViews);
+public:
+    // The ticked criteria that the last collection with updateViews found
+    // invalid (and unticked), each as its name and what is wrong with it.
+    QStringList invalidTickedCriteria() const { return invalidTicked_; }
+protected:
     virtual void uncheckedAction(int criterionIndex) {}
     // Summary refresh unless a criteria-set file is being applied.
     void refreshSummary();
@@ -213,6 +218,7 @@ private:
 
     QPointer<QObject> window_;
     QPointer<QBZTCriteriaSuperview> superview_;
+    QStringList invalidTicked_;
     QList<QPointer<QBZTCriteriaSuperview>> subviews_;
     int paneTag_ = -1;
     QString name_;

@@ -340,10 +340,13 @@ Written Writing::typeList()
     if (cell != kValueCell)
         return finish();
     QString list = c["field1"]->text();
+    // One creator only: the search compares a single code, so neither a list
+    // nor a word that stands for one ("Images", "Songs") is a creator.
+    if (n == 6 && list == QLatin1String("Songs"))
+        return std::nullopt;
     qint32 count = 1;
     if (!normaliseTypeList(&list, n != 5, &count))
         return std::nullopt;
-    // One creator only: the search compares a single code.
     if (n == 6 && count > 1)
         return std::nullopt;
     c["field1"]->setText(list);

@@ -284,8 +284,15 @@ void buildListRow(Maker& m, QBZTFileView* pane, int r, const std::shared_ptr<QBZ
     auto* line = new QHBoxLayout;
     line->addWidget(popup);
     line->addWidget(field, 1);
-    if (r != QBZTFileView::CreatorRow)
-        line->addWidget(kindChooserButton(box, field, pane, r, kindCaches));
+    // The kind sets, their list and on/off buttons live in the chooser's
+    // sheet: the row itself has none of them.
+    lr.kindSetPopup = lr.list = lr.offBtn = lr.onBtn = CriteriaControl::none();
+    lr.btn = CriteriaControl::none();
+    if (r != QBZTFileView::CreatorRow) {
+        QToolButton* chooser = kindChooserButton(box, field, pane, r, kindCaches);
+        line->addWidget(chooser);
+        lr.btn = m.keep(new ButtonControl(chooser, CriteriaControl::Kind::PushButton));
+    }
     g->addLayout(line, 0, 1);
     auto* info = new QLabel(paneText(QString::fromLatin1(infoKeys[r])), box);
     QFont small = info->font();

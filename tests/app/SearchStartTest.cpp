@@ -173,6 +173,50 @@ TEST_F(SearchStartTest, NoCriteriaBeepsThenAlertsAndMixedCriteriaAreRefusedWitho
     EXPECT_EQ(alerts_.asked.size(), 1);
 }
 
+TEST_F(SearchStartTest, ATickedCriterionThatIsNotValidRefusesTheSearchAndSaysWhich)
+{
+    TempTree tree;
+    tree.file("one/a.pdf", "same");
+    tree.file("two/a.pdf", "same");
+    tree.file("one/b.txt", "other");
+    tree.file("two/b.txt", "other");
+    QBZTSearchPanel* p = open(true);
+    scan(p, {folderEntry(tree.path())});
+    // The type written with double quotes, as an extension would be: no
+    // type list, so a search run without it would find every type.
+    const QVariantMap byNameOfType{{"isName", true}, {"nameStruct", QVariantMap{{"isSame", true}}},
+                                   {"isType", true},
+                                   {"typeStruct", QVariantMap{{"whichItem", 1}, {"string", "\"PDF \""}}}};
+    showCriteria(p, byNameOfType);
+    const int beeps = BeepCount();
+    p->searchAction();
+    EXPECT_FALSE(p->isSearching());
+    EXPECT_EQ(p->searchCntrl(), nullptr);
+    EXPECT_EQ(BeepCount(), beeps);
+    ASSERT_EQ(alerts_.asked.size(), 1);
+    EXPECT_TRUE(alerts_.asked[0].messageText.startsWith(
+        errorsText("Invalid_Criteria").section(QStringLiteral("%@"), 0, 0)))
+        << alerts_.asked[0].messageText.toStdString();
+    EXPECT_TRUE(alerts_.asked[0].messageText.contains(
+        StringTable::localized(QStringLiteral("Files.0.invalidString"), "CriteriaPanes")))
+        << alerts_.asked[0].messageText.toStdString();
+    EXPECT_EQ(alerts_.asked[0].informativeText, errorsText("Invalid_Criteria_Mess"));
+    {
+        QMutexLocker lock(&p->accessLock());
+        EXPECT_TRUE(p->resultWindows().isEmpty());
+    }
+
+    // The same criterion as its hint shows it, in single quotes, searches.
+    alerts_.asked.clear();
+    QVariantMap valid = byNameOfType;
+    valid["typeStruct"] = QVariantMap{{"whichItem", 1}, {"string", "'PDF '"}};
+    showCriteria(p, valid);
+    p->searchAction();
+    EXPECT_TRUE(alerts_.asked.isEmpty());
+    EXPECT_TRUE(p->isSearching() || p->attentionRequests() > 0);
+    ASSERT_TRUE(waitUntil([&] { return !p->isSearching(); }, 20000));
+}
+
 TEST_F(SearchStartTest, EmptyCriteriaIsTheTemplateAndNewEachTime)
 {
     QVariantMap a = QBZTSearchPanel::emptyCriteria();

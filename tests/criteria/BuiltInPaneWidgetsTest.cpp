@@ -155,3 +155,32 @@ TEST_F(BuiltInPaneWidgets, TheExtensionChooserOpensFromTheFilesPaneAndFillsItsFi
     drain();
     EXPECT_EQ(field->text(), "\"pdf\",\"txt\"");
 }
+
+TEST_F(BuiltInPaneWidgets, TickingMailLocksTheExtensionRowAndItsChooser)
+{
+    QObject window;
+    std::unique_ptr<QBZTCriteriaSuperview> files(QBZTFilesPackagesCntrl::initWithWidth(600));
+    files->setWindow(&window);
+    NotificationCenter::distributed().post("installSummaryNotification", ids::kApplication,
+                                           {{"window", ObjectRegistry::idString(&window)}});
+    drain();
+    auto* view = qobject_cast<QBZTCriteriaPaneView*>(files->view());
+    ASSERT_TRUE(view);
+    view->show();
+    auto* choose = view->findChild<QToolButton*>("chooseExtensions");
+    ASSERT_TRUE(choose);
+    // What the locations list tells the panes when Mail is ticked.
+    const QVariantMap mail{{"type", "isMail"}, {"isChecked", true}, {"isImage", false},
+                           {"isMusic", false},  {"isMail", true},   {"needsUpdate", true}};
+    NotificationCenter::local().post("appsSupportWasTouched", ObjectRegistry::idString(&window), mail);
+    drain();
+    auto* pane = static_cast<QBZTFileView*>(files.get());
+    ASSERT_TRUE(pane->mailIsChecked());
+    EXPECT_FALSE(choose->isEnabled());
+    QLineEdit* field = nullptr;
+    for (QLineEdit* e : view->rows()[1].box->findChildren<QLineEdit*>())
+        field = e;
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(), QBZTFileView::mailExtensions());
+    EXPECT_TRUE(view->rows()[1].check->isChecked());
+}

@@ -212,6 +212,16 @@ TEST(CriteriaWriter, RefusedCriteriaAreWrittenOffAndUntickedOnlyWhenUpdating)
              return ControlsDict(6).set("matrix", k.matrix(2, "creator")).set("popup1", k.popup(1, {{1, "is"}}))
                  .set("field1", k.field("'ABCDE'"));
          }},
+        {"the songs' creators",
+         [](Controls& k) {
+             return ControlsDict(6).set("matrix", k.matrix(2, "creator")).set("popup1", k.popup(1, {{1, "is"}}))
+                 .set("field1", k.field("Songs"));
+         }},
+        {"the images' creators",
+         [](Controls& k) {
+             return ControlsDict(6).set("matrix", k.matrix(2, "creator")).set("popup1", k.popup(1, {{1, "is"}}))
+                 .set("field1", k.field("Images"));
+         }},
         {"two creators",
          [](Controls& k) {
              return ControlsDict(6).set("matrix", k.matrix(2, "creator")).set("popup1", k.popup(1, {{1, "is"}}))
