@@ -1,0 +1,285 @@
+// Tells ThreadSanitizer about Qt's own synchronisation. Debian's Qt is not
+// built with the sanitizer: the slow paths of its mutexes, its wait
+// conditions, semaphores and read-write locks run on futexes the sanitizer
+// never sees, and so does the hand-over of a queued call or a posted event to
+// the thread that runs it. Every access our code makes on either side of such
+// a hand-over is then reported as a race.
+//
+// Loaded with LD_PRELOAD into a program built with -fsanitize=thread, this
+// library takes the place of those entry points (same names and symbol
+// version as in libQt6Core and libQt6Widgets), calls the real ones, and
+// marks the order they establish with the sanitizer's acquire and release:
+//  - a mutex, recursive mutex or read-write lock: release before unlocking,
+//    acquire after locking (the inline fast paths are atomics compiled into
+//    our code, on the same address, and seen already);
+//  - a wait condition: the mutex released before the wait and acquired after
+//    it, the condition released by a wake and acquired after the wait;
+//  - a semaphore: released by release(), acquired by a successful acquire;
+//  - events and queued calls: every post, emission or invocation from our
+//    code releases one token that every delivery acquires. That is coarser
+//    than the real order (it may hide a race between two unrelated events),
+//    never finer.
+#include <dlfcn.h>
+
+#include <cstdint>
+
+extern "C" {
+void __tsan_acquire(void* addr);
+void __tsan_release(void* addr);
+}
+
+namespace {
+
+char eventToken;
+
+// QDeadlineTimer's layout, passed by value as the real one is.
+struct Deadline {
+    std::int64_t t1;
+    unsigned t2;
+    int type;
+};
+
+template <typename Fn>
+Fn real(const char* name)
+{
+    void* p = dlvsym(RTLD_NEXT, name, "Qt_6");
+    if (!p)
+        p = dlsym(RTLD_NEXT, name);
+    return reinterpret_cast<Fn>(p);
+}
+
+#define REAL(type, name) static const auto fn = real<type>(name)
+
+} // namespace
+
+extern "C" {
+
+// ---- QBasicMutex ------------------------------------------------------------------------
+void _ZN11QBasicMutex12lockInternalEv(void* self)
+{
+    REAL(void (*)(void*), "_ZN11QBasicMutex12lockInternalEv");
+    fn(self);
+    __tsan_acquire(self);
+}
+
+bool _ZN11QBasicMutex12lockInternalEi(void* self, int timeout)
+{
+    REAL(bool (*)(void*, int), "_ZN11QBasicMutex12lockInternalEi");
+    const bool locked = fn(self, timeout);
+    if (locked)
+        __tsan_acquire(self);
+    return locked;
+}
+
+void _ZN11QBasicMutex14unlockInternalEv(void* self)
+{
+    REAL(void (*)(void*), "_ZN11QBasicMutex14unlockInternalEv");
+    __tsan_release(self);
+    fn(self);
+}
+
+// ---- QRecursiveMutex --------------------------------------------------------------------
+bool _ZN15QRecursiveMutex7tryLockEi(void* self, int timeout)
+{
+    REAL(bool (*)(void*, int), "_ZN15QRecursiveMutex7tryLockEi");
+    const bool locked = fn(self, timeout);
+    if (locked)
+        __tsan_acquire(self);
+    return locked;
+}
+
+void _ZN15QRecursiveMutex6unlockEv(void* self)
+{
+    REAL(void (*)(void*), "_ZN15QRecursiveMutex6unlockEv");
+    __tsan_release(self);
+    fn(self);
+}
+
+// ---- QWaitCondition ---------------------------------------------------------------------
+bool _ZN14QWaitCondition4waitEP6QMutex14QDeadlineTimer(void* self, void* mutex, Deadline deadline)
+{
+    REAL(bool (*)(void*, void*, Deadline), "_ZN14QWaitCondition4waitEP6QMutex14QDeadlineTimer");
+    __tsan_release(mutex);
+    const bool woken = fn(self, mutex, deadline);
+    __tsan_acquire(self);
+    __tsan_acquire(mutex);
+    return woken;
+}
+
+bool _ZN14QWaitCondition4waitEP6QMutexm(void* self, void* mutex, unsigned long time)
+{
+    REAL(bool (*)(void*, void*, unsigned long), "_ZN14QWaitCondition4waitEP6QMutexm");
+    __tsan_release(mutex);
+    const bool woken = fn(self, mutex, time);
+    __tsan_acquire(self);
+    __tsan_acquire(mutex);
+    return woken;
+}
+
+bool _ZN14QWaitCondition4waitEP14QReadWriteLock14QDeadlineTimer(void* self, void* lock, Deadline deadline)
+{
+    REAL(bool (*)(void*, void*, Deadline), "_ZN14QWaitCondition4waitEP14QReadWriteLock14QDeadlineTimer");
+    __tsan_release(lock);
+    const bool woken = fn(self, lock, deadline);
+    __tsan_acquire(self);
+    __tsan_acquire(lock);
+    return woken;
+}
+
+void _ZN14QWaitCondition7wakeOneEv(void* self)
+{
+    REAL(void (*)(void*), "_ZN14QWaitCondition7wakeOneEv");
+    __tsan_release(self);
+    fn(self);
+}
+
+void _ZN14QWaitCondition7wakeAllEv(void* self)
+{
+    REAL(void (*)(void*), "_ZN14QWaitCondition7wakeAllEv");
+    __tsan_release(self);
+    fn(self);
+}
+
+// ---- QSemaphore -------------------------------------------------------------------------
+void _ZN10QSemaphore7acquireEi(void* self, int n)
+{
+    REAL(void (*)(void*, int), "_ZN10QSemaphore7acquireEi");
+    fn(self, n);
+    __tsan_acquire(self);
+}
+
+bool _ZN10QSemaphore10tryAcquireEi(void* self, int n)
+{
+    REAL(bool (*)(void*, int), "_ZN10QSemaphore10tryAcquireEi");
+    const bool got = fn(self, n);
+    if (got)
+        __tsan_acquire(self);
+    return got;
+}
+
+bool _ZN10QSemaphore10tryAcquireEii(void* self, int n, int timeout)
+{
+    REAL(bool (*)(void*, int, int), "_ZN10QSemaphore10tryAcquireEii");
+    const bool got = fn(self, n, timeout);
+    if (got)
+        __tsan_acquire(self);
+    return got;
+}
+
+void _ZN10QSemaphore7releaseEi(void* self, int n)
+{
+    REAL(void (*)(void*, int), "_ZN10QSemaphore7releaseEi");
+    __tsan_release(self);
+    fn(self, n);
+}
+
+// ---- QReadWriteLock ---------------------------------------------------------------------
+void _ZN14QReadWriteLock11lockForReadEv(void* self)
+{
+    REAL(void (*)(void*), "_ZN14QReadWriteLock11lockForReadEv");
+    fn(self);
+    __tsan_acquire(self);
+}
+
+void _ZN14QReadWriteLock12lockForWriteEv(void* self)
+{
+    REAL(void (*)(void*), "_ZN14QReadWriteLock12lockForWriteEv");
+    fn(self);
+    __tsan_acquire(self);
+}
+
+bool _ZN14QReadWriteLock14tryLockForReadEv(void* self)
+{
+    REAL(bool (*)(void*), "_ZN14QReadWriteLock14tryLockForReadEv");
+    const bool got = fn(self);
+    if (got)
+        __tsan_acquire(self);
+    return got;
+}
+
+bool _ZN14QReadWriteLock15tryLockForWriteEv(void* self)
+{
+    REAL(bool (*)(void*), "_ZN14QReadWriteLock15tryLockForWriteEv");
+    const bool got = fn(self);
+    if (got)
+        __tsan_acquire(self);
+    return got;
+}
+
+void _ZN14QReadWriteLock6unlockEv(void* self)
+{
+    REAL(void (*)(void*), "_ZN14QReadWriteLock6unlockEv");
+    __tsan_release(self);
+    fn(self);
+}
+
+// ---- Threads ----------------------------------------------------------------------------
+bool _ZN7QThread4waitE14QDeadlineTimer(void* self, Deadline deadline)
+{
+    REAL(bool (*)(void*, Deadline), "_ZN7QThread4waitE14QDeadlineTimer");
+    const bool ended = fn(self, deadline);
+    if (ended)
+        __tsan_acquire(&eventToken);
+    return ended;
+}
+
+// ---- Events and queued calls ------------------------------------------------------------
+void _ZN16QCoreApplication9postEventEP7QObjectP6QEventi(void* receiver, void* event, int priority)
+{
+    REAL(void (*)(void*, void*, int), "_ZN16QCoreApplication9postEventEP7QObjectP6QEventi");
+    __tsan_release(&eventToken);
+    fn(receiver, event, priority);
+}
+
+bool _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv(
+    void* object, void* slot, int type, void* ret)
+{
+    REAL(bool (*)(void*, void*, int, void*),
+         "_ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv");
+    __tsan_release(&eventToken);
+    const bool done = fn(object, slot, type, ret);
+    __tsan_acquire(&eventToken);
+    return done;
+}
+
+void _ZN11QMetaObject8activateEP7QObjectPKS_iPPv(void* sender, const void* meta, int index, void** argv)
+{
+    REAL(void (*)(void*, const void*, int, void**), "_ZN11QMetaObject8activateEP7QObjectPKS_iPPv");
+    __tsan_release(&eventToken);
+    fn(sender, meta, index, argv);
+    __tsan_acquire(&eventToken);
+}
+
+void _ZN11QMetaObject8activateEP7QObjectiPPv(void* sender, int index, void** argv)
+{
+    REAL(void (*)(void*, int, void**), "_ZN11QMetaObject8activateEP7QObjectiPPv");
+    __tsan_release(&eventToken);
+    fn(sender, index, argv);
+    __tsan_acquire(&eventToken);
+}
+
+void _ZN11QMetaObject8activateEP7QObjectiiPPv(void* sender, int offset, int local, void** argv)
+{
+    REAL(void (*)(void*, int, int, void**), "_ZN11QMetaObject8activateEP7QObjectiiPPv");
+    __tsan_release(&eventToken);
+    fn(sender, offset, local, argv);
+    __tsan_acquire(&eventToken);
+}
+
+// Every event the event loop delivers passes the application's notify (its
+// table entry in libQt6Widgets is bound by name, so this one is taken).
+bool _ZN12QApplication6notifyEP7QObjectP6QEvent(void* app, void* receiver, void* event)
+{
+    REAL(bool (*)(void*, void*, void*), "_ZN12QApplication6notifyEP7QObjectP6QEvent");
+    __tsan_acquire(&eventToken);
+    return fn(app, receiver, event);
+}
+
+bool _ZN16QCoreApplication15notifyInternal2EP7QObjectP6QEvent(void* receiver, void* event)
+{
+    REAL(bool (*)(void*, void*), "_ZN16QCoreApplication15notifyInternal2EP7QObjectP6QEvent");
+    __tsan_acquire(&eventToken);
+    return fn(receiver, event);
+}
+
+} // extern "C"
