@@ -308,6 +308,9 @@ QVariantMap QBZTSearchController::resultDictionary(bool stopped)
     if (!deadItems.isEmpty())
         d[kDeadItems] = deadItems;
     QVariantList skipped;
+    // Folders that could not be walked, then the items met but left out.
+    for (const UnwalkedItem& u : unwalkedItems())
+        skipped << QVariantMap{{kPath, u.path}, {kReason, QStringLiteral("not searched: %1").arg(u.reason)}};
     for (const SkippedItem& s : skippedItems())
         skipped << QVariantMap{{kPath, s.path}, {kReason, s.reason}};
     if (!skipped.isEmpty())

@@ -241,6 +241,13 @@ void QBZTFoundItemsController::createListWithResult(const QVariantMap& result)
     playlistName_ = readString(result, kPlaylistName);
     isDeads_ = readBool(result, kIsDeads);
     deadItems_ = readList(result, kDeadItems);
+    skippedItems_.clear();
+    for (const QVariant& v : readList(result, kSkippedItems)) {
+        const QVariantMap m = v.toMap();
+        const QVariant path = m.value(kPath);
+        if (path.metaType() == QMetaType::fromType<QString>() && !path.toString().isEmpty())
+            skippedItems_.append({path.toString(), m.value(kReason).toString()});
+    }
     isiPhoto_ = readBool(result, kIsiPhoto);
     isAperture_ = readBool(result, kIsAperture);
     isMasterImages_ = readBool(result, kIsMasterImages);

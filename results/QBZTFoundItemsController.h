@@ -80,6 +80,13 @@ public:
 using DeadRecordsPresenter = std::function<void(const QVariantList& records, const QVariantMap& options)>;
 void SetDeadRecordsPresenter(DeadRecordsPresenter presenter);
 
+// An item the search met and left out, or a folder it could not walk, with
+// the reason ("cannot be read: permission denied").
+struct SkippedItem {
+    QString path;
+    QString reason;
+};
+
 class QBZTFoundItemsController : public QObject {
     Q_OBJECT
 public:
@@ -185,6 +192,8 @@ public:
     bool isSearchSong() const { return isSearchSong_; }
     bool isSearchExif() const { return isSearchExif_; }
     bool isFolderCompareContent() const { return isFolderCompareContent_; }
+    // What the search left out, in the order it met them.
+    const QList<SkippedItem>& skippedItems() const { return skippedItems_; }
     bool isMasterImages() const { return isMasterImages_; }
     bool isAperture() const { return isAperture_; }
     bool isiPhoto() const { return isiPhoto_; }
@@ -330,6 +339,7 @@ private:
     QString playlistName_;
     bool isDeads_ = false;
     QVariantList deadItems_;
+    QList<SkippedItem> skippedItems_;
     bool isiPhoto_ = false, isAperture_ = false, isMasterImages_ = false, isMail_ = false, isiTunes_ = false,
          isiPod_ = false;
     bool isFolderCompareContent_ = false;

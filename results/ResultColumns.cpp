@@ -1,4 +1,5 @@
 #include "ResultColumns.h"
+#include "QBZTFoundItemsController.h"
 
 #include "ResultPreferences.h"
 
@@ -321,6 +322,24 @@ QString ResultStatusText(qsizetype itemCount, qsizetype selectedCount, quint64 s
     if (!groupInfo.isNull() && selectedCount == 1)
         return QString(QStringLiteral("%1 - %2")).arg(groupInfo, main);
     return main;
+}
+
+QString SkippedItemsNote(qsizetype count)
+{
+    if (count <= 0)
+        return {};
+    auto& numbers = QBNumberUtilities::sharedControl();
+    return formatCount(count == 1 ? QStringLiteral("Skipped_Item_Note") : QStringLiteral("Skipped_Items_Note"),
+                       {numbers.numberToFormatString(double(count))});
+}
+
+QString SkippedItemsList(const QList<SkippedItem>& items)
+{
+    QStringList lines;
+    lines.reserve(items.size());
+    for (const SkippedItem& s : items)
+        lines << (s.reason.isEmpty() ? s.path : QStringLiteral("%1: %2").arg(s.path, s.reason));
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace ferrow

@@ -96,4 +96,11 @@ QString ResultStatusText(qsizetype itemCount, qsizetype selectedCount, quint64 s
                          const QString& groupInfo, bool doublePrecision);
 QString ResultGroupInfoText(qsizetype groupItemCount, quint64 groupBytes, bool doublePrecision);
 
+struct SkippedItem;
+// The status line's note of what the search left out ("3 items skipped"),
+// empty when nothing was; and the list it opens, one item a line with its
+// reason.
+QString SkippedItemsNote(qsizetype count);
+QString SkippedItemsList(const QList<SkippedItem>& items);
+
 } // namespace ferrow

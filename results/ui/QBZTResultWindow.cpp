@@ -3,6 +3,7 @@
 
 #include "platform/NotificationCenter.h"
 #include "results/QBZTFoundItemsController.h"
+#include "results/ResultColumns.h"
 #include "results/QBZTResultDrawer.h"
 #include "results/QBZTFoundItemsModel.h"
 #include "results/QBZTResultList.h"
@@ -28,6 +29,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
@@ -99,6 +101,7 @@ QBZTResultWindow::QBZTResultWindow(QWidget* parent)
     connect(view_, &QBZTFoundListOutlineView::statusLineChanged, this, [this](const QString& text) {
         itemsInfoFld_->setToolTip(text);
         fitItemsInfo();
+        updateSkippedItemsButton();
     });
     updateToolbarEnabled();
     installDrawer();
@@ -439,6 +442,13 @@ void QBZTResultWindow::buildStatusLine()
     itemsInfoFld_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     itemsInfoFld_->installEventFilter(this);
     row->addWidget(itemsInfoFld_, 2);
+    skippedBtn_ = new QPushButton(line);
+    skippedBtn_->setObjectName(QStringLiteral("skippedItemsBtn"));
+    skippedBtn_->setFlat(true);
+    skippedBtn_->setCursor(Qt::PointingHandCursor);
+    skippedBtn_->setVisible(false);
+    connect(skippedBtn_, &QPushButton::clicked, this, &QBZTResultWindow::showSkippedItems);
+    row->addWidget(skippedBtn_);
     row->addWidget(abortJobBtn_);
     statusBar()->addWidget(line, 1);
     statusBar()->setSizeGripEnabled(true);
@@ -480,6 +490,30 @@ void QBZTResultWindow::showWindow(bool activate)
 void QBZTResultWindow::setStatusText(const QString& text)
 {
     infoFld_->setText(text);
+}
+
+void QBZTResultWindow::updateSkippedItemsButton()
+{
+    const QBZTFoundItemsController* found = panel_ ? panel_->foundItemsController() : nullptr;
+    const QString note = found ? SkippedItemsNote(found->skippedItems().size()) : QString();
+    skippedBtn_->setText(note);
+    skippedBtn_->setToolTip(note.isEmpty() ? QString() : tr_(QStringLiteral("Skipped_Items_Title")));
+    skippedBtn_->setVisible(!note.isEmpty());
+}
+
+void QBZTResultWindow::showSkippedItems()
+{
+    const QBZTFoundItemsController* found = panel_ ? panel_->foundItemsController() : nullptr;
+    if (!found || found->skippedItems().isEmpty())
+        return;
+    auto* box = new QMessageBox(QMessageBox::Information, tr_(QStringLiteral("Skipped_Items_Title")),
+                                SkippedItemsNote(found->skippedItems().size()), QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("skippedItemsBox"));
+    box->setInformativeText(tr_(QStringLiteral("Skipped_Items_Text")));
+    box->setDetailedText(SkippedItemsList(found->skippedItems()));
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void QBZTResultWindow::setSpinning(bool on)

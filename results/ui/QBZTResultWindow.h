@@ -41,6 +41,10 @@ public:
     QMenu* contextMenu() const { return cMenu_; }
     QLabel* infoField() const { return infoFld_; }
     QLabel* itemsInfoField() const { return itemsInfoFld_; }
+    // The status line's note of the items the search left out; a click
+    // lists them with their reasons. Hidden when nothing was left out.
+    QPushButton* skippedItemsButton() const { return skippedBtn_; }
+    void showSkippedItems();
     QBZTFoundItemsModel* model() const { return model_; }
     QToolBar* toolbar() const { return toolbar_; }
     // The basket column beside the list (null when none was installed).
@@ -125,6 +129,8 @@ private:
     QLabel* infoFld_ = nullptr;
     QLabel* itemsInfoFld_ = nullptr;
     QPushButton* abortJobBtn_ = nullptr;
+    QPushButton* skippedBtn_ = nullptr;
+    void updateSkippedItemsButton();
     // Asks the panel whether the window may close, the close box held back.
     bool askMayClose();
 

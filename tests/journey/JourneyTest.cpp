@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 
 #include <QScopeGuard>
 
@@ -25,6 +26,7 @@
 #include <functional>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <iostream>
 
@@ -289,4 +291,33 @@ TEST_F(JourneyTest, StopMidSearchAndASecondWindowAtOnceLeaveTheProgramUsable)
     ASSERT_NO_FATAL_FAILURE(again = pressSearchAndWaitForResults(first, before));
     ASSERT_TRUE(again);
     expectGroups(again, fx, &small);
+}
+
+TEST_F(JourneyTest, TheResultWindowSaysWhatTheSearchLeftOutAndAClickNamesEachWithItsReason)
+{
+    const Fixture fx = makeFixture(tree);
+    // A named pipe has no content to compare: the search leaves it out.
+    const QString pipe = tree.at("a-pipe.bin");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+
+    QBZTSearchPanel* p = openSearchWindow();
+    ASSERT_TRUE(p);
+    ASSERT_NO_FATAL_FAILURE(switchToAdvanced(p));
+    ASSERT_NO_FATAL_FAILURE(tickSameContentOnly(p));
+    ASSERT_NO_FATAL_FAILURE(chooseOnlyLocation(p, tree.path()));
+    QBZTResultWindow* r = nullptr;
+    ASSERT_NO_FATAL_FAILURE(r = pressSearchAndWaitForResults(p));
+    ASSERT_TRUE(r);
+    expectGroups(r, fx);
+    QPushButton* note = r->skippedItemsButton();
+    ASSERT_TRUE(note);
+    ASSERT_TRUE(ferrow::test::waitUntil([&] { return note->isVisible(); }, 5000)) << "no note of what was left out";
+    EXPECT_EQ(note->text(), "1 item skipped");
+
+    QTest::mouseClick(note, Qt::LeftButton);
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(ferrow::test::waitUntil([&] { return (box = r->findChild<QMessageBox*>("skippedItemsBox")); }, 5000));
+    EXPECT_TRUE(box->detailedText().contains(pipe)) << box->detailedText().toStdString();
+    EXPECT_TRUE(box->detailedText().contains("not a regular file")) << box->detailedText().toStdString();
+    box->accept();
 }
