@@ -50,6 +50,7 @@
 #include <condition_variable>
 #include <functional>
 #include <memory>
+#include <map>
 #include <set>
 #include <mutex>
 #include <utility>
@@ -698,6 +699,18 @@ public:
     void reportUndescribed(SearchFolderListing& listing);
     mutable QMutex walkStateLock;               // seen items and location roots
     std::set<std::pair<quint64, quint64>> seenItems;
+    // A file of several names waits for the end of the walk and is then taken
+    // once, under the name whose path sorts first, so that which name stands
+    // for it does not depend on the order the walk met them; the others are
+    // reported as left out.
+    struct LinkedFile {
+        SearchItemInfo item;
+        QStringList otherNames;
+    };
+    std::map<std::pair<quint64, quint64>, LinkedFile> linkedFiles_;   // under walkStateLock
+    void holdLinkedFile(SearchItemInfo item);
+    // Takes the held files; answers whether there were any.
+    bool processLinkedFiles();
     SizePartners sizePartners_;
     QMultiHash<qint16, QString> locationRoots;   // every folder searched under each label
 

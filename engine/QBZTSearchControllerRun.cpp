@@ -205,6 +205,7 @@ void QBZTSearchController::runDefaultSearch()
     {
         QMutexLocker lock(&walkStateLock);
         seenItems.clear();
+        linkedFiles_.clear();
         locationRoots.clear();
     }
     sizePartners_.clear();
@@ -452,8 +453,13 @@ void QBZTSearchController::waitUntilThreadTerminated()
             runEventLoopWhenDue();
             markFoldersGatheredOnceWalked();
             secondTestProcess();
-            if (!(t1IsWorking || t2IsWorking || queryisWorking || contentImagesIsWorking || foldersContentIsWorking))
+            if (!(t1IsWorking || t2IsWorking || queryisWorking || contentImagesIsWorking || foldersContentIsWorking)) {
+                // The walk is over: the files of several names it held are
+                // taken now, each once.
+                if (processLinkedFiles())
+                    continue;
                 break;
+            }
             waitForHandover();
         }
 

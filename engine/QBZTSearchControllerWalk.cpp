@@ -92,8 +92,9 @@ qint16 QBZTSearchController::currLabel() const
 
 bool QBZTSearchController::itemAlreadySeen(const SearchCatalogEntry& entry)
 {
-    // Only folders and files with several names can be met twice.
-    if (!entry.isFolder() && entry.st.stx_nlink <= 1)
+    // Only folders and files with several names can be met twice; files are
+    // held until the walk ends (holdLinkedFile), every name of them.
+    if (!entry.isFolder())
         return false;
     QMutexLocker lock(&walkStateLock);
     return !seenItems.insert({entry.ref.device, entry.ref.inode}).second;
@@ -218,7 +219,10 @@ void QBZTSearchController::searchForRef(const FileRef& ref, std::shared_ptr<cons
             if (!setCurrVariables(&item, entry, label))
                 continue;
             setNameOfEntry(item, entry);
-            processFileItem(std::move(item));
+            if (entry.st.stx_nlink > 1)
+                holdLinkedFile(std::move(item));
+            else
+                processFileItem(std::move(item));
         }
     }
     // 4.
@@ -510,6 +514,10 @@ OSErr QBZTSearchController::walkEntry(const SearchCatalogEntry& entry,
     // 3. File-like.
     if (!item.isFolder || item.isApplication || (item.isPackage && !packsAsFolders)) {
         setNameOfEntry(item, entry);
+        if (!entry.isFolder() && entry.st.stx_nlink > 1) {
+            holdLinkedFile(std::move(item));
+            return kNoErr;
+        }
         const WalkedEntryScope walked(entry);
         processFileItem(std::move(item));
         return kNoErr;
@@ -535,6 +543,45 @@ OSErr QBZTSearchController::walkEntry(const SearchCatalogEntry& entry,
     // A stop ends this walk too; a sub-folder that cannot be read is skipped
     // alone and its siblings are still walked.
     return iterateSearch(entry.ref, excluded, &entry) == kUserCanceledErr ? kUserCanceledErr : kNoErr;
+}
+
+void QBZTSearchController::holdLinkedFile(SearchItemInfo item)
+{
+    const std::pair<quint64, quint64> key{item.ref.device, item.ref.inode};
+    QMutexLocker lock(&walkStateLock);
+    auto [it, added] = linkedFiles_.try_emplace(key);
+    if (added) {
+        it->second.item = std::move(item);
+        return;
+    }
+    LinkedFile& held = it->second;
+    const QString path = item.ref.path();
+    if (path == held.item.ref.path())
+        return;   // the same name met again (through another mount)
+    if (QString::compare(path, held.item.ref.path()) < 0) {
+        held.otherNames << held.item.ref.path();
+        held.item = std::move(item);
+    } else {
+        held.otherNames << path;
+    }
+}
+
+bool QBZTSearchController::processLinkedFiles()
+{
+    std::map<std::pair<quint64, quint64>, LinkedFile> held;
+    {
+        QMutexLocker lock(&walkStateLock);
+        held.swap(linkedFiles_);
+    }
+    for (auto& [key, file] : held) {
+        if (wasStopped())
+            break;
+        for (const QString& other : std::as_const(file.otherNames))
+            reportSkippedItem(other, QStringLiteral("another name of %1: a file of several names is counted once")
+                                         .arg(file.item.ref.path()));
+        processFileItem(std::move(file.item));
+    }
+    return !held.empty();
 }
 
 void QBZTSearchController::reportUndescribed(SearchFolderListing& listing)

@@ -217,3 +217,51 @@ TEST(SearchLinks, ALinkNeverLendsItsTargetsSongTags)
 }
 
 } // namespace
+
+namespace {
+
+QVariantMap sameName()
+{
+    return {{"isName", true}, {"nameStruct", QVariantMap{{"isSame", true}}}};
+}
+
+bool makeHardLink(const QString& from, const QString& to)
+{
+    return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+} // namespace
+
+// One file under several names is one item, always under the name whose
+// path sorts first, whatever the order the walk meets them in; each other
+// name is reported as counted once.
+TEST(SearchLinks, AFileOfSeveralNamesIsTakenOnceUnderTheNameThatSortsFirst)
+{
+    TempTree tree;
+    // The walk meets the top level's own files before those of its
+    // sub-folders: "zz.bin" comes first, "a/one.bin" sorts first.
+    const QString first = tree.file("loc/zz.bin", "the same bytes");
+    ASSERT_TRUE(makeHardLink(first, tree.at("loc/m.bin")));
+    tree.folder("loc/a");
+    ASSERT_TRUE(makeHardLink(first, tree.at("loc/a/one.bin")));
+    tree.file("loc/copy/copy.bin", "the same bytes");
+    for (int run = 0; run < 5; ++run) {
+        SCOPED_TRACE(run);
+        const Outcome o = runSearch({tree.at("loc")}, sameContent(), tree.at("loc"));
+        ASSERT_TRUE(o.finished);
+        EXPECT_EQ(o.groups, (QList<QStringList>{{"a/one.bin", "copy/copy.bin"}}));
+        QStringList left;
+        for (const auto& s : o.skipped) {
+            left << QDir(tree.at("loc")).relativeFilePath(s.path);
+            EXPECT_TRUE(s.reason.contains(tree.at("loc/a/one.bin"))) << s.reason.toStdString();
+        }
+        left.sort();
+        EXPECT_EQ(left, (QStringList{"m.bin", "zz.bin"}));
+    }
+    // By name, the name that stands for the file decides: "one.bin" is a
+    // name of the file, so a second "one.bin" elsewhere makes a group.
+    tree.file("loc/b/one.bin", "other bytes");
+    const Outcome byName = runSearch({tree.at("loc")}, sameName(), tree.at("loc"));
+    ASSERT_TRUE(byName.finished);
+    EXPECT_EQ(byName.groups, (QList<QStringList>{{"a/one.bin", "b/one.bin"}}));
+}

@@ -312,12 +312,17 @@ TEST_F(JourneyTest, TheResultWindowSaysWhatTheSearchLeftOutAndAClickNamesEachWit
     QPushButton* note = r->skippedItemsButton();
     ASSERT_TRUE(note);
     ASSERT_TRUE(ferrow::test::waitUntil([&] { return note->isVisible(); }, 5000)) << "no note of what was left out";
-    EXPECT_EQ(note->text(), "1 item skipped");
+    // The pipe, and the fixture's second name of d/original.bin, which
+    // is counted once under the name that sorts first.
+    EXPECT_EQ(note->text(), "2 items skipped");
 
     QTest::mouseClick(note, Qt::LeftButton);
     QMessageBox* box = nullptr;
     ASSERT_TRUE(ferrow::test::waitUntil([&] { return (box = r->findChild<QMessageBox*>("skippedItemsBox")); }, 5000));
     EXPECT_TRUE(box->detailedText().contains(pipe)) << box->detailedText().toStdString();
     EXPECT_TRUE(box->detailedText().contains("not a regular file")) << box->detailedText().toStdString();
+    EXPECT_TRUE(box->detailedText().contains(tree.at("d/original.bin") + ": another name of "
+                                             + tree.at("d/hard link.bin")))
+        << box->detailedText().toStdString();
     box->accept();
 }
