@@ -41,19 +41,25 @@ void applyCoordinateFieldRules(int tag, CriteriaControl* field, const ToleranceS
     if (!field || tag < 1 || tag > 19)
         return;
     const QString typed = field->text();
-    if (hasLetter(typed)) {
-        // A number field takes no words.
-        field->setText(QStringLiteral("0"));
-        return;
-    }
     const double value = typedValue(typed);
+    // The limits first, on the number the text begins with ("95a" is 95);
+    // then a field whose text still holds a letter is set to "0".
+    applyCoordinateLimits(tag, field, typed, value, steppers);
+    if (hasLetter(field->text()))
+        field->setText(QStringLiteral("0"));
+}
+
+void applyCoordinateLimits(int tag, CriteriaControl* field, const QString& typed, double value,
+                           const ToleranceSteppers& steppers)
+{
     auto seconds = [&](CriteriaControl* stepper, int max) {
         QString text = typed;
         text.replace(u',', u'.');
         if (value > 60) {
             text = QString::asprintf("%1.3f", 60.0);
             PaneBeep();
-        } else if (value == 0 && !typed.trimmed().isEmpty()) {
+        } else if (value == 0 && !hasLetter(typed)) {
+            // An emptied field too.
             text = QStringLiteral("0.0");
         }
         if (text != typed)

@@ -24,6 +24,9 @@ struct ToleranceSteppers {
 // commas become points and a typed 0 becomes "0.0". Other tags are left
 // alone.
 void applyCoordinateFieldRules(int tag, CriteriaControl* field, const ToleranceSteppers& steppers);
+// The limit rules alone, on the text as typed and the number it begins with.
+void applyCoordinateLimits(int tag, CriteriaControl* field, const QString& typed, double value,
+                           const ToleranceSteppers& steppers);
 
 // The float value of a text as typed: leading blanks, a sign, digits and one
 // point; reading stops at any other character (a comma included).

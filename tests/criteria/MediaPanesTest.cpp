@@ -288,6 +288,11 @@ TEST(PhotoPane, NumberFieldsClampAndClean)
         {7, "91", "90", false},      {10, "200", "180", false},  {5, "61", "60", false},
         {1, "11", "10", true},       {4, "ab", "0", false},      {12, "x1", "0", false},
         {16, "12a", "0", false},     {9, "4", "4", false},
+        // The limits come before the letters: the number the text begins
+        // with is capped, and what is left holds no letter.
+        {4, "95a", "90", false},     {10, "181x", "180", false}, {6, "75s", "60.000", true},
+        // An emptied seconds field shows a value of 0.
+        {6, "", "0.0", false},       {3, "", "0.0", false},      {6, "4a", "0", false},
     };
     QBZTPhotoView p;
     for (const Case& k : cases) {
