@@ -469,11 +469,22 @@ void QBZTFileView::updateCheckBtnName(CriteriaControl* sender)
 
 // ---- Mail ------------------------------------------------------------------------------
 
+void QBZTFileView::setListsEnabled(bool shown)
+{
+    for (ListRow* r : {&o_.type, &o_.ext}) {
+        for (CriteriaControl* c : {r->btn, r->kindSetPopup, r->list, r->offBtn, r->onBtn})
+            if (c)
+                c->setHidden(!shown);
+    }
+    setStrategyIsOut(!shown);
+}
+
 void QBZTFileView::applyMailLock()
 {
     o_.ext.mtx->setEnabled(false);
     o_.ext.popup->setEnabled(false);
-    o_.ext.btn->setEnabled(false);
+    if (o_.ext.btn)
+        o_.ext.btn->setEnabled(false);
     o_.ext.field->setEditable(false);
 }
 

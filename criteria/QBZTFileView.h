@@ -102,7 +102,10 @@ public:
     // The kind lists of the type and extension rows follow their fields
     // (the lists themselves come with the choosers).
     virtual void updateKindListWithTag(int tag, bool updateTextField) {}
-    virtual void setListsEnabled(bool) {}
+    // While the strategy wizard is shown, the kind lists of the type and
+    // extension rows (reached through their chooser buttons) are hidden, and
+    // choosing a value form no longer puts the cursor into the field.
+    void setListsEnabled(bool shown);
 
     ControlsDict controlsDict(int row) const;
 

@@ -184,3 +184,42 @@ TEST_F(BuiltInPaneWidgets, TickingMailLocksTheExtensionRowAndItsChooser)
     EXPECT_EQ(field->text(), QBZTFileView::mailExtensions());
     EXPECT_TRUE(view->rows()[1].check->isChecked());
 }
+
+TEST_F(BuiltInPaneWidgets, TheChoosersFollowTheirRowsAndHideWhileTheWizardIsShown)
+{
+    QObject window;
+    std::unique_ptr<QBZTCriteriaSuperview> files(QBZTFilesPackagesCntrl::initWithWidth(600));
+    files->setWindow(&window);
+    NotificationCenter::distributed().post("installSummaryNotification", ids::kApplication,
+                                           {{"window", ObjectRegistry::idString(&window)}});
+    drain();
+    auto* view = qobject_cast<QBZTCriteriaPaneView*>(files->view());
+    ASSERT_TRUE(view);
+    view->show();
+    auto* types = view->findChild<QToolButton*>("chooseTypes");
+    auto* exts = view->findChild<QToolButton*>("chooseExtensions");
+    ASSERT_TRUE(types && exts);
+    // A chooser is live only while its criterion is ticked.
+    QTest::mouseClick(view->rows()[0].triangle, Qt::LeftButton);
+    drain();
+    if (view->rows()[0].check->isChecked())
+        view->rows()[0].check->click();
+    drain();
+    EXPECT_FALSE(types->isEnabled());
+    view->rows()[0].check->click();
+    drain();
+    view->rows()[0].box->findChildren<QRadioButton*>().last()->click();
+    drain();
+    EXPECT_TRUE(types->isEnabled());
+
+    // While the strategy wizard is shown the lists are out of reach.
+    auto* pane = static_cast<QBZTFileView*>(files.get());
+    pane->setListsEnabled(false);
+    EXPECT_TRUE(types->isHidden());
+    EXPECT_TRUE(exts->isHidden());
+    EXPECT_TRUE(pane->strategyIsOut());
+    pane->setListsEnabled(true);
+    EXPECT_FALSE(types->isHidden());
+    EXPECT_FALSE(exts->isHidden());
+    EXPECT_FALSE(pane->strategyIsOut());
+}
