@@ -9,7 +9,8 @@
 #       ThreadSanitizer in build-tsan: the engine, results, baskets and
 #       actions test programs, run with bench/tsan/qt_sync_preload (which
 #       tells the sanitizer about Qt's futex-based mutexes, wait conditions,
-#       semaphores and event hand-overs; Debian's Qt is not built for it).
+#       semaphores and event hand-overs; Debian's Qt is not built for it),
+#       and bench/tsan/suppressions.txt; TSAN_GTEST_FILTER narrows the tests.
 #
 # Every finding stops the program that meets it, so a failed test names it;
 # the script ends by counting the reports in the logs (build-*/sanitize-*.log)
@@ -62,11 +63,12 @@ tsan)
         -Wl,--version-script=bench/tsan/qt_sync_preload.map -ldl
     log=$dir/sanitize-tsan.log
     : >"$log"
-    export TSAN_OPTIONS="halt_on_error=0 report_signal_unsafe=0 history_size=4 second_deadlock_stack=1"
+    export TSAN_OPTIONS="halt_on_error=0 report_signal_unsafe=0 history_size=4 second_deadlock_stack=1 suppressions=$PWD/bench/tsan/suppressions.txt"
     status=0
     for t in engine results baskets actions; do
         start=$(date +%s)
-        (cd $dir && LD_PRELOAD=$PWD/libqt_sync_preload.so ./tests/test_$t) >>"$log" 2>&1 || status=1
+        (cd $dir && LD_PRELOAD=$PWD/libqt_sync_preload.so ./tests/test_$t --gtest_filter="${TSAN_GTEST_FILTER:-*}") \
+            >>"$log" 2>&1 || status=1
         echo "test_$t: $(( $(date +%s) - start )) s, $(grep -c 'WARNING: ThreadSanitizer' "$log") report(s) so far"
     done
     [ $status -eq 0 ] || echo "a test program failed: see $log"
