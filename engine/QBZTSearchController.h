@@ -292,7 +292,9 @@ public:
         QString reason;
     };
     QList<SkippedItem> skippedItems() const;
-    void reportSkippedItem(const QString& path, const QString& reason);
+    // warn: written to the log as a warning (an item that could not be
+    // searched), else as information (another name of a file taken once).
+    void reportSkippedItem(const QString& path, const QString& reason, bool warn = true);
     // Items met by the walk that it could not describe or enter (a folder it
     // may not read, a name the system refuses), each with the status of the
     // failure, in the order they were met. Each is also written to the log.

@@ -322,9 +322,12 @@ bool QBZTSearchController::leavesOutSpecialFile(const SearchItemInfo& item)
     return true;
 }
 
-void QBZTSearchController::reportSkippedItem(const QString& path, const QString& reason)
+void QBZTSearchController::reportSkippedItem(const QString& path, const QString& reason, bool warn)
 {
-    qWarning().noquote() << "Search: skipped" << path << "-" << reason;
+    if (warn)
+        qWarning().noquote() << "Search: skipped" << path << "-" << reason;
+    else
+        qInfo().noquote() << "Search: left out" << path << "-" << reason;
     QMutexLocker lock(&progressLock);
     skippedItems_.push_back({path, reason});
 }

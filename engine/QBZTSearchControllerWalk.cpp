@@ -578,7 +578,8 @@ bool QBZTSearchController::processLinkedFiles()
             break;
         for (const QString& other : std::as_const(file.otherNames))
             reportSkippedItem(other, QStringLiteral("another name of %1: a file of several names is counted once")
-                                         .arg(file.item.ref.path()));
+                                         .arg(file.item.ref.path()),
+                              false);
         processFileItem(std::move(file.item));
     }
     return !held.empty();
