@@ -47,6 +47,7 @@ const QString kWindowSettings = QStringLiteral("windowSettings");
 const QString kAlias = QStringLiteral("alias");
 const QString kPathBytes = QStringLiteral("pathBytes");
 const QString kItemFacts = QStringLiteral("itemFacts");
+const QString kChangedSinceFound = QStringLiteral("changedSinceFound");
 const QString kGroupCount = QStringLiteral("groupCount");
 const QString kItemsInGroup = QStringLiteral("itemsInGroup");
 const QString kFerrowLabel = QStringLiteral("ferrowLabel");
@@ -367,6 +368,9 @@ struct SavedFacts {
     qint64 modTime = 0;
     qint64 changeTime = 0;
     qint64 birthTime = -1; // -1: not known
+    // Written only by a save: the file no longer matched what the search
+    // found when the result was saved.
+    bool changedSinceFound = false;
 
     QVariantMap toMap() const
     {
@@ -430,6 +434,10 @@ std::optional<SavedFacts> storedFacts(const QVariantMap& entry, bool* malformed)
     f.birthTime = m.contains(QStringLiteral("birthTime")) ? m.value(QStringLiteral("birthTime")).toLongLong() : -1;
     if (f.kind == 0 || f.size < 0 || f.birthTime < -1)
         return std::nullopt;
+    const QVariant changed = m.value(kChangedSinceFound);
+    if (changed.isValid() && changed.typeId() != QMetaType::Bool)
+        return std::nullopt;
+    f.changedSinceFound = changed.toBool();
     *malformed = false;
     return f;
 }
@@ -443,7 +451,7 @@ bool sameBirth(const SavedFacts& saved, const SavedFacts& now)
 // (a status change shows a rewrite whose modification time was set back).
 bool unchangedAtItsPath(const SavedFacts& saved, const SavedFacts& now)
 {
-    return saved.kind == now.kind && saved.size == now.size && saved.modTime == now.modTime
+    return !saved.changedSinceFound && saved.kind == now.kind && saved.size == now.size && saved.modTime == now.modTime
            && saved.changeTime == now.changeTime && sameBirth(saved, now);
 }
 
@@ -626,9 +634,21 @@ QVariantMap entryForItem(QBZTFoundItem& item)
         return {};
     ref.device = identity.first;
     ref.inode = identity.second;
+    QVariantMap factsMap = facts->toMap();
+    // A file edited between the search and the save is saved as changed: its
+    // facts of now are not the ones its group was found with.
+    if (!item.isDirectory() && !S_ISLNK(facts->kind)) {
+        std::uint64_t rsrc = 0;
+        if (resourceForkSize(ref.path, rsrc, true) != kNoErr)
+            rsrc = 0;
+        const qint64 modSeconds = facts->modTime / 1000000000;
+        if (item.storedSize() != quint64(facts->size) + rsrc
+            || item.dateModified() != QBDateUtilities::classicSecondsFromUnix(modSeconds))
+            factsMap.insert(kChangedSinceFound, true);
+    }
     QVariantMap e;
     e.insert(kAlias, ref.toAliasData());
-    e.insert(kItemFacts, facts->toMap());
+    e.insert(kItemFacts, factsMap);
     if (holdsRawBytes(ref.path))
         e.insert(kPathBytes, encodePath(ref.path));
     e.insert(kGroupCount, qlonglong(qMax(0, item.groupCount())));
@@ -904,7 +924,7 @@ ReadOutcome readSavedResult(const QString& path, const std::function<bool()>& st
             // Without stored facts nothing tells it from a new file that
             // was given the freed inode number.
             slot.checked = true;
-            slot.joinsGroup = slot.saved.has_value();
+            slot.joinsGroup = slot.saved.has_value() && !slot.saved->changedSinceFound;
         }
     }
 

@@ -141,13 +141,15 @@ public:
     // groups "report" (a/report.txt, b/report copy.txt, c/report.txt),
     // "notes" (a/notes.md, c/notes.md) and "photo" (a/photo.raw,
     // b/photo copy.raw), as the program writes it.
-    QVariantMap savedRoot()
+    QVariantMap savedRoot(const std::function<void(SavedFixture&)>& beforeSave = {})
     {
         loc = makeDuplicatesTree(tree);
         SearchRun search({loc}, sameContentCriteria());
         RecordingBasketColumn column;
         QBZTResultPanel panel;
         auto c = builtController(search.result(), column, panel);
+        if (beforeSave)
+            beforeSave(*this);
         savedresult::SaveRequest r;
         r.items = c->allItems();
         r.basketsInfo = {QVariantMap{{"basketKindID", 1}, {"ID", 0}, {"foundCount", int(r.items.size())}}};
@@ -210,6 +212,7 @@ TEST_F(SavedResultFactsTest, OnlyFilesWhoseFactsStillAgreeJoinTheirGroups)
         std::map<QString, const char*> expected; // relative path -> "grouped" / "alone"
         quint32 notFound;
         quint32 changed;
+        std::function<void(Fixture&)> beforeSave = {};
     };
     const std::map<QString, const char*> untouched{{"a/report.txt", "grouped"},     {"b/report copy.txt", "grouped"},
                                                   {"c/report.txt", "grouped"},     {"a/notes.md", "grouped"},
@@ -297,6 +300,22 @@ TEST_F(SavedResultFactsTest, OnlyFilesWhoseFactsStillAgreeJoinTheirGroups)
              f.write("more notes\n");
          },
          with({{"a/notes.md", "alone"}, {"c/notes.md", "alone"}}), 0, 0},
+        {"edited between the search and the save, it leaves the group",
+         [](Fixture&, Entries&) {}, with({{"a/notes.md", "alone"}, {"c/notes.md", "alone"}}), 0, 1,
+         [](Fixture& t) {
+             QFile f(t.at("a/notes.md"));
+             ASSERT_TRUE(f.open(QIODevice::Append));
+             f.write("and more\n");
+         }},
+        {"rewritten between the search and the save with its size kept, it leaves the group",
+         [](Fixture&, Entries&) {}, with({{"c/report.txt", "alone"}}), 0, 1,
+         [](Fixture& t) {
+             const struct stat before = statOf(t.at("c/report.txt"));
+             rewrite(t.at("c/report.txt"), "THE QUARTERLY REPORT\n");
+             struct stat later = before;
+             later.st_mtim.tv_sec += 5;
+             restoreTime(t.at("c/report.txt"), later);
+         }},
         {"facts of the wrong shape: shown, in no group",
          [](Fixture& t, Entries& e) { e[t.at("a/report.txt")].insert("itemFacts", "big"); },
          with({{"a/report.txt", "alone"}}), 0, 1},
@@ -309,7 +328,7 @@ TEST_F(SavedResultFactsTest, OnlyFilesWhoseFactsStillAgreeJoinTheirGroups)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Fixture t;
-        const QVariantMap root = t.savedRoot();
+        const QVariantMap root = t.savedRoot(c.beforeSave);
         Entries entries = entriesOf(root);
         ASSERT_EQ(entries.size(), 7u);
         c.change(t, entries);
