@@ -258,9 +258,6 @@ public:
         return found;
     }
 
-    // Folders the walk of the locations entered (a test's view of its bound).
-    quint64 foldersEntered() const { return foldersEntered_; }
-
 private:
     bool isStopped() const { return stopped_ && stopped_(); }
 
@@ -327,7 +324,6 @@ private:
             DIR* dir = ::opendir(SystemPath(here).c_str());
             if (!dir)
                 continue;
-            ++foldersEntered_;
             while (const dirent* e = ::readdir(dir)) {
                 if (++sinceAsked == 1024) {
                     sinceAsked = 0;
@@ -356,7 +352,6 @@ private:
 
     QStringList locations_;
     std::function<bool()> stopped_;
-    quint64 foldersEntered_ = 0;
 };
 
 // What an item was when its entry was written: the kind of item (the S_IFMT
