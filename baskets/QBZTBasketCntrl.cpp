@@ -224,6 +224,29 @@ bool QBZTBasketCntrl::makeOnMain(QBZTBasketController* controller)
     return true;
 }
 
+void QBZTBasketCntrl::makeAllOnMain(std::vector<QBZTBasketController*>& controllers)
+{
+    if (controllers.empty())
+        return;
+    for (QBZTBasketController* c : controllers) {
+        c->setIsFolderCompareContent(isFolderCompareContent_.load());
+        if (c->thread() != thread())
+            c->moveToThread(thread());
+    }
+    size_t placed = 0;
+    runOnMain([this, &controllers, &placed] {
+        for (QBZTBasketController* c : controllers) {
+            c->initializeBasket();
+            c->basketView()->setWindowIdString(windowId_);
+            addBasketView(c);
+            ++placed;
+        }
+    });
+    for (size_t i = placed; i < controllers.size(); ++i)
+        delete controllers[i];
+    controllers.clear();
+}
+
 void QBZTBasketCntrl::initializeAllItemsBasket(const QVariantMap& dict)
 {
     auto* c = new QBZTAllItemsBasketController(dict);
@@ -346,6 +369,11 @@ void QBZTBasketCntrl::doAddLabelBaskets(const QVariantMap& info)
             label = 0;
         return label;
     };
+    // The baskets of folders are made in batches: a saved result may hold
+    // thousands of searched locations, and each turn of the main thread that
+    // adds a basket lays the whole column out again.
+    constexpr size_t kBatch = 256;
+    std::vector<QBZTBasketController*> folders;
     for (const QVariant& v : locations) {
         if (closing_.load() || windowIsClosing())
             break;
@@ -355,10 +383,13 @@ void QBZTBasketCntrl::doAddLabelBaskets(const QVariantMap& info)
         const bool isApp = flag(loc, QStringLiteral("isAppSupport"));
         if (!isApp) {
             loc.insert(QStringLiteral("isFolderCompareContent"), isFolderCompareContent_.load());
-            initializeLabelBasket(loc, firstLabel());
+            folders.push_back(new QBZTLabelBasketController(loc, firstLabel()));
             ++made;
+            if (folders.size() == kBatch)
+                makeAllOnMain(folders);
             continue;
         }
+        makeAllOnMain(folders);
         if (flag(loc, QStringLiteral("isMail"))) {
             const QVariantMap d{{QStringLiteral("isAppSupport"), true},
                                 {QStringLiteral("isMail"), true},
@@ -427,6 +458,7 @@ void QBZTBasketCntrl::doAddLabelBaskets(const QVariantMap& info)
             }
         }
     }
+    makeAllOnMain(folders);
     NotificationCenter::local().post(QStringLiteral("loadingLabelBasketsDidEnd"), idString(),
                                      {{QStringLiteral("addedCount"), made}});
     labelBasketIsWorking_ = false;

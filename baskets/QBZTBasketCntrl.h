@@ -312,6 +312,9 @@ private:
     // The basket's view made and placed on the main thread; false (the
     // controller deleted) when the window closed first.
     bool makeOnMain(QBZTBasketController* controller);
+    // Makes and places several baskets in one turn of the main thread, in
+    // their order; those not placed (the window closed first) are deleted.
+    void makeAllOnMain(std::vector<QBZTBasketController*>& controllers);
     void moveBasketViewUpGreaterThan(qreal y, qreal offset);
     QBZTSmartBasketController* smartAt(int index) const;
     BasketMenuList buildRecordsMenu(const BasketMenuList& menu, int keep, const QString& action,

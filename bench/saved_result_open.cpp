@@ -1,12 +1,16 @@
-// Times the reopening of a saved result with many manual baskets, offscreen:
-// from the open command to the result window shown, to its first paint, to
-// the end of the
-// restore (the last manual basket's items in, "basketsDidTerminated"), and
-// the longest turn of the event loop until then (how long the window froze).
+// Times the reopening of a saved result, offscreen: from the open command to
+// the result window shown, to its first paint, to the end of the restore
+// (the last manual basket's items in, "basketsDidTerminated"), and the
+// longest turn of the event loop until then (how long the window froze).
 //   QT_QPA_PLATFORM=offscreen bench_saved_result_open [BASKETS] [RUNS]
-// The fixture (BASKETS manual baskets of two items each over 100 pairs of
-// same files) is written once through the program's property-list writer;
-// each run is a separate launch in a fresh temporary home.
+//   bench_saved_result_open locations N [RUNS]  N searched locations
+//   bench_saved_result_open folder N [RUNS] [FILES]  a folder of FILES files
+//                                                  named by N entries
+//   bench_saved_result_open root [RUNS]  "/" searched, one entry moved away
+// The fixture (by default BASKETS manual baskets of two items each over 100
+// pairs of same files) is written once through the program's property-list
+// writer; each run is a separate launch in a fresh temporary home. The peak
+// memory is the largest of the runs.
 #include "app/QBFerrowApp.h"
 #include "app/QBZTController.h"
 #include "app/QBZTSearchPanel.h"
@@ -26,6 +30,9 @@
 #include <QTextStream>
 
 #include <algorithm>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace ferrow;
 
@@ -71,6 +78,94 @@ QString writeFixture(const QString& dir, int baskets)
                             QVariantMap{{QStringLiteral("windowName"), QStringLiteral("Baskets")},
                                         {QStringLiteral("isSameSearch"), true}}}};
     return plist::writeFile(file, root) ? file : QString();
+}
+
+QVariantMap windowOf(const QVariantList& locations)
+{
+    return {{QStringLiteral("windowName"), QStringLiteral("Bench")},
+            {QStringLiteral("isSameSearch"), true},
+            {QStringLiteral("searchedLocations"), locations}};
+}
+
+QString writeRoot(const QString& dir, const QVariantList& entries, const QVariantMap& window)
+{
+    const QVariantList info{QVariantMap{{QStringLiteral("basketKindID"), 1},
+                                        {QStringLiteral("ID"), 0},
+                                        {QStringLiteral("foundCount"), int(entries.size())}}};
+    const QString file = dir + QStringLiteral("/bench.ztli");
+    const QVariantMap root{{QStringLiteral("foundItems"), entries},
+                           {QStringLiteral("basketsSettings"), QVariantMap{{QStringLiteral("basketsInfo"), info}}},
+                           {QStringLiteral("windowSettings"), window}};
+    return plist::writeFile(file, root) ? file : QString();
+}
+
+QVariantList pairEntries(const QString& dir, int pairs)
+{
+    QVariantList entries;
+    for (int g = 0; g < pairs; ++g)
+        for (int k = 0; k < 2; ++k) {
+            const QString path = QStringLiteral("%1/f%2-%3.txt").arg(dir).arg(g).arg(k);
+            QFile f(path);
+            if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray::number(g)) < 0)
+                return {};
+            f.close();
+            entries << QVariantMap{{QStringLiteral("alias"), FileRef::fromPath(path).toAliasData()},
+                                   {QStringLiteral("groupCount"), g + 1},
+                                   {QStringLiteral("itemsInGroup"), 2},
+                                   {QStringLiteral("ferrowLabel"), 0}};
+        }
+    return entries;
+}
+
+// 100 pairs of files under the first of N searched locations; the others
+// do not exist (a saved result outlives the folders it searched).
+QString writeLocationsFixture(const QString& dir, int locations)
+{
+    QVariantList locs;
+    locs << QVariantMap{{QStringLiteral("path"), dir}};
+    for (int i = 1; i < locations; ++i)
+        locs << QVariantMap{{QStringLiteral("path"), QStringLiteral("%1/gone/location %2").arg(dir).arg(i)}};
+    const QVariantList entries = pairEntries(dir, kPairs);
+    return entries.isEmpty() ? QString() : writeRoot(dir, entries, windowOf(locs));
+}
+
+// One folder of `files` files in 100 subfolders, named by `count` entries.
+QString writeFolderFixture(const QString& dir, int count, int files)
+{
+    const QString big = dir + QStringLiteral("/big");
+    for (int i = 0; i < files; ++i) {
+        const QString sub = QStringLiteral("%1/d%2").arg(big).arg(i % 100);
+        if (i < 100 && !QDir().mkpath(sub))
+            return {};
+        QFile f(QStringLiteral("%1/f%2").arg(sub).arg(i));
+        if (!f.open(QIODevice::WriteOnly))
+            return {};
+    }
+    QVariantList entries;
+    const QByteArray alias = FileRef::fromPath(big).toAliasData();
+    for (int i = 0; i < count; ++i)
+        entries << QVariantMap{{QStringLiteral("alias"), alias}, {QStringLiteral("groupCount"), 0}};
+    return writeRoot(dir, entries, windowOf({QVariantMap{{QStringLiteral("path"), dir}}}));
+}
+
+// 100 pairs, one of whose files was moved away since: its folder no longer
+// holds it, and "/" is among the searched locations.
+QString writeRootFixture(const QString& dir)
+{
+    QVariantList entries = pairEntries(dir, kPairs);
+    if (entries.isEmpty())
+        return {};
+    struct stat st {};
+    if (::stat("/", &st) != 0)
+        return {};
+    const QVariantMap gone{{QStringLiteral("path"), dir + QStringLiteral("/moved away.txt")},
+                           {QStringLiteral("device"), qint64(st.st_dev)},
+                           {QStringLiteral("inode"), qint64(0x7ffffff0)}};
+    entries << QVariantMap{{QStringLiteral("alias"), plist::toData(gone, plist::Format::Binary)},
+                           {QStringLiteral("groupCount"), 0}};
+    return writeRoot(dir, entries,
+                     windowOf({QVariantMap{{QStringLiteral("path"), QStringLiteral("/")}},
+                               QVariantMap{{QStringLiteral("path"), dir}}}));
 }
 
 QBZTResultWindow* shownResultWindow()
@@ -121,6 +216,10 @@ int runOnce(int argc, char** argv, const QString& file)
     if (SearchWindowCount() == 0)
         DocumentController::shared().newDocument();
     qint64 shown = -1, longest = 0, last = 0;
+    // FERROW_BENCH_LIMIT: seconds a run may take (600 unless told).
+    const qint64 limitMs = 1000 * (qEnvironmentVariableIsSet("FERROW_BENCH_LIMIT")
+                                       ? qEnvironmentVariableIntValue("FERROW_BENCH_LIMIT")
+                                       : 600);
     while (shown < 0 || restored < 0 || painted.at < 0) {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
         const qint64 now = clock.nsecsElapsed();
@@ -128,8 +227,10 @@ int runOnce(int argc, char** argv, const QString& file)
         last = now;
         if (shown < 0 && shownResultWindow())
             shown = clock.nsecsElapsed();
-        if (clock.elapsed() > 600000)
-            return 1;
+        if (clock.elapsed() > limitMs) {
+            QTextStream(stderr) << "not done within " << limitMs / 1000 << " s\n";
+            std::_Exit(1);
+        }
     }
     QTextStream(stdout) << QString::number(shown / 1e6, 'f', 1) << ' ' << QString::number(restored / 1e6, 'f', 1)
                         << ' ' << QString::number(longest / 1e6, 'f', 1) << ' '
@@ -145,14 +246,36 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsSet("FERROW_BENCH_FILE"))
         return runOnce(argc, argv, qEnvironmentVariable("FERROW_BENCH_FILE"));
-    const int baskets = argc > 1 ? std::max(0, atoi(argv[1])) : 5000;
-    const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
+    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     QTemporaryDir fixture;
-    const QString file = writeFixture(fixture.path(), baskets);
+    QString file;
+    QString what;
+    int runs = 3;
+    if (mode == QLatin1String("locations")) {
+        const int n = argc > 2 ? std::max(1, atoi(argv[2])) : 5000;
+        runs = argc > 3 ? std::max(1, atoi(argv[3])) : 3;
+        file = writeLocationsFixture(fixture.path(), n);
+        what = QStringLiteral("%1 searched locations").arg(n);
+    } else if (mode == QLatin1String("folder")) {
+        const int n = argc > 2 ? std::max(1, atoi(argv[2])) : 200;
+        runs = argc > 3 ? std::max(1, atoi(argv[3])) : 3;
+        const int files = argc > 4 ? std::max(1, atoi(argv[4])) : 20000;
+        file = writeFolderFixture(fixture.path(), n, files);
+        what = QStringLiteral("one folder of %1 files named by %2 entries").arg(files).arg(n);
+    } else if (mode == QLatin1String("root")) {
+        runs = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
+        file = writeRootFixture(fixture.path());
+        what = QStringLiteral("\"/\" searched, one entry moved away");
+    } else {
+        const int baskets = argc > 1 ? std::max(0, atoi(argv[1])) : 5000;
+        runs = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
+        file = writeFixture(fixture.path(), baskets);
+        what = QStringLiteral("%1 manual baskets").arg(baskets);
+    }
     if (file.isEmpty())
         return 1;
     QTextStream out(stdout);
-    out << baskets << " manual baskets, saved result of " << QFile(file).size() << " bytes\n";
+    out << what << ", saved result of " << QFile(file).size() << " bytes\n";
     QList<double> shownMs, doneMs, turnMs, paintMs;
     for (int r = 0; r < runs; ++r) {
         QTemporaryDir home;
@@ -194,5 +317,8 @@ int main(int argc, char** argv)
         << " ms, max " << doneMs.last() << " ms\n";
     out << "longest turn:      median " << turnMs.at(turnMs.size() / 2) << " ms, min " << turnMs.first()
         << " ms, max " << turnMs.last() << " ms\n";
+    struct rusage usage {};
+    if (::getrusage(RUSAGE_CHILDREN, &usage) == 0)
+        out << "peak memory:       " << usage.ru_maxrss / 1024 << " MB\n";
     return 0;
 }

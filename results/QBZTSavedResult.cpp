@@ -34,6 +34,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace ferrow {
 
@@ -44,6 +46,8 @@ const QString kBasketsSettings = QStringLiteral("basketsSettings");
 const QString kWindowSettings = QStringLiteral("windowSettings");
 const QString kAlias = QStringLiteral("alias");
 const QString kPathBytes = QStringLiteral("pathBytes");
+const QString kItemFacts = QStringLiteral("itemFacts");
+const QString kChangedSinceFound = QStringLiteral("changedSinceFound");
 const QString kGroupCount = QStringLiteral("groupCount");
 const QString kItemsInGroup = QStringLiteral("itemsInGroup");
 const QString kFerrowLabel = QStringLiteral("ferrowLabel");
@@ -208,10 +212,23 @@ std::optional<FileIdentity> storedIdentity(const QVariantMap& entry)
     return FileIdentity{quint64(device.toLongLong()), quint64(inode.toLongLong())};
 }
 
+// A path joined with a name: "/" and "etc" give "/etc", never "//etc".
+QString joinedPath(const QString& folder, const QString& name)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+QString parentFolder(const QString& path)
+{
+    return path.left(qMax<qsizetype>(1, path.lastIndexOf(QLatin1Char('/'))));
+}
+
 // Finds items that were moved or renamed since the result was saved, by the
-// device and inode they had: first in the folder that held them, then
-// anywhere under the searched locations (walked once, on the first item that
-// needs it, without following links or leaving a location's volume).
+// device and inode they had: first in the folder that held them (each such
+// folder read once), then under the searched locations that lie on one of
+// the wanted items' devices, in one walk that never follows a link, never
+// leaves a location's device, enters each folder once, ends as soon as every
+// item is found and ends on a stop. Only the wanted items' paths are kept.
 class MovedItemFinder {
 public:
     MovedItemFinder(QStringList locations, std::function<bool()> stopped)
@@ -220,69 +237,114 @@ public:
     {
     }
 
-    QString find(const FileIdentity& id, const QString& storedPath)
+    // Where each wanted item (its identity and the path it was saved at) is
+    // now; an item not found has no entry.
+    std::map<FileIdentity, QString> find(const std::vector<std::pair<FileIdentity, QString>>& wanted)
     {
-        const QString inFolder = findInFolder(id, storedPath.left(qMax<qsizetype>(1, storedPath.lastIndexOf('/'))));
-        if (!inFolder.isEmpty())
-            return inFolder;
-        if (!indexed_)
-            indexLocations();
-        const auto it = index_.find(id);
-        return it == index_.end() ? QString() : it->second;
-    }
-
-private:
-    static constexpr int kMaxIndexed = 2000000;
-
-    static QString findInFolder(const FileIdentity& id, const QString& folder)
-    {
-        DIR* dir = ::opendir(SystemPath(folder).c_str());
-        if (!dir)
-            return {};
-        QString found;
-        while (const dirent* e = ::readdir(dir)) {
-            if (::strcmp(e->d_name, ".") == 0 || ::strcmp(e->d_name, "..") == 0 || e->d_ino != id.second)
-                continue;
-            struct stat st {};
-            if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && quint64(st.st_dev) == id.first
-                && quint64(st.st_ino) == id.second) {
-                found = folder + QLatin1Char('/') + decodePath(QByteArray(e->d_name));
-                break;
-            }
+        std::map<FileIdentity, QString> found;
+        std::set<FileIdentity> left;
+        std::map<QString, std::set<FileIdentity>> byFolder;
+        for (const auto& [id, path] : wanted) {
+            left.insert(id);
+            byFolder[parentFolder(path)].insert(id);
         }
-        ::closedir(dir);
+        for (const auto& [folder, ids] : byFolder) {
+            if (left.empty() || isStopped())
+                break;
+            lookInFolder(folder, ids, left, found);
+        }
+        if (!left.empty())
+            walkLocations(left, found);
         return found;
     }
 
-    void indexLocations()
+private:
+    bool isStopped() const { return stopped_ && stopped_(); }
+
+    static bool matches(const struct stat& st, const std::set<FileIdentity>& left)
     {
-        indexed_ = true;
-        for (const QString& location : std::as_const(locations_)) {
+        return left.count(FileIdentity{quint64(st.st_dev), quint64(st.st_ino)}) != 0;
+    }
+
+    void lookInFolder(const QString& folder, const std::set<FileIdentity>& ids, std::set<FileIdentity>& left,
+                      std::map<FileIdentity, QString>& found)
+    {
+        std::set<quint64> inodes;
+        for (const FileIdentity& id : ids)
+            inodes.insert(id.second);
+        DIR* dir = ::opendir(SystemPath(folder).c_str());
+        if (!dir)
+            return;
+        while (const dirent* e = ::readdir(dir)) {
+            if (::strcmp(e->d_name, ".") == 0 || ::strcmp(e->d_name, "..") == 0 || !inodes.count(e->d_ino))
+                continue;
             struct stat st {};
-            if (::lstat(SystemPath(location).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-                indexFolder(location, st.st_dev);
+            if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !matches(st, left))
+                continue;
+            const FileIdentity id{quint64(st.st_dev), quint64(st.st_ino)};
+            if (!ids.count(id))
+                continue;
+            found[id] = joinedPath(folder, decodePath(QByteArray(e->d_name)));
+            left.erase(id);
+        }
+        ::closedir(dir);
+    }
+
+    void walkLocations(std::set<FileIdentity>& left, std::map<FileIdentity, QString>& found)
+    {
+        std::set<FileIdentity> entered;
+        for (const QString& location : std::as_const(locations_)) {
+            if (left.empty() || isStopped())
+                return;
+            struct stat st {};
+            if (::lstat(SystemPath(location).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+                continue;
+            bool onAWantedDevice = false;
+            for (const FileIdentity& id : left)
+                onAWantedDevice = onAWantedDevice || id.first == quint64(st.st_dev);
+            if (!onAWantedDevice || !entered.insert({quint64(st.st_dev), quint64(st.st_ino)}).second)
+                continue;
+            walk(location, st.st_dev, entered, left, found);
         }
     }
 
-    void indexFolder(const QString& folder, dev_t device)
+    void walk(const QString& location, dev_t device, std::set<FileIdentity>& entered, std::set<FileIdentity>& left,
+              std::map<FileIdentity, QString>& found)
     {
-        std::vector<QString> pending{folder};
-        while (!pending.empty() && int(index_.size()) < kMaxIndexed && !(stopped_ && stopped_())) {
+        std::set<quint64> inodes;
+        for (const FileIdentity& id : left)
+            inodes.insert(id.second);
+        std::vector<QString> pending{location};
+        int sinceAsked = 0;
+        while (!pending.empty() && !left.empty()) {
+            if (isStopped())
+                return;
             const QString here = pending.back();
             pending.pop_back();
             DIR* dir = ::opendir(SystemPath(here).c_str());
             if (!dir)
                 continue;
             while (const dirent* e = ::readdir(dir)) {
+                if (++sinceAsked == 1024) {
+                    sinceAsked = 0;
+                    if (isStopped())
+                        break;
+                }
                 if (::strcmp(e->d_name, ".") == 0 || ::strcmp(e->d_name, "..") == 0)
+                    continue;
+                const bool wanted = inodes.count(e->d_ino) != 0;
+                if (!wanted && e->d_type != DT_DIR && e->d_type != DT_UNKNOWN)
                     continue;
                 struct stat st {};
                 if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_dev != device)
                     continue;
-                const QString path = here + QLatin1Char('/') + decodePath(QByteArray(e->d_name));
-                index_.emplace(FileIdentity{quint64(st.st_dev), quint64(st.st_ino)}, path);
-                if (S_ISDIR(st.st_mode))
-                    pending.push_back(path);
+                const FileIdentity id{quint64(st.st_dev), quint64(st.st_ino)};
+                if (wanted && left.count(id)) {
+                    found[id] = joinedPath(here, decodePath(QByteArray(e->d_name)));
+                    left.erase(id);
+                }
+                if (S_ISDIR(st.st_mode) && entered.insert(id).second)
+                    pending.push_back(joinedPath(here, decodePath(QByteArray(e->d_name))));
             }
             ::closedir(dir);
         }
@@ -290,9 +352,113 @@ private:
 
     QStringList locations_;
     std::function<bool()> stopped_;
-    bool indexed_ = false;
-    std::map<FileIdentity, QString> index_;
 };
+
+// What an item was when its entry was written: the kind of item (the S_IFMT
+// bits of its mode), its size, and its modification, status-change and (where
+// the file system keeps one) birth times in nanoseconds since 1970.
+struct SavedFacts {
+    quint32 kind = 0;
+    qint64 size = 0;
+    qint64 modTime = 0;
+    qint64 changeTime = 0;
+    qint64 birthTime = -1; // -1: not known
+    // Written only by a save: the file no longer matched what the search
+    // found when the result was saved.
+    bool changedSinceFound = false;
+
+    QVariantMap toMap() const
+    {
+        QVariantMap m{{QStringLiteral("kind"), qlonglong(kind)},
+                      {QStringLiteral("size"), qlonglong(size)},
+                      {QStringLiteral("modTime"), qlonglong(modTime)},
+                      {QStringLiteral("changeTime"), qlonglong(changeTime)}};
+        if (birthTime >= 0)
+            m.insert(QStringLiteral("birthTime"), qlonglong(birthTime));
+        return m;
+    }
+};
+
+qint64 nanoseconds(const struct statx_timestamp& t)
+{
+    return qint64(t.tv_sec) * 1000000000 + qint64(t.tv_nsec);
+}
+
+// The facts and identity of the item at path now (links not followed).
+std::optional<SavedFacts> factsOf(const QString& path, FileIdentity* id = nullptr)
+{
+    struct statx sx {};
+    if (::statx(AT_FDCWD, SystemPath(path).c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                STATX_BASIC_STATS | STATX_BTIME, &sx)
+        != 0)
+        return std::nullopt;
+    SavedFacts f;
+    f.kind = sx.stx_mode & S_IFMT;
+    f.size = qint64(sx.stx_size);
+    f.modTime = nanoseconds(sx.stx_mtime);
+    f.changeTime = nanoseconds(sx.stx_ctime);
+    if (sx.stx_mask & STATX_BTIME)
+        f.birthTime = nanoseconds(sx.stx_btime);
+    if (id)
+        *id = FileIdentity{quint64(makedev(sx.stx_dev_major, sx.stx_dev_minor)), quint64(sx.stx_ino)};
+    return f;
+}
+
+// The facts an entry stored. None for an entry written without them (an
+// older file); *malformed when they are there but of the wrong shape.
+std::optional<SavedFacts> storedFacts(const QVariantMap& entry, bool* malformed)
+{
+    *malformed = false;
+    if (!entry.contains(kItemFacts))
+        return std::nullopt;
+    const QVariant v = entry.value(kItemFacts);
+    *malformed = true;
+    if (v.typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    const QVariantMap m = v.toMap();
+    for (const char* key : {"kind", "size", "modTime", "changeTime"})
+        if (!isInteger(m.value(QLatin1String(key))))
+            return std::nullopt;
+    if (m.contains(QStringLiteral("birthTime")) && !isInteger(m.value(QStringLiteral("birthTime"))))
+        return std::nullopt;
+    SavedFacts f;
+    f.kind = quint32(m.value(QStringLiteral("kind")).toLongLong());
+    f.size = m.value(QStringLiteral("size")).toLongLong();
+    f.modTime = m.value(QStringLiteral("modTime")).toLongLong();
+    f.changeTime = m.value(QStringLiteral("changeTime")).toLongLong();
+    f.birthTime = m.contains(QStringLiteral("birthTime")) ? m.value(QStringLiteral("birthTime")).toLongLong() : -1;
+    if (f.kind == 0 || f.size < 0 || f.birthTime < -1)
+        return std::nullopt;
+    const QVariant changed = m.value(kChangedSinceFound);
+    if (changed.isValid() && changed.typeId() != QMetaType::Bool)
+        return std::nullopt;
+    f.changedSinceFound = changed.toBool();
+    *malformed = false;
+    return f;
+}
+
+bool sameBirth(const SavedFacts& saved, const SavedFacts& now)
+{
+    return saved.birthTime < 0 || now.birthTime < 0 || saved.birthTime == now.birthTime;
+}
+
+// The item at its saved path is the one saved, unchanged: every fact agrees
+// (a status change shows a rewrite whose modification time was set back).
+bool unchangedAtItsPath(const SavedFacts& saved, const SavedFacts& now)
+{
+    return !saved.changedSinceFound && saved.kind == now.kind && saved.size == now.size && saved.modTime == now.modTime
+           && saved.changeTime == now.changeTime && sameBirth(saved, now);
+}
+
+// A file met again elsewhere under the saved device and inode is the item
+// saved only when its kind, size, modification and birth times agree; its
+// move changed its status-change time, which can only have grown. A new file
+// given the freed inode number has a time of its own.
+bool sameItemMovedSince(const SavedFacts& saved, const SavedFacts& now)
+{
+    return saved.kind == now.kind && saved.size == now.size && saved.modTime == now.modTime
+           && now.changeTime >= saved.changeTime && sameBirth(saved, now);
+}
 
 QStringList searchedLocationPaths(const QVariantMap& windowSettings)
 {
@@ -315,9 +481,71 @@ qint64 birthOrModification(const QString& path, const struct stat& st)
     return qint64(st.st_mtim.tv_sec);
 }
 
+// The size of a folder's tree as the search counts it (the allocated bytes
+// of its files and their resource forks; every file and folder in it one
+// item), without following links and without leaving the folder's device: a
+// folder mounted inside counts as one item. A stop ends it (*wasStopped set).
+ItemSizeInfo folderSizeOnItsDevice(const QString& folder, dev_t device, quint64* items,
+                                   const std::function<bool()>& stopped, bool* wasStopped)
+{
+    ItemSizeInfo total;
+    std::vector<QByteArray> pending{encodePath(folder)};
+    int sinceAsked = 0;
+    while (!pending.empty()) {
+        if (stopped && stopped()) {
+            *wasStopped = true;
+            return total;
+        }
+        const QByteArray here = pending.back();
+        pending.pop_back();
+        const int fd = ::open(SystemPath(here).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        DIR* dir = ::fdopendir(fd);
+        if (!dir) {
+            ::close(fd);
+            continue;
+        }
+        while (const dirent* e = ::readdir(dir)) {
+            if (::strcmp(e->d_name, ".") == 0 || ::strcmp(e->d_name, "..") == 0)
+                continue;
+            if (++sinceAsked == 256) {
+                sinceAsked = 0;
+                if (stopped && stopped()) {
+                    *wasStopped = true;
+                    break;
+                }
+            }
+            struct stat st {};
+            if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0)
+                continue;
+            ++*items;
+            QByteArray child = here;
+            if (!child.endsWith('/'))
+                child += '/';
+            child += e->d_name;
+            if (S_ISDIR(st.st_mode)) {
+                if (st.st_dev == device)
+                    pending.push_back(std::move(child));
+                continue;
+            }
+            total.dataForkBytes += quint64(st.st_blocks) * 512;
+            if (!S_ISLNK(st.st_mode)) {
+                std::uint64_t rsrc = 0;
+                if (resourceForkSize(decodePath(child), rsrc, true) == kNoErr)
+                    total.resourceForkBytes += rsrc;
+            }
+        }
+        ::closedir(dir);
+        if (*wasStopped)
+            return total;
+    }
+    return total;
+}
+
 // A node for the item at path, from what the file system says now; null
 // when the item is gone, cannot be read or is no file.
-std::unique_ptr<TreeToCheck> nodeForPath(const QString& path)
+std::unique_ptr<TreeToCheck> nodeForPath(const QString& path, const std::function<bool()>& stopped = {})
 {
     struct stat st {};
     if (::lstat(SystemPath(path).c_str(), &st) != 0 || !mayBeAFoundItem(st.st_mode))
@@ -340,7 +568,10 @@ std::unique_ptr<TreeToCheck> nodeForPath(const QString& path)
     if (info.isFolder) {
         info.isPackage = QBFilesUtilities::hasPackageExtension(info.originalName());
         quint64 found = 0;
-        const ItemSizeInfo size = QBFolderSize::iterateFolderForSize(path, &found);
+        bool wasStopped = false;
+        const ItemSizeInfo size = folderSizeOnItsDevice(path, st.st_dev, &found, stopped, &wasStopped);
+        if (wasStopped)
+            return nullptr;
         info.dataSize = size.dataForkBytes;
         info.setRsrcSize(size.resourceForkBytes);
         info.itemCount = qint32(qMin<quint64>(found, quint64(INT32_MAX)));
@@ -384,13 +615,35 @@ QString incompleteText()
 
 QVariantMap entryForItem(QBZTFoundItem& item)
 {
-    // An item that is gone has no alias and no entry.
+    // An item that is gone has no alias and no entry. Its identity and its
+    // facts are read at once, so that a reopening can tell the same item,
+    // unchanged, from another one given its name or its inode number since.
     const FileRef stored = item.storedRef();
-    const FileRef ref = stored.path.isEmpty() ? FileRef() : FileRef::fromPath(stored.path);
-    if (ref.isNull())
+    if (stored.path.isEmpty())
         return {};
+    FileRef ref;
+    ref.path = QDir::cleanPath(stored.path);
+    FileIdentity identity;
+    const std::optional<SavedFacts> facts = factsOf(ref.path, &identity);
+    if (!facts)
+        return {};
+    ref.device = identity.first;
+    ref.inode = identity.second;
+    QVariantMap factsMap = facts->toMap();
+    // A file edited between the search and the save is saved as changed: its
+    // facts of now are not the ones its group was found with.
+    if (!item.isDirectory() && !S_ISLNK(facts->kind)) {
+        std::uint64_t rsrc = 0;
+        if (resourceForkSize(ref.path, rsrc, true) != kNoErr)
+            rsrc = 0;
+        const qint64 modSeconds = facts->modTime / 1000000000;
+        if (item.storedSize() != quint64(facts->size) + rsrc
+            || item.dateModified() != QBDateUtilities::classicSecondsFromUnix(modSeconds))
+            factsMap.insert(kChangedSinceFound, true);
+    }
     QVariantMap e;
     e.insert(kAlias, ref.toAliasData());
+    e.insert(kItemFacts, factsMap);
     if (holdsRawBytes(ref.path))
         e.insert(kPathBytes, encodePath(ref.path));
     e.insert(kGroupCount, qlonglong(qMax(0, item.groupCount())));
@@ -592,52 +845,161 @@ ReadOutcome readSavedResult(const QString& path, const std::function<bool()>& st
     out.windowSettings = checkedWindowSettings(map.value(kWindowSettings));
     out.basketsSettings = checkedBasketsSettings(map.value(kBasketsSettings));
     const bool sameSearch = out.windowSettings.value(QStringLiteral("isSameSearch")).toBool();
+    std::vector<qint64> savedSizes; // each node's size when saved (-1: not stored)
 
     // Rebuild the nodes that are still there, in the file's order, one for
     // each file: an entry naming a file already met (the same path again, or
     // another path of it) is dropped, so a file never stands in a group as
-    // its own copy.
-    std::vector<std::unique_ptr<TreeToCheck>> nodes;
-    std::set<std::pair<quint64, quint64>> filesMet;
-    MovedItemFinder moved(searchedLocationPaths(out.windowSettings), stopped);
-    int processed = 0;
+    // its own copy. Repeats are dropped before a folder is walked for its size.
+    //
+    // An entry's item is the file at its saved path when that file is the
+    // one saved (same device and inode) and its facts agree; a file there
+    // that differs is shown as changed and joins no group. An item whose path
+    // is gone is looked for by its device and inode, and taken only when its
+    // facts agree: a new file given the freed inode number is not the item.
+    // An older file's entries, which hold no facts, are shown, but one found
+    // by its inode alone joins no group.
+    struct Slot {
+        QVariantMap entry;
+        QString path;                     // where the item is now ("" when not found)
+        FileIdentity id;                  // its identity there
+        bool joinsGroup = false;          // unchanged as far as the stored facts tell
+        bool checked = false;             // the stored facts were compared
+        std::optional<SavedFacts> saved;
+        std::optional<FileIdentity> savedId;
+        bool malformed = false;
+        bool lookFor = false;             // gone from its path: looked for by identity
+    };
+    std::vector<Slot> items;
     for (const QVariant& v : map.value(kFoundItems).toList()) {
+        if (stopped && stopped())
+            return fail(QStringLiteral("the reading was stopped"));
+        Slot slot;
+        if (v.typeId() == QMetaType::QVariantMap) {
+            slot.entry = v.toMap();
+            const QString itemPath = entryPath(slot.entry);
+            slot.saved = storedFacts(slot.entry, &slot.malformed);
+            slot.savedId = storedIdentity(slot.entry);
+            FileIdentity now;
+            const std::optional<SavedFacts> facts = itemPath.isEmpty() ? std::nullopt : factsOf(itemPath, &now);
+            if (facts && mayBeAFoundItem(mode_t(facts->kind))) {
+                slot.path = itemPath;
+                slot.id = now;
+                const bool sameFile = !slot.savedId || *slot.savedId == now;
+                slot.checked = slot.saved.has_value() || slot.malformed || !sameFile;
+                slot.joinsGroup = sameFile && !slot.malformed && (!slot.saved || unchangedAtItsPath(*slot.saved, *facts));
+            } else if (!facts && !itemPath.isEmpty() && slot.savedId) {
+                slot.lookFor = true;
+            }
+        }
+        items.push_back(std::move(slot));
+    }
+
+    // The items gone from their paths, looked for together.
+    std::vector<std::pair<FileIdentity, QString>> wanted;
+    for (const Slot& slot : items)
+        if (slot.lookFor)
+            wanted.emplace_back(*slot.savedId, entryPath(slot.entry));
+    if (!wanted.empty()) {
+        MovedItemFinder moved(searchedLocationPaths(out.windowSettings), stopped);
+        const std::map<FileIdentity, QString> found = moved.find(wanted);
+        if (stopped && stopped())
+            return fail(QStringLiteral("the reading was stopped"));
+        for (Slot& slot : items) {
+            if (!slot.lookFor)
+                continue;
+            const auto it = found.find(*slot.savedId);
+            FileIdentity now;
+            const std::optional<SavedFacts> facts = it == found.end() ? std::nullopt : factsOf(it->second, &now);
+            if (!facts || now != *slot.savedId || !mayBeAFoundItem(mode_t(facts->kind)) || slot.malformed
+                || (slot.saved && !sameItemMovedSince(*slot.saved, *facts)))
+                continue;
+            slot.path = it->second;
+            slot.id = now;
+            // Without stored facts nothing tells it from a new file that
+            // was given the freed inode number.
+            slot.checked = true;
+            slot.joinsGroup = slot.saved.has_value() && !slot.saved->changedSinceFound;
+        }
+    }
+
+    std::vector<std::unique_ptr<TreeToCheck>> nodes;
+    std::set<FileIdentity> filesMet;
+    int processed = 0;
+    for (const Slot& slot : items) {
         if (stopped && stopped())
             break;
         if (progress)
             progress(++processed);
-        if (v.typeId() != QMetaType::QVariantMap) {
+        if (slot.path.isEmpty()) {
             ++out.notFound;
             continue;
         }
-        const QVariantMap entry = v.toMap();
-        const QString itemPath = entryPath(entry);
-        std::unique_ptr<TreeToCheck> node = itemPath.isEmpty() ? nullptr : nodeForPath(itemPath);
-        // Moved or renamed since: found again by its device and inode, and
-        // shown under its name and path of now.
-        if (!node && !itemPath.isEmpty())
-            if (const std::optional<FileIdentity> id = storedIdentity(entry)) {
-                const QString now = moved.find(*id, itemPath);
-                if (!now.isEmpty())
-                    node = nodeForPath(now);
-            }
-        if (!node) {
-            ++out.notFound;
+        if (!filesMet.insert(slot.id).second)
+            continue;
+        std::unique_ptr<TreeToCheck> node = nodeForPath(slot.path, stopped);
+        if (!node || FileIdentity{node->item.ref.device, node->item.ref.inode} != slot.id) {
+            if (!(stopped && stopped()))
+                ++out.notFound;
             continue;
         }
-        if (!filesMet.insert({node->item.ref.device, node->item.ref.inode}).second)
-            continue;
+        const QVariantMap& entry = slot.entry;
         node->item.ferrowLabel = qint16(intValue(entry, kFerrowLabel, -1, 32767, -1));
         attachLibraryRecords(node->item, entry);
         if (boolValue(entry, kUserFlag))
             node->item.setComparisonName(QVariant(int(1)));
-        node->groupNumber = sameSearch ? quint32(intValue(entry, kGroupCount, 0, INT32_MAX, 0)) : 0;
+        const quint32 group = sameSearch ? quint32(intValue(entry, kGroupCount, 0, INT32_MAX, 0)) : 0;
+        if (slot.joinsGroup) {
+            node->groupNumber = group;
+        } else {
+            node->groupNumber = 0;
+            if (slot.checked)
+                ++out.changed;
+        }
+        savedSizes.push_back(slot.saved ? slot.saved->size : -1);
         nodes.push_back(std::move(node));
     }
     if (stopped && stopped())
         return fail(QStringLiteral("the reading was stopped"));
     if (nodes.empty())
         return fail(QStringLiteral("none of its items can be found"));
+
+    // A group is offered only while its members agree: all files or all
+    // folders, and files that were of one size when saved (a group of
+    // copies; a group by name or date may hold files of several sizes) still
+    // of one size. A group that no longer agrees is no group.
+    {
+        struct GroupLook {
+            std::vector<size_t> members;
+        };
+        std::map<quint32, GroupLook> looks;
+        for (size_t i = 0; i < nodes.size(); ++i)
+            if (nodes[i]->groupNumber != 0)
+                looks[nodes[i]->groupNumber].members.push_back(i);
+        for (auto& [group, look] : looks) {
+            const SearchItemInfo& first = nodes[look.members.front()]->item;
+            bool agree = true;
+            bool savedOfOneSize = true;
+            qint64 savedSize = -1;
+            for (size_t i : look.members) {
+                const SearchItemInfo& info = nodes[i]->item;
+                agree = agree && info.isFolder == first.isFolder;
+                if (savedSizes[i] >= 0) {
+                    if (savedSize >= 0 && savedSizes[i] != savedSize)
+                        savedOfOneSize = false;
+                    savedSize = savedSizes[i];
+                }
+            }
+            if (agree && !first.isFolder && savedOfOneSize)
+                for (size_t i : look.members) {
+                    const SearchItemInfo& info = nodes[i]->item;
+                    agree = agree && info.dataSize == first.dataSize && info.rsrcSize() == first.rsrcSize();
+                }
+            if (!agree)
+                for (size_t i : look.members)
+                    nodes[i]->groupNumber = 0;
+        }
+    }
 
     // Each group's counter is the number of its members found; a group of
     // one is no group.
@@ -838,6 +1200,7 @@ void QBZTSavedResult::openWithURL(const QString& path, PrepareSearchWindow prepa
     jobIsTerminated_ = false;
     wasStopped_ = false;
     filesNotFoundCount_ = 0;
+    filesChangedCount_ = 0;
     showInfomationPanel_ = false;
     basketsDone_ = false;
     continued_.clear();
@@ -878,6 +1241,7 @@ void QBZTSavedResult::readDidFinish(std::shared_ptr<savedresult::ReadOutcome> ou
         return;
     }
     filesNotFoundCount_ = outcome->notFound;
+    filesChangedCount_ = outcome->changed;
     basketsSettings_ = outcome->basketsSettings;
     auto engine = std::make_unique<QBZTSearchController>();
     const qint32 engineId = ObjectRegistry::idOf(engine.get());
@@ -942,6 +1306,12 @@ void QBZTSavedResult::showMessages()
                                                      : QStringLiteral("savedItemsNotFoundPlur");
         showMessage(key, StringTable::localized(QStringLiteral("savedItemsNotFoundMess")),
                     QLocale().toString(qulonglong(filesNotFoundCount_)));
+    }
+    if (filesChangedCount_ != 0) {
+        const QString key = filesChangedCount_ == 1 ? QStringLiteral("savedItemsChangedSing")
+                                                    : QStringLiteral("savedItemsChangedPlur");
+        showMessage(key, StringTable::localized(QStringLiteral("savedItemsChangedMess")),
+                    QLocale().toString(qulonglong(filesChangedCount_)));
     }
     // The note that the result was reopened, unless the user turned it off.
     if (showInfomationPanel_ && resultprefs::boolValue(QStringLiteral("Show Saved Info"), true))

@@ -8,10 +8,16 @@
 // not UTF-8 also keeps its bytes under "pathBytes", so a reopened result
 // finds the item by its real name.
 //
+// Each entry also keeps the item's facts when saved ("itemFacts": kind, size,
+// and modification, status-change and birth times in nanoseconds); a file
+// written before they were kept opens too.
+//
 // Reading checks every value before use: values of the wrong type are
 // dropped, each group's member counter is the number of its members found on
 // disk, a group left with one member is no group, and nothing stored is taken
-// as an address (a library item's identifier stays a plain value).
+// as an address (a library item's identifier stays a plain value). Only an
+// item whose facts still agree joins its group, and a group whose members no
+// longer agree in kind or size is no group.
 #include "QBZTFoundItem.h"
 #include "engine/SearchRecords.h"
 
@@ -73,6 +79,9 @@ struct ReadOutcome {
     SearchResultList list;            // the rebuilt nodes
     int rebuilt = 0;
     quint32 notFound = 0;
+    // Entries shown in no group: the file at the saved path differs from the
+    // one saved, or an older file's item was found again by its inode alone.
+    quint32 changed = 0;
     QVariantMap windowSettings;       // checked values only
     QVariantMap basketsSettings;      // checked values only
 };
@@ -114,6 +123,7 @@ public:
 
     bool jobIsTerminated() const { return jobIsTerminated_.load(); }
     quint32 filesNotFoundCount() const { return filesNotFoundCount_; }
+    quint32 filesChangedCount() const { return filesChangedCount_; }
     QPointer<QBZTFoundItemsController> continuedController() const { return continued_; }
     void setWasStopped(bool on)
     {
@@ -163,6 +173,7 @@ private:
     std::atomic<bool> jobIsTerminated_{true};
     std::atomic<bool> wasStopped_{false};
     quint32 filesNotFoundCount_ = 0;
+    quint32 filesChangedCount_ = 0;
     bool showInfomationPanel_ = false;
     bool basketsDone_ = true;
     QVariantMap basketsSettings_;

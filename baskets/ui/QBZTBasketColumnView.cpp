@@ -75,7 +75,7 @@ QBZTBasketRow::QBZTBasketRow(QBZTBasketCntrl* column, QBZTBasketController* cont
     setObjectName(QStringLiteral("basket%1").arg(controller->basketId()));
     setAttribute(Qt::WA_Hover, false);
     if (QBZTBasketSuperview* s = state()) {
-        connect(s, &QBZTBasketSuperview::changed, this, [this] { syncFrame(); update(); }, Qt::QueuedConnection);
+        connect(s, &QBZTBasketSuperview::changed, this, [this] { syncFrame(); updateIfShown(); }, Qt::QueuedConnection);
         connect(s, &QBZTBasketSuperview::beeped, this, [] { QApplication::beep(); }, Qt::QueuedConnection);
     }
     if (auto* label = qobject_cast<QBZTLabelBasketController*>(controller)) {
@@ -83,7 +83,7 @@ QBZTBasketRow::QBZTBasketRow(QBZTBasketCntrl* column, QBZTBasketController* cont
         spinner_->setInterval(80);
         connect(spinner_, &QTimer::timeout, this, [this] {
             spinnerStep_ = (spinnerStep_ + 1) % 12;
-            update();
+            updateIfShown();
         });
         connect(state(), &QBZTBasketSuperview::changed, this, [this, label] {
             if (label->spinnerTurns() && !spinner_->isActive())
@@ -282,6 +282,18 @@ void QBZTBasketRow::paintEvent(QPaintEvent*)
     p.setPen(QColor::fromRgbF(0.68f, 0.68f, 0.68f));
     p.drawLine(0, height() - 1, width(), height() - 1);
     drawDropOutline(p);
+}
+
+void QBZTBasketRow::updateIfShown()
+{
+    // A column of thousands of rows (one per searched location): a row
+    // marked for painting is weighed against every sibling when the window
+    // repaints, so rows out of sight are not marked.
+    const QWidget* document = parentWidget();
+    const QWidget* viewport = document ? document->parentWidget() : nullptr;
+    if (viewport && !QRect(mapTo(viewport, QPoint()), size()).intersects(viewport->rect()))
+        return;
+    update();
 }
 
 void QBZTBasketRow::drawDropOutline(QPainter& p)
@@ -939,7 +951,7 @@ void QBZTBasketColumnView::relayout()
     document_->resize(scroll_->viewport()->width(), qMax(1, int(std::ceil(column_->documentHeight()))));
     for (QBZTBasketRow* r : rows_) {
         r->syncFrame();
-        r->update();
+        r->updateIfShown();
     }
     scroll_->viewport()->update();
 }
@@ -955,7 +967,7 @@ void QBZTBasketColumnView::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::ActivationChange) {
         for (QBZTBasketRow* r : rows_)
-            r->update();
+            r->updateIfShown();
         scroll_->viewport()->update();
     }
     QWidget::changeEvent(event);
@@ -993,7 +1005,7 @@ void QBZTBasketColumnView::animate(const QList<BasketFrameChange>& changes, int 
         document_->setProperty("animating", false);
         column_->animationDidEnd();
         for (QBZTBasketRow* r : rows_)
-            r->update();
+            r->updateIfShown();
     };
     animation_->startAnimation();
 }

@@ -34,6 +34,9 @@ public:
     QBZTBasketSuperview* state() const { return controller_ ? controller_->basketView() : nullptr; }
     // Places the row at its view state's frame.
     void syncFrame();
+    // Marks the row for painting when it lies in the visible part of the
+    // column (a row scrolled into view later is painted then).
+    void updateIfShown();
     // The highlighted band (clicks select inside it).
     QRect hilightRect() const;
     QRect triangleRect() const;

@@ -10,6 +10,7 @@
 #include "results/ResultPreferences.h"
 #include "platform/Identifiers.h"
 #include "platform/NotificationCenter.h"
+#include "foundation/MainThreadGate.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -137,6 +138,43 @@ TEST(BasketColumn, DuplicateSearchOverTwoFoldersFillsTheColumn)
 }
 
 // decisions 4.6: one label basket per location label the engine gives.
+// A saved result may have searched thousands of folders: their baskets are
+// made in a few turns of the main thread, not one each, in their order and
+// with the engine's labels, a library location between them included.
+TEST(BasketColumn, ThousandsOfLocationsGetTheirBasketsInAFewTurnsOfTheMainThread)
+{
+    Preferences prefs;
+    Column col;
+    int added = -1;
+    QObject observer;
+    NotificationCenter::local().addObserver(&observer, "loadingLabelBasketsDidEnd", col.c.idString(),
+                                            [&](const Notification& n) { added = n.userInfo.value("addedCount").toInt(); });
+    constexpr int kFolders = 3000;
+    QVariantList locations;
+    for (int i = 0; i < kFolders; ++i) {
+        if (i == kFolders / 2)
+            locations << QVariantMap{{"isAppSupport", true}, {"isMail", true}, {"mailName", "Mail"}};
+        locations << QVariantMap{{"path", QString("/nowhere/folder %1").arg(i)}, {"name", QString("folder %1").arg(i)}};
+    }
+    std::atomic<int> waits{0};
+    MainThreadGate::setWaitHook([&] { ++waits; });
+    std::thread t([&] { col.c.doAddLabelBaskets({{"locations", locations}}); });
+    const bool ended = waitUntil([&] { return added >= 0; }, 120000);
+    t.join();
+    MainThreadGate::setWaitHook({});
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(added, kFolders + 1);
+    const QList<QBZTLabelBasketController*> labels = col.c.allBasketsLabel();
+    ASSERT_EQ(labels.size(), kFolders + 1);
+    for (int i = 0; i <= kFolders; ++i) {
+        const int folder = i < kFolders / 2 ? i : i - 1;
+        const QString title = i == kFolders / 2 ? QString("Mail") : QString("folder %1").arg(folder);
+        ASSERT_EQ(labels.at(i)->theFerrowLabel(), i) << i;
+        ASSERT_EQ(labels.at(i)->title(), title) << i;
+    }
+    EXPECT_LT(waits.load(), kFolders / 50) << "the main thread is waited for once per basket";
+}
+
 TEST(BasketColumn, LabelBasketsFollowTheEngineLabels)
 {
     Preferences prefs;

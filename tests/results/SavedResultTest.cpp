@@ -548,9 +548,18 @@ TEST_F(SavedResultTest, MissingItemsAreToldSingularOrPluralWithTheCount)
     reopen();
     ASSERT_TRUE(QFile::remove(loc + "/b/photo copy.raw"));
     reopen();
+    // Items edited since the save are told apart from the missing ones.
+    for (const char* edited : {"/a/report.txt", "/c/report.txt"}) {
+        QFile f(loc + edited);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("edited\n");
+        f.close();
+        reopen();
+    }
     QBZTSavedResult::setMessageSink({});
-    EXPECT_EQ(told, (QStringList{"savedItemsNotFoundSing:1", "savedItemsNotFoundPlur:2"}));
-    EXPECT_EQ(notes, 2);   // the note that the result was reopened, each time
+    EXPECT_EQ(told, (QStringList{"savedItemsNotFoundSing:1", "savedItemsNotFoundPlur:2", "savedItemsNotFoundPlur:2",
+                                 "savedItemsChangedSing:1", "savedItemsNotFoundPlur:2", "savedItemsChangedPlur:2"}));
+    EXPECT_EQ(notes, 4);   // the note that the result was reopened, each time
 }
 
 // ---- Export ---------------------------------------------------------------------------------------
