@@ -60,7 +60,7 @@ tsan)
         bench_action_job bench_search_bench
     preload=$dir/libqt_sync_preload.so
     g++ -std=c++20 -shared -fPIC -O1 bench/tsan/qt_sync_preload.cpp -o $preload \
-        -Wl,--version-script=bench/tsan/qt_sync_preload.map -ldl
+        -Wl,--version-script=bench/tsan/qt_sync_preload.map $(pkg-config --cflags --libs Qt6Core) -ldl
     log=$dir/sanitize-tsan.log
     : >"$log"
     export TSAN_OPTIONS="halt_on_error=0 report_signal_unsafe=0 history_size=4 second_deadlock_stack=1 suppressions=$PWD/bench/tsan/suppressions.txt"

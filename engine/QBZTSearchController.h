@@ -280,7 +280,6 @@ public:
     // that thread's loop while it searches; the turn keeps it serviced).
     void runEventLoopWhenDue();
     static constexpr std::chrono::milliseconds kEventLoopInterval{50};
-    std::chrono::steady_clock::time_point lastEventLoopTurn;   // search thread only
     // Locations skipped because they could not be resolved, in list order.
     QStringList skippedLocations() const;
     // Items met by the search but left out of its comparisons, in the order

@@ -47,10 +47,13 @@ void QBZTSearchController::runEventLoopOnce()
 
 void QBZTSearchController::runEventLoopWhenDue()
 {
+    // Each thread that waits here (the search thread, a smart folder's query
+    // thread walking its results) keeps its own cadence.
+    thread_local std::chrono::steady_clock::time_point lastTurn;
     const auto now = std::chrono::steady_clock::now();
-    if (now - lastEventLoopTurn < kEventLoopInterval)
+    if (now - lastTurn < kEventLoopInterval)
         return;
-    lastEventLoopTurn = now;
+    lastTurn = now;
     runEventLoopOnce();
 }
 

@@ -19,6 +19,9 @@
 //    code releases one token that every delivery acquires. That is coarser
 //    than the real order (it may hide a race between two unrelated events),
 //    never finer.
+#include <QThread>
+#include <QVariant>
+
 #include <dlfcn.h>
 
 #include <cstdint>
@@ -26,6 +29,10 @@
 extern "C" {
 void __tsan_acquire(void* addr);
 void __tsan_release(void* addr);
+void __tsan_mutex_pre_lock(void* addr, unsigned flags);
+void __tsan_mutex_post_lock(void* addr, unsigned flags, int recursion);
+void __tsan_mutex_pre_unlock(void* addr, unsigned flags);
+int __tsan_mutex_post_unlock(void* addr, unsigned flags);
 }
 
 namespace {
@@ -96,23 +103,41 @@ void _ZN15QRecursiveMutex6unlockEv(void* self)
 }
 
 // ---- QWaitCondition ---------------------------------------------------------------------
+// Qt's headers tell the sanitizer of a QMutex's lock and unlock in our code;
+// a wait unlocks and locks it again inside Qt, which is told here too, or the
+// next lock by another thread would be taken for a double lock.
+namespace {
+void unlockedForWait(void* mutex)
+{
+    __tsan_mutex_pre_unlock(mutex, 0);
+    __tsan_release(mutex);
+    __tsan_mutex_post_unlock(mutex, 0);
+}
+void lockedAfterWait(void* mutex)
+{
+    __tsan_mutex_pre_lock(mutex, 0);
+    __tsan_acquire(mutex);
+    __tsan_mutex_post_lock(mutex, 0, 0);
+}
+} // namespace
+
 bool _ZN14QWaitCondition4waitEP6QMutex14QDeadlineTimer(void* self, void* mutex, Deadline deadline)
 {
     REAL(bool (*)(void*, void*, Deadline), "_ZN14QWaitCondition4waitEP6QMutex14QDeadlineTimer");
-    __tsan_release(mutex);
+    unlockedForWait(mutex);
     const bool woken = fn(self, mutex, deadline);
+    lockedAfterWait(mutex);
     __tsan_acquire(self);
-    __tsan_acquire(mutex);
     return woken;
 }
 
 bool _ZN14QWaitCondition4waitEP6QMutexm(void* self, void* mutex, unsigned long time)
 {
     REAL(bool (*)(void*, void*, unsigned long), "_ZN14QWaitCondition4waitEP6QMutexm");
-    __tsan_release(mutex);
+    unlockedForWait(mutex);
     const bool woken = fn(self, mutex, time);
+    lockedAfterWait(mutex);
     __tsan_acquire(self);
-    __tsan_acquire(mutex);
     return woken;
 }
 
@@ -214,12 +239,28 @@ void _ZN14QReadWriteLock6unlockEv(void* self)
 }
 
 // ---- Threads ----------------------------------------------------------------------------
+// The end of a thread's run happens before a wait on it returns: the thread
+// releases itself as its last act (its finished signal, emitted in the thread
+// with a direct connection), and the wait acquires it.
+void _ZN7QThread5startENS_8PriorityE(QThread* self, int priority)
+{
+    REAL(void (*)(QThread*, int), "_ZN7QThread5startENS_8PriorityE");
+    static const char* const kMarked = "tsanReleasesAtItsEnd";
+    if (!self->property(kMarked).toBool()) {
+        self->setProperty(kMarked, true);
+        QObject::connect(self, &QThread::finished, [self] { __tsan_release(self); });
+    }
+    fn(self, priority);
+}
+
 bool _ZN7QThread4waitE14QDeadlineTimer(void* self, Deadline deadline)
 {
     REAL(bool (*)(void*, Deadline), "_ZN7QThread4waitE14QDeadlineTimer");
     const bool ended = fn(self, deadline);
-    if (ended)
+    if (ended) {
+        __tsan_acquire(self);
         __tsan_acquire(&eventToken);
+    }
     return ended;
 }
 
@@ -272,14 +313,19 @@ bool _ZN12QApplication6notifyEP7QObjectP6QEvent(void* app, void* receiver, void*
 {
     REAL(bool (*)(void*, void*, void*), "_ZN12QApplication6notifyEP7QObjectP6QEvent");
     __tsan_acquire(&eventToken);
-    return fn(app, receiver, event);
+    const bool handled = fn(app, receiver, event);
+    // A blocking queued call returns to its caller once this delivery ends.
+    __tsan_release(&eventToken);
+    return handled;
 }
 
 bool _ZN16QCoreApplication15notifyInternal2EP7QObjectP6QEvent(void* receiver, void* event)
 {
     REAL(bool (*)(void*, void*), "_ZN16QCoreApplication15notifyInternal2EP7QObjectP6QEvent");
     __tsan_acquire(&eventToken);
-    return fn(receiver, event);
+    const bool handled = fn(receiver, event);
+    __tsan_release(&eventToken);
+    return handled;
 }
 
 } // extern "C"
