@@ -103,3 +103,48 @@ TEST(SmartBasketWindow, ABasketCollectedAgainForgetsTheItemsThatNoLongerMatch)
         EXPECT_EQ(i->baskets().contains(basket), listed);
     }
 }
+
+// A creator row holding a list of codes compares each code of the list; a
+// word is no code and selects nothing (never every item without a creator).
+TEST(SmartBasketWindow, ACreatorListComparesEachCodeAndAWordSelectsNothing)
+{
+    InstallSmartBasketSearch();
+    TwoFolderWindow w;
+    ASSERT_TRUE(w.loaded());
+    QBZTBasketCntrl& c = w.baskets();
+    const qsizetype all = w.window->panel().foundItemsController()->allItems().size();
+    ASSERT_EQ(all, 7);
+    const struct {
+        const char* text;
+        int which;   // 1 is, 2 is not
+        qsizetype expected;
+    } cases[] = {
+        {"'ttxt','R*ch'", 1, 0},
+        {"'ttxt','R*ch'", 2, 7},
+        {"'ttxt'", 2, 7},
+        {"Images", 1, 0},
+        {"Images", 2, 0},
+        {"'ttxt',Songs", 2, 0},
+    };
+    int id = 60;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.text << (k.which == 1 ? " is" : " is not"));
+        c.addSavedSmartBasket({{"Basket id", ++id},
+                               {"Criteria", QVariantMap{{"basketName", QStringLiteral("Creator %1").arg(id)},
+                                                        {"isCreator", true},
+                                                        {"creatorStruct", QVariantMap{{"whichItem", k.which},
+                                                                                      {"string", k.text}}}}},
+                               {"Columns", QVariantList{}},
+                               {"Description Data", QBZTBasketCntrl::descriptionDataWithText("Creator")}},
+                              true);
+        QBZTBasketController* basket = c.basketWithId(id);
+        ASSERT_TRUE(basket);
+        std::optional<FoundItemList> items;
+        ASSERT_TRUE(waitUntil([&] {
+            items = c.smartItemsAtIndex(c.indexOfBasket(basket));
+            return items.has_value() && c.jobDidTerminate();
+        }, 20000));
+        EXPECT_EQ(qsizetype(items->size()), k.expected);
+        EXPECT_EQ(basket->basketView()->foundCount(), qint32(k.expected));
+    }
+}
