@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QSet>
+#include <QTest>
 
 using namespace ferrow;
 using namespace ferrow::test;
@@ -147,4 +148,43 @@ TEST(SmartBasketWindow, ACreatorListComparesEachCodeAndAWordSelectsNothing)
         EXPECT_EQ(qsizetype(items->size()), k.expected);
         EXPECT_EQ(basket->basketView()->foundCount(), qint32(k.expected));
     }
+}
+
+// A click on a smart basket that the start-up load is still filling is
+// refused with a beep (the basket would be collected twice at once); once
+// filled, the click selects it.
+TEST(SmartBasketWindow, AClickOnABasketTheStartUpLoadFillsIsRefused)
+{
+    InstallSmartBasketSearch();
+    TwoFolderWindow w;
+    ASSERT_TRUE(w.loaded());
+    w.window->show();
+    QBZTBasketCntrl& c = w.baskets();
+    const int index = c.addSavedSmartBasket({{"Basket id", 70},
+                                             {"Criteria", QVariantMap{{"basketName", "Loading"},
+                                                                      {"isName", true},
+                                                                      {"nameStruct", QVariantMap{{"whichItem", 1},
+                                                                                                 {"string", "two"}}}}},
+                                             {"Columns", QVariantList{}},
+                                             {"Description Data", QBZTBasketCntrl::descriptionDataWithText("x")}},
+                                            false);
+    ASSERT_GT(index, 0);
+    QBZTBasketSuperview* view = c.controllerAtIndex(index)->basketView();
+    const auto click = [&] {
+        QBZTBasketRow* row = w.column->rowAt(index);
+        ASSERT_TRUE(row);
+        QTest::mouseClick(row, Qt::LeftButton, {}, row->hilightRect().center());
+        QCoreApplication::processEvents();
+    };
+    c.loadDefaultDidStartForBaketAtIndex(index);
+    const int beeps = view->beepCount();
+    ASSERT_NO_FATAL_FAILURE(click());
+    EXPECT_EQ(view->beepCount(), beeps + 1);
+    EXPECT_FALSE(view->isKey());
+    EXPECT_EQ(c.currSelected(), 0);
+
+    c.loadDefaultDidEndForBaketAtIndex(index);
+    ASSERT_NO_FATAL_FAILURE(click());
+    EXPECT_TRUE(view->isKey());
+    EXPECT_TRUE(waitUntil([&] { return c.currSelected() == index && c.jobDidTerminate(); }));
 }
