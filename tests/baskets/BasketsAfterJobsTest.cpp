@@ -254,7 +254,9 @@ protected:
                         EXPECT_EQ(listed.value(g.key()), want) << "group " << g.key() << " of " << n;
                     }
                 }
-                EXPECT_EQ(s->wasEmpty(), shown.empty()) << "the icon shows it otherwise";
+                EXPECT_EQ(b->basketView()->currentImageName(),
+                          shown.empty() ? "Empty_Smart_Basket.png" : "Smart_Basket.png")
+                    << "the icon shows it otherwise";
             } else if (auto* m = qobject_cast<QBZTManualBasketController*>(b)) {
                 EXPECT_EQ(pathsOf(shown), manualExpected.value(m->basketId()));
                 EXPECT_EQ(m->numberOfItems(), qsizetype(shown.size()));
@@ -262,7 +264,8 @@ protected:
                 for (const FoundItemPtr& i : shown)
                     size += i->noFolderSize();
                 EXPECT_EQ(b->basketView()->foundSize(), size);
-                EXPECT_EQ(m->wasEmpty(), shown.empty());
+                EXPECT_EQ(b->basketView()->currentImageName(),
+                          shown.empty() ? "Empty_Manual_Basket.png" : "Manual_Basket.png");
             }
         }
     }
