@@ -88,7 +88,8 @@ protected:
         InstallSmartBasketSearch();
         QBZTBasketColumnView::installInResultWindows();
         InstallResultListActionsUI();
-        search = std::make_unique<Search>(QStringList{fx.tree.at("loc")});
+        // Three searched folders: a location basket each.
+        search = std::make_unique<Search>(QStringList{fx.tree.at("loc/a"), fx.tree.at("loc/b"), fx.tree.at("loc/c")});
         QVariantMap result = search->result;
         result.insert(searchkeys::kDoNotBringToFront, true);
         w = std::make_unique<QBZTResultWindow>();
@@ -225,6 +226,8 @@ protected:
             inResult.insert(i.get());
         }
         const QMap<qint32, FoundItemList> groups = groupsNow();
+        // No basket job is left counted: the window may close.
+        EXPECT_TRUE(waitUntil([&] { return column->basketsCurrJobs(); }, 5000)) << "a basket job is still counted";
         for (int index = 0; index < column->basketsCount(); ++index) {
             QBZTBasketController* b = column->controllerAtIndex(index);
             SCOPED_TRACE(testing::Message() << "basket " << index << " \"" << b->title().toStdString() << "\"");
