@@ -17,6 +17,8 @@
 #include "foundation/QBZTLogController.h"
 #include "foundation/QBZTPreferences.h"
 #include "platform/AliasFile.h"
+#include "platform/Identifiers.h"
+#include "platform/NotificationCenter.h"
 #include "platform/PathBytes.h"
 #include "platform/StringTable.h"
 
@@ -160,13 +162,23 @@ void QBZTMoveToTrash::doUndoMove(const std::shared_ptr<UndoRecord>& record)
 void QBZTMoveToTrash::collectRestoredItems(const UndoRecord& record)
 {
     // The found items whose file went back to the path it was moved from.
-    QMutexLocker lock(&undoMutex_);
-    FoundItemList back;
-    for (const FoundItemPtr& item : record.items)
-        if (item && restoredPaths_.contains(storedPathOf(item)))
-            back.push_back(item);
-    restoredPaths_.clear();
-    restoredItems_ = std::move(back);
+    QStringList fromTrash;
+    {
+        QMutexLocker lock(&undoMutex_);
+        FoundItemList back;
+        for (const FoundItemPtr& item : record.items)
+            if (item && restoredPaths_.contains(storedPathOf(item)))
+                back.push_back(item);
+        // Put back from a restore file: the result windows that trashed
+        // them take them back.
+        if (isFromFile_)
+            fromTrash = QStringList(restoredPaths_.begin(), restoredPaths_.end());
+        restoredPaths_.clear();
+        restoredItems_ = std::move(back);
+    }
+    if (!fromTrash.isEmpty())
+        NotificationCenter::distributed().post(QStringLiteral("itemsDidRestoreFromTrash"), ids::kApplication,
+                                               {{QStringLiteral("paths"), fromTrash}});
 }
 
 void QBZTMoveToTrash::undoMovedFiles(std::deque<UndoEntry>& entries)

@@ -1025,13 +1025,12 @@ void QBZTBasketCntrl::itemsDidReturn(const FoundItemList& items)
 
 void QBZTBasketCntrl::updateAllNeededBaskets()
 {
-    const QList<QBZTBasketController*> all = baskets();
-    for (int i = 0; i < all.size(); ++i) {
-        if (i == currSelected())
-            continue;
-        if (auto* s = qobject_cast<QBZTSmartBasketController*>(all.at(i)))
+    // Every smart and manual basket, the one on display too, drops the items
+    // that left the result.
+    for (QBZTBasketController* b : baskets()) {
+        if (auto* s = qobject_cast<QBZTSmartBasketController*>(b))
             s->items();
-        else if (auto* m = qobject_cast<QBZTManualBasketController*>(all.at(i)))
+        else if (auto* m = qobject_cast<QBZTManualBasketController*>(b))
             m->items();
     }
 }
@@ -1331,7 +1330,7 @@ void QBZTBasketCntrl::removeFoundItemFromBasket(QObject* basket, const FoundItem
     if (auto* s = qobject_cast<QBZTSmartBasketController*>(basket))
         s->removeFoundItem(item, isTrashed);
     else if (auto* m = qobject_cast<QBZTManualBasketController*>(basket))
-        m->basketView()->removeFoundItem(item, isTrashed);
+        m->removeFoundItem(item, isTrashed);
 }
 
 } // namespace ferrow

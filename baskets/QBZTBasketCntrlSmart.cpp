@@ -137,10 +137,15 @@ std::optional<FoundItemList> ReportGroupSelection(const QVariantMap& criteria, c
     const int which = code.toInt(&ok);
     if (!ok || (which != 0 && which != 1))
         return std::nullopt;
+    // A group the window lists one member of is no group.
+    std::map<qint32, int> members;
+    for (const FoundItemPtr& item : allItems)
+        if (item && item->groupCount() >= 0)
+            ++members[item->groupCount()];
     std::map<qint32, int> seen;
     FoundItemList out;
     for (const FoundItemPtr& item : allItems) {
-        if (!item || item->groupCount() < 0)
+        if (!item || item->groupCount() < 0 || members[item->groupCount()] < 2)
             continue;
         const bool first = seen[item->groupCount()]++ == 0;
         if (first == (which == 0))

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -78,7 +79,9 @@ bool QBZTBasketSuperview::clickInHighlight()
 {
     if (isKey_)
         return false;
-    if (displayingIsWorking_) {
+    // Refused while the list is being filled, and while the start-up load
+    // fills this basket (it would be collected twice at once).
+    if (displayingIsWorking_ || loadDefaultIsWorking_.load()) {
         ++beeps_;
         emit beeped();
         if (!alreadyHappened_) {
@@ -570,18 +573,27 @@ void QBZTSmartBasketController::setColumns(const QVariantList& columns)
 
 std::optional<FoundItemList> QBZTSmartBasketController::items()
 {
-    QMutexLocker lock(&mutex_);
-    if (isChanged_ && items_) {
-        FoundItemList kept;
-        for (const FoundItemPtr& item : *items_)
-            if (item && item->groupCount() != -1)
-                kept.push_back(item);
-        items_ = std::move(kept);
+    bool pruned = false;
+    std::optional<FoundItemList> out;
+    {
+        QMutexLocker lock(&mutex_);
+        if (isChanged_ && items_) {
+            FoundItemList kept;
+            for (const FoundItemPtr& item : *items_)
+                if (item && item->groupCount() != -1)
+                    kept.push_back(item);
+            pruned = kept.size() != items_->size();
+            items_ = std::move(kept);
+            if (view_ && pruned)
+                view_->setFoundCount(qint32(items_->size()));
+        }
         isChanged_ = false;
-        if (view_)
-            view_->setFoundCount(qint32(items_->size()));
+        out = items_;
     }
-    return items_;
+    // An emptied basket shows the empty icon.
+    if (pruned)
+        changeBasketIcon();
+    return out;
 }
 
 void QBZTSmartBasketController::setItems(const std::optional<FoundItemList>& items)
@@ -607,11 +619,24 @@ qsizetype QBZTSmartBasketController::numberOfItems() const
 
 void QBZTSmartBasketController::removeFoundItem(const FoundItemPtr& item, bool isTrashed)
 {
+    if (!item)
+        return;
+    bool held = false;
     {
         QMutexLocker lock(&mutex_);
+        if (items_) {
+            const auto at = std::find_if(items_->begin(), items_->end(),
+                                         [&](const FoundItemPtr& i) { return i.get() == item.get(); });
+            if (at != items_->end()) {
+                items_->erase(at);
+                held = true;
+            }
+        }
         isChanged_ = true;
     }
-    if (view_)
+    // The found values go down by the item, the trashed ones grow: once
+    // for an item the basket held.
+    if (view_ && held)
         view_->removeFoundItem(item, isTrashed);
     changeBasketIcon();
 }

@@ -69,7 +69,8 @@ public:
     void setIsKey(bool on);
     // A click released inside the highlighted band (`mouseDown:` once the
     // mouse is up): ignored when selected; refused with a beep (and one
-    // "userInfoMessage" per display job) while the list is being filled;
+    // "userInfoMessage" per display job) while the list is being filled or
+    // the start-up load fills this basket;
     // otherwise the basket becomes key and "basketSelectionDidChange" is
     // posted. Answers whether the click selected the basket.
     bool clickInHighlight();
@@ -439,8 +440,8 @@ public:
     // `additems:`: each item once (by identity); answers how many were added.
     int additems(const FoundItemList& items);
     void setItems(const FoundItemList& items) { additems(items); }
-    // An item leaves the result: count and size go down now, the list is
-    // pruned on the next items().
+    // An item leaves the result: it leaves the basket's list now, and count,
+    // size and icon are those of the items left.
     void removeFoundItem(const FoundItemPtr& item, bool isTrashed);
     // A member that left came back (an undone move): it is listed again and
     // the count and size are those of the members in the result.
@@ -519,6 +520,9 @@ protected:
 private:
     void doSetAliases(QVariantList aliases, BasketTreePtr tree, QVariantMap progress);
     void setFoundValues();
+    FoundItemList itemsHeld() const;
+    // Count, size and icon from the items held.
+    void showHeldValues();
     quint64 sizeOfItem(const FoundItemPtr& item) const;
     void postFromView(const QString& name);
 

@@ -160,17 +160,45 @@ quint64 QBZTManualBasketController::sizeOfItem(const FoundItemPtr& item) const
 
 std::optional<FoundItemList> QBZTManualBasketController::items()
 {
-    QMutexLocker lock(&mutex_);
-    if (isChanged_) {
-        FoundItemList kept;
-        kept.reserve(items_.size());
-        for (const FoundItemPtr& item : items_)
-            if (item && item->groupCount() != -1)
-                kept.push_back(item);
-        items_ = std::move(kept);
-        isChanged_ = false;
+    bool pruned = false;
+    {
+        QMutexLocker lock(&mutex_);
+        if (isChanged_) {
+            FoundItemList kept;
+            kept.reserve(items_.size());
+            for (const FoundItemPtr& item : items_)
+                if (item && item->groupCount() != -1)
+                    kept.push_back(item);
+            pruned = kept.size() != items_.size();
+            items_ = std::move(kept);
+            isChanged_ = false;
+        }
     }
+    if (pruned)
+        showHeldValues();
+    return itemsHeld();
+}
+
+FoundItemList QBZTManualBasketController::itemsHeld() const
+{
+    QMutexLocker lock(&mutex_);
     return items_;
+}
+
+void QBZTManualBasketController::showHeldValues()
+{
+    qint32 count = 0;
+    {
+        QMutexLocker lock(&mutex_);
+        size_ = 0;
+        for (const FoundItemPtr& i : items_)
+            size_ += sizeOfItem(i);
+        count = qint32(items_.size());
+    }
+    if (view_)
+        view_->setFoundCount(count);
+    setFoundValues();
+    changeBasketIcon();
 }
 
 qsizetype QBZTManualBasketController::numberOfItems() const
@@ -224,42 +252,33 @@ int QBZTManualBasketController::additems(const FoundItemList& items)
 void QBZTManualBasketController::removeFoundItem(const FoundItemPtr& item, bool isTrashed)
 {
     Q_UNUSED(isTrashed);
+    if (!item)
+        return;
+    // The item leaves the basket's list at once (what the basket shows is
+    // what it holds); it keeps naming the basket, so that an undone move
+    // brings it back here.
     {
         QMutexLocker lock(&mutex_);
-        const quint64 s = sizeOfItem(item);
-        size_ = size_ > s ? size_ - s : 0;
+        items_.erase(std::remove_if(items_.begin(), items_.end(),
+                                    [&](const FoundItemPtr& i) { return i.get() == item.get(); }),
+                     items_.end());
         isChanged_ = true;
-        if (view_)
-            view_->setFoundCount(qMax(0, view_->foundCount() - 1));
     }
-    setFoundValues();
-    // The icon follows the count shown: the item is pruned on the next read.
-    if (view_ && view_->foundCount() == 0) {
-        items();
-    }
-    changeBasketIcon();
+    showHeldValues();
 }
 
 void QBZTManualBasketController::returnFoundItem(const FoundItemPtr& item)
 {
-    if (!item)
+    if (!item || item->groupCount() == -1)
         return;
-    qint32 count = 0;
     {
         QMutexLocker lock(&mutex_);
         if (std::none_of(items_.begin(), items_.end(), [&](const FoundItemPtr& i) { return i.get() == item.get(); }))
             items_.push_back(item);
-        size_ = 0;
-        for (const FoundItemPtr& i : items_)
-            if (i && i->groupCount() != -1) {
-                size_ += sizeOfItem(i);
-                ++count;
-            }
+        isChanged_ = true;
     }
-    if (view_)
-        view_->setFoundCount(count);
-    setFoundValues();
-    changeBasketIcon();
+    items();
+    showHeldValues();
 }
 
 int QBZTManualBasketController::removeAction(const FoundItemList& selected)

@@ -232,7 +232,8 @@ bool QBZTSmartBasketCriteria::alreadyChecked() const
         || m_isKindMovie || m_isExtensionIs || m_isExtensionNot || m_isNameContains || m_isNameStart || m_isNameEnd
         || m_isNameIs || m_nameIsNot || m_nameDoesntContains || m_isNameEndWithNumber || m_isNameDoesntEndWithNumber
         || isPermissions() || m_isDateTaken || m_isLatitudeLocation || m_isLongitudeLocation || m_isPixelsWidthSize
-        || m_isPixelsHeightSize || m_isOrientation || m_isCameraMake || m_isCameraModel || m_hasUnreadableDate;
+        || m_isPixelsHeightSize || m_isOrientation || m_isCameraMake || m_isCameraModel || m_hasUnreadableDate
+        || m_hasUnreadableValue;
 }
 
 QVariant QBZTSmartBasketCriteria::location() const
@@ -297,8 +298,16 @@ void QBZTSmartBasketCriteria::initializeCriteriaWithDict(const QVariantMap& dict
     if (on(kIsCreator)) {
         m_excludeFolder = true;
         const QVariantMap s = readDict(dict, kCreatorStruct);
-        bool ok = false;
-        creator_ = criteriaTypeCode(readText(s, kString), &ok);
+        // Each code of the list is compared; a text that is no code (a
+        // word such as Images) makes the criterion select nothing.
+        const QString text = readText(s, kString);
+        QStringList malformed;
+        creators_ = criteriaTypes(text, &malformed);
+        if (!malformed.isEmpty() || creators_.empty()) {
+            m_hasUnreadableValue = true;
+            qWarning("smart basket: the creator text \"%s\" is no list of codes; the criterion selects no item",
+                     qUtf8Printable(text));
+        }
         setOperator(readInt(s, kWhichItem), {&m_isCreatorIs, &m_isCreatorNot});
     }
     // 7. Size.
@@ -353,7 +362,13 @@ void QBZTSmartBasketCriteria::readName(const QVariantMap& s)
     setOperator(code, {&m_isNameContains, &m_isNameStart, &m_isNameEnd, &m_isNameIs, &m_nameIsNot,
                        &m_nameDoesntContains, &m_isNameEndWithNumber, &m_isNameDoesntEndWithNumber});
     if (code == 7 || code == 8) {
-        for (const QVariant& v : readList(s, kArraySeparators))
+        // A list of texts, in either of the forms a list of texts takes.
+        const QVariant stored = s.value(kArraySeparators);
+        QVariantList list = readList(s, kArraySeparators);
+        if (stored.typeId() == QMetaType::QStringList)
+            for (const QString& text : stored.toStringList())
+                list.append(text);
+        for (const QVariant& v : list)
             if (v.typeId() == QMetaType::QString && !v.toString().isEmpty())
                 separators_ << v.toString();
         const qint32 where = readInt(s, kWhichItem2);
@@ -741,6 +756,11 @@ void QBZTSmartBasketCriteria::readLibraries(const QVariantMap& dict)
             }
         }
         hasIsIn_[l.tag] = true;
+        // The saved lists are gone: the criterion selects nothing.
+        if (s.value(QStringLiteral("libArrayLost")).toBool()) {
+            m_hasUnreadableValue = true;
+            qWarning("smart basket: the lists of a library criterion are gone; the criterion selects no item");
+        }
         setOperator(readInt(s, kWhichItem), {l.is, l.isNot});
     }
 }

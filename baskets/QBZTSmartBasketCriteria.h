@@ -9,7 +9,9 @@
 //
 // Values of the wrong type read as absent. A date text that cannot be read
 // makes its criterion select nothing (`hasUnreadableDate`), and the log names
-// the text. "today" and "yesterday" are the local calendar days at the time
+// the text; so do a creator list with a text that is no code and a library
+// criterion whose saved lists are gone (`hasUnreadableValue`). "today" and
+// "yesterday" are the local calendar days at the time
 // the model is read, whatever text was stored with them.
 #include "results/QBZTFoundItem.h"
 
@@ -77,7 +79,7 @@ namespace ferrow {
     B(isApertureIsInIsNot)                                                                                             \
     B(isMailLib) B(isMailLibIs) B(isMailLibIsNot) B(isMailIsIn) B(isMailIsInIs) B(isMailIsInIsNot)                    \
     B(isPriority) B(isPriorityAnItem) B(isPriorityAllButOne)                                                           \
-    B(hasUnreadableDate)
+    B(hasUnreadableDate) B(hasUnreadableValue)
 
 // A boxed boolean of the group families: unset, or a value.
 using BoxedBool = std::optional<bool>;
@@ -112,7 +114,9 @@ public:
     const std::vector<quint32>& types() const { return types_; }
     qint32 typesCount() const { return qint32(types_.size()); }
     const QStringList& extensions() const { return extensions_; }
-    quint32 creator() const { return creator_; }
+    // The creator codes of the list (a criterion holding a text that is no
+    // code selects nothing: `hasUnreadableValue`).
+    const std::vector<quint32>& creators() const { return creators_; }
     quint64 sizeValue() const { return sizeValue_; }
     quint64 sizeBetweenValue() const { return sizeBetweenValue_; }
     qint32 whichLabel() const { return whichLabel_; }
@@ -230,7 +234,7 @@ private:
     qint64 modSecs_ = 0, modBetweenSecs_ = 0, createdSecs_ = 0, createdBetweenSecs_ = 0;
     std::vector<quint32> types_;
     QStringList extensions_;
-    quint32 creator_ = 0;
+    std::vector<quint32> creators_;
     quint64 sizeValue_ = 0, sizeBetweenValue_ = 0;
     qint32 whichLabel_ = 0;
     qint32 userID_ = 0;

@@ -95,9 +95,11 @@ struct QBZTSmartBasketSearch::ItemTests {
     // 1.3 Creator.
     bool creator()
     {
-        if (c.isCreatorIs() && item->creator() != c.creator())
-            return false;
-        return !(c.isCreatorNot() && item->creator() == c.creator());
+        if (!c.isCreatorIs() && !c.isCreatorNot())
+            return true;
+        const quint32 creator = item->creator();
+        const bool found = std::find(c.creators().begin(), c.creators().end(), creator) != c.creators().end();
+        return c.isCreatorIs() ? found : !found;
     }
 
     // 1.4 Type (an extension criterion may still let the item pass).
@@ -262,8 +264,9 @@ struct QBZTSmartBasketSearch::ItemTests {
 bool QBZTSmartBasketSearch::itemMatch(const FoundItemPtr& item) const
 {
     const QBZTSmartBasketCriteria& c = *criteria_;
-    // A criterion whose date could not be read selects nothing.
-    if (c.hasUnreadableDate())
+    // A criterion whose date, creator list or library lists could not be read selects
+    // nothing.
+    if (c.hasUnreadableDate() || c.hasUnreadableValue())
         return false;
     using Test = bool (ItemTests::*)();
     static constexpr Test kTests[] = {

@@ -186,8 +186,9 @@ FoundItemList QBZTSmartBasketSearch::itemsMatchInGroups(const FoundItemList& sor
             ++end;
         const FoundItemList group(sorted.begin() + qsizetype(start), sorted.begin() + qsizetype(end));
         start = end;
-        // Items that left the result (group -1) are no group.
-        if (group.front()->groupCount() == -1)
+        // Items that left the result (group -1) are no group, and nor is a
+        // group the window lists one member of: that item is the last copy.
+        if (group.front()->groupCount() == -1 || membersListed_.value(group.front()->groupCount(), 0) < 2)
             continue;
         if (isFromBitRate) {
             append(itemsFromGroup(group, true));

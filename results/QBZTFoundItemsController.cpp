@@ -11,6 +11,8 @@
 #include "foundation/MainThreadGate.h"
 #include "platform/Identifiers.h"
 #include "platform/NotificationCenter.h"
+
+#include <QSet>
 #include "platform/ObjectRegistry.h"
 
 #include <QCoreApplication>
@@ -31,6 +33,7 @@ const QString kLoadFoundItemsDidTerminate = QStringLiteral("loadFoundItemsDidTer
 const QString kContinueSavedResult = QStringLiteral("continueSavedResultWithController");
 const QString kLoadingLabelBasketsDidEnd = QStringLiteral("loadingLabelBasketsDidEnd");
 const QString kBasketDidChange = QStringLiteral("basketDidChange");
+const QString kItemsDidRestoreFromTrash = QStringLiteral("itemsDidRestoreFromTrash");
 
 // Values of the result dictionary: a key that is missing or of another type
 // reads as absent.
@@ -108,6 +111,31 @@ QBZTFoundItemsController::QBZTFoundItemsController(QBZTFoundItemsDelegate* deleg
                                                     basketDidChange(old);
                                                 });
     }
+    // Files the Restore window put back from the Trash: those this window
+    // trashed return to it.
+    NotificationCenter::distributed().addObserver(
+        this, kItemsDidRestoreFromTrash, ids::kApplication, [this](const Notification& n) {
+            itemsDidRestoreFromTrash(n.userInfo.value(QStringLiteral("paths")).toStringList());
+        });
+}
+
+void QBZTFoundItemsController::itemsDidRestoreFromTrash(const QStringList& paths)
+{
+    const QSet<QString> back(paths.begin(), paths.end());
+    FoundItemList returning;
+    {
+        QMutexLocker lock(&notificationLock_);
+        std::vector<std::pair<QString, FoundItemPtr>> still;
+        for (auto& away : trashedAway_) {
+            if (back.contains(away.first))
+                returning.push_back(away.second);
+            else
+                still.push_back(std::move(away));
+        }
+        trashedAway_ = std::move(still);
+    }
+    if (!returning.empty())
+        restoreMovedItems(returning);
 }
 
 QBZTFoundItemsController::~QBZTFoundItemsController()
@@ -115,6 +143,7 @@ QBZTFoundItemsController::~QBZTFoundItemsController()
     jobIsAborted_ = true;
     windowWillClose_ = true;
     NotificationCenter::local().removeObservers(this);
+    NotificationCenter::distributed().removeObservers(this);
     // The threads are let go from their waits for the main thread, then
     // joined without the event loop: nothing is served on the way out.
     gate_->close();
@@ -673,20 +702,38 @@ void QBZTFoundItemsController::restoreMovedItems(const FoundItemList& restored)
 
 void QBZTFoundItemsController::recountBasketsAfterReturn(const FoundItemList& back)
 {
-    // Main thread. Every basket counts the items again: a smart basket runs
-    // its search over the window's items, a label basket counts its label,
-    // a manual basket takes back its members.
+    // Main thread. A manual basket takes back its members; then every basket
+    // counts and selects again.
     if (!basketCntrl_)
         return;
     basketCntrl_->itemsDidReturn(back);
+    refreshBasketsAfterJob(true);
+}
+
+void QBZTFoundItemsController::refreshBasketsAfterJob(bool allSmart)
+{
+    if (!basketCntrl_)
+        return;
+    checkChanged();
+    basketCntrl_->updateAllNeededBaskets();
     const FoundItemList all = allItems();
     for (int index = 1; index <= basketCntrl_->lastBasketPosition(); ++index) {
         if (basketCntrl_->isBasketSmartAtIndex(index)) {
+            if (!allSmart && !basketCntrl_->smartItemsAtIndex(index))
+                continue; // collected when it is chosen
             const FoundItemList found = collectSmartItems(all, index).value_or(FoundItemList());
             sizeForSmartBasketAtIndex(index, found);
             basketCntrl_->setSmartBasketItems(found, index);
         } else if (basketCntrl_->isBasketLabelAtIndex(index)) {
-            sizeForFerrowLabel(basketCntrl_->labelIDAtIndex(index), all);
+            // Counted here without a job of its own: the job counters stay
+            // paired.
+            const int label = basketCntrl_->labelIDAtIndex(index);
+            FoundItemList mine;
+            for (const FoundItemPtr& item : all)
+                if (item->ferrowLabel() == label)
+                    mine.push_back(item);
+            basketCntrl_->setItemsCountForBasketAtIndex(index, qint32(mine.size()));
+            basketCntrl_->setItemsSizeForBasketAtIndex(index, byteTotal(mine));
         }
     }
 }

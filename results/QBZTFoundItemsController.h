@@ -126,7 +126,17 @@ public:
     // Items an undone move put back at their place return to the window and
     // to every basket (main thread).
     void restoreMovedItems(const FoundItemList& restored);
+    // Files put back from the Trash by the Restore window, by their former
+    // paths: the items this window trashed from those paths return to it
+    // (main thread).
+    void itemsDidRestoreFromTrash(const QStringList& paths);
     void recountBasketsAfterReturn(const FoundItemList& back);
+    // After a job took items out of the window or brought some back: every
+    // basket drops the items that left, the smart baskets select again from
+    // the items and groups as they are now (a group left with one member is
+    // no group), the location baskets count again. allSmart: also the smart
+    // baskets not collected yet.
+    void refreshBasketsAfterJob(bool allSmart);
     void displayItemsInfoForBasketAtIndex(int index);
     // The All Items basket's count and size, from the items the window holds.
     void recountAllItemsBasket();
@@ -324,6 +334,9 @@ private:
 
     mutable QRecursiveMutex notificationLock_;
     FoundItemList allItems_;
+    // The items this window trashed, by the paths they had: the Restore
+    // window may put them back.
+    std::vector<std::pair<QString, FoundItemPtr>> trashedAway_;
     FoundItemList items_;
     bool hasItems_ = false;   // a displayed list exists
     QBZTSortDescriptors ownSortDescriptors_;   // the order kept without a basket column

@@ -123,6 +123,10 @@ bool QBZTFoundItemsController::removeFromList(const FoundItemList& list, bool is
             basketCntrl_->itemWillRemoveFromAllBasket(item, isTrashed);
             basketCntrl_->itemWillRemoveFromLabelBasket(item, item->ferrowLabel(), isTrashed);
         }
+        if (isTrashed && item->groupCount() != -1) {
+            QMutexLocker lock(&notificationLock_);
+            trashedAway_.emplace_back(item->foundPath(), item);
+        }
         item->itemWillRemoveWithFlag();
         isChanged_ = true;
         ++alreadyRemoved_;
@@ -159,6 +163,8 @@ bool QBZTFoundItemsController::removeFromList(const FoundItemList& list, bool is
     if (windowWillClose_.load())
         return false;
     callDelegate([](QBZTFoundItemsDelegate& d) { d.deselectAll(); }, true);
+    // Before the list is shown again: the baskets hold what they select now.
+    refreshBasketsAfterJob(false);
     displayCurrentList(basketCntrl_ ? basketCntrl_->currSelected() : 0);
     callDelegate([](QBZTFoundItemsDelegate& d) { d.updateList(); }, true);
     if (hasiTunes || hasiPod || hasiPhoto) {

@@ -129,6 +129,9 @@ QStringList QBZTSBAttributesView::separatorsFromString(const QString& text) cons
         return comboValues_.mid(0, n - 3) << S(" ");
     if (n >= 3 && text == comboValues_.at(n - 3))
         return {S(" ")};
+    // The no-separator entry: the number follows the name directly.
+    if (n >= 3 && text == comboValues_.at(n - 2))
+        return {};
     if (text.size() <= 1)
         return {text};
     QStringList out;
@@ -328,7 +331,11 @@ void QBZTSBAttributesView::criteriaValue(QVariantMap* criteria)
     for (int r = 0; r < rows_.size(); ++r) {
         std::optional<QVariantMap> sub = writeRow(ctl(rows_[r].check), controlsDict(r), criteria);
         if (r == 0 && sub && isBetween(sub->value(S("whichItem")).toInt())) {
-            sub->insert(S("arraySeparators"), separatorsFromString(sub->value(S("separator")).toString()));
+            // Stored as a list of values, the form a saved record reads back.
+            QVariantList separators;
+            for (const QString& sep : separatorsFromString(sub->value(S("separator")).toString()))
+                separators.append(sep);
+            sub->insert(S("arraySeparators"), separators);
             criteria->insert(S("nameStruct"), *sub);
         }
     }

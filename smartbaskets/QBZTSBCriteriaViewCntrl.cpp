@@ -1,4 +1,6 @@
 #include "QBZTSBCriteriaViewCntrl.h"
+#include "QBZTSBLibraryLists.h"
+#include "QBZTSBMiscView.h"
 
 #include "QBZTSBPanelCntrl.h"
 #include "baskets/SmartBasketKeys.h"
@@ -176,7 +178,15 @@ void QBZTSBCriteriaViewCntrl::resetAction()
 
 void QBZTSBCriteriaViewCntrl::setControlsValueFromCriteria(const QVariantMap& criteria)
 {
+    // A saved library choice is applied once every pane holds the basket's
+    // own criteria: its answer collects them all.
+    auto* misc = qobject_cast<QBZTSBMiscView*>(miscView());
+    QBZTSBLibraryLists* lists = misc ? misc->lists() : nullptr;
+    if (lists)
+        lists->holdChoices(true);
     criteriaView_.setControlsValueFromCriteria(criteria);
+    if (lists)
+        lists->holdChoices(false);
 }
 
 QVariantMap QBZTSBCriteriaViewCntrl::collectCriteria()

@@ -681,6 +681,7 @@ void QBZTSBLibraryLists::clickCheck(int tag, int row)
     if (!cellEnabled(tag, row))
         return;
     toggleCheck(*state(tag).list, row);
+    state(tag).choiceLost = false;
     emit checksChanged(tag);
     emit summaryNeedsUpdate();
 }
@@ -828,8 +829,28 @@ void QBZTSBLibraryLists::restoreSavedChoice(int tag, const QVariantList& libArra
         return;
     isForSavedBasket_ = true;
     state(tag).waiting = libArray;
-    if (state(tag).list)
+    state(tag).choiceLost = false;
+    if (state(tag).list && !held_)
         applyWaitingChoice(tag);
+}
+
+void QBZTSBLibraryLists::holdChoices(bool on)
+{
+    held_ = on;
+    if (on)
+        return;
+    QList<int> ready;
+    for (const auto& [t, st] : states_)
+        if (st.waiting && st.list)
+            ready << t;
+    for (int t : ready)
+        applyWaitingChoice(t);
+}
+
+bool QBZTSBLibraryLists::savedChoiceLost(int tag) const
+{
+    const ListState* s = findState(tag);
+    return s && s->choiceLost;
 }
 
 bool QBZTSBLibraryLists::hasWaitingChoice(int tag) const
@@ -841,12 +862,21 @@ bool QBZTSBLibraryLists::hasWaitingChoice(int tag) const
 void QBZTSBLibraryLists::applyWaitingChoice(int tag)
 {
     ListState& s = state(tag);
+    // While the panes are being restored the choice waits (released, it is
+    // applied).
+    if (held_)
+        return;
     if (s.waiting) {
         if (s.list) {
             chooseAppItems(*s.list, *s.waiting);
             emit checksChanged(tag);
         }
-        // A choice whose list did not come is forgotten.
+        // A choice of entries the list no longer holds, or whose list did
+        // not come, is lost: the row says so and selects nothing.
+        s.choiceLost = !s.waiting->isEmpty() && chosenEntries(tag).isEmpty();
+        if (s.choiceLost)
+            qWarning("smart basket: none of the %lld saved entries of library list %d is there any more; "
+                     "the criterion selects no item", qlonglong(s.waiting->size()), tag);
         s.waiting.reset();
     }
     if (!isForSavedBasket_)

@@ -164,9 +164,17 @@ public:
     void clickCheck(int tag, int row);
 
     // A saved "libArray" waits for its list and is applied when the list is
-    // there (at once when it already is).
+    // there (at once when it already is, unless the choices are held).
     void restoreSavedChoice(int tag, const QVariantList& libArray);
     bool hasWaitingChoice(int tag) const;
+    // While held, saved choices only wait: the panes are being restored and
+    // the criteria are not whole yet. Released, the waiting choices whose
+    // lists are there are applied.
+    void holdChoices(bool on);
+    // A saved choice none of whose entries the row's list holds (or whose
+    // list did not come): the row selects nothing rather than everything.
+    // A click in the list makes a new choice.
+    bool savedChoiceLost(int tag) const;
 
 signals:
     void listChanged(int tag);
@@ -184,6 +192,7 @@ private:
         quint64 generation = 0;
         std::shared_ptr<std::atomic<bool>> stop;
         std::optional<QVariantList> waiting;
+        bool choiceLost = false;
     };
     ListState& state(int tag) { return states_[tag]; }
     const ListState* findState(int tag) const;
@@ -203,6 +212,7 @@ private:
     std::map<int, ListState> states_;
     std::vector<std::thread> workers_;
     bool isForSavedBasket_ = false;
+    bool held_ = false;
 };
 
 } // namespace ferrow

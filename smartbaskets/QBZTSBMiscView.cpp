@@ -123,13 +123,18 @@ QBZTSBMiscView::QBZTSBMiscView(QObject* parent) : QBZTSBPane(kSBMiscPane, sbText
     PlainControl* matrix = outlets_.add(S("eachGroupMtx"), CriteriaControl::Kind::Matrix);
     matrix->withItems(sbItems(S("Misc.eachGroup"), {0, 1}), -1);
     addRow({S("eachGroupCheck"), 13, {{S("matrix"), S("eachGroupMtx")}}, 2});
-    addPopUp(S("datePopup1"), is, 1, 4);
-    addPopUp(S("datePopup2"), sbItems(S("Misc.date"), {1, 2}), 1);
-    addCheck(S("dateMultipleCheck"), 0, sbText(S("Misc.ties")));
-    const QList<QPair<QString, QString>> dateRoles{
-        {S("popup1"), S("datePopup1")}, {S("popup2"), S("datePopup2")}, {S("check2"), S("dateMultipleCheck")}};
-    addRow({S("dateCreaGroupCheck"), 14, dateRoles, 2});
-    addRow({S("dateModGroupCheck"), 15, dateRoles, 2});
+    // Each date row has controls of its own, on its own line: ticked
+    // together, the two rules may differ (the newest modified, the oldest
+    // created).
+    for (const bool modified : {false, true}) {
+        const QString p = modified ? S("dateModGroup") : S("date");
+        addPopUp(p + S("Popup1"), is, 1, modified ? kDateModifiedPopupTag : 4);
+        addPopUp(p + S("Popup2"), sbItems(S("Misc.date"), {1, 2}), 1);
+        addCheck(p + S("MultipleCheck"), 0, sbText(S("Misc.ties")));
+        addRow({modified ? S("dateModGroupCheck") : S("dateCreaGroupCheck"), modified ? 15 : 14,
+                {{S("popup1"), p + S("Popup1")}, {S("popup2"), p + S("Popup2")}, {S("check2"), p + S("MultipleCheck")}},
+                2});
+    }
     for (const char* p : {"sizeGroup", "bitRate"}) {
         const QString n = S(p);
         addPopUp(n + S("Popup1"), is, 1, n == S("sizeGroup") ? 5 : 6);
@@ -406,6 +411,7 @@ void QBZTSBMiscView::basicsAction(int tag)
 {
     switch (tag) {
     case 4: followTieCheck(S("datePopup1"), S("dateMultipleCheck")); break;
+    case kDateModifiedPopupTag: followTieCheck(S("dateModGroupPopup1"), S("dateModGroupMultipleCheck")); break;
     case 5: followTieCheck(S("sizeGroupPopup1"), S("sizeGroupMultipleCheck")); break;
     case 6: followTieCheck(S("bitRatePopup1"), S("bitRateMultipleCheck")); break;
     default:
@@ -489,13 +495,12 @@ void QBZTSBMiscView::checksAction(CriteriaControl* check)
         break;
     case 4: {
         updateCriteriaControl(check, dict);
-        CriteriaControl* other = ctl(check == ctl(S("dateCreaGroupCheck")) ? S("dateModGroupCheck") : S("dateCreaGroupCheck"));
         if (on) {
             switchRowsOff({13, 16, 17});
-            followTieCheck(S("datePopup1"), S("dateMultipleCheck"));
-        } else if (other->state() == 1 && other->isEnabled()) {
-            updateCriteriaControl(other, controlsDict(other == ctl(S("dateCreaGroupCheck")) ? 4 : 5));
-            followTieCheck(S("datePopup1"), S("dateMultipleCheck"));
+            if (check == ctl(S("dateCreaGroupCheck")))
+                followTieCheck(S("datePopup1"), S("dateMultipleCheck"));
+            else
+                followTieCheck(S("dateModGroupPopup1"), S("dateModGroupMultipleCheck"));
         }
         break;
     }
@@ -661,6 +666,16 @@ void QBZTSBMiscView::criteriaValue(QVariantMap* c)
         if (isIn && on) {
             const int tag = criterion - 11;
             const QVariantList chosen = lists_->chosenEntries(tag);
+            if (lists_->savedChoiceLost(tag) && chosen.isEmpty()) {
+                // The saved lists are gone: the criterion stays, and selects
+                // nothing (never every item of the other criteria).
+                c->insert(criterionFlagKey(criterion), true);
+                c->insert(criterionStructKey(criterion),
+                          QVariantMap{{S("whichItem"), ctl(appPrefix(tag) + S("IsInPopup"))->selectedTag()},
+                                      {S("libArray"), QVariantList()},
+                                      {S("libArrayLost"), true}});
+                continue;
+            }
             if (!lists_->list(tag) || chosen.isEmpty()) {
                 c->insert(criterionFlagKey(criterion), false);   // the check stays ticked
                 continue;
@@ -711,7 +726,8 @@ void QBZTSBMiscView::setButtonsValues(const QVariantMap& c)
     }
     checksAction(checkOfRow(13));
     for (int criterion : {14, 15, 17, 16}) {
-        const QString p = criterion <= 15 ? S("date") : criterion == 16 ? S("sizeGroup") : S("bitRate");
+        const QString p = criterion == 14 ? S("date") : criterion == 15 ? S("dateModGroup")
+                        : criterion == 16 ? S("sizeGroup") : S("bitRate");
         if (restoreCheck(criterion)) {
             selectTag(p + S("Popup1"), sub(criterion).value(S("whichItem")));
             selectTag(p + S("Popup2"), sub(criterion).value(S("whichItem2")));

@@ -19,6 +19,9 @@ namespace ferrow {
 class QBZTSBMiscView : public QBZTSBPane {
     Q_OBJECT
 public:
+    // The pane tag of the date-modified row's "is" pop-up (the date-created
+    // row's is 4).
+    static constexpr int kDateModifiedPopupTag = 17;
     // One label basket of the result window, for the label menus.
     struct LabelBasket {
         QString title;

@@ -127,8 +127,9 @@ QVariantMap QBZTSBPanelCntrl::emptyCriteria() { return QBZTSBCriteriaViewCntrl::
 QVariantList QBZTSBPanelCntrl::columnsForSmartBasket(bool songTags, bool exifData) const
 {
     const bool same = isSameSearch();
-    const bool song = songTags && settings_.value(QStringLiteral("isSearchSong"), true).toBool();
-    const bool exif = exifData && settings_.value(QStringLiteral("isSearchExif"), true).toBool();
+    // The basket's own tags, or the search's.
+    const bool song = songTags || settings_.value(QStringLiteral("isSearchSong"), false).toBool();
+    const bool exif = exifData || settings_.value(QStringLiteral("isSearchExif"), false).toBool();
     QString name;
     if (song)
         name = same ? QStringLiteral("1002") : QStringLiteral("1002 no duplicate");
@@ -360,11 +361,12 @@ std::optional<int> QBZTSBPanelCntrl::storeRecord(const QString& name, const QVar
     int id = 0;
     if (isModified_) {
         id = oldCriteria_.value(kBasketIdKey).toInt();
+        // The record is written anew: a basket the user modified is the
+        // user's own, no longer one made for a location or a strategy (whose
+        // records go at the next start).
         const QString oldName = oldCriteria_.value(kCriteria).toMap().value(sk::kBasketName).toString();
-        const QVariant type = baskets.value(oldName).toMap().value(kBasketType);
         baskets.remove(oldName);
-        if (type.isValid())
-            r.insert(kBasketType, type);
+        r.remove(kBasketType);
     } else {
         id = int(lastBasketId(baskets) + 1);
         baskets.insert(kLastBasketId, id);
@@ -412,7 +414,7 @@ bool QBZTSBPanelCntrl::isNameAlreadyTaken(const QString& name)
 
 QString QBZTSBPanelCntrl::ferrowLabelNameWithid(int id)
 {
-    static const char* const names[] = {"orange", "red", "light green", "green", "blue", "violet", "gray", "black"};
+    static const char* const names[] = {"orange", "red", "yellow", "green", "blue", "purple", "gray", "black"};
     if (id < 0 || id > 7)
         return QString();
     return StringTable::localized(QString::fromLatin1(names[id]));

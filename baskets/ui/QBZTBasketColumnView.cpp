@@ -384,13 +384,14 @@ void QBZTBasketRow::drawBand(QPainter& p)
     QFont vf = font();
     vf.setPointSizeF(small ? 9.5 : 10);
     const int right = width() - 6;
-    const QColor text = s->isKey() ? (active ? QColor::fromRgbF(0.95f, 0.95f, 0.95f) : QColor(30, 30, 30))
-                                   : QColor(20, 20, 20);
-    // The title in its rectangle (shadowed on the selected row of the
-    // active window); the pen and font are then the values'.
+    // The selected title is white 0.95 with its shadow, in an inactive
+    // window too (on the grey band).
+    const QColor text = s->isKey() ? QColor::fromRgbF(0.95f, 0.95f, 0.95f) : QColor(20, 20, 20);
+    // The title in its rectangle (shadowed on the selected row); the pen and
+    // font are then the values'.
     const auto drawTitleIn = [&](const QRect& tr) {
         const QString cut = QFontMetrics(f).elidedText(title, Qt::ElideRight, tr.width());
-        if (s->isKey() && active) {
+        if (s->isKey()) {
             p.setPen(QColor::fromRgbF(0.35f, 0.35f, 0.35f));
             p.drawText(tr.translated(1, 1), Qt::AlignVCenter | Qt::AlignLeft, cut);
         }

@@ -1,6 +1,8 @@
 #include "BasketsSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
 #include <QTextBrowser>
 #include <QCheckBox>
 
@@ -710,6 +712,36 @@ TEST(BasketColumnView, ClickSelectsAndTheRowsResize)
     // The split view keeps the column between 100 and 500 points.
     EXPECT_EQ(w.column->minimumWidth(), 100);
     EXPECT_EQ(w.column->maximumWidth(), 500);
+}
+
+// The selected basket's title is drawn white on its band in an inactive
+// window too (the band is grey there, 0.9 at its lightest).
+TEST(BasketColumnView, TheSelectedTitleIsWhiteInAnInactiveWindow)
+{
+    TwoFolderWindow w;
+    ASSERT_TRUE(w.loaded());
+    w.window->resize(900, 500);
+    w.window->show();
+    QCoreApplication::processEvents();
+    QBZTBasketRow* row = w.column->rowAt(0);
+    ASSERT_TRUE(row && row->state()->isKey());
+    // Another window comes in front.
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    QApplication::setActiveWindow(&other);
+    ASSERT_TRUE(waitUntil([&] { return !w.window->panel().windowIsActive(); }));
+    row->update();
+    QCoreApplication::processEvents();
+    const QImage image = row->grab().toImage();
+    int white = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = image.width() / 4; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() >= 238 && c.green() >= 238 && c.blue() >= 238)
+                ++white;
+        }
+    EXPECT_GT(white, 20) << "no white title on the selected band";
 }
 
 TEST(BasketColumnView, TheAllItemsValueBoxShowsTheCriteriaAndTheListsDisplayOptions)

@@ -105,6 +105,44 @@ TEST(SmartBasketItems, NamesExtensionsKindsAndFolders)
     }
 }
 
+// An alias passes only the kind "alias": whatever its name says it is, it is
+// no image and no document, and "is not" an image must not select it.
+TEST(SmartBasketItems, AnAliasIsOfNoKindButAlias)
+{
+    TempTree tree;
+    const FoundItemList items = makeItems(tree, {{"notes.txt"}, {"photo.jpg"}, {"link to notes.txt"}, {"link.jpg"}});
+    const FoundItemPtr notes = items[0], photo = items[1], aliasNotes = items[2], aliasPhoto = items[3];
+    aliasNotes->setfFlags(0x8000);
+    aliasPhoto->setfFlags(0x8000);
+    ASSERT_TRUE(aliasNotes->isAlias());
+    ASSERT_FALSE(notes->isAlias());
+    const auto kind = [](int which, int code) {
+        return row("isKind", "kindStruct", {{"whichItem", which}, {"whichItem2", code}});
+    };
+    enum { Is = 1, IsNot = 2, Alias = 1, Document = 5, Image = 7 };
+    const struct {
+        const char* what;
+        QVariantMap dict;
+        FoundItemPtr item;
+        bool match;
+    } cases[] = {
+        {"an alias is not an image by its name", kind(Is, Image), aliasPhoto, false},
+        {"an alias is not selected by \"is not an image\"", kind(IsNot, Image), aliasNotes, false},
+        {"an alias is not a document", kind(Is, Document), aliasNotes, false},
+        {"an alias is not selected by \"is not a document\"", kind(IsNot, Document), aliasPhoto, false},
+        {"an alias is an alias", kind(Is, Alias), aliasNotes, true},
+        {"an alias fails \"is not an alias\"", kind(IsNot, Alias), aliasPhoto, false},
+        {"a plain file is no alias", kind(Is, Alias), notes, false},
+        {"a plain file passes \"is not an alias\"", kind(IsNot, Alias), notes, true},
+        {"a plain picture is an image", kind(Is, Image), photo, true},
+        {"a plain text is not an image", kind(IsNot, Image), notes, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(searchWith(c.dict)->itemMatch(c.item), c.match);
+    }
+}
+
 TEST(SmartBasketItems, PermissionsFollowTheEngineRule)
 {
     TempTree tree;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QSet>
+#include <QTest>
 
 using namespace ferrow;
 using namespace ferrow::test;
@@ -102,4 +103,88 @@ TEST(SmartBasketWindow, ABasketCollectedAgainForgetsTheItemsThatNoLongerMatch)
         const bool listed = std::find(now.begin(), now.end(), i) != now.end();
         EXPECT_EQ(i->baskets().contains(basket), listed);
     }
+}
+
+// A creator row holding a list of codes compares each code of the list; a
+// word is no code and selects nothing (never every item without a creator).
+TEST(SmartBasketWindow, ACreatorListComparesEachCodeAndAWordSelectsNothing)
+{
+    InstallSmartBasketSearch();
+    TwoFolderWindow w;
+    ASSERT_TRUE(w.loaded());
+    QBZTBasketCntrl& c = w.baskets();
+    const qsizetype all = w.window->panel().foundItemsController()->allItems().size();
+    ASSERT_EQ(all, 7);
+    const struct {
+        const char* text;
+        int which;   // 1 is, 2 is not
+        qsizetype expected;
+    } cases[] = {
+        {"'ttxt','R*ch'", 1, 0},
+        {"'ttxt','R*ch'", 2, 7},
+        {"'ttxt'", 2, 7},
+        {"Images", 1, 0},
+        {"Images", 2, 0},
+        {"'ttxt',Songs", 2, 0},
+    };
+    int id = 60;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.text << (k.which == 1 ? " is" : " is not"));
+        c.addSavedSmartBasket({{"Basket id", ++id},
+                               {"Criteria", QVariantMap{{"basketName", QStringLiteral("Creator %1").arg(id)},
+                                                        {"isCreator", true},
+                                                        {"creatorStruct", QVariantMap{{"whichItem", k.which},
+                                                                                      {"string", k.text}}}}},
+                               {"Columns", QVariantList{}},
+                               {"Description Data", QBZTBasketCntrl::descriptionDataWithText("Creator")}},
+                              true);
+        QBZTBasketController* basket = c.basketWithId(id);
+        ASSERT_TRUE(basket);
+        std::optional<FoundItemList> items;
+        ASSERT_TRUE(waitUntil([&] {
+            items = c.smartItemsAtIndex(c.indexOfBasket(basket));
+            return items.has_value() && c.jobDidTerminate();
+        }, 20000));
+        EXPECT_EQ(qsizetype(items->size()), k.expected);
+        EXPECT_EQ(basket->basketView()->foundCount(), qint32(k.expected));
+    }
+}
+
+// A click on a smart basket that the start-up load is still filling is
+// refused with a beep (the basket would be collected twice at once); once
+// filled, the click selects it.
+TEST(SmartBasketWindow, AClickOnABasketTheStartUpLoadFillsIsRefused)
+{
+    InstallSmartBasketSearch();
+    TwoFolderWindow w;
+    ASSERT_TRUE(w.loaded());
+    w.window->show();
+    QBZTBasketCntrl& c = w.baskets();
+    const int index = c.addSavedSmartBasket({{"Basket id", 70},
+                                             {"Criteria", QVariantMap{{"basketName", "Loading"},
+                                                                      {"isName", true},
+                                                                      {"nameStruct", QVariantMap{{"whichItem", 1},
+                                                                                                 {"string", "two"}}}}},
+                                             {"Columns", QVariantList{}},
+                                             {"Description Data", QBZTBasketCntrl::descriptionDataWithText("x")}},
+                                            false);
+    ASSERT_GT(index, 0);
+    QBZTBasketSuperview* view = c.controllerAtIndex(index)->basketView();
+    const auto click = [&] {
+        QBZTBasketRow* row = w.column->rowAt(index);
+        ASSERT_TRUE(row);
+        QTest::mouseClick(row, Qt::LeftButton, {}, row->hilightRect().center());
+        QCoreApplication::processEvents();
+    };
+    c.loadDefaultDidStartForBaketAtIndex(index);
+    const int beeps = view->beepCount();
+    ASSERT_NO_FATAL_FAILURE(click());
+    EXPECT_EQ(view->beepCount(), beeps + 1);
+    EXPECT_FALSE(view->isKey());
+    EXPECT_EQ(c.currSelected(), 0);
+
+    c.loadDefaultDidEndForBaketAtIndex(index);
+    ASSERT_NO_FATAL_FAILURE(click());
+    EXPECT_TRUE(view->isKey());
+    EXPECT_TRUE(waitUntil([&] { return c.currSelected() == index && c.jobDidTerminate(); }));
 }

@@ -42,6 +42,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSet>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWindow>
@@ -826,6 +827,12 @@ protected:
         }
     }
 
+    // Every basket of every result window at rest: its counter says how many
+    // items it lists, and it lists what its definition selects from the
+    // window's result as it is now: no basket holds an item that left, the
+    // built-in pair holds one and all but one of each group of the result
+    // now (a group of one member is no group), and the basket on display is
+    // what the list shows.
     void checkBaskets()
     {
         for (QBZTResultWindow* r : resultWindows()) {
@@ -836,21 +843,62 @@ protected:
             if (!view || !c)
                 continue;
             const QBZTBasketCntrl& column = view->column();
+            const FoundItemList all = c->allItems();
+            QSet<const QBZTFoundItem*> inResult;
+            QMap<qint32, int> groupSizes;
+            for (const FoundItemPtr& i : all) {
+                inResult.insert(i.get());
+                ++groupSizes[i->groupCount()];
+            }
+            const auto where = [&](int i, QBZTBasketController* b) {
+                return "basket " + std::to_string(i) + " ("
+                       + (b ? b->basketView()->title().toStdString() : std::string("?")) + ") of "
+                       + r->windowTitle().toStdString();
+            };
             for (int i = 0; i < column.basketsCount(); ++i) {
                 QBZTBasketController* b = column.controllerAtIndex(i);
+                std::optional<FoundItemList> held;
                 std::optional<qsizetype> items;
                 if (i == 0)
-                    items = c->allItems().size();
+                    items = all.size();
                 else if (auto* label = qobject_cast<QBZTLabelBasketController*>(b))
                     items = c->itemsForLabel(label->theFerrowLabel()).size();
-                else if (std::optional<FoundItemList> manual = column.manualItemsAtIndex(i))
-                    items = manual->size();
-                else if (std::optional<FoundItemList> smart = column.smartItemsAtIndex(i))
-                    items = smart->size();
+                else if ((held = column.manualItemsAtIndex(i)))
+                    items = held->size();
+                else if ((held = column.smartItemsAtIndex(i)))
+                    items = held->size();
                 if (items)
                     EXPECT_EQ(column.itemsCountForBasketAtIndex(i), qint32(*items))
-                        << "basket " << i << " (" << (b ? b->basketView()->title().toStdString() : std::string("?"))
-                        << ") of " << r->windowTitle().toStdString() << " counts other than its items";
+                        << where(i, b) << " counts other than its items";
+                if (!held)
+                    continue;
+                for (const FoundItemPtr& item : *held)
+                    EXPECT_TRUE(inResult.contains(item.get()))
+                        << where(i, b) << " holds an item that left the result: " << item->storedPath().toStdString();
+                const QVariantMap criteria = column.searchCriteriaAtIndex(i);
+                const int id = b->basketId();
+                const bool builtIn = (id == basketid::kDefaultOne || id == basketid::kDefaultAllButOne
+                                      || id == basketid::kBuiltInOne || id == basketid::kBuiltInAllButOne)
+                                     && criteria.value("isReportGroup").toBool();
+                if (builtIn) {
+                    const bool allButOne = criteria.value("reportGroupStruct").toMap().value("whichItem").toInt() == 1;
+                    QMap<qint32, int> listed;
+                    for (const FoundItemPtr& item : *held)
+                        ++listed[item->groupCount()];
+                    for (auto g = groupSizes.begin(); g != groupSizes.end(); ++g) {
+                        const int want = g.value() < 2 ? 0 : (allButOne ? g.value() - 1 : 1);
+                        EXPECT_EQ(listed.value(g.key()), want)
+                            << where(i, b) << ": group " << g.key() << " of " << g.value() << " members";
+                    }
+                }
+                if (i == column.currSelected()) {
+                    QSet<const QBZTFoundItem*> shown, mine;
+                    for (const FoundItemPtr& item : c->items())
+                        shown.insert(item.get());
+                    for (const FoundItemPtr& item : *held)
+                        mine.insert(item.get());
+                    EXPECT_EQ(shown, mine) << where(i, b) << " is shown with other items than it holds";
+                }
             }
         }
     }

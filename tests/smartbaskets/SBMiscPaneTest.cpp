@@ -121,13 +121,36 @@ TEST(SBMiscPane, GroupRowsExcludeEachOtherButTheDates)
     pane.ctl("sizeGroupPopup1")->selectTag(2);
     pane.basicsAction(5);
     EXPECT_FALSE(pane.ctl("sizeGroupMultipleCheck")->isEnabled());
-    // Both date rows write the same values.
+    // Both date rows on: each writes the values of its own controls.
     tick(pane, "dateCreaGroupCheck");
     tick(pane, "dateModGroupCheck");
+    pane.ctl("datePopup2")->selectTag(2);          // created: the oldest
+    pane.ctl("dateModGroupPopup2")->selectTag(1);  // modified: the newest
+    pane.ctl("dateModGroupPopup1")->selectTag(2);  // ... is not
+    pane.basicsAction(QBZTSBMiscView::kDateModifiedPopupTag);
+    EXPECT_FALSE(pane.ctl("dateModGroupMultipleCheck")->isEnabled());
+    EXPECT_TRUE(pane.ctl("dateMultipleCheck")->isEnabled());
     QVariantMap c;
     pane.criteriaValue(&c);
-    EXPECT_EQ(c.value("dateCreatedGroupStruct"), c.value("dateModifiedGroupStruct"));
+    EXPECT_TRUE(c.value("isDateCreatedGroup").toBool());
     EXPECT_TRUE(c.value("isDateModifiedGroup").toBool());
+    const QVariantMap created = c.value("dateCreatedGroupStruct").toMap();
+    const QVariantMap modified = c.value("dateModifiedGroupStruct").toMap();
+    EXPECT_EQ(created.value("whichItem").toInt(), 1);
+    EXPECT_EQ(created.value("whichItem2").toInt(), 2);
+    EXPECT_EQ(modified.value("whichItem").toInt(), 2);
+    EXPECT_EQ(modified.value("whichItem2").toInt(), 1);
+    // Restored, each row shows its own rule again; unticking one leaves the
+    // other's controls on.
+    QBZTSBMiscView again;
+    again.setSettings(settings({"A"}));
+    again.setButtonsValues(c);
+    EXPECT_EQ(again.ctl("datePopup2")->selectedTag(), 2);
+    EXPECT_EQ(again.ctl("dateModGroupPopup1")->selectedTag(), 2);
+    EXPECT_EQ(again.ctl("dateModGroupPopup2")->selectedTag(), 1);
+    tick(again, "dateCreaGroupCheck", false);
+    EXPECT_FALSE(again.ctl("datePopup1")->isEnabled());
+    EXPECT_TRUE(again.ctl("dateModGroupPopup1")->isEnabled());
 }
 
 TEST(SBMiscPane, LocationListPaths)

@@ -122,13 +122,32 @@ TEST_F(Panel, NoCriterionBeepsAndSavesNothing)
     EXPECT_FALSE(panel->panel()->isSheetVisible());
 }
 
+// Song columns when the basket reads song tags or the search compared songs;
+// else EXIF columns when the basket reads photo data or the search compared
+// them; the "no duplicate" sets after a search that was no duplicates search.
 TEST_F(Panel, ColumnsFollowTheSearchAndTheCriteria)
 {
-    make({{"isSameSearch", false}, {"isSearchSong", true}, {"isSearchExif", true}});
     const QVariantMap sessions = QBFerrowAppColumnSessions::defaultListViewSessions();
-    EXPECT_EQ(panel->columnsForSmartBasket(true, false), sessions.value("1002 no duplicate").toList());
-    EXPECT_EQ(panel->columnsForSmartBasket(false, true), sessions.value("1003 no duplicate").toList());
-    EXPECT_EQ(panel->columnsForSmartBasket(false, false), sessions.value("1001").toList());
+    const struct {
+        bool same, songSearch, exifSearch, songTags, photoTags;
+        const char* expected;
+    } cases[] = {
+        {false, true, true, true, false, "1002 no duplicate"},
+        {false, true, true, false, true, "1002 no duplicate"},
+        {false, true, true, false, false, "1002 no duplicate"},
+        {false, false, true, false, false, "1003 no duplicate"},
+        {false, false, true, true, false, "1002 no duplicate"},
+        {false, false, false, false, true, "1003 no duplicate"},
+        {false, false, false, false, false, "1001"},
+        {true, false, false, false, false, "1000"},
+        {true, false, false, false, true, "1003"},
+        {true, true, false, false, false, "1002"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        make({{"isSameSearch", c.same}, {"isSearchSong", c.songSearch}, {"isSearchExif", c.exifSearch}});
+        EXPECT_EQ(panel->columnsForSmartBasket(c.songTags, c.photoTags), sessions.value(c.expected).toList());
+    }
 }
 
 TEST_F(Panel, LabelNamesAreSavedAsColourNames)

@@ -1,0 +1,254 @@
+// Smart baskets made and modified through the real panel sheet over a result
+// window, with the program's own panes: what the new basket then lists when
+// its row is clicked, what its saved record holds, and the same basket read
+// back from the stored record as at the next start.
+#include "BasketsSupport.h"
+
+#include "baskets/QBZTSmartBasketSelection.h"
+#include "platform/Plist.h"
+#include "results/QBZTResultList.h"
+#include "smartbaskets/QBZTSBAttributesView.h"
+#include "smartbaskets/QBZTSBMiscView.h"
+#include "smartbaskets/ui/QBZTSBPaneViews.h"
+#include "smartbaskets/ui/QBZTSBPanelSheet.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace ferrow;
+using namespace ferrow::test;
+using namespace ferrow::test::baskets;
+
+namespace {
+
+QBZTSBPanelSheet* visibleSheet()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* s = qobject_cast<QBZTSBPanelSheet*>(w); s && s->isVisible())
+            return s;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* s = qobject_cast<QBZTSBPanelSheet*>(w); s && s->isVisible())
+            return s;
+    return nullptr;
+}
+
+void tick(QBZTSBPane& pane, const char* check)
+{
+    pane.ctl(check)->setState(1);
+    pane.checksAction(pane.ctl(check));
+}
+
+// Three copies of one picture under numbered names, and a pair of notes.
+struct NumberedTree {
+    NumberedTree()
+    {
+        for (const char* name : {"IMG_A1.jpg", "IMG_1A.jpg", "photo2.jpg"})
+            tree.file(QStringLiteral("loc/%1").arg(name), QByteArray("a picture, in words\n").repeated(30));
+        tree.file("loc/notes.txt", QByteArray("notes\n").repeated(30));
+        tree.file("loc/notes copy.txt", QByteArray("notes\n").repeated(30));
+    }
+    TempTree tree;
+};
+
+class SmartBasketSheet : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterSmartBasketPanes();
+        InstallSmartBasketPaneViews();
+        InstallSmartBasketPanelSheet();
+        InstallSmartBasketSearch();
+        search = std::make_unique<Search>(QStringList{fx.tree.at("loc")});
+        w = std::make_unique<Window>(search->result);
+        ASSERT_TRUE(w->loaded());
+        w->window->show();
+    }
+    void TearDown() override
+    {
+        if (QBZTSBPanelSheet* s = visibleSheet())
+            s->closeButton()->click();
+        w.reset();
+        QBZTSBPanelCntrl::setSheetPresenter({});
+        SetSmartBasketSelection({});
+        for (int tag = 0; tag < kSBPaneCount; ++tag)
+            RegisterSBPaneLoader(tag, {});
+    }
+    QBZTBasketCntrl& column() { return w->baskets(); }
+    QBZTSBPanelCntrl* panel() { return static_cast<QBZTSBPanelCntrl*>(column().smartWindowCntrl()); }
+    template <class Pane>
+    Pane* paneOf(int tag)
+    {
+        return qobject_cast<Pane*>(panel()->criteriaViewCntrl()->viewWithTag(tag));
+    }
+
+    // "New smart basket": the sheet over the window.
+    QBZTSBPanelSheet* newBasketSheet()
+    {
+        EXPECT_TRUE(waitUntil([&] { return column().jobDidTerminate(); }));
+        EXPECT_TRUE(column().basketAction(-2));
+        QBZTSBPanelSheet* sheet = nullptr;
+        EXPECT_TRUE(waitUntil([&] { return (sheet = visibleSheet()) != nullptr; }));
+        return sheet;
+    }
+    // Name typed, Create or Modify pressed: the basket's id.
+    int press(QBZTSBPanelSheet* sheet, const QString& name)
+    {
+        sheet->nameField()->clear();
+        QTest::keyClicks(sheet->nameField(), name);
+        sheet->createButton()->click();
+        EXPECT_FALSE(sheet->isVisible());
+        const int id = QBZTBasketCntrl::savedBaskets().value(name).toMap().value("Basket id").toInt();
+        EXPECT_TRUE(waitUntil([&] { return column().basketWithId(id) != nullptr; }));
+        return id;
+    }
+    // A click on the basket's row: the names the list shows, the row's count.
+    QStringList listed(int id)
+    {
+        QBZTBasketController* b = column().basketWithId(id);
+        const int index = column().indexOfBasket(b);
+        QBZTBasketRow* row = w->column->rowAt(index);
+        EXPECT_TRUE(row);
+        if (!row)
+            return {};
+        if (column().currSelected() != index)
+            QTest::mouseClick(row, Qt::LeftButton, {}, row->hilightRect().center());
+        QBZTFoundItemsController* c = w->window->panel().foundItemsController();
+        EXPECT_TRUE(waitUntil([&] {
+            return column().currSelected() == index && column().jobDidTerminate()
+                   && w->window->panel().resultList()->jobDidTerminate();
+        }, 10000));
+        QStringList names;
+        for (const FoundItemPtr& i : c->items())
+            names << i->name();
+        names.sort();
+        EXPECT_EQ(b->basketView()->foundCount(), qint32(names.size())) << "the row says other than the list";
+        return names;
+    }
+    // The stored record read back as at the next start, shown again.
+    int readBack(const QString& name)
+    {
+        const QVariantMap stored = QBZTBasketCntrl::savedBaskets().value(name).toMap();
+        const QVariantMap record = plist::fromData(plist::toData(stored)).toMap();
+        const int id = record.value("Basket id").toInt();
+        column().removeBasket(column().basketWithId(id));
+        QCoreApplication::processEvents();
+        column().addSavedSmartBasket(record, false);
+        return id;
+    }
+
+    Preferences prefs;
+    Presenter alerts;
+    NumberedTree fx;
+    std::unique_ptr<Search> search;
+    std::unique_ptr<Window> w;
+};
+
+} // namespace
+
+// "Ends with a number" with a separator chosen in the combo box: the number
+// follows the separator; with the no-separator entry it ends the name. The
+// basket made in the running program selects as the one read back does.
+TEST_F(SmartBasketSheet, ANumberedNameBasketFollowsItsSeparatorFromTheStartAndAfterARestart)
+{
+    QBZTSBPanelSheet* sheet = newBasketSheet();
+    ASSERT_TRUE(sheet);
+    auto* attributes = paneOf<QBZTSBAttributesView>(kSBAttributesPane);
+    ASSERT_TRUE(attributes);
+    const QStringList entries = attributes->comboValues();
+    ASSERT_GE(entries.size(), 3);
+    tick(*attributes, "nameCheck");
+    attributes->ctl("namePopup")->selectTag(7);
+    attributes->ctl("namePopup2")->selectTag(1);   // before the extension
+    attributes->popupsAction(0);
+
+    const struct {
+        QString separator;
+        QStringList expected;
+    } cases[] = {
+        {"_", {"IMG_1A.jpg"}},
+        {entries.at(entries.size() - 2), {"IMG_A1.jpg", "photo2.jpg"}},   // no separator
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.separator.toStdString());
+        if (n > 0) {
+            sheet = newBasketSheet();
+            ASSERT_TRUE(sheet);
+            tick(*attributes, "nameCheck");
+            attributes->ctl("namePopup")->selectTag(7);
+            attributes->ctl("namePopup2")->selectTag(1);
+            attributes->popupsAction(0);
+        }
+        attributes->ctl("nameSeparatorCombo")->setText(c.separator);
+        const QString name = QStringLiteral("Numbered %1").arg(++n);
+        const int id = press(sheet, name);
+        EXPECT_EQ(listed(id), c.expected) << "made in the running program";
+        EXPECT_EQ(listed(readBack(name)), c.expected) << "read back from the stored record";
+    }
+}
+
+// A location basket the user modified is the user's own: its record loses
+// the location mark that removes it at the next start.
+TEST_F(SmartBasketSheet, AModifiedLocationBasketIsNoLongerMarkedAsOne)
+{
+    const int before = column().basketsCount();
+    column().createBasketWithLocation({{"path", fx.tree.at("loc")}, {"option", 1}});
+    ASSERT_TRUE(waitUntil([&] { return column().basketsCount() == before + 1; }));
+    QBZTBasketController* made = column().controllerAtIndex(column().lastBasketPosition());
+    const QString name = made->title();
+    ASSERT_EQ(QBZTBasketCntrl::savedBaskets().value(name).toMap().value("Basket type").toInt(), 5);
+
+    column().modifyAction(name, QVariant());
+    QBZTSBPanelSheet* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = visibleSheet()) != nullptr; }));
+    auto* attributes = paneOf<QBZTSBAttributesView>(kSBAttributesPane);
+    tick(*attributes, "nameCheck");
+    attributes->ctl("namePopup")->selectTag(1);
+    attributes->ctl("nameFld")->setText("IMG");
+    press(sheet, "Pictures of mine");
+    const QVariantMap record = QBZTBasketCntrl::savedBaskets().value("Pictures of mine").toMap();
+    ASSERT_FALSE(record.isEmpty());
+    EXPECT_FALSE(record.contains("Basket type")) << record.value("Basket type").toInt();
+    EXPECT_EQ(listed(record.value("Basket id").toInt()), (QStringList{"IMG_1A.jpg", "IMG_A1.jpg"}));
+}
+
+// The two date rows of "in each duplicate group" ticked together, each with
+// its own rule: the stored basket holds both rules as set.
+TEST_F(SmartBasketSheet, TheTwoDateRowsOfEachGroupKeepTheirOwnRules)
+{
+    QBZTSBPanelSheet* sheet = newBasketSheet();
+    ASSERT_TRUE(sheet);
+    auto* misc = paneOf<QBZTSBMiscView>(kSBMiscPane);
+    ASSERT_TRUE(misc);
+    tick(*misc, "dateModGroupCheck");
+    tick(*misc, "dateCreaGroupCheck");
+    misc->ctl("dateModGroupPopup1")->selectTag(2);   // modified: is not the newest
+    misc->basicsAction(QBZTSBMiscView::kDateModifiedPopupTag);
+    misc->ctl("dateModGroupPopup2")->selectTag(1);
+    misc->ctl("datePopup1")->selectTag(1);           // created: is the oldest
+    misc->ctl("datePopup2")->selectTag(2);
+    misc->basicsAction(4);
+    const int id = press(sheet, "Two dates");
+    const QVariantMap criteria = QBZTBasketCntrl::savedBaskets().value("Two dates").toMap().value("Criteria").toMap();
+    const QVariantMap modified = criteria.value("dateModifiedGroupStruct").toMap();
+    const QVariantMap created = criteria.value("dateCreatedGroupStruct").toMap();
+    EXPECT_TRUE(criteria.value("isDateModifiedGroup").toBool());
+    EXPECT_TRUE(criteria.value("isDateCreatedGroup").toBool());
+    EXPECT_EQ(modified.value("whichItem").toInt(), 2);
+    EXPECT_EQ(modified.value("whichItem2").toInt(), 1);
+    EXPECT_EQ(created.value("whichItem").toInt(), 1);
+    EXPECT_EQ(created.value("whichItem2").toInt(), 2);
+
+    // Modified again: each row shows its own rule.
+    column().modifyAction("Two dates", QVariant());
+    ASSERT_TRUE(waitUntil([&] { return (sheet = visibleSheet()) != nullptr; }));
+    EXPECT_EQ(misc->ctl("dateModGroupPopup1")->selectedTag(), 2);
+    EXPECT_EQ(misc->ctl("datePopup1")->selectedTag(), 1);
+    EXPECT_EQ(misc->ctl("datePopup2")->selectedTag(), 2);
+    sheet->closeButton()->click();
+    (void)id;
+}
