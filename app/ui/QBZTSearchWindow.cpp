@@ -105,19 +105,18 @@ void installWindowMakers()
     });
 }
 
-// The window's content: as large as the window makes it, from a sensible
-// minimum up; each new size goes to the window.
+// The window's content: as large as the window makes it, from the minimum
+// its widgets need up; each new size goes to the window.
 class ContentView : public QWidget {
 public:
-    ContentView(QWidget* parent, std::function<void(const QSize&, const QSize&)> resized)
-        : QWidget(parent), resized_(std::move(resized))
+    ContentView(QWidget* parent, std::function<void(const QSize&, const QSize&)> resized,
+                std::function<QSize()> minimum)
+        : QWidget(parent), resized_(std::move(resized)), minimum_(std::move(minimum))
     {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        setMinimumSize(minimumSizeHint());
     }
     QSize sizeHint() const override { return {QBZTSearchPanel::kWindowWidth, QBZTSearchPanel::kWindowHeight}; }
-    // As wide as built (the widest pane needs it), less high.
-    QSize minimumSizeHint() const override { return {QBZTSearchPanel::kWindowWidth, QBZTSearchPanel::kWindowHeight - 160}; }
+    QSize minimumSizeHint() const override { return minimum_ ? minimum_() : sizeHint(); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override
@@ -131,6 +130,7 @@ protected:
 
 private:
     std::function<void(const QSize&, const QSize&)> resized_;
+    std::function<QSize()> minimum_;
     QSize laidOut_;
 };
 
@@ -189,9 +189,9 @@ QBZTSearchWindow::~QBZTSearchWindow()
 
 void QBZTSearchWindow::buildContent()
 {
-    content_ = new ContentView(this, [this](const QSize& oldSize, const QSize& newSize) {
-        contentResized(oldSize, newSize);
-    });
+    content_ = new ContentView(
+        this, [this](const QSize& oldSize, const QSize& newSize) { contentResized(oldSize, newSize); },
+        [this] { return minimumContentSize(); });
     content_->setObjectName(QStringLiteral("content"));
     content_->resize(content_->sizeHint());
     setCentralWidget(content_);
@@ -256,7 +256,7 @@ void QBZTSearchWindow::buildContent()
     spinning_->hide();
     infoField_ = new QLabel(content_);
     infoField_->setObjectName(QStringLiteral("infoField"));
-    infoField_->setGeometry(288, QBZTSearchPanel::kWindowHeight - 44, 400, 30);
+    infoField_->setGeometry(kInfoX, QBZTSearchPanel::kWindowHeight - 44, 400, 30);
     infoField_->setStyleSheet(QStringLiteral("color:#555;"));
     auto* search = new QPushButton(text("Search_Button"), content_);
     search->setObjectName(QStringLiteral("searchBtn"));
@@ -279,6 +279,19 @@ void QBZTSearchWindow::buildContent()
     buildStrategyStrip();
 }
 
+// The locations list, and beside it a column narrow enough for a small
+// screen (the panes and the jobs scroll inside it); below them a status line
+// wide enough for its buttons and a short message.
+QSize QBZTSearchWindow::minimumContentSize() const
+{
+    constexpr int kColumn = 380;
+    constexpr int kMessage = 120;
+    // Reset and Search with their margins, as built at the right edge.
+    constexpr int kButtons = 214;
+    const int width = qMax(QBZTSearchPanel::kListWidth + 1 + kColumn, kInfoX + kMessage + 8 + kButtons);
+    return {width, QBZTSearchPanel::kWindowHeight - 160};
+}
+
 // The views of the controller follow its frames; the status line's own
 // widgets keep to the bottom edge here, the message taking the width.
 void QBZTSearchWindow::contentResized(const QSize& oldSize, const QSize& newSize)
@@ -295,7 +308,7 @@ void QBZTSearchWindow::contentResized(const QSize& oldSize, const QSize& newSize
     if (spinning_)
         spinning_->move(spinning_->x(), h - 36);
     if (infoField_ && panel_)
-        infoField_->setGeometry(288, h - 44, qMax(120, panel_->resetBtn()->frame().x() - 8 - 288), 30);
+        infoField_->setGeometry(kInfoX, h - 44, qMax(120, panel_->resetBtn()->frame().x() - 8 - kInfoX), 30);
 }
 
 // The strategy wizard's strip in place of Search and Reset: close, Back
