@@ -367,7 +367,14 @@ void QBZTResultDrawerView::resultDrawerEvo()
             [this] { drawer_->anywayAction(); });
     v->addWidget(previewCntrl_->previewView(), 1);
     pages_->addWidget(info);
-    setWidget(pages_);
+    // The facts scroll where the window is lower than they are tall.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("drawerScrollView"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(pages_);
+    setWidget(scroll);
     setMinimumWidth(260);
 }
 

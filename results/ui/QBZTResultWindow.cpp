@@ -37,6 +37,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QPointer>
+#include <QScreen>
 #include <QWindow>
 
 namespace ferrow {
@@ -65,6 +66,14 @@ QBZTResultWindow::BasketColumnFactory& basketColumnFactory()
     return factory;
 }
 
+// Every result window of the process, in the order they were made.
+QList<QPointer<QBZTResultWindow>>& resultWindowsMade()
+{
+    static QList<QPointer<QBZTResultWindow>> windows;
+    windows.removeAll(QPointer<QBZTResultWindow>());
+    return windows;
+}
+
 } // namespace
 
 void QBZTResultWindow::setBasketColumnFactory(BasketColumnFactory factory)
@@ -91,6 +100,7 @@ QBZTResultWindow::QBZTResultWindow(QWidget* parent)
 {
     setObjectName(QStringLiteral("ResultPanelEvo"));
     setAttribute(Qt::WA_DeleteOnClose, false);
+    resultWindowsMade().append(this);
     resize(900, 520);
     panel_->setView(this);
     buildToolbar();
@@ -104,6 +114,24 @@ QBZTResultWindow::QBZTResultWindow(QWidget* parent)
     installDrawer();
     if (menuBarInstaller())
         menuBarInstaller()(*this);
+    fitFirstSize();
+}
+
+// The first size: room for the basket column at its width, beside it the
+// list in either of its modes, and the drawer open.
+void QBZTResultWindow::fitFirstSize()
+{
+    constexpr int kListRoom = 480;
+    int w = 900;
+    if (splitter_) {
+        const int list = qMax(kListRoom, splitter_->widget(1)->minimumSizeHint().width());
+        w = columnWidth_ + splitter_->handleWidth() + list;
+    }
+    if (drawerView_)
+        w += qMax(drawerView_->minimumSizeHint().width(), drawerView_->sizeHint().width());
+    resize(qMax(w, minimumSizeHint().width()), 560);
+    if (splitter_)
+        splitter_->setSizes({columnWidth_, qMax(1, splitter_->width() - columnWidth_)});
 }
 
 QBZTResultWindow::~QBZTResultWindow()
@@ -269,14 +297,14 @@ void QBZTResultWindow::buildList()
     splitter_->addWidget(views);
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
+    // Never narrower than its bar's buttons need.
+    if (auto* bar = basketColumn_->findChild<QWidget*>(QStringLiteral("basketBar")))
+        basketColumn_->setMinimumWidth(qMax(basketColumn_->minimumWidth(), bar->minimumSizeHint().width()));
     // The width the user last gave the column, else one wide enough for
     // the built-in baskets' titles.
     // Placed again whenever the split view changes size (placeBasketColumn):
     // a split view shares a change of its size out in proportion.
     columnWidth_ = resultwindowstate::storedBasketColumnWidth(basketColumn_->sizeHint().width());
-    // Room beside the column for the list with its view switch and the
-    // open drawer.
-    resize(qMax(width(), columnWidth_ + 750), 560);
     splitter_->setSizes({columnWidth_, qMax(1, width() - columnWidth_)});
     splitter_->installEventFilter(this);
     setCentralWidget(splitter_);
@@ -458,9 +486,30 @@ void QBZTResultWindow::setWindowTitleText(const QString& title)
     setWindowTitle(title);
 }
 
+// A new result window opens dx, dy from the window it comes from: the last
+// result window still open, else the active window (the search window that
+// found it). Where that would leave the screen, the cascade starts again at
+// the top left of its area.
 void QBZTResultWindow::moveWindowBy(int dx, int dy)
 {
-    move(pos() + QPoint(dx, dy));
+    const QWidget* from = nullptr;
+    for (const QPointer<QBZTResultWindow>& w : resultWindowsMade())
+        if (w && w != this && w->isVisible())
+            from = w;   // the last made of those still shown
+    if (!from) {
+        QWidget* active = QApplication::activeWindow();
+        from = active && active != this ? active->window() : nullptr;
+    }
+    const QPoint origin = from ? from->frameGeometry().topLeft() : pos();
+    QPoint to = origin + QPoint(dx, dy);
+    if (QScreen* screen = from ? from->screen() : this->screen()) {
+        const QRect room = screen->availableGeometry();
+        const QSize size = frameGeometry().size();
+        // (A window larger than the screen is cut to it when shown.)
+        if (room.contains(QRect(origin, size)) && !room.contains(QRect(to, size)))
+            to = room.topLeft() + QPoint(dx, dy);
+    }
+    move(to);
 }
 
 void QBZTResultWindow::showWindow(bool activate)

@@ -90,6 +90,7 @@ private:
     QWidget* buildResultViews();
     // The basket column at its width in the split view's room now.
     void placeBasketColumn();
+    void fitFirstSize();
     // The drawer, its toolbar items and the selection it follows
     // (QBZTResultWindowDrawer.cpp).
     void installDrawer();
