@@ -70,7 +70,8 @@ int widthForText(const QWidget* w)
     if (auto* radio = qobject_cast<const QRadioButton*>(w))
         return radio->text().isEmpty() ? 0 : fm.horizontalAdvance(radio->text()) + 18;
     if (auto* tool = qobject_cast<const QToolButton*>(w)) {
-        if (tool->text().isEmpty() || tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
+        // (Without an icon a tool button shows its text whatever its style.)
+        if (tool->text().isEmpty() || (tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull()))
             return 0;
         if (tool->icon().isNull() || tool->toolButtonStyle() == Qt::ToolButtonTextOnly
             || tool->toolButtonStyle() == Qt::ToolButtonTextUnderIcon)
@@ -253,6 +254,14 @@ TEST_F(WindowGeometryTest, TheResultWindowWithItsBasketColumnAndDrawerIsWholeAtI
                 expectReaches(r->centralWidget(), r, drawerOpen ? drawer->width() + 8 : 0, r->statusBar()->height(),
                               "split view");
                 expectReaches(views, r->centralWidget(), 0, 0, "list");
+                // The divider dragged as far left as it goes.
+                auto* split = r->findChild<QSplitter*>("resultSplitView");
+                ASSERT_TRUE(split);
+                const QList<int> before = split->sizes();
+                split->setSizes({0, before.value(0) + before.value(1)});
+                settle();
+                EXPECT_EQ(layoutFaults(r).join(QLatin1Char('\n')).toStdString(), "") << "narrowest column";
+                split->setSizes(before);
             }
         }
     }
