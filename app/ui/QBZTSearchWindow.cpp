@@ -26,6 +26,7 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QDockWidget>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -219,6 +220,10 @@ void QBZTSearchWindow::buildContent()
     criteriaScroll_->setWidgetResizable(true);
     criteriaScroll_->setFrameShape(QFrame::NoFrame);
     criteriaScroll_->setWidget(MakeCriteriaContainerView(panel_->mainCriteriaView(), nullptr));
+    // The panes are laid out for the column's width as built: a narrower
+    // window scrolls them sideways.
+    criteriaScroll_->widget()->setMinimumWidth(QBZTSearchPanel::kWindowWidth - QBZTSearchPanel::kListWidth - 1
+                                               - criteriaScroll_->verticalScrollBar()->sizeHint().width());
     bindViewState(panel_->criteriaScrollView(), criteriaScroll_);
 
     auto* switchBtn = new QToolButton(content_);
@@ -427,7 +432,28 @@ void QBZTSearchWindow::buildLocationsSegments()
 void QBZTSearchWindow::connectController()
 {
     connect(panel_, &QBZTSearchPanel::titleChanged, this, &QWidget::setWindowTitle);
-    connect(panel_, &QBZTSearchPanel::windowFrameChanged, this, [this](const QRect& r) { move(r.topLeft()); });
+    // A second window steps 24 right and down: from the last search window
+    // still shown, so that each new one is seen beside the others (back at
+    // the top left of the screen where a step would leave it).
+    connect(panel_, &QBZTSearchPanel::windowFrameChanged, this, [this](const QRect& r) {
+        const QBZTSearchWindow* last = nullptr;
+        for (const QBZTSearchWindow* w : all())
+            if (w != this && w->isVisible())
+                last = w;
+        if (!last) {
+            move(r.topLeft());
+            return;
+        }
+        const QPoint step(24, 24);
+        QPoint to = last->frameGeometry().topLeft() + step;
+        if (QScreen* screen = last->screen()) {
+            const QRect room = screen->availableGeometry();
+            const QSize size = frameGeometry().size();
+            if (room.contains(QRect(last->frameGeometry().topLeft(), size)) && !room.contains(QRect(to, size)))
+                to = room.topLeft() + step;
+        }
+        move(to);
+    });
     connect(panel_, &QBZTSearchPanel::titleModeChanged, this, [this](int mode) { titleMode_->setMode(mode); });
     connect(panel_, &QBZTSearchPanel::listToScanDarkLineChanged, this, [this](bool on) {
         listTitle_->setStyleSheet(on ? QStringLiteral("background:#d9dce2; color:#333; font-weight:bold; border-bottom:1px solid #555;")
@@ -506,9 +532,15 @@ void QBZTSearchWindow::connectDrawer()
         d->setProperty("ferrowBound", true);
         drawer_->resize(d->contentSize().width(), drawer_->height());
         drawer_->setVisible(d->isOpen());
+        // The drawer opens beside the content, as a drawer does: the window
+        // grows by it (and gives it back when it closes), the content keeps
+        // its size.
         connect(d, &QBZTSearchDrawer::openChanged, drawer_, [this](bool open) {
+            const int contentWidth = content_->width();
             drawer_->setVisible(open);
-            adjustSize();
+            if (layout())
+                layout()->activate();
+            resize(qMax(minimumSizeHint().width(), width() + contentWidth - content_->width()), height());
         });
         connect(d, &QBZTSearchDrawer::summaryChanged, summaryFld_, [this] { showDrawerText(); });
         connect(d, &QBZTSearchDrawer::noteChanged, summaryFld_, [this] { showDrawerText(); });

@@ -130,8 +130,29 @@ void QBZTResultWindow::fitFirstSize()
     if (drawerView_)
         w += qMax(drawerView_->minimumSizeHint().width(), drawerView_->sizeHint().width());
     resize(qMax(w, minimumSizeHint().width()), 560);
-    if (splitter_)
-        splitter_->setSizes({columnWidth_, qMax(1, splitter_->width() - columnWidth_)});
+}
+
+// The bar under the basket column: where the column is narrower than its
+// buttons need (the divider goes down to 100 points), only the Baskets
+// pop-up stays; the two new-basket buttons' commands are in the Basket menu.
+void QBZTResultWindow::fitBasketBar()
+{
+    auto* bar = basketColumn_ ? basketColumn_->findChild<QWidget*>(QStringLiteral("basketBar")) : nullptr;
+    if (!bar || !bar->layout())
+        return;
+    const QList<QWidget*> adders{bar->findChild<QWidget*>(QStringLiteral("basketSegBtnSmart")),
+                                 bar->findChild<QWidget*>(QStringLiteral("basketSegBtnManual"))};
+    int whole = 0;
+    for (QWidget* b : adders)
+        whole += b ? b->sizeHint().width() : 0;
+    if (auto* menu = bar->findChild<QWidget*>(QStringLiteral("basketMenuBtn")))
+        whole += menu->sizeHint().width();
+    const QMargins m = bar->layout()->contentsMargins();
+    whole += m.left() + m.right() + 2 * bar->layout()->spacing() + 8;
+    const bool fits = basketColumn_->width() >= whole;
+    for (QWidget* b : adders)
+        if (b && b->isVisibleTo(bar) != fits)
+            b->setVisible(fits);
 }
 
 QBZTResultWindow::~QBZTResultWindow()
@@ -297,16 +318,15 @@ void QBZTResultWindow::buildList()
     splitter_->addWidget(views);
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
-    // Never narrower than its bar's buttons need.
-    if (auto* bar = basketColumn_->findChild<QWidget*>(QStringLiteral("basketBar")))
-        basketColumn_->setMinimumWidth(qMax(basketColumn_->minimumWidth(), bar->minimumSizeHint().width()));
     // The width the user last gave the column, else one wide enough for
     // the built-in baskets' titles.
     // Placed again whenever the split view changes size (placeBasketColumn):
     // a split view shares a change of its size out in proportion.
     columnWidth_ = resultwindowstate::storedBasketColumnWidth(basketColumn_->sizeHint().width());
+    resize(qMax(width(), columnWidth_ + 750), 560);
     splitter_->setSizes({columnWidth_, qMax(1, width() - columnWidth_)});
     splitter_->installEventFilter(this);
+    basketColumn_->installEventFilter(this);
     setCentralWidget(splitter_);
     saveStateTimer_ = new QTimer(this);
     saveStateTimer_->setSingleShot(true);
@@ -314,6 +334,7 @@ void QBZTResultWindow::buildList()
     connect(saveStateTimer_, &QTimer::timeout, this, [] { resultprefs::save(); });
     connect(splitter_, &QSplitter::splitterMoved, this, [this] {
         columnWidth_ = splitter_->sizes().value(0);
+        fitBasketBar();
         if (resultwindowstate::storeBasketColumnWidth(columnWidth_))
             saveStateTimer_->start();
     });
@@ -330,6 +351,7 @@ void QBZTResultWindow::placeBasketColumn()
     const int column = qMax(basketColumn_->minimumWidth(), qMin(columnWidth_, room - minList));
     if (splitter_->sizes().value(0) != column)
         splitter_->setSizes({column, qMax(1, room - column)});
+    fitBasketBar();
 }
 
 void QBZTResultWindow::buildContextMenu()
@@ -410,6 +432,8 @@ bool QBZTResultWindow::eventFilter(QObject* watched, QEvent* event)
         fitItemsInfo();
     if (watched == splitter_ && event->type() == QEvent::Resize)
         placeBasketColumn();
+    if (watched == basketColumn_ && event->type() == QEvent::Resize)
+        fitBasketBar();
     // The toolbar's Trash item takes a drop of this window's own found items.
     if (watched == trashButton_) {
         QBZTResultList* list = panel_->resultList();
@@ -519,6 +543,14 @@ void QBZTResultWindow::showWindow(bool activate)
     raise();
     if (activate)
         activateWindow();
+    else
+        // Ordered in front without becoming active: once more after the
+        // window that was active has finished coming up (a reopened result
+        // opens with its search window).
+        QTimer::singleShot(250, this, [this] {
+            if (isVisible())
+                raise();
+        });
     // The tip on using a result, until the user turns it off.
     QTimer::singleShot(0, this, [] {
         if (QBZTQuickHelp* help = QBZTQuickHelp::sharedControl())

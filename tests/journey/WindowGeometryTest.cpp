@@ -320,6 +320,17 @@ TEST_F(WindowGeometryTest, NewResultWindowsCascadeFromTheWindowTheyComeFrom)
     if (room.contains(QRect(cascaded, second->frameGeometry().size())))
         EXPECT_EQ(second->frameGeometry().topLeft(), cascaded);
     EXPECT_NE(first->frameGeometry().topLeft(), w->frameGeometry().topLeft());
+
+    // Each new search window steps from the last one, not from the first.
+    QList<QBZTSearchWindow*> windows{w};
+    for (int i = 0; i < 2; ++i) {
+        QBZTSearchPanel* next = openSearchWindow();
+        ASSERT_TRUE(next);
+        windows << searchWindowOf(next);
+        settle();
+        EXPECT_EQ(windows.last()->frameGeometry().topLeft(), windows.at(i)->frameGeometry().topLeft() + QPoint(24, 24))
+            << i;
+    }
 }
 
 namespace {
