@@ -127,9 +127,11 @@ void QBZTResultWindow::fitFirstSize()
         const int list = qMax(kListRoom, splitter_->widget(1)->minimumSizeHint().width());
         w = columnWidth_ + splitter_->handleWidth() + list;
     }
+    // (Sizes that need no look at the list's rows: a hidden window reads no
+    // values from disk.)
     if (drawerView_)
-        w += qMax(drawerView_->minimumSizeHint().width(), drawerView_->sizeHint().width());
-    resize(qMax(w, minimumSizeHint().width()), 560);
+        w += qMax(drawerView_->minimumWidth(), drawer_ ? drawer_->drawerSize().width() : 0);
+    resize(w, 560);
 }
 
 // The bar under the basket column: where the column is narrower than its
