@@ -531,20 +531,28 @@ void QBZTSearchWindow::connectDrawer()
             return;
         d->setProperty("ferrowBound", true);
         drawer_->resize(d->contentSize().width(), drawer_->height());
-        drawer_->setVisible(d->isOpen());
-        // The drawer opens beside the content, as a drawer does: the window
-        // grows by it (and gives it back when it closes), the content keeps
-        // its size.
-        connect(d, &QBZTSearchDrawer::openChanged, drawer_, [this](bool open) {
-            const int contentWidth = content_->width();
-            drawer_->setVisible(open);
-            if (layout())
-                layout()->activate();
-            resize(qMax(minimumSizeHint().width(), width() + contentWidth - content_->width()), height());
-        });
+        showDrawer(d->isOpen());
+        connect(d, &QBZTSearchDrawer::openChanged, drawer_, [this](bool open) { showDrawer(open); });
         connect(d, &QBZTSearchDrawer::summaryChanged, summaryFld_, [this] { showDrawerText(); });
         connect(d, &QBZTSearchDrawer::noteChanged, summaryFld_, [this] { showDrawerText(); });
     });
+}
+
+// The drawer opens beside the content, as a drawer does: the window grows by
+// it (and gives it back when it closes), the content keeps its size.
+void QBZTSearchWindow::showDrawer(bool open)
+{
+    if (!isVisible()) {
+        // Not laid out yet: the content at its own width.
+        drawer_->setVisible(open);
+        resize(qMax(width(), sizeHint().width()), height());
+        return;
+    }
+    const int contentWidth = content_->width();
+    drawer_->setVisible(open);
+    if (layout())
+        layout()->activate();
+    resize(qMax(minimumSizeHint().width(), width() + contentWidth - content_->width()), height());
 }
 
 void QBZTSearchWindow::showDrawerText()

@@ -57,6 +57,7 @@ private:
     void connectDrawer();
     void buildLocationsSegments();
     void showDrawerText();
+    void showDrawer(bool open);
     void buildStrategyStrip();
     void attachStrategyView();
     void buildListToScanPopup();

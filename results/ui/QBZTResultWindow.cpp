@@ -121,12 +121,11 @@ QBZTResultWindow::QBZTResultWindow(QWidget* parent)
 // list in either of its modes, and the drawer open.
 void QBZTResultWindow::fitFirstSize()
 {
-    constexpr int kListRoom = 480;
-    int w = 900;
-    if (splitter_) {
-        const int list = qMax(kListRoom, splitter_->widget(1)->minimumSizeHint().width());
-        w = columnWidth_ + splitter_->handleWidth() + list;
-    }
+    constexpr int kListRoom = 640;
+    // (A window without the column keeps the size it was made with.)
+    if (!splitter_)
+        return;
+    int w = columnWidth_ + splitter_->handleWidth() + qMax(kListRoom, splitter_->widget(1)->minimumSizeHint().width());
     // (Sizes that need no look at the list's rows: a hidden window reads no
     // values from disk.)
     if (drawerView_)
