@@ -534,7 +534,14 @@ void QBZTResultWindow::moveWindowBy(int dx, int dy)
         if (room.contains(QRect(origin, size)) && !room.contains(QRect(to, size)))
             to = room.topLeft() + QPoint(dx, dy);
     }
-    move(to);
+    if (!from || isVisible()) {
+        move(to);
+        return;
+    }
+    // Not shown yet, its frame is unknown (a window manager may place the
+    // content where the frame was asked for): the content is placed, with
+    // the frame the window it comes from has.
+    setGeometry(QRect(to + (from->geometry().topLeft() - from->frameGeometry().topLeft()), size()));
 }
 
 void QBZTResultWindow::showWindow(bool activate)
