@@ -82,6 +82,11 @@ void QBZTQuickHelp::showGettingStartedAndTurnOff()
 {
     if (!preference(kGettingStarted))
         return;
+    // Placed by us, in the middle of the screen of the window it helps with:
+    // never left where a window manager's absence would put it (the corner,
+    // over that window's menu bar).
+    if (!view_->isVisible(QBZTQuickHelpView::GettingStarted))
+        view_->centre(QBZTQuickHelpView::GettingStarted);
     view_->orderFront(QBZTQuickHelpView::GettingStarted, true);
     storeAndSave(kGettingStarted, false);
 }

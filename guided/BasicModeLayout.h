@@ -21,6 +21,7 @@ constexpr int kTitleHeight = 22;     // searchTypesTxt
 constexpr int kTileWidth = 290;
 constexpr int kTileHeight = 58;
 constexpr int kTileColumns = 2;
+constexpr int kTileCount = 10;      // one tile a collection
 constexpr int kTileIconSize = 40;
 constexpr int kHomeHeight = 2 * kHomeMargin + kTitleHeight + 4 + 5 * kTileHeight + 12;
 

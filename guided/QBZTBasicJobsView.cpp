@@ -379,6 +379,18 @@ void QBZTBasicJobsView::addSubviews()
     }
 }
 
+void QBZTBasicJobsView::setWidth(int width)
+{
+    auto widen = [width](ViewState* v) {
+        if (v)
+            v->setFrameSize(QSize(width, v->frame().height()));
+    };
+    widen(superview_);
+    widen(jobsView_);
+    for (ViewState* v : collectionViews_)
+        widen(v);
+}
+
 void QBZTBasicJobsView::hideCollectionItems(bool hide)
 {
     jobsCollectionView_->setHidden(hide);

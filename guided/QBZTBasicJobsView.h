@@ -156,6 +156,9 @@ public:
     int originalHeight() const { return originalHeight_; }
     // Gives each collection view its place: hidden, at the origin.
     void addSubviews();
+    // The jobs view, its holder and every collection view take the width;
+    // each keeps its height.
+    void setWidth(int width);
     // Shows the home page's items (the tiles and the title above them) or hides them.
     void hideCollectionItems(bool hide);
 

@@ -66,6 +66,9 @@ public:
 private:
     QBZTBasicModeContrl(QObject* delegate, QObject* window);
     void initializeViewWithRect(const QRect& frame);
+    // Lays the views out over the main view's size: header and info line
+    // across, the scroll view between, the jobs as wide as it.
+    void layoutForSize(const QSize& size);
 
     QPointer<QObject> delegate_;
     QPointer<QObject> window_;

@@ -483,9 +483,8 @@ void FinishFerrowApp(QBFerrowApp& app)
     DocumentController::shared().closeAll();
 }
 
-int runFerrow(int argc, char** argv)
+void PrepareFerrowApplication()
 {
-    QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ferrow"));
     QApplication::setApplicationVersion(QStringLiteral(FERROW_VERSION));
     // The desktop pairs our windows with the installed menu entry and icon.
@@ -496,6 +495,12 @@ int runFerrow(int argc, char** argv)
     QApplication::setWindowIcon(icon);
     QApplication::setQuitOnLastWindowClosed(true);
     keepEveryWindowOnParentScreen();
+}
+
+int runFerrow(int argc, char** argv)
+{
+    QApplication qapp(argc, argv);
+    PrepareFerrowApplication();
     QBFerrowApp app;
     if (!StartFerrowApp(app))
         return 1;

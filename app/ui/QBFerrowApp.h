@@ -20,6 +20,11 @@ bool StartFerrowApp(QBFerrowApp& app);
 // a fixed order (windows before their controllers).
 void FinishFerrowApp(QBFerrowApp& app);
 
+// The Qt application's own settings for Ferrow: its names, its icon, and
+// the event filters it keeps on every window (each window on its parent's
+// screen).
+void PrepareFerrowApplication();
+
 // Starts Ferrow: the application object, the preferences controller and the
 // first window (or the documents named on the command line). Answers the
 // process's exit code.

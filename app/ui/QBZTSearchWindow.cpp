@@ -26,6 +26,7 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QDockWidget>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -105,19 +106,18 @@ void installWindowMakers()
     });
 }
 
-// The window's content: as large as the window makes it, from a sensible
-// minimum up; each new size goes to the window.
+// The window's content: as large as the window makes it, from the minimum
+// its widgets need up; each new size goes to the window.
 class ContentView : public QWidget {
 public:
-    ContentView(QWidget* parent, std::function<void(const QSize&, const QSize&)> resized)
-        : QWidget(parent), resized_(std::move(resized))
+    ContentView(QWidget* parent, std::function<void(const QSize&, const QSize&)> resized,
+                std::function<QSize()> minimum)
+        : QWidget(parent), resized_(std::move(resized)), minimum_(std::move(minimum))
     {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        setMinimumSize(minimumSizeHint());
     }
     QSize sizeHint() const override { return {QBZTSearchPanel::kWindowWidth, QBZTSearchPanel::kWindowHeight}; }
-    // As wide as built (the widest pane needs it), less high.
-    QSize minimumSizeHint() const override { return {QBZTSearchPanel::kWindowWidth, QBZTSearchPanel::kWindowHeight - 160}; }
+    QSize minimumSizeHint() const override { return minimum_ ? minimum_() : sizeHint(); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override
@@ -131,6 +131,7 @@ protected:
 
 private:
     std::function<void(const QSize&, const QSize&)> resized_;
+    std::function<QSize()> minimum_;
     QSize laidOut_;
 };
 
@@ -189,9 +190,9 @@ QBZTSearchWindow::~QBZTSearchWindow()
 
 void QBZTSearchWindow::buildContent()
 {
-    content_ = new ContentView(this, [this](const QSize& oldSize, const QSize& newSize) {
-        contentResized(oldSize, newSize);
-    });
+    content_ = new ContentView(
+        this, [this](const QSize& oldSize, const QSize& newSize) { contentResized(oldSize, newSize); },
+        [this] { return minimumContentSize(); });
     content_->setObjectName(QStringLiteral("content"));
     content_->resize(content_->sizeHint());
     setCentralWidget(content_);
@@ -219,6 +220,10 @@ void QBZTSearchWindow::buildContent()
     criteriaScroll_->setWidgetResizable(true);
     criteriaScroll_->setFrameShape(QFrame::NoFrame);
     criteriaScroll_->setWidget(MakeCriteriaContainerView(panel_->mainCriteriaView(), nullptr));
+    // The panes are laid out for the column's width as built: a narrower
+    // window scrolls them sideways.
+    criteriaScroll_->widget()->setMinimumWidth(QBZTSearchPanel::kWindowWidth - QBZTSearchPanel::kListWidth - 1
+                                               - criteriaScroll_->verticalScrollBar()->sizeHint().width());
     bindViewState(panel_->criteriaScrollView(), criteriaScroll_);
 
     auto* switchBtn = new QToolButton(content_);
@@ -256,7 +261,7 @@ void QBZTSearchWindow::buildContent()
     spinning_->hide();
     infoField_ = new QLabel(content_);
     infoField_->setObjectName(QStringLiteral("infoField"));
-    infoField_->setGeometry(288, QBZTSearchPanel::kWindowHeight - 44, 400, 30);
+    infoField_->setGeometry(kInfoX, QBZTSearchPanel::kWindowHeight - 44, 400, 30);
     infoField_->setStyleSheet(QStringLiteral("color:#555;"));
     auto* search = new QPushButton(text("Search_Button"), content_);
     search->setObjectName(QStringLiteral("searchBtn"));
@@ -279,6 +284,19 @@ void QBZTSearchWindow::buildContent()
     buildStrategyStrip();
 }
 
+// The locations list, and beside it a column narrow enough for a small
+// screen (the panes and the jobs scroll inside it); below them a status line
+// wide enough for its buttons and a short message.
+QSize QBZTSearchWindow::minimumContentSize() const
+{
+    constexpr int kColumn = 380;
+    constexpr int kMessage = 120;
+    // Reset and Search with their margins, as built at the right edge.
+    constexpr int kButtons = 214;
+    const int width = qMax(QBZTSearchPanel::kListWidth + 1 + kColumn, kInfoX + kMessage + 8 + kButtons);
+    return {width, QBZTSearchPanel::kWindowHeight - 160};
+}
+
 // The views of the controller follow its frames; the status line's own
 // widgets keep to the bottom edge here, the message taking the width.
 void QBZTSearchWindow::contentResized(const QSize& oldSize, const QSize& newSize)
@@ -295,7 +313,7 @@ void QBZTSearchWindow::contentResized(const QSize& oldSize, const QSize& newSize
     if (spinning_)
         spinning_->move(spinning_->x(), h - 36);
     if (infoField_ && panel_)
-        infoField_->setGeometry(288, h - 44, qMax(120, panel_->resetBtn()->frame().x() - 8 - 288), 30);
+        infoField_->setGeometry(kInfoX, h - 44, qMax(120, panel_->resetBtn()->frame().x() - 8 - kInfoX), 30);
 }
 
 // The strategy wizard's strip in place of Search and Reset: close, Back
@@ -414,7 +432,28 @@ void QBZTSearchWindow::buildLocationsSegments()
 void QBZTSearchWindow::connectController()
 {
     connect(panel_, &QBZTSearchPanel::titleChanged, this, &QWidget::setWindowTitle);
-    connect(panel_, &QBZTSearchPanel::windowFrameChanged, this, [this](const QRect& r) { move(r.topLeft()); });
+    // A second window steps 24 right and down: from the last search window
+    // still shown, so that each new one is seen beside the others (back at
+    // the top left of the screen where a step would leave it).
+    connect(panel_, &QBZTSearchPanel::windowFrameChanged, this, [this](const QRect& r) {
+        const QBZTSearchWindow* last = nullptr;
+        for (const QBZTSearchWindow* w : all())
+            if (w != this && w->isVisible())
+                last = w;
+        if (!last) {
+            move(r.topLeft());
+            return;
+        }
+        const QPoint step(24, 24);
+        QPoint to = last->frameGeometry().topLeft() + step;
+        if (QScreen* screen = last->screen()) {
+            const QRect room = screen->availableGeometry();
+            const QSize size = frameGeometry().size();
+            if (room.contains(QRect(last->frameGeometry().topLeft(), size)) && !room.contains(QRect(to, size)))
+                to = room.topLeft() + step;
+        }
+        move(to);
+    });
     connect(panel_, &QBZTSearchPanel::titleModeChanged, this, [this](int mode) { titleMode_->setMode(mode); });
     connect(panel_, &QBZTSearchPanel::listToScanDarkLineChanged, this, [this](bool on) {
         listTitle_->setStyleSheet(on ? QStringLiteral("background:#d9dce2; color:#333; font-weight:bold; border-bottom:1px solid #555;")
@@ -492,14 +531,28 @@ void QBZTSearchWindow::connectDrawer()
             return;
         d->setProperty("ferrowBound", true);
         drawer_->resize(d->contentSize().width(), drawer_->height());
-        drawer_->setVisible(d->isOpen());
-        connect(d, &QBZTSearchDrawer::openChanged, drawer_, [this](bool open) {
-            drawer_->setVisible(open);
-            adjustSize();
-        });
+        showDrawer(d->isOpen());
+        connect(d, &QBZTSearchDrawer::openChanged, drawer_, [this](bool open) { showDrawer(open); });
         connect(d, &QBZTSearchDrawer::summaryChanged, summaryFld_, [this] { showDrawerText(); });
         connect(d, &QBZTSearchDrawer::noteChanged, summaryFld_, [this] { showDrawerText(); });
     });
+}
+
+// The drawer opens beside the content, as a drawer does: the window grows by
+// it (and gives it back when it closes), the content keeps its size.
+void QBZTSearchWindow::showDrawer(bool open)
+{
+    if (!isVisible()) {
+        // Not laid out yet: the content at its own width.
+        drawer_->setVisible(open);
+        resize(qMax(width(), sizeHint().width()), height());
+        return;
+    }
+    const int contentWidth = content_->width();
+    drawer_->setVisible(open);
+    if (layout())
+        layout()->activate();
+    resize(qMax(minimumSizeHint().width(), width() + contentWidth - content_->width()), height());
 }
 
 void QBZTSearchWindow::showDrawerText()

@@ -57,10 +57,14 @@ private:
     void connectDrawer();
     void buildLocationsSegments();
     void showDrawerText();
+    void showDrawer(bool open);
     void buildStrategyStrip();
     void attachStrategyView();
     void buildListToScanPopup();
     void contentResized(const QSize& oldSize, const QSize& newSize);
+    QSize minimumContentSize() const;
+    // Where the status line's message starts, right of the busy indicator.
+    static constexpr int kInfoX = 288;
 
     QPointer<QBZTSearchPanel> panel_;
     QBFerrowApp* app_ = nullptr;

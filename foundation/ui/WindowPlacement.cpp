@@ -53,12 +53,19 @@ public:
         setObjectName(QLatin1String(kName));
         window->installEventFilter(this);
     }
-    // Once per window. (Told by name: a class without its own meta-object
-    // cannot be looked for by type, every child would answer.)
-    static void install(QWidget* window)
+    // Once per window; true when this call installed it. (Told by name: a
+    // class without its own meta-object cannot be looked for by type, every
+    // child would answer.)
+    static bool install(QWidget* window)
     {
-        if (!window->findChild<QObject*>(QLatin1String(kName), Qt::FindDirectChildrenOnly))
-            new PlacementGuard(window);
+        if (isInstalledOn(window))
+            return false;
+        new PlacementGuard(window);
+        return true;
+    }
+    static bool isInstalledOn(const QWidget* window)
+    {
+        return window->findChild<QObject*>(QLatin1String(kName), Qt::FindDirectChildrenOnly) != nullptr;
     }
     static constexpr const char* kName = "ferrowPlacementGuard";
 
@@ -80,6 +87,8 @@ protected:
     }
 };
 
+constexpr const char* kApplicationPlacementName = "ferrowApplicationPlacement";
+
 // Installs the guard on every window that is about to be shown.
 class ApplicationPlacement : public QObject {
 public:
@@ -93,10 +102,8 @@ protected:
         auto* w = static_cast<QWidget*>(watched);
         const Qt::WindowType type = w->windowType();
         if (w->isWindow() && (type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet || type == Qt::Tool)
-            && !w->findChild<PlacementGuard*>(QString(), Qt::FindDirectChildrenOnly)) {
-            PlacementGuard::install(w);
+            && PlacementGuard::install(w))
             placeInside(w);
-        }
         return false;
     }
 };
@@ -105,11 +112,18 @@ protected:
 
 void keepEveryWindowOnParentScreen()
 {
-    static ApplicationPlacement* filter = nullptr;
+    // Deleting the filter (it is the application's child) ends it.
+    static QPointer<ApplicationPlacement> filter;
     if (filter || !qApp)
         return;
     filter = new ApplicationPlacement(qApp);
+    filter->setObjectName(QLatin1String(kApplicationPlacementName));
     qApp->installEventFilter(filter);
+}
+
+bool isKeptOnParentScreen(const QWidget* window)
+{
+    return window && PlacementGuard::isInstalledOn(window);
 }
 
 QScreen* screenForNewWindow(const QWidget* window)

@@ -20,7 +20,10 @@ void keepOnParentScreen(QWidget* window);
 void centreOnParentScreen(QWidget* window);
 // From now on every window and panel of the application is kept on its
 // parent's screen each time it is shown (menus, tool tips and other pop-ups
-// are left to Qt).
+// are left to Qt). The application's child named "ferrowApplicationPlacement"
+// does it; deleting it stops it.
 void keepEveryWindowOnParentScreen();
+// Whether the window is kept on its parent's screen each time it is shown.
+bool isKeptOnParentScreen(const QWidget* window);
 
 } // namespace ferrow

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyle>
 #include <QToolButton>
 
 namespace ferrow {
@@ -27,6 +28,23 @@ QString jobText(const char* key)
 {
     return StringTable::localized(QString::fromLatin1(key), QStringLiteral("JobNames"));
 }
+
+// The info line: one line, cut at its end with an ellipsis where the view is
+// narrower than the text (the whole text is its tool tip).
+class InfoLine : public QLabel {
+public:
+    explicit InfoLine(QWidget* parent) : QLabel(parent) { setProperty("elidesText", true); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QRect r = contentsRect().adjusted(indent(), 0, 0, 0);
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, r.width());
+        style()->drawItemText(&p, r, Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(), shown,
+                              foregroundRole());
+    }
+};
 } // namespace
 
 // --- The jobs view -------------------------------------------------------------------
@@ -166,7 +184,7 @@ void QBZTBasicMainView::populateJumpPopup()
 
 void QBZTBasicMainView::buildInfoLine()
 {
-    info_ = new QLabel(this);
+    info_ = new InfoLine(this);
     info_->setObjectName(QStringLiteral("choiceInfoFld"));
     info_->setIndent(12);
     info_->setTextFormat(Qt::PlainText);
@@ -183,9 +201,11 @@ void QBZTBasicMainView::sync()
     const QString info = jobs_->infoField();
     if (info.isEmpty()) {
         info_->setText(jobText("Info_None"));
+        info_->setToolTip(QString());
         info_->setStyleSheet(QStringLiteral("color: #777;"));
     } else {
         info_->setText(jobText("Info_Prefix") + QLatin1Char(' ') + info);
+        info_->setToolTip(info_->text());
         info_->setStyleSheet(QStringLiteral("color: #1d2a44; font-weight: bold;"));
     }
 }

@@ -362,7 +362,9 @@ void QBZTResultDrawerView::resultDrawerEvo()
     v->addWidget(buildSection(3, QStringLiteral("Drawer_Options"), opts, nullptr));
 
     previewCntrl_ = new QBZTPreviewController(info);
-    previewCntrl_->previewView()->setMinimumHeight(180);
+    // Low enough for the window, drawer open, on a laptop's screen; the
+    // preview takes the height the window has beyond it.
+    previewCntrl_->previewView()->setMinimumHeight(100);
     connect(previewCntrl_->anywayView()->showAnywayBtn(), &QPushButton::clicked, this,
             [this] { drawer_->anywayAction(); });
     v->addWidget(previewCntrl_->previewView(), 1);

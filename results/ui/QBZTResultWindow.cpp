@@ -39,6 +39,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QPointer>
+#include <QScreen>
 #include <QWindow>
 
 namespace ferrow {
@@ -67,6 +68,14 @@ QBZTResultWindow::BasketColumnFactory& basketColumnFactory()
     return factory;
 }
 
+// Every result window of the process, in the order they were made.
+QList<QPointer<QBZTResultWindow>>& resultWindowsMade()
+{
+    static QList<QPointer<QBZTResultWindow>> windows;
+    windows.removeAll(QPointer<QBZTResultWindow>());
+    return windows;
+}
+
 } // namespace
 
 void QBZTResultWindow::setBasketColumnFactory(BasketColumnFactory factory)
@@ -93,6 +102,7 @@ QBZTResultWindow::QBZTResultWindow(QWidget* parent)
 {
     setObjectName(QStringLiteral("ResultPanelEvo"));
     setAttribute(Qt::WA_DeleteOnClose, false);
+    resultWindowsMade().append(this);
     resize(900, 520);
     panel_->setView(this);
     buildToolbar();
@@ -107,6 +117,46 @@ QBZTResultWindow::QBZTResultWindow(QWidget* parent)
     installDrawer();
     if (menuBarInstaller())
         menuBarInstaller()(*this);
+    fitFirstSize();
+}
+
+// The first size: room for the basket column at its width, beside it the
+// list in either of its modes, and the drawer open.
+void QBZTResultWindow::fitFirstSize()
+{
+    constexpr int kListRoom = 640;
+    // (A window without the column keeps the size it was made with.)
+    if (!splitter_)
+        return;
+    int w = columnWidth_ + splitter_->handleWidth() + qMax(kListRoom, splitter_->widget(1)->minimumSizeHint().width());
+    // (Sizes that need no look at the list's rows: a hidden window reads no
+    // values from disk.)
+    if (drawerView_)
+        w += qMax(drawerView_->minimumWidth(), drawer_ ? drawer_->drawerSize().width() : 0);
+    resize(w, 560);
+}
+
+// The bar under the basket column: where the column is narrower than its
+// buttons need (the divider goes down to 100 points), only the Baskets
+// pop-up stays; the two new-basket buttons' commands are in the Basket menu.
+void QBZTResultWindow::fitBasketBar()
+{
+    auto* bar = basketColumn_ ? basketColumn_->findChild<QWidget*>(QStringLiteral("basketBar")) : nullptr;
+    if (!bar || !bar->layout())
+        return;
+    const QList<QWidget*> adders{bar->findChild<QWidget*>(QStringLiteral("basketSegBtnSmart")),
+                                 bar->findChild<QWidget*>(QStringLiteral("basketSegBtnManual"))};
+    int whole = 0;
+    for (QWidget* b : adders)
+        whole += b ? b->sizeHint().width() : 0;
+    if (auto* menu = bar->findChild<QWidget*>(QStringLiteral("basketMenuBtn")))
+        whole += menu->sizeHint().width();
+    const QMargins m = bar->layout()->contentsMargins();
+    whole += m.left() + m.right() + 2 * bar->layout()->spacing() + 8;
+    const bool fits = basketColumn_->width() >= whole;
+    for (QWidget* b : adders)
+        if (b && b->isVisibleTo(bar) != fits)
+            b->setVisible(fits);
 }
 
 QBZTResultWindow::~QBZTResultWindow()
@@ -277,11 +327,10 @@ void QBZTResultWindow::buildList()
     // Placed again whenever the split view changes size (placeBasketColumn):
     // a split view shares a change of its size out in proportion.
     columnWidth_ = resultwindowstate::storedBasketColumnWidth(basketColumn_->sizeHint().width());
-    // Room beside the column for the list with its view switch and the
-    // open drawer.
     resize(qMax(width(), columnWidth_ + 750), 560);
     splitter_->setSizes({columnWidth_, qMax(1, width() - columnWidth_)});
     splitter_->installEventFilter(this);
+    basketColumn_->installEventFilter(this);
     setCentralWidget(splitter_);
     saveStateTimer_ = new QTimer(this);
     saveStateTimer_->setSingleShot(true);
@@ -289,6 +338,7 @@ void QBZTResultWindow::buildList()
     connect(saveStateTimer_, &QTimer::timeout, this, [] { resultprefs::save(); });
     connect(splitter_, &QSplitter::splitterMoved, this, [this] {
         columnWidth_ = splitter_->sizes().value(0);
+        fitBasketBar();
         if (resultwindowstate::storeBasketColumnWidth(columnWidth_))
             saveStateTimer_->start();
     });
@@ -305,6 +355,7 @@ void QBZTResultWindow::placeBasketColumn()
     const int column = qMax(basketColumn_->minimumWidth(), qMin(columnWidth_, room - minList));
     if (splitter_->sizes().value(0) != column)
         splitter_->setSizes({column, qMax(1, room - column)});
+    fitBasketBar();
 }
 
 void QBZTResultWindow::buildContextMenu()
@@ -385,6 +436,8 @@ bool QBZTResultWindow::eventFilter(QObject* watched, QEvent* event)
         fitItemsInfo();
     if (watched == splitter_ && event->type() == QEvent::Resize)
         placeBasketColumn();
+    if (watched == basketColumn_ && event->type() == QEvent::Resize)
+        fitBasketBar();
     // The toolbar's Trash item takes a drop of this window's own found items.
     if (watched == trashButton_) {
         QBZTResultList* list = panel_->resultList();
@@ -468,9 +521,37 @@ void QBZTResultWindow::setWindowTitleText(const QString& title)
     setWindowTitle(title);
 }
 
+// A new result window opens dx, dy from the window it comes from: the last
+// result window still open, else the active window (the search window that
+// found it). Where that would leave the screen, the cascade starts again at
+// the top left of its area.
 void QBZTResultWindow::moveWindowBy(int dx, int dy)
 {
-    move(pos() + QPoint(dx, dy));
+    const QWidget* from = nullptr;
+    for (const QPointer<QBZTResultWindow>& w : resultWindowsMade())
+        if (w && w != this && w->isVisible())
+            from = w;   // the last made of those still shown
+    if (!from) {
+        QWidget* active = QApplication::activeWindow();
+        from = active && active != this ? active->window() : nullptr;
+    }
+    const QPoint origin = from ? from->frameGeometry().topLeft() : pos();
+    QPoint to = origin + QPoint(dx, dy);
+    if (QScreen* screen = from ? from->screen() : this->screen()) {
+        const QRect room = screen->availableGeometry();
+        const QSize size = frameGeometry().size();
+        // (A window larger than the screen is cut to it when shown.)
+        if (room.contains(QRect(origin, size)) && !room.contains(QRect(to, size)))
+            to = room.topLeft() + QPoint(dx, dy);
+    }
+    if (!from || isVisible()) {
+        move(to);
+        return;
+    }
+    // Not shown yet, its frame is unknown (a window manager may place the
+    // content where the frame was asked for): the content is placed, with
+    // the frame the window it comes from has.
+    setGeometry(QRect(to + (from->geometry().topLeft() - from->frameGeometry().topLeft()), size()));
 }
 
 void QBZTResultWindow::showWindow(bool activate)
@@ -480,6 +561,14 @@ void QBZTResultWindow::showWindow(bool activate)
     raise();
     if (activate)
         activateWindow();
+    else
+        // Ordered in front without becoming active: once more after the
+        // window that was active has finished coming up (a reopened result
+        // opens with its search window).
+        QTimer::singleShot(250, this, [this] {
+            if (isVisible())
+                raise();
+        });
     // The tip on using a result, until the user turns it off.
     QTimer::singleShot(0, this, [] {
         if (QBZTQuickHelp* help = QBZTQuickHelp::sharedControl())

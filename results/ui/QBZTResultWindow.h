@@ -94,6 +94,8 @@ private:
     QWidget* buildResultViews();
     // The basket column at its width in the split view's room now.
     void placeBasketColumn();
+    void fitFirstSize();
+    void fitBasketBar();
     // The drawer, its toolbar items and the selection it follows
     // (QBZTResultWindowDrawer.cpp).
     void installDrawer();
