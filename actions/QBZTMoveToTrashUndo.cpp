@@ -121,6 +121,8 @@ void QBZTMoveToTrash::startUndo(const std::shared_ptr<UndoRecord>& record)
     notTrashedSecurityCount_ = 0;
     partlyMovedCount_ = 0;
     changedCount_ = 0;
+    diskFullCount_ = 0;
+    holdsMountCount_ = 0;
     alreadyManagedCount_ = 0;
     alreadyCheckedCount_ = 0;
     totToManage_ = 0;
@@ -390,13 +392,20 @@ void QBZTMoveToTrash::undoDeleteItem(const UndoEntry& entry)
     // Only a copy that is still what was copied (same sizes, times, inodes
     // and entries) goes; one changed since is kept and said.
     if (entry.copyStamp.isEmpty() || fileops::itemStamp(copy) != entry.copyStamp) {
+        // Locking it changed it too: said as what keeps it.
+        if (fileops::checkTreeRemovable(copy) == fileops::kFLckdErr) {
+            countUndoFailure(fileops::kFLckdErr, copy);
+            return;
+        }
         ++changedCount_;
         if (logCntrl_)
             logCntrl_->retainError(QStringLiteral("changedSince"), copy);
         return;
     }
+    // Removed as it was stamped, entry by entry: a file saved into the copy
+    // or changed in it while the undo runs stays, and is said.
     bool counted = false;
-    const OSErr st = fileops::removeTree(copy, [&](OSErr status, const QString& path) {
+    const OSErr st = fileops::removeAsStamped(copy, entry.copyStamp, [&](OSErr status, const QString& path) {
         if (counted)
             return;
         counted = true;
@@ -416,6 +425,9 @@ void QBZTMoveToTrash::countUndoFailure(OSErr status, const QString& path)
     case kFBsyErr: ++itemBusyCount_; key = QStringLiteral("itemBusy"); break;
     case kDupFNErr: ++alreadyExistCount_; key = QStringLiteral("alreadyExist"); break;
     case kBdNamErr: ++badFileNameCount_; key = QStringLiteral("badFileName"); break;
+    case kDskFulErr: ++diskFullCount_; key = QStringLiteral("diskFull"); break;
+    case fileops::kChangedSinceErr: ++changedCount_; key = QStringLiteral("changedSince"); break;
+    case fileops::kHoldsMountErr: ++holdsMountCount_; key = QStringLiteral("holdsMount"); break;
     default: ++notFoundCount_; key = QStringLiteral("notFound"); break;
     }
     if (logCntrl_)
