@@ -19,6 +19,7 @@
 #include "platform/AliasFile.h"
 #include "platform/PathBytes.h"
 #include "platform/StringTable.h"
+#include "platform/TrashLocation.h"
 
 #include <QDebug>
 #include <QEventLoop>
@@ -236,9 +237,12 @@ bool QBZTMoveToTrash::undoReturnItem(const UndoEntry& entry)
         countUndoFailure(kDirNFErr, current);
         return false;
     }
-    // Step 2: the parent must be on the item's volume.
+    // Step 2: the parent must be on the item's volume, unless the item
+    // comes from a home Trash the user linked to another volume (trashing
+    // copied it there, so restoring copies it back).
     struct stat ist {};
-    if (!lstatOf(current, ist) || ist.st_dev != pst.st_dev) {
+    const bool fromLinkedHomeTrash = isFromFile_ && current.startsWith(homeTrashFolder() + QStringLiteral("/files/"));
+    if (!lstatOf(current, ist) || (ist.st_dev != pst.st_dev && !fromLinkedHomeTrash)) {
         countUndoFailure(kNsvErr, current);
         return false;
     }
