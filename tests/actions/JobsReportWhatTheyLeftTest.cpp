@@ -324,9 +324,11 @@ TEST(ActionLog, APipeInThePlaceOfTheLogIsRefusedAtOnce)
     const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     QBZTLogController log(QBZTLogController::Restore);
-    EXPECT_FALSE(log.openLogFiles());
-    EXPECT_TRUE(log.lastError().contains("not a regular file")) << log.lastError().toStdString();
+    const bool opened = log.openLogFiles();
     ::close(reader);
+    // (Without the refusal, the open below would wait for ever.)
+    ASSERT_FALSE(opened);
+    EXPECT_TRUE(log.lastError().contains("not a regular file")) << log.lastError().toStdString();
     // Without a reader it does not wait either.
     QBZTLogController again(QBZTLogController::Restore);
     EXPECT_FALSE(again.openLogFiles());
