@@ -248,33 +248,48 @@ TEST(RemovalAfterACopy, AFolderSwappedUnderTheMoveKeepsTheOtherFileAndTakesTheOr
 {
     QTemporaryDir elsewhere(QStringLiteral("/dev/shm/ferrow-swap-XXXXXX"));
     ASSERT_TRUE(elsewhere.isValid());
+    int n = 0;
     for (const bool asLink : {false, true}) {
         SCOPED_TRACE(asLink ? "a link to a folder on another volume" : "a new folder");
-        for (const Op op : {Op::Move, Op::Trash}) {
-            SCOPED_TRACE(op == Op::Move ? "move" : "trash");
-            BoundTree b;
-            if (!b.make())
-                GTEST_SKIP() << "no bind mount can be made here (needs root): " << Mount::lastError().toStdString();
-            b.t.file("real/dir/item.txt", "the original");
-            const QString other = elsewhere.path() + "/other-" + QString::number(int(op));
-            put(other + "/item.txt", "another file");
-            AtRemovalWalk hook([&](const QString&) {
-                ASSERT_EQ(::rename(QFile::encodeName(b.real("dir")).constData(),
-                                   QFile::encodeName(b.real("dir.old")).constData()),
-                          0);
-                if (asLink) {
-                    ASSERT_EQ(::symlink(QFile::encodeName(other).constData(), QFile::encodeName(b.real("dir")).constData()), 0);
-                } else {
-                    put(b.real("dir/item.txt"), "another file");
-                }
-            });
-            QString copy;
-            const auto [err, left] = moveOrTrash(op, b, b.bound("dir/item.txt"), copy);
-            EXPECT_EQ(err, kNoErr);
-            EXPECT_EQ(left, kNoErr);
-            EXPECT_EQ(readAll(copy), QByteArray("the original"));
-            EXPECT_EQ(readAll(asLink ? other + "/item.txt" : b.real("dir/item.txt")), QByteArray("another file"));
-            EXPECT_FALSE(exists(b.real("dir.old/item.txt")));
+        // The moment: once the copy is made (before it is verified), or
+        // once it is verified and in place (the removal's first entry).
+        for (const bool whenCopied : {true, false}) {
+            SCOPED_TRACE(whenCopied ? "when the copy is made" : "when the removal starts");
+            for (const Op op : {Op::Move, Op::Trash}) {
+                SCOPED_TRACE(op == Op::Move ? "move" : "trash");
+                BoundTree b;
+                if (!b.make())
+                    GTEST_SKIP() << "no bind mount can be made here (needs root): " << Mount::lastError().toStdString();
+                b.t.file("real/dir/item.txt", "the original");
+                const QString other = elsewhere.path() + "/other-" + QString::number(n++);
+                put(other + "/item.txt", "another file");
+                bool swapped = false;
+                auto swap = [&](const QString&) {
+                    if (std::exchange(swapped, true))
+                        return;
+                    ASSERT_EQ(::rename(QFile::encodeName(b.real("dir")).constData(),
+                                       QFile::encodeName(b.real("dir.old")).constData()),
+                              0);
+                    if (asLink)
+                        ASSERT_EQ(::symlink(QFile::encodeName(other).constData(),
+                                            QFile::encodeName(b.real("dir")).constData()),
+                                  0);
+                    else
+                        put(b.real("dir/item.txt"), "another file");
+                };
+                if (whenCopied)
+                    fileops::setCopyMadeHook(swap);
+                AtRemovalWalk hook(whenCopied ? std::function<void(const QString&)>([](const QString&) {}) : swap);
+                QString copy;
+                const auto [err, left] = moveOrTrash(op, b, b.bound("dir/item.txt"), copy);
+                fileops::setCopyMadeHook({});
+                ASSERT_TRUE(swapped);
+                EXPECT_EQ(err, kNoErr);
+                EXPECT_EQ(left, kNoErr);
+                EXPECT_EQ(readAll(copy), QByteArray("the original"));
+                EXPECT_EQ(readAll(asLink ? other + "/item.txt" : b.real("dir/item.txt")), QByteArray("another file"));
+                EXPECT_FALSE(exists(b.real("dir.old/item.txt")));
+            }
         }
     }
 }
