@@ -222,6 +222,10 @@ ssize_t readFullAt(int fd, char* buf, size_t n, off_t off)
 template<typename Each>
 bool forEachDataRange(int fd, off_t size, Each&& each)
 {
+    // A file whose blocks cover its length has no hole worth asking for.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || off_t(st.st_blocks) * 512 >= size)
+        return size <= 0 || each(off_t(0), size);
     off_t pos = 0;
     bool sparse = true;
     while (pos < size) {
@@ -268,6 +272,7 @@ OSErr copyFileData(int in, const struct stat& st, const QString& to, const std::
     if (out < 0)
         return failureStatus(errno, to);
     OSErr err = kNoErr;
+    off_t dataEnd = 0;
     std::vector<char> buf(1 << 17);
     forEachDataRange(in, st.st_size, [&](off_t begin, off_t end) {
         for (off_t at = begin; at < end;) {
@@ -293,11 +298,12 @@ OSErr copyFileData(int in, const struct stat& st, const QString& to, const std::
                 done += w;
             }
             at += n;
+            dataEnd = at;
         }
         return true;
     });
     // The length, and with it a hole at the end.
-    if (err == kNoErr && ::ftruncate(out, st.st_size) != 0)
+    if (err == kNoErr && dataEnd < st.st_size && ::ftruncate(out, st.st_size) != 0)
         err = lastStatus();
     if (err == kNoErr) {
         if (::geteuid() == 0)
