@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QUrl>
+#include <QFile>
+#include <QMutex>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -23,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -1204,21 +1207,39 @@ bool holdsMountPoint(const QString& folder)
     struct stat it {};
     if (::lstat(SystemPath(f).c_str(), &it) != 0 || !S_ISDIR(it.st_mode))
         return false;
-    // The live table, whatever table the job was given: a mount made since
-    // counts.
-    for (const MountEntry& m : readMountTable()) {
-        if (m.mountPoint.isEmpty() || m.mountPoint == QLatin1String("/"))
-            continue;
-        if (isSameOrInside(m.mountPoint, f)) {
-            // The folder itself mounted (the item is a mount's root) is not
-            // a mount inside it unless the mount lies below.
-            struct stat mp {};
-            if (::stat(SystemPath(m.mountPoint).c_str(), &mp) == 0 && mp.st_dev == it.st_dev && mp.st_ino == it.st_ino)
+    // The folders (device and inode) that hold a mount point, from the live
+    // table, whatever table the job was given: a mount made since counts.
+    // Worked out again only when the table's text changes.
+    static QMutex mutex;
+    static QByteArray knownTable;
+    static std::set<std::pair<dev_t, ino_t>> holders;
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    const QByteArray text = table.open(QIODevice::ReadOnly) ? table.readAll() : QByteArray();
+    QMutexLocker lock(&mutex);
+    if (text != knownTable || text.isEmpty()) {
+        knownTable = text;
+        holders.clear();
+        for (const MountEntry& m : parseMountInfo(text)) {
+            if (m.mountPoint.isEmpty() || m.mountPoint == QLatin1String("/"))
                 continue;
-            return true;
+            // From the mount's root up: ".." of a mount's root is the folder
+            // above its mount point.
+            int fd = ::open(SystemPath(m.mountPoint).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            for (int depth = 0; fd >= 0 && depth < 4096; ++depth) {
+                struct stat here {}, up {};
+                const int parent = ::openat(fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+                const bool ok = ::fstat(fd, &here) == 0 && parent >= 0 && ::fstat(parent, &up) == 0;
+                ::close(fd);
+                fd = parent;
+                if (!ok || (up.st_dev == here.st_dev && up.st_ino == here.st_ino))
+                    break; // the root
+                holders.insert({up.st_dev, up.st_ino});
+            }
+            if (fd >= 0)
+                ::close(fd);
         }
     }
-    return false;
+    return holders.count({it.st_dev, it.st_ino}) > 0;
 }
 
 bool isSameOrInside(const QString& folder, const QString& item)
