@@ -119,6 +119,43 @@ TEST_F(JobsReport, ASaveDuringAMoveAcrossMountsOrItsUndoIsKeptAndSaid)
     EXPECT_EQ(engine.lastReport().value("Partly_Moved").toInt(), 1);
 }
 
+// The same for a trash across two mounts: the copy is in the Trash with its
+// .trashinfo and record, the saved file stays at the original, and the job
+// says the original was partly left.
+TEST_F(JobsReport, ASaveDuringATrashAcrossMountsIsKeptAndSaid)
+{
+    TempTree t;
+    t.file("real/album/a.jpg", "a");
+    t.file("real/album/sub/b.jpg", "b");
+    auto mount = Mount::bind(t.at("real"), t.folder("bound"));
+    if (!mount)
+        GTEST_SKIP() << "no bind mount can be made here (needs root): " << Mount::lastError().toStdString();
+    const FoundItemList folders = itemsOfFolders({t.at("bound")});
+    const FoundItemPtr album = itemAt(folders, t.at("bound/album"));
+    ASSERT_TRUE(album);
+    ResultListStub list(folders);
+    bool saved = false;
+    fileops::setRemovalWalkHook([&](const QString&) {
+        if (!std::exchange(saved, true)) {
+            // An editor's save of b.jpg: a new file renamed over it.
+            put(t.at("bound/album/sub/.b.jpg.tmp"), "b, edited");
+            ASSERT_EQ(::rename(QFile::encodeName(t.at("bound/album/sub/.b.jpg.tmp")).constData(),
+                               QFile::encodeName(t.at("bound/album/sub/b.jpg")).constData()),
+                      0);
+        }
+    });
+    ASSERT_TRUE(runJob(engine, trashRequest({album}, &list, false, false)));
+    fileops::setRemovalWalkHook({});
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(readAll(t.at("real/album/sub/b.jpg")), QByteArray("b, edited"));
+    EXPECT_EQ(readAll(files() + "album/sub/b.jpg"), QByteArray("b"));
+    EXPECT_TRUE(exists(info() + "album.trashinfo"));
+    EXPECT_EQ(restoreFilesIn(homeTrash()).size(), 1);
+    EXPECT_EQ(engine.lastReport().value("Partly_Moved").toInt(), 1);
+    EXPECT_EQ(alerts.countContaining(errorsText("Partly_Moved_Sing")), 1);
+    EXPECT_TRUE(list.removedItems().empty());
+}
+
 // A file that grows while it is copied across mounts is reported as
 // changed since, not as an input or output error; the original stays.
 TEST_F(JobsReport, AFileGrowingWhileItIsCopiedIsChangedSinceNotAnError)
