@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QUrl>
+#include <QFile>
+#include <QMutex>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -23,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -83,83 +86,235 @@ bool listNames(const QString& folder, std::vector<QByteArray>& names, int& err)
     return err == 0;
 }
 
-// The extended attributes of from (labels among them) onto to. Those the
-// receiving file system refuses are left out; the copy goes on.
-void copyExtendedAttributes(const QString& from, const QString& to)
+// The path naming the entry name of the folder dirFd, for calls that take
+// no descriptor (the extended attributes of a link): the folder stays the
+// one held whatever its path is now.
+QByteArray entryThroughFd(int dirFd, const QByteArray& name)
 {
-    const SystemPath f(from), t(to);
-    ssize_t size = ::llistxattr(f.c_str(), nullptr, 0);
+    return QByteArray("/proc/self/fd/") + QByteArray::number(dirFd) + '/' + name;
+}
+
+// The extended attributes of the open file or folder in (labels among
+// them) onto to. Those the receiving file system refuses are left out; the
+// copy goes on.
+void copyExtendedAttributes(int in, const QString& to)
+{
+    ssize_t size = ::flistxattr(in, nullptr, 0);
     if (size <= 0)
         return;
     QByteArray names(size, '\0');
-    size = ::llistxattr(f.c_str(), names.data(), size_t(names.size()));
+    size = ::flistxattr(in, names.data(), size_t(names.size()));
     if (size <= 0)
         return;
+    const SystemPath t(to);
     for (const char* n = names.constData(); n < names.constData() + size; n += ::strlen(n) + 1) {
-        const ssize_t len = ::lgetxattr(f.c_str(), n, nullptr, 0);
+        const ssize_t len = ::fgetxattr(in, n, nullptr, 0);
         if (len < 0)
             continue;
         QByteArray value(len, '\0');
-        const ssize_t got = ::lgetxattr(f.c_str(), n, value.data(), size_t(value.size()));
+        const ssize_t got = ::fgetxattr(in, n, value.data(), size_t(value.size()));
         if (got >= 0)
             ::lsetxattr(t.c_str(), n, value.constData(), size_t(got), 0);
     }
+}
+
+// The same for a symbolic link, named through its folder's descriptor.
+void copyLinkAttributes(const QByteArray& link, const QString& to)
+{
+    ssize_t size = ::llistxattr(link.constData(), nullptr, 0);
+    if (size <= 0)
+        return;
+    QByteArray names(size, '\0');
+    size = ::llistxattr(link.constData(), names.data(), size_t(names.size()));
+    if (size <= 0)
+        return;
+    const SystemPath t(to);
+    for (const char* n = names.constData(); n < names.constData() + size; n += ::strlen(n) + 1) {
+        const ssize_t len = ::lgetxattr(link.constData(), n, nullptr, 0);
+        if (len < 0)
+            continue;
+        QByteArray value(len, '\0');
+        const ssize_t got = ::lgetxattr(link.constData(), n, value.data(), size_t(value.size()));
+        if (got >= 0)
+            ::lsetxattr(t.c_str(), n, value.constData(), size_t(got), 0);
+    }
+}
+
+// The names of the open folder fd, "." and ".." left out, sorted.
+bool listNamesAt(int fd, std::vector<QByteArray>& names, int& err)
+{
+    const int listFd = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* d = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!d) {
+        err = errno;
+        if (listFd >= 0)
+            ::close(listFd);
+        return false;
+    }
+    errno = 0;
+    while (dirent* e = ::readdir(d))
+        if (::strcmp(e->d_name, ".") != 0 && ::strcmp(e->d_name, "..") != 0)
+            names.emplace_back(e->d_name);
+    err = errno;
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    return err == 0;
+}
+
+bool sameTime(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// What a copy took from the original: each entry's identity as it was
+// copied and verified, a folder's entries by name (sorted).
+struct Copied {
+    EntryIdentity id;
+    std::vector<std::pair<QByteArray, Copied>> children;
+
+    const Copied* find(const QByteArray& name) const
+    {
+        const auto it = std::lower_bound(children.begin(), children.end(), name,
+                                         [](const auto& c, const QByteArray& n) { return c.first < n; });
+        return it != children.end() && it->first == name ? &it->second : nullptr;
+    }
+};
+
+// An item held through its folder's descriptor.
+struct HeldItem {
+    int parentFd = -1;
+    QByteArray name;
+    QString path;
+    HeldItem() = default;
+    HeldItem(const HeldItem&) = delete;
+    HeldItem& operator=(const HeldItem&) = delete;
+    ~HeldItem()
+    {
+        if (parentFd >= 0)
+            ::close(parentFd);
+    }
+    OSErr open(const QString& itemPath)
+    {
+        path = withoutTrailingSlash(itemPath);
+        name = encodePath(lastComponent(path));
+        parentFd = ::open(SystemPath(parentOf(path)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        return parentFd >= 0 ? kNoErr : failureStatus(errno, path);
+    }
+};
+
+// Reads exactly n bytes at off (fewer only at the end of the file).
+ssize_t readFullAt(int fd, char* buf, size_t n, off_t off)
+{
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t r = ::pread(fd, buf + done, n - done, off_t(off + off_t(done)));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            return -1;
+        if (r == 0)
+            break;
+        done += size_t(r);
+    }
+    return ssize_t(done);
+}
+
+// The data ranges of the first size bytes of fd, in order: holes are left
+// out where the file system tells them (SEEK_DATA / SEEK_HOLE), else the
+// whole file is one range. each(begin, end) answers false to end the walk.
+template<typename Each>
+bool forEachDataRange(int fd, off_t size, Each&& each)
+{
+    // A file whose blocks cover its length has no hole worth asking for.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || off_t(st.st_blocks) * 512 >= size)
+        return size <= 0 || each(off_t(0), size);
+    off_t pos = 0;
+    bool sparse = true;
+    while (pos < size) {
+        off_t data = pos;
+        if (sparse) {
+            data = ::lseek(fd, pos, SEEK_DATA);
+            if (data < 0 && errno == ENXIO)
+                return true; // the rest is a hole
+            if (data < 0) {
+                sparse = false;
+                data = pos;
+            }
+        }
+        if (data >= size)
+            return true;
+        off_t end = sparse ? ::lseek(fd, data, SEEK_HOLE) : size;
+        if (end < 0 || end > size)
+            end = size;
+        if (end <= data)
+            end = size;
+        if (!each(data, end))
+            return false;
+        pos = end;
+    }
+    return true;
 }
 
 // Files of a copied tree with more than one link, by device and inode: the
 // second name of one becomes a link to its first copy, as mv keeps them.
 using LinkedCopies = std::map<std::pair<dev_t, ino_t>, QString>;
 
-OSErr copyFileData(const QString& from, const QString& to, const struct stat& st, const std::atomic<bool>* stop)
+struct CopyWalk {
+    dev_t dev = 0;
+    const std::atomic<bool>* stop = nullptr;
+    LinkedCopies links;
+};
+
+// Copies the first st.st_size bytes of the open file in to a new file to,
+// holes kept.
+OSErr copyFileData(int in, const struct stat& st, const QString& to, const std::atomic<bool>* stop)
 {
-    const int in = ::open(SystemPath(from).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (in < 0)
-        return failureStatus(errno, from);
     const int out = ::open(SystemPath(to).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                            st.st_mode & 07777 & ~(S_ISUID | S_ISGID));
-    if (out < 0) {
-        const int e = errno;
-        ::close(in);
-        return failureStatus(e, to);
-    }
+    if (out < 0)
+        return failureStatus(errno, to);
     OSErr err = kNoErr;
+    off_t dataEnd = 0;
     std::vector<char> buf(1 << 17);
-    for (;;) {
-        if (stop && stop->load()) {
-            err = kUserCanceledErr;
-            break;
-        }
-        const ssize_t n = ::read(in, buf.data(), buf.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            err = lastStatus();
-            break;
-        }
-        if (n == 0)
-            break;
-        ssize_t done = 0;
-        while (done < n) {
-            const ssize_t w = ::write(out, buf.data() + done, size_t(n - done));
-            if (w < 0) {
-                if (errno == EINTR)
-                    continue;
-                err = lastStatus();
-                break;
+    forEachDataRange(in, st.st_size, [&](off_t begin, off_t end) {
+        for (off_t at = begin; at < end;) {
+            if (stop && stop->load()) {
+                err = kUserCanceledErr;
+                return false;
             }
-            done += w;
+            const ssize_t n = readFullAt(in, buf.data(), size_t(std::min<off_t>(off_t(buf.size()), end - at)), at);
+            if (n < 0) {
+                err = lastStatus();
+                return false;
+            }
+            if (n == 0)
+                return false; // shorter than it was: the identity check tells
+            for (ssize_t done = 0; done < n;) {
+                const ssize_t w = ::pwrite(out, buf.data() + done, size_t(n - done), off_t(at + done));
+                if (w < 0 && errno == EINTR)
+                    continue;
+                if (w <= 0) {
+                    err = w < 0 ? lastStatus() : kDskFulErr;
+                    return false;
+                }
+                done += w;
+            }
+            at += n;
+            dataEnd = at;
         }
-        if (err != kNoErr)
-            break;
-    }
+        return true;
+    });
+    // The length, and with it a hole at the end.
+    if (err == kNoErr && dataEnd < st.st_size && ::ftruncate(out, st.st_size) != 0)
+        err = lastStatus();
     if (err == kNoErr) {
         if (::geteuid() == 0)
             [[maybe_unused]] int rc = ::fchown(out, st.st_uid, st.st_gid);
-        copyExtendedAttributes(from, to);
+        copyExtendedAttributes(in, to);
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         ::futimens(out, times);
     }
-    ::close(in);
     if (::close(out) != 0 && err == kNoErr)
         err = lastStatus();
     if (err != kNoErr)
@@ -167,120 +322,393 @@ OSErr copyFileData(const QString& from, const QString& to, const struct stat& st
     return err;
 }
 
-OSErr copyTree(const QString& from, const QString& to, dev_t dev, const std::atomic<bool>* stop, LinkedCopies& links)
+// Copies the entry name of the folder dirFd to `to` (which must not exist)
+// and records in out what was copied. An entry that changes while it is
+// copied answers kChangedSinceErr.
+OSErr copyAt(int dirFd, const QByteArray& name, const QString& to, CopyWalk& w, Copied& out)
 {
-    if (stop && stop->load())
+    if (w.stop && w.stop->load())
         return kUserCanceledErr;
     struct stat st {};
-    if (::lstat(SystemPath(from).c_str(), &st) != 0)
-        return failureStatus(errno, from);
-    if (st.st_dev != dev)
+    if (::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return statusFromErrno(errno);
+    if (st.st_dev != w.dev)
         return kFBsyErr; // a nested mount: never copied through
     if (S_ISLNK(st.st_mode)) {
         QByteArray target(4096, '\0');
-        const ssize_t n = ::readlink(SystemPath(from).c_str(), target.data(), size_t(target.size()));
+        const ssize_t n = ::readlinkat(dirFd, name.constData(), target.data(), size_t(target.size()));
         if (n < 0)
-            return failureStatus(errno, from);
+            return statusFromErrno(errno);
         target.truncate(n);
+        struct stat again {};
+        if (::fstatat(dirFd, name.constData(), &again, AT_SYMLINK_NOFOLLOW) != 0
+            || !sameIdentity(identityOf(st), again))
+            return kChangedSinceErr;
         if (::symlink(target.constData(), SystemPath(to).c_str()) != 0)
             return failureStatus(errno, to);
-        copyExtendedAttributes(from, to);
+        copyLinkAttributes(entryThroughFd(dirFd, name), to);
+        out.id = identityOf(st);
         return kNoErr;
     }
     if (S_ISREG(st.st_mode)) {
-        if (st.st_nlink > 1) {
-            const auto known = links.find({st.st_dev, st.st_ino});
-            if (known != links.end() && ::link(SystemPath(known->second).c_str(), SystemPath(to).c_str()) == 0)
-                return kNoErr;
+        // O_NONBLOCK: a pipe put in the file's place meanwhile never holds
+        // the job (and is then not the entry looked at).
+        const int in = ::openat(dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (in < 0)
+            return statusFromErrno(errno);
+        struct stat opened {};
+        if (::fstat(in, &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino
+            || !S_ISREG(opened.st_mode)) {
+            ::close(in);
+            return kChangedSinceErr;
         }
-        const OSErr err = copyFileData(from, to, st, stop);
-        if (err == kNoErr && st.st_nlink > 1)
-            links.emplace(std::make_pair(st.st_dev, st.st_ino), to);
-        return err;
+        OSErr err = kNoErr;
+        const auto known = opened.st_nlink > 1 ? w.links.find({opened.st_dev, opened.st_ino}) : w.links.end();
+        if (known != w.links.end() && ::link(SystemPath(known->second).c_str(), SystemPath(to).c_str()) == 0) {
+            out.id = identityOf(opened);
+            ::close(in);
+            return kNoErr;
+        }
+        err = copyFileData(in, opened, to, w.stop);
+        struct stat after {};
+        if (err == kNoErr && (::fstat(in, &after) != 0 || !sameIdentity(identityOf(opened), after))) {
+            // Written to (grown, cut, rewritten) while it was read.
+            err = kChangedSinceErr;
+            ::unlink(SystemPath(to).c_str());
+        }
+        ::close(in);
+        if (err != kNoErr)
+            return err;
+        out.id = identityOf(opened);
+        if (opened.st_nlink > 1)
+            w.links.emplace(std::make_pair(opened.st_dev, opened.st_ino), to);
+        return kNoErr;
     }
     if (!S_ISDIR(st.st_mode))
         return kParamErr; // devices, pipes and sockets are not copied
-    if (::mkdir(SystemPath(to).c_str(), 0700) != 0)
-        return failureStatus(errno, to);
+    const int fd = ::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return statusFromErrno(errno);
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !sameIdentity(identityOf(st), opened)) {
+        ::close(fd);
+        return kChangedSinceErr;
+    }
     std::vector<QByteArray> names;
     int e = 0;
-    if (!listNames(from, names, e))
-        return failureStatus(e, from);
-    for (const QByteArray& n : names) {
-        const QString name = decodePath(n);
-        const OSErr err = copyTree(child(from, name), child(to, name), dev, stop, links);
-        if (err != kNoErr)
-            return err;
+    OSErr err = kNoErr;
+    if (!listNamesAt(fd, names, e))
+        err = statusFromErrno(e);
+    else if (::mkdir(SystemPath(to).c_str(), 0700) != 0)
+        err = failureStatus(errno, to);
+    out.children.reserve(names.size());
+    for (size_t i = 0; err == kNoErr && i < names.size(); ++i) {
+        out.children.emplace_back(names[i], Copied{});
+        err = copyAt(fd, names[i], child(to, decodePath(names[i])), w, out.children.back().second);
     }
-    if (::geteuid() == 0)
-        [[maybe_unused]] int rc = ::lchown(SystemPath(to).c_str(), st.st_uid, st.st_gid);
-    copyExtendedAttributes(from, to);
-    ::chmod(SystemPath(to).c_str(), st.st_mode & 07777);
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ::utimensat(AT_FDCWD, SystemPath(to).c_str(), times, AT_SYMLINK_NOFOLLOW);
-    return kNoErr;
+    if (err == kNoErr) {
+        if (::geteuid() == 0)
+            [[maybe_unused]] int rc = ::lchown(SystemPath(to).c_str(), opened.st_uid, opened.st_gid);
+        copyExtendedAttributes(fd, to);
+        ::chmod(SystemPath(to).c_str(), opened.st_mode & 07777);
+        const struct timespec times[2] = {opened.st_atim, opened.st_mtim};
+        ::utimensat(AT_FDCWD, SystemPath(to).c_str(), times, AT_SYMLINK_NOFOLLOW);
+        // An entry added, removed or renamed meanwhile changed the folder.
+        struct stat after {};
+        if (::fstat(fd, &after) != 0 || !sameIdentity(identityOf(opened), after))
+            err = kChangedSinceErr;
+    }
+    ::close(fd);
+    out.id = identityOf(opened);
+    return err;
 }
 
-bool sameBytes(const QString& a, const QString& b)
+// Whether the first size bytes of fa and fb are the same. A hole of fa
+// that is a hole of fb too is not read.
+bool sameBytes(int fa, int fb, off_t size)
 {
-    const int fa = ::open(SystemPath(a).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    const int fb = ::open(SystemPath(b).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    bool same = fa >= 0 && fb >= 0;
     std::vector<char> ba(1 << 16), bb(1 << 16);
-    while (same) {
-        const ssize_t na = ::read(fa, ba.data(), ba.size());
-        ssize_t nb = 0;
-        while (nb < na) {
-            const ssize_t r = ::read(fb, bb.data() + nb, size_t(na - nb));
-            if (r <= 0)
-                break;
-            nb += r;
+    auto compare = [&](off_t begin, off_t end, bool holeInA) {
+        if (holeInA) {
+            const off_t data = ::lseek(fb, begin, SEEK_DATA);
+            if ((data < 0 && errno == ENXIO) || data >= end)
+                return true;
+            if (data > begin)
+                begin = data;
         }
-        if (na < 0 || nb != na || ::memcmp(ba.data(), bb.data(), size_t(na)) != 0) {
-            same = false;
-            break;
+        for (off_t at = begin; at < end;) {
+            const size_t n = size_t(std::min<off_t>(off_t(bb.size()), end - at));
+            if (readFullAt(fb, bb.data(), n, at) != ssize_t(n))
+                return false;
+            if (holeInA) {
+                if (std::any_of(bb.begin(), bb.begin() + qsizetype(n), [](char c) { return c != 0; }))
+                    return false;
+            } else if (readFullAt(fa, ba.data(), n, at) != ssize_t(n) || ::memcmp(ba.data(), bb.data(), n) != 0) {
+                return false;
+            }
+            at += off_t(n);
         }
-        if (na == 0) {
-            char extra;
-            same = ::read(fb, &extra, 1) == 0;
-            break;
-        }
-    }
-    if (fa >= 0)
-        ::close(fa);
-    if (fb >= 0)
-        ::close(fb);
-    return same;
+        return true;
+    };
+    off_t covered = 0;
+    const bool same = forEachDataRange(fa, size, [&](off_t begin, off_t end) {
+        if (begin > covered && !compare(covered, begin, true))
+            return false;
+        covered = end;
+        return compare(begin, end, false);
+    });
+    return same && (covered >= size || compare(covered, size, true));
 }
 
-bool verifyTree(const QString& a, const QString& b)
+// Whether the copy at path `copy` is the entry name of dirFd as rec
+// recorded it: kNoErr, kChangedSinceErr when the original is no longer the
+// recorded entry, kIoErr when the copy differs from it.
+OSErr verifyAt(int dirFd, const QByteArray& name, const QString& copy, const Copied& rec)
 {
-    struct stat sa {}, sb {};
-    if (::lstat(SystemPath(a).c_str(), &sa) != 0 || ::lstat(SystemPath(b).c_str(), &sb) != 0)
-        return false;
-    if ((sa.st_mode & S_IFMT) != (sb.st_mode & S_IFMT))
-        return false;
-    if (S_ISLNK(sa.st_mode)) {
+    struct stat st {}, ct {};
+    if (::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !sameIdentity(rec.id, st))
+        return kChangedSinceErr;
+    if (::lstat(SystemPath(copy).c_str(), &ct) != 0 || (st.st_mode & S_IFMT) != (ct.st_mode & S_IFMT))
+        return kIoErr;
+    if (S_ISLNK(st.st_mode)) {
         QByteArray ta(4096, '\0'), tb(4096, '\0');
-        const ssize_t na = ::readlink(SystemPath(a).c_str(), ta.data(), size_t(ta.size()));
-        const ssize_t nb = ::readlink(SystemPath(b).c_str(), tb.data(), size_t(tb.size()));
-        return na >= 0 && na == nb && ta.left(na) == tb.left(nb);
+        const ssize_t na = ::readlinkat(dirFd, name.constData(), ta.data(), size_t(ta.size()));
+        const ssize_t nb = ::readlink(SystemPath(copy).c_str(), tb.data(), size_t(tb.size()));
+        return na >= 0 && na == nb && ta.left(na) == tb.left(nb) ? kNoErr : kIoErr;
     }
-    if (S_ISREG(sa.st_mode))
-        return sa.st_size == sb.st_size && sameBytes(a, b);
-    if (!S_ISDIR(sa.st_mode))
-        return false;
+    if (S_ISREG(st.st_mode)) {
+        const int fa = ::openat(dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fa < 0)
+            return kChangedSinceErr;
+        const int fb = ::open(SystemPath(copy).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat opened {};
+        OSErr err = kNoErr;
+        if (::fstat(fa, &opened) != 0 || !sameIdentity(rec.id, opened))
+            err = kChangedSinceErr;
+        else if (fb < 0 || ct.st_size != st.st_size || !sameBytes(fa, fb, st.st_size))
+            err = kIoErr;
+        // Written to while it was compared: changed, not a bad copy.
+        struct stat after {};
+        if (::fstat(fa, &after) != 0 || !sameIdentity(rec.id, after))
+            err = kChangedSinceErr;
+        ::close(fa);
+        if (fb >= 0)
+            ::close(fb);
+        return err;
+    }
+    if (!S_ISDIR(st.st_mode))
+        return kIoErr;
+    const int fd = ::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return kChangedSinceErr;
+    struct stat opened {};
     std::vector<QByteArray> na, nb;
     int e = 0;
-    if (!listNames(a, na, e) || !listNames(b, nb, e) || na.size() != nb.size())
+    OSErr err = kNoErr;
+    if (::fstat(fd, &opened) != 0 || !sameIdentity(rec.id, opened) || !listNamesAt(fd, na, e)
+        || na.size() != rec.children.size())
+        err = kChangedSinceErr;
+    for (size_t i = 0; err == kNoErr && i < na.size(); ++i)
+        if (na[i] != rec.children[i].first)
+            err = kChangedSinceErr;
+    if (err == kNoErr && (!listNames(copy, nb, e) || (std::sort(nb.begin(), nb.end()), nb != na)))
+        err = kIoErr;
+    for (size_t i = 0; err == kNoErr && i < na.size(); ++i)
+        err = verifyAt(fd, na[i], child(copy, decodePath(na[i])), rec.children[i].second);
+    ::close(fd);
+    return err;
+}
+
+std::function<void(const QString&)>& removalWalkHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+// The removal of what a copy took (or of a stamped copy): entry by entry
+// through descriptors, each only while it is the recorded entry.
+struct RemovalWalk {
+    dev_t dev = 0;
+    std::function<void(OSErr, const QString&)> left;
+    // The change time of a file with more names after one of them went
+    // (the removal itself changes it).
+    std::map<std::pair<dev_t, ino_t>, struct timespec> relinked;
+};
+
+bool isRecordedEntry(const Copied& rec, const struct stat& st, const RemovalWalk& w)
+{
+    EntryIdentity id = rec.id;
+    if (S_ISREG(st.st_mode) && !w.relinked.empty()) {
+        const auto it = w.relinked.find({st.st_dev, st.st_ino});
+        if (it != w.relinked.end())
+            id.changed = it->second;
+    }
+    return sameIdentity(id, st);
+}
+
+// Removes the entry name of dirFd (path names it for the reports) when it
+// is the entry rec recorded, a folder after all it holds went. True when it
+// is gone.
+bool removeCopiedAt(int dirFd, const QByteArray& name, const QString& path, const Copied& rec, RemovalWalk& w)
+{
+    if (removalWalkHook())
+        removalWalkHook()(path);
+    struct stat st {};
+    if (::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return true; // gone already: nothing of it is left here
+        w.left(failureStatus(errno, path), path);
         return false;
-    std::sort(na.begin(), na.end());
-    std::sort(nb.begin(), nb.end());
-    if (na != nb)
+    }
+    if (!isRecordedEntry(rec, st, w)) {
+        w.left(kChangedSinceErr, path);
         return false;
-    for (const QByteArray& n : na) {
-        const QString name = decodePath(n);
-        if (!verifyTree(child(a, name), child(b, name)))
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        const int held = S_ISREG(st.st_mode) && st.st_nlink > 1
+                             ? ::openat(dirFd, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC)
+                             : -1;
+        const bool removed = ::unlinkat(dirFd, name.constData(), 0) == 0;
+        if (!removed)
+            w.left(failureStatus(errno, path), path);
+        if (held >= 0) {
+            struct stat after {};
+            if (removed && ::fstat(held, &after) == 0 && after.st_ino == st.st_ino && after.st_dev == st.st_dev)
+                w.relinked[{st.st_dev, st.st_ino}] = after.st_ctim;
+            ::close(held);
+        }
+        return removed;
+    }
+    if (st.st_dev != w.dev) {
+        w.left(kFBsyErr, path); // another mount: left alone
+        return false;
+    }
+    const int fd = ::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        w.left(failureStatus(errno, path), path);
+        return false;
+    }
+    struct stat opened {};
+    std::vector<QByteArray> names;
+    int e = 0;
+    if (::fstat(fd, &opened) != 0 || !isRecordedEntry(rec, opened, w)) {
+        ::close(fd);
+        w.left(kChangedSinceErr, path);
+        return false;
+    }
+    if (!listNamesAt(fd, names, e)) {
+        ::close(fd);
+        w.left(statusFromErrno(e), path);
+        return false;
+    }
+    bool whole = true;
+    for (const QByteArray& n : names) {
+        const QString inside = child(path, decodePath(n));
+        const Copied* c = rec.find(n);
+        if (!c) {
+            w.left(kChangedSinceErr, inside); // came after the copy: stays
+            whole = false;
+        } else if (!removeCopiedAt(fd, n, inside, *c, w)) {
+            whole = false;
+        }
+    }
+    ::close(fd);
+    if (!whole)
+        return false; // the folder keeps what could not go
+    if (::unlinkat(dirFd, name.constData(), AT_REMOVEDIR) != 0) {
+        const int err = errno;
+        // Something entered it after the walk listed it.
+        w.left(err == ENOTEMPTY || err == EEXIST ? kChangedSinceErr : failureStatus(err, path), path);
+        return false;
+    }
+    return true;
+}
+
+// Removes held as copied recorded it. kNoErr when all of it went, else the
+// first status heard.
+OSErr removeCopied(const HeldItem& held, const Copied& copied,
+                   const std::function<void(OSErr, const QString&)>& onLeft = {})
+{
+    OSErr first = kNoErr;
+    RemovalWalk w;
+    w.dev = copied.id.device;
+    w.left = [&](OSErr err, const QString& where) {
+        if (first == kNoErr)
+            first = err;
+        if (onLeft)
+            onLeft(err, where);
+    };
+    removeCopiedAt(held.parentFd, held.name, held.path, copied, w);
+    return first;
+}
+
+// The record of the entry name of dirFd as it is now (a stamp), through
+// descriptors. False when it cannot be read.
+bool recordAt(int dirFd, const QByteArray& name, Copied& out)
+{
+    struct stat st {};
+    if (::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    out.id = identityOf(st);
+    if (!S_ISDIR(st.st_mode))
+        return true;
+    const int fd = ::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::vector<QByteArray> names;
+    int e = 0;
+    struct stat opened {};
+    bool ok = ::fstat(fd, &opened) == 0 && opened.st_ino == st.st_ino && listNamesAt(fd, names, e);
+    out.children.reserve(names.size());
+    for (size_t i = 0; ok && i < names.size(); ++i) {
+        out.children.emplace_back(names[i], Copied{});
+        ok = recordAt(fd, names[i], out.children.back().second);
+    }
+    ::close(fd);
+    return ok;
+}
+
+void appendRecord(const Copied& c, QByteArray& out)
+{
+    const qint64 fields[] = {qint64(c.id.device),          qint64(c.id.inode),           qint64(c.id.type),
+                             qint64(c.id.size),            qint64(c.id.modified.tv_sec), qint64(c.id.modified.tv_nsec),
+                             qint64(c.id.changed.tv_sec),  qint64(c.id.changed.tv_nsec), qint64(c.children.size())};
+    out.append(reinterpret_cast<const char*>(fields), sizeof fields);
+    for (const auto& [n, sub] : c.children) {
+        const qint64 len = n.size();
+        out.append(reinterpret_cast<const char*>(&len), sizeof len);
+        out += n;
+        appendRecord(sub, out);
+    }
+}
+
+bool parseRecord(const QByteArray& in, qsizetype& at, Copied& c, int depth = 0)
+{
+    qint64 fields[9];
+    if (depth > 4096 || at + qsizetype(sizeof fields) > in.size())
+        return false;
+    ::memcpy(fields, in.constData() + at, sizeof fields);
+    at += sizeof fields;
+    c.id.device = dev_t(fields[0]);
+    c.id.inode = ino_t(fields[1]);
+    c.id.type = mode_t(fields[2]);
+    c.id.size = off_t(fields[3]);
+    c.id.modified = {time_t(fields[4]), long(fields[5])};
+    c.id.changed = {time_t(fields[6]), long(fields[7])};
+    if (fields[8] < 0 || fields[8] > in.size())
+        return false;
+    c.children.reserve(size_t(fields[8]));
+    for (qint64 i = 0; i < fields[8]; ++i) {
+        qint64 len = 0;
+        if (at + qsizetype(sizeof len) > in.size())
+            return false;
+        ::memcpy(&len, in.constData() + at, sizeof len);
+        at += sizeof len;
+        if (len <= 0 || at + len > in.size())
+            return false;
+        c.children.emplace_back(in.mid(at, len), Copied{});
+        at += len;
+        if (!parseRecord(in, at, c.children.back().second, depth + 1))
             return false;
     }
     return true;
@@ -357,6 +785,30 @@ QByteArray percentEncoded(const QString& path)
 {
     // The name's own bytes, whatever they are.
     return encodePath(path).toPercentEncoding("/");
+}
+
+// Renames the entry name of fromFd to toName of toFd, never replacing.
+OSErr renameAtNoReplace(int fromFd, const QByteArray& name, int toFd, const QByteArray& toName, const QString& from,
+                        const QString& to)
+{
+    if (::renameat2(fromFd, name.constData(), toFd, toName.constData(), RENAME_NOREPLACE) == 0)
+        return kNoErr;
+    const int e = errno;
+    if (e != EINVAL && e != ENOSYS && e != ENOTSUP)
+        return failureStatus(e, e == EEXIST ? to : from);
+    struct stat st {};
+    if (::fstatat(fromFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return failureStatus(errno, from);
+    if (S_ISDIR(st.st_mode))
+        return kParamErr;
+    if (::linkat(fromFd, name.constData(), toFd, toName.constData(), 0) != 0)
+        return failureStatus(errno, to);
+    if (::unlinkat(fromFd, name.constData(), 0) != 0) {
+        const int u = errno;
+        ::unlinkat(toFd, toName.constData(), 0);
+        return failureStatus(u, from);
+    }
+    return kNoErr;
 }
 
 } // namespace
@@ -470,26 +922,25 @@ std::function<void(const QString&)>& copyMadeHook()
     static std::function<void(const QString&)> hook;
     return hook;
 }
-} // namespace
 
-void setCopyMadeHook(std::function<void(const QString& copy)> hook)
-{
-    copyMadeHook() = std::move(hook);
-}
-
-OSErr copyToTemporary(const QString& from, const QString& folder, QString& temporary, const std::atomic<bool>* stop)
+// Copies the held item into folder under a partial copy's name (temporary
+// receives it), records what it copied, verifies it against the original
+// and flushes it. On failure nothing is left.
+OSErr copyHeldToTemporary(const HeldItem& held, const QString& folder, QString& temporary, Copied& copied,
+                          const std::atomic<bool>* stop)
 {
     struct stat st {};
-    const QString src = withoutTrailingSlash(from);
-    if (::lstat(SystemPath(src).c_str(), &st) != 0)
-        return failureStatus(errno, src);
+    if (::fstatat(held.parentFd, held.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return failureStatus(errno, held.path);
     temporary = child(withoutTrailingSlash(folder), partialCopyName());
-    LinkedCopies links;
-    OSErr err = copyTree(src, temporary, st.st_dev, stop, links);
+    CopyWalk walk;
+    walk.dev = st.st_dev;
+    walk.stop = stop;
+    OSErr err = copyAt(held.parentFd, held.name, temporary, walk, copied);
     if (err == kNoErr && copyMadeHook())
         copyMadeHook()(temporary);
     if (err == kNoErr)
-        err = verifyCopy(src, temporary);
+        err = verifyAt(held.parentFd, held.name, temporary, copied);
     if (err == kNoErr)
         err = syncTree(temporary);
     if (err != kNoErr) {
@@ -499,6 +950,63 @@ OSErr copyToTemporary(const QString& from, const QString& folder, QString& tempo
         temporary.clear();
     }
     return err;
+}
+
+// What became of the original after its copy was placed: kNoErr when it
+// went whole; else the status goes to originalLeft when given (the copy is
+// in place either way).
+OSErr originalOutcome(OSErr removed, OSErr* originalLeft)
+{
+    if (removed == kNoErr || !originalLeft)
+        return removed;
+    *originalLeft = removed;
+    return kNoErr;
+}
+
+bool isFolder(const HeldItem& held)
+{
+    struct stat st {};
+    return ::fstatat(held.parentFd, held.name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+void setCopyMadeHook(std::function<void(const QString& copy)> hook)
+{
+    copyMadeHook() = std::move(hook);
+}
+
+void setRemovalWalkHook(std::function<void(const QString& path)> hook)
+{
+    removalWalkHook() = std::move(hook);
+}
+
+EntryIdentity identityOf(const struct stat& st)
+{
+    EntryIdentity id;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.type = st.st_mode & S_IFMT;
+    id.size = st.st_size;
+    id.modified = st.st_mtim;
+    id.changed = st.st_ctim;
+    return id;
+}
+
+bool sameIdentity(const EntryIdentity& id, const struct stat& st)
+{
+    return id.device == st.st_dev && id.inode == st.st_ino && id.type == (st.st_mode & S_IFMT) && id.size == st.st_size
+           && sameTime(id.modified, st.st_mtim) && sameTime(id.changed, st.st_ctim);
+}
+
+OSErr copyToTemporary(const QString& from, const QString& folder, QString& temporary, const std::atomic<bool>* stop)
+{
+    HeldItem held;
+    const OSErr err = held.open(from);
+    if (err != kNoErr)
+        return err;
+    Copied copied;
+    return copyHeldToTemporary(held, folder, temporary, copied, stop);
 }
 
 OSErr placeCopy(const QString& temporary, const QString& to)
@@ -521,41 +1029,46 @@ void syncFolder(const QString& folder)
 
 OSErr verifyCopy(const QString& from, const QString& to)
 {
-    return verifyTree(withoutTrailingSlash(from), withoutTrailingSlash(to)) ? kNoErr : kIoErr;
+    HeldItem held;
+    if (held.open(from) != kNoErr)
+        return kIoErr;
+    Copied now;
+    if (!recordAt(held.parentFd, held.name, now))
+        return kIoErr;
+    return verifyAt(held.parentFd, held.name, withoutTrailingSlash(to), now) == kNoErr ? kNoErr : kIoErr;
 }
-
-namespace {
-
-bool appendStamp(const QString& path, const QByteArray& name, QByteArray& out)
-{
-    struct stat st {};
-    if (::lstat(SystemPath(path).c_str(), &st) != 0)
-        return false;
-    out += name;
-    out += '\0';
-    const qint64 fields[] = {qint64(st.st_mode), qint64(S_ISDIR(st.st_mode) ? 0 : st.st_size), qint64(st.st_mtim.tv_sec),
-                             qint64(st.st_mtim.tv_nsec), qint64(st.st_dev), qint64(st.st_ino)};
-    out.append(reinterpret_cast<const char*>(fields), sizeof fields);
-    if (!S_ISDIR(st.st_mode))
-        return true;
-    std::vector<QByteArray> names;
-    int e = 0;
-    if (!listNames(path, names, e))
-        return false;
-    std::sort(names.begin(), names.end());
-    for (const QByteArray& n : names)
-        if (!appendStamp(child(path, decodePath(n)), name + '/' + n, out))
-            return false;
-    out += '\1'; // the end of this folder
-    return true;
-}
-
-} // namespace
 
 QByteArray itemStamp(const QString& path)
 {
+    HeldItem held;
+    if (held.open(path) != kNoErr)
+        return {};
+    Copied c;
+    if (!recordAt(held.parentFd, held.name, c))
+        return {};
     QByteArray out;
-    return appendStamp(withoutTrailingSlash(path), QByteArray(), out) ? out : QByteArray();
+    appendRecord(c, out);
+    return out;
+}
+
+OSErr removeAsStamped(const QString& path, const QByteArray& stamp,
+                      const std::function<void(OSErr, const QString&)>& onLeft)
+{
+    Copied recorded;
+    qsizetype at = 0;
+    if (!parseRecord(stamp, at, recorded) || at != stamp.size()) {
+        if (onLeft)
+            onLeft(kChangedSinceErr, withoutTrailingSlash(path));
+        return kChangedSinceErr;
+    }
+    HeldItem held;
+    const OSErr err = held.open(path);
+    if (err != kNoErr) {
+        if (onLeft)
+            onLeft(err, held.path);
+        return err;
+    }
+    return removeCopied(held, recorded, onLeft);
 }
 
 OSErr syncTree(const QString& path)
@@ -657,26 +1170,76 @@ OSErr moveByCopying(const QString& from, const QString& to, const std::atomic<bo
 {
     const QString src = withoutTrailingSlash(from);
     const QString dst = withoutTrailingSlash(to);
-    OSErr err = checkRemovable(src);
+    // The original's folder is held from the check on: what is copied,
+    // verified and removed is the entry of that very folder.
+    HeldItem held;
+    OSErr err = held.open(src);
+    if (err == kNoErr)
+        err = checkRemovable(src);
     if (err == kNoErr)
         err = checkTreeRemovable(src);
+    if (err == kNoErr && isFolder(held) && holdsMountPoint(src))
+        err = kHoldsMountErr;
     if (err != kNoErr)
         return err;
-    err = copyItemExclusive(src, dst, stop);
+    struct stat dt {};
+    if (::lstat(SystemPath(dst).c_str(), &dt) == 0)
+        return kDupFNErr;
+    QString temporary;
+    Copied copied;
+    err = copyHeldToTemporary(held, parentOf(dst), temporary, copied, stop);
     if (err != kNoErr)
         return err;
+    err = placeCopy(temporary, dst);
+    if (err != kNoErr) {
+        removeTree(temporary);
+        return err;
+    }
     // The copy is complete, on disk and under its name: only now does the
-    // original go. What cannot be removed stays, and so does the copy.
-    return removeOriginal(src, originalLeft);
+    // original go, as far as it is still what was copied. What changed
+    // since or cannot be removed stays, and so does the copy.
+    return originalOutcome(removeCopied(held, copied), originalLeft);
 }
 
-OSErr removeOriginal(const QString& path, OSErr* originalLeft)
+bool holdsMountPoint(const QString& folder)
 {
-    const OSErr removed = removeTree(path);
-    if (removed == kNoErr || !originalLeft)
-        return removed;
-    *originalLeft = removed;
-    return kNoErr;
+    const QString f = withoutTrailingSlash(folder);
+    struct stat it {};
+    if (::lstat(SystemPath(f).c_str(), &it) != 0 || !S_ISDIR(it.st_mode))
+        return false;
+    // The folders (device and inode) that hold a mount point, from the live
+    // table, whatever table the job was given: a mount made since counts.
+    // Worked out again only when the table's text changes.
+    static QMutex mutex;
+    static QByteArray knownTable;
+    static std::set<std::pair<dev_t, ino_t>> holders;
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    const QByteArray text = table.open(QIODevice::ReadOnly) ? table.readAll() : QByteArray();
+    QMutexLocker lock(&mutex);
+    if (text != knownTable || text.isEmpty()) {
+        knownTable = text;
+        holders.clear();
+        for (const MountEntry& m : parseMountInfo(text)) {
+            if (m.mountPoint.isEmpty() || m.mountPoint == QLatin1String("/"))
+                continue;
+            // From the mount's root up: ".." of a mount's root is the folder
+            // above its mount point.
+            int fd = ::open(SystemPath(m.mountPoint).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            for (int depth = 0; fd >= 0 && depth < 4096; ++depth) {
+                struct stat here {}, up {};
+                const int parent = ::openat(fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+                const bool ok = ::fstat(fd, &here) == 0 && parent >= 0 && ::fstat(parent, &up) == 0;
+                ::close(fd);
+                fd = parent;
+                if (!ok || (up.st_dev == here.st_dev && up.st_ino == here.st_ino))
+                    break; // the root
+                holders.insert({up.st_dev, up.st_ino});
+            }
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    return holders.count({it.st_dev, it.st_ino}) > 0;
 }
 
 bool isSameOrInside(const QString& folder, const QString& item)
@@ -703,6 +1266,11 @@ bool isSameOrInside(const QString& folder, const QString& item)
 
 OSErr moveItem(const QString& from, const QString& to, const std::atomic<bool>* stop, OSErr* originalLeft)
 {
+    // A folder with a volume mounted inside would take the mount along.
+    struct stat st {};
+    if (::lstat(SystemPath(withoutTrailingSlash(from)).c_str(), &st) == 0 && S_ISDIR(st.st_mode)
+        && holdsMountPoint(from))
+        return kHoldsMountErr;
     const OSErr err = renameNoReplace(withoutTrailingSlash(from), withoutTrailingSlash(to));
     if (err != kDiffVolErr)
         return err;
@@ -749,24 +1317,61 @@ OSErr trashItemInto(const QString& itemPath, const QString& trashFolder, const Q
     const QString item = withoutTrailingSlash(itemPath);
     const QString name = lastComponent(item);
     const QString files = trashFolder + QStringLiteral("/files/");
-    const QString info = trashFolder + QStringLiteral("/info/");
+    HeldItem held;
+    OSErr err = held.open(item);
+    if (err != kNoErr)
+        return err;
+    struct stat itemSt {};
+    if (::fstatat(held.parentFd, held.name.constData(), &itemSt, AT_SYMLINK_NOFOLLOW) != 0)
+        return failureStatus(errno, item);
+    // Emptying the Trash would delete the files of a volume mounted inside.
+    if (S_ISDIR(itemSt.st_mode) && holdsMountPoint(item))
+        return kHoldsMountErr;
+    // The Trash is opened once: the home Trash may be a link the user made
+    // (followed), a volume's Trash never is; files/ and info/ are never
+    // links, so nothing of the item lands outside the Trash.
+    struct Fds {
+        int trash = -1, files = -1, info = -1;
+        ~Fds()
+        {
+            for (int fd : {trash, files, info})
+                if (fd >= 0)
+                    ::close(fd);
+        }
+    } fds;
+    auto openFailure = [](int e, const QString& path) {
+        return e == ELOOP || e == ENOTDIR ? kAccessDeniedErr : failureStatus(e, path);
+    };
+    fds.trash = ::open(SystemPath(trashFolder).c_str(),
+                       O_RDONLY | O_DIRECTORY | O_CLOEXEC | (topdir.isEmpty() ? 0 : O_NOFOLLOW));
+    if (fds.trash < 0)
+        return openFailure(errno, trashFolder);
+    fds.files = ::openat(fds.trash, "files", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fds.files < 0)
+        return openFailure(errno, files);
+    fds.info = ::openat(fds.trash, "info", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fds.info < 0)
+        return openFailure(errno, trashFolder + QStringLiteral("/info"));
     const QByteArray text = trashInfoText(item, topdir);
     // Across two mounts of one file system the item is copied once, beside
     // files/ in the Trash folder, and only the finished copy enters files/.
     QString temporary;
+    Copied copied;
     auto dropTemporary = [&] {
         if (!temporary.isEmpty())
             removeTree(temporary);
     };
     for (int n = 0; n <= kMaxNumberedNames; ++n) {
         const QString candidate = n == 0 ? name : numberedName(name, n);
-        const QString infoPath = info + candidate + QStringLiteral(".trashinfo");
+        const QByteArray candidateBytes = encodePath(candidate);
+        const QByteArray infoName = candidateBytes + ".trashinfo";
         const QString target = files + candidate;
-        const int fd = ::open(SystemPath(infoPath).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd = ::openat(fds.info, infoName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                0600);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
-            const OSErr e = failureStatus(errno, infoPath);
+            const OSErr e = failureStatus(errno, trashFolder + QStringLiteral("/info/") + candidate);
             dropTemporary();
             return e;
         }
@@ -774,40 +1379,53 @@ OSErr trashItemInto(const QString& itemPath, const QString& trashFolder, const Q
         const int we = errno;
         ::close(fd);
         if (!written) {
-            ::unlink(SystemPath(infoPath).c_str());
+            ::unlinkat(fds.info, infoName.constData(), 0);
             dropTemporary();
             return statusFromErrno(we ? we : EIO);
         }
         // What enters files/ is recorded first, so that a record lists it
         // whenever the job ends.
-        const QString entering = temporary.isEmpty() ? item : temporary;
+        auto enter = [&]() {
+            if (temporary.isEmpty())
+                return renameAtNoReplace(held.parentFd, held.name, fds.files, candidateBytes, item, target);
+            const OSErr e = renameAtNoReplace(fds.trash, encodePath(lastComponent(temporary)), fds.files,
+                                              candidateBytes, temporary, target);
+            if (e == kNoErr)
+                ::fsync(fds.files);
+            return e;
+        };
         struct stat st {};
-        OSErr err = ::lstat(SystemPath(entering).c_str(), &st) == 0 ? kNoErr : failureStatus(errno, entering);
+        err = temporary.isEmpty()
+                  ? (::fstatat(held.parentFd, held.name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+                         ? kNoErr
+                         : failureStatus(errno, item))
+                  : (::lstat(SystemPath(temporary).c_str(), &st) == 0 ? kNoErr : failureStatus(errno, temporary));
         if (err == kNoErr && record)
             err = record(target, st, text);
         if (err == kNoErr)
-            err = renameNoReplace(entering, target);
+            err = enter();
         if (err == kDiffVolErr && temporary.isEmpty()) {
             err = checkRemovable(item);
             if (err == kNoErr)
                 err = checkTreeRemovable(item);
             if (err == kNoErr)
-                err = copyToTemporary(item, trashFolder, temporary, stop);
+                err = copyHeldToTemporary(held, trashFolder, temporary, copied, stop);
             if (err == kNoErr && ::lstat(SystemPath(temporary).c_str(), &st) != 0)
                 err = failureStatus(errno, temporary);
             if (err == kNoErr && record)
                 err = record(target, st, text);
             if (err == kNoErr)
-                err = placeCopy(temporary, target);
+                err = enter();
         }
         if (err == kNoErr) {
             newPath = target;
             if (temporary.isEmpty())
                 return kNoErr;
-            // The copy is in the Trash with its .trashinfo: the original goes.
-            return removeOriginal(item, originalLeft);
+            // The copy is in the Trash with its .trashinfo: the original
+            // goes, as far as it is still what was copied.
+            return originalOutcome(removeCopied(held, copied), originalLeft);
         }
-        ::unlink(SystemPath(infoPath).c_str());
+        ::unlinkat(fds.info, infoName.constData(), 0);
         if (err != kDupFNErr) {
             dropTemporary();
             return err;

@@ -7,12 +7,19 @@
 //    item is never written into;
 //  - a move between two mounts of one file system (EXDEV) first checks that
 //    the whole original can be removed, copies under a temporary name beside
-//    the destination (extended attributes and hard links inside the tree
-//    kept), verifies (tree, sizes, bytes, link targets), flushes, renames
-//    the copy into place, then removes the original; any failure before the
-//    rename removes the partial copy, and a copy left by a killed process is
-//    recognisable by its name and removed by the next job;
-//  - walks never follow symbolic links nor cross into another mount;
+//    the destination (extended attributes, hard links and holes inside the
+//    tree kept), verifies (tree, sizes, bytes, link targets), flushes,
+//    renames the copy into place, then removes the original; any failure
+//    before the rename removes the partial copy, and a copy left by a killed
+//    process is recognisable by its name and removed by the next job;
+//  - the original is read, verified and removed through descriptors from
+//    its folder's descriptor, held from the check to the removal: a folder
+//    renamed or replaced meanwhile changes nothing of what is acted on. Each
+//    entry's identity (EntryIdentity) is recorded as it is copied, and the
+//    removal takes an entry only while it is still that entry: whatever is
+//    new or changed since stays where it is (reported as changed);
+//  - walks never follow symbolic links nor cross into another mount; a
+//    folder holding another volume's mount point is never moved whole;
 //  - the Trash is the freedesktop.org Trash: info/<name>.trashinfo first
 //    (O_EXCL), then the rename into files/<name>.
 // Every call on a path goes through SystemPath, so any name and length work.
@@ -31,6 +38,12 @@ namespace ferrow::fileops {
 
 // The item's immutable or append-only flag made a change impossible.
 using ferrow::kFLckdErr;
+// The item (or an entry of it) changed, or another item took its place,
+// while the job copied, verified or removed it: what changed stays.
+inline constexpr OSErr kChangedSinceErr = -1499;
+// A folder that holds the mount point of another volume: never moved or
+// trashed as a whole (emptying the Trash would delete that volume's files).
+inline constexpr OSErr kHoldsMountErr = -1498;
 // Numbered names tried before giving up with kDupFNErr.
 inline constexpr int kMaxNumberedNames = 10000;
 
@@ -74,18 +87,35 @@ void syncFolder(const QString& folder);
 // write and search permission on every folder of it. kNoErr, or the status
 // of the first obstacle.
 OSErr checkTreeRemovable(const QString& path);
-// Removes the original of a finished copy. When it cannot be removed whole
-// and originalLeft is given, the failure goes there and the answer is kNoErr
-// (the copy is in place); without originalLeft the failure is answered.
-OSErr removeOriginal(const QString& path, OSErr* originalLeft);
 // Whether `to` is an exact copy of `from`: same kinds, sizes, bytes and link
 // targets, the same entries in every folder. kNoErr, or kIoErr on a mismatch.
 OSErr verifyCopy(const QString& from, const QString& to);
-// What identifies an item as it is now: kind, size, modification time (ns),
-// device and inode, and for a folder the same of every entry inside, by
-// name. Two equal stamps: nothing was changed, added or replaced. Empty when
-// the item cannot be read.
+// What identifies one entry as it is now: device, inode, file type, size,
+// modification and change time (ns). A program can set the modification
+// time back, not the change time: an entry rewritten in place with its time
+// kept is not the same entry any more.
+struct EntryIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    mode_t type = 0;
+    off_t size = 0;
+    struct timespec modified {};
+    struct timespec changed {};
+};
+EntryIdentity identityOf(const struct stat& st);
+bool sameIdentity(const EntryIdentity& id, const struct stat& st);
+
+// What identifies an item as it is now: the identity of the item and, for a
+// folder, of every entry inside, by name. Two equal stamps: nothing was
+// changed, added or replaced. Empty when the item cannot be read.
 QByteArray itemStamp(const QString& path);
+// Removes the item at path as its stamp recorded it, through descriptors
+// from its folder: an entry goes only while its identity is the recorded
+// one, a folder only when all it holds went. Whatever is new or changed is
+// left and heard by onLeft (kChangedSinceErr, or the status of a failure).
+// kNoErr when all of it went, else the first status heard.
+OSErr removeAsStamped(const QString& path, const QByteArray& stamp,
+                      const std::function<void(OSErr, const QString&)>& onLeft = {});
 // fsync of every file and folder of the tree.
 OSErr syncTree(const QString& path);
 
@@ -104,14 +134,25 @@ OSErr checkRemovable(const QString& path);
 // Called with the copy's path after each copy of moveByCopying, before the
 // copy is verified; tests spoil a copy through it. Empty unless set.
 void setCopyMadeHook(std::function<void(const QString& copy)> hook);
+// Called with the path of each entry of a removal that follows a copy (or
+// of an undo's removal of a copy), right before the entry is checked: the
+// first call comes after the copy was verified and placed. Tests hold the
+// job there. Empty unless set.
+void setRemovalWalkHook(std::function<void(const QString& path)> hook);
+// Whether another volume is mounted on the folder or anywhere inside it
+// (by device and inode, so also through another mount of its file system).
+bool holdsMountPoint(const QString& folder);
 // Moves across mounts of one file system or across file systems: check the
 // original can go, copy, verify, flush, rename into place, remove the
 // original. A failure before the removal leaves the original as it was and
-// no copy; a removal that fails part-way is told through originalLeft (see
-// removeOriginal).
+// no copy. The removal takes only what was copied and verified; when part
+// of the original stays (changed since, or it cannot be removed) and
+// originalLeft is given, the first status goes there and the answer is
+// kNoErr (the copy is in place); without originalLeft it is answered.
 OSErr moveByCopying(const QString& from, const QString& to, const std::atomic<bool>* stop = nullptr,
                     OSErr* originalLeft = nullptr);
-// renameNoReplace, or moveByCopying when the rename answers kDiffVolErr.
+// renameNoReplace, or moveByCopying when the rename answers kDiffVolErr. A
+// folder holding a mount point answers kHoldsMountErr.
 OSErr moveItem(const QString& from, const QString& to, const std::atomic<bool>* stop = nullptr,
                OSErr* originalLeft = nullptr);
 
@@ -130,11 +171,13 @@ bool isSameOrInside(const QString& folder, const QString& item);
 // Puts the item at itemPath (no final "/") into its Trash. trashFolder: the
 // Trash (its files/ and info/ exist). topdir: empty for the home Trash (the
 // .trashinfo Path is absolute), else the mount point the Path is relative
-// to. newPath receives the item's path in files/. The name is numbered until
+// to. files/ and info/ are opened without following links (kAccessDeniedErr
+// when one is a link); the home Trash itself may be a link (docs). newPath receives the item's path in files/. The name is numbered until
 // it is free in both files/ and info/. Nothing enters files/ without its
 // .trashinfo, and nothing is left there when the item does not enter. An
 // item copied in whose original cannot be removed whole stays in the Trash
-// with its .trashinfo (see removeOriginal for originalLeft).
+// with its .trashinfo (see moveByCopying for originalLeft). A folder holding
+// a mount point answers kHoldsMountErr.
 OSErr trashItemInto(const QString& itemPath, const QString& trashFolder, const QString& topdir, QString& newPath,
                     const TrashRecorder& record = {}, const std::atomic<bool>* stop = nullptr,
                     OSErr* originalLeft = nullptr);

@@ -213,6 +213,8 @@ void QBZTMoveToTrash::moveWithDict(const QVariantMap& request)
     badFileNameCount_ = 0;
     partlyMovedCount_ = 0;
     changedCount_ = 0;
+    diskFullCount_ = 0;
+    holdsMountCount_ = 0;
     intoItselfCount_ = 0;
     managedItems_.clear();
     lockedItems_.clear();
@@ -495,7 +497,8 @@ std::vector<std::pair<std::atomic<int>*, const char*>> QBZTMoveToTrash::reportCo
         {&itemBusyCount_, "Busy"},          {&diskLockedCount_, "Disk_Locked"},
         {&alreadyExistCount_, "Same_Name"}, {&badFileNameCount_, "Bad_File_Name"},
         {&partlyMovedCount_, "Partly_Moved"}, {&changedCount_, "Changed_Since"},
-        {&intoItselfCount_, "Into_Itself"},
+        {&intoItselfCount_, "Into_Itself"}, {&diskFullCount_, "Disk_Full"},
+        {&holdsMountCount_, "Holds_Mount"},
     };
 }
 

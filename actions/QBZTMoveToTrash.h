@@ -324,7 +324,7 @@ private:
     std::atomic<int> alreadyManagedCount_{0}, alreadyCheckedCount_{0}, totToManage_{0}, totToCheck_{0};
     std::atomic<int> notTrashedSecurityCount_{0}, noPermissionsCount_{0}, itemBusyCount_{0}, alreadyExistCount_{0},
         lockedCount_{0}, notFoundCount_{0}, diskLockedCount_{0}, badFileNameCount_{0}, restoredCount_{0},
-        partlyMovedCount_{0}, changedCount_{0}, intoItselfCount_{0};
+        partlyMovedCount_{0}, changedCount_{0}, intoItselfCount_{0}, diskFullCount_{0}, holdsMountCount_{0};
     std::atomic<bool> thereAreShared_{false};
     std::atomic<bool> securityApplyToAll_{false};
     bool excludeFolder_ = false;

@@ -247,6 +247,14 @@ bool QBZTMoveToTrash::handleStatus(OSErr status, const FoundItemPtr& item, const
         ++intoItselfCount_;
         prepareErrorLog(QStringLiteral("intoItself"), item, path);
         return true;
+    case fileops::kChangedSinceErr:
+        ++changedCount_;
+        prepareErrorLog(QStringLiteral("changedSince"), item, path);
+        return true;
+    case fileops::kHoldsMountErr:
+        ++holdsMountCount_;
+        prepareErrorLog(QStringLiteral("holdsMount"), item, path);
+        return true;
     default:
         return false; // ends the batch
     }

@@ -21,6 +21,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/PathBytes.h"
 #include "platform/StringTable.h"
+#include "platform/TrashLocation.h"
 
 #include <QDebug>
 #include <QEventLoop>
@@ -123,6 +124,8 @@ void QBZTMoveToTrash::startUndo(const std::shared_ptr<UndoRecord>& record)
     notTrashedSecurityCount_ = 0;
     partlyMovedCount_ = 0;
     changedCount_ = 0;
+    diskFullCount_ = 0;
+    holdsMountCount_ = 0;
     alreadyManagedCount_ = 0;
     alreadyCheckedCount_ = 0;
     totToManage_ = 0;
@@ -246,9 +249,12 @@ bool QBZTMoveToTrash::undoReturnItem(const UndoEntry& entry)
         countUndoFailure(kDirNFErr, current);
         return false;
     }
-    // Step 2: the parent must be on the item's volume.
+    // Step 2: the parent must be on the item's volume, unless the item
+    // comes from a home Trash the user linked to another volume (trashing
+    // copied it there, so restoring copies it back).
     struct stat ist {};
-    if (!lstatOf(current, ist) || ist.st_dev != pst.st_dev) {
+    const bool fromLinkedHomeTrash = isFromFile_ && current.startsWith(homeTrashFolder() + QStringLiteral("/files/"));
+    if (!lstatOf(current, ist) || (ist.st_dev != pst.st_dev && !fromLinkedHomeTrash)) {
         countUndoFailure(kNsvErr, current);
         return false;
     }
@@ -402,13 +408,20 @@ void QBZTMoveToTrash::undoDeleteItem(const UndoEntry& entry)
     // Only a copy that is still what was copied (same sizes, times, inodes
     // and entries) goes; one changed since is kept and said.
     if (entry.copyStamp.isEmpty() || fileops::itemStamp(copy) != entry.copyStamp) {
+        // Locking it changed it too: said as what keeps it.
+        if (fileops::checkTreeRemovable(copy) == fileops::kFLckdErr) {
+            countUndoFailure(fileops::kFLckdErr, copy);
+            return;
+        }
         ++changedCount_;
         if (logCntrl_)
             logCntrl_->retainError(QStringLiteral("changedSince"), copy);
         return;
     }
+    // Removed as it was stamped, entry by entry: a file saved into the copy
+    // or changed in it while the undo runs stays, and is said.
     bool counted = false;
-    const OSErr st = fileops::removeTree(copy, [&](OSErr status, const QString& path) {
+    const OSErr st = fileops::removeAsStamped(copy, entry.copyStamp, [&](OSErr status, const QString& path) {
         if (counted)
             return;
         counted = true;
@@ -428,6 +441,9 @@ void QBZTMoveToTrash::countUndoFailure(OSErr status, const QString& path)
     case kFBsyErr: ++itemBusyCount_; key = QStringLiteral("itemBusy"); break;
     case kDupFNErr: ++alreadyExistCount_; key = QStringLiteral("alreadyExist"); break;
     case kBdNamErr: ++badFileNameCount_; key = QStringLiteral("badFileName"); break;
+    case kDskFulErr: ++diskFullCount_; key = QStringLiteral("diskFull"); break;
+    case fileops::kChangedSinceErr: ++changedCount_; key = QStringLiteral("changedSince"); break;
+    case fileops::kHoldsMountErr: ++holdsMountCount_; key = QStringLiteral("holdsMount"); break;
     default: ++notFoundCount_; key = QStringLiteral("notFound"); break;
     }
     if (logCntrl_)

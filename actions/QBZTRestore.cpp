@@ -100,7 +100,9 @@ void QBZTRestore::restoreAction(int tag)
             continue;
         const QBZTMoveToTrash::RestoreOutcome out = moveCtrl_->restoreItemsOfFileAtPath(rows_.at(i).path);
         lastOutcomes_.prepend(out);
-        if (!out.valid)
+        // An invalid file, or a record that could not be rewritten (it is
+        // then as it was): said with its cause.
+        if (!out.valid || !out.error.isEmpty())
             emit restoreFailed(out.error);
         if (out.fileRemoved) {
             beginRemoveRows({}, i, i);

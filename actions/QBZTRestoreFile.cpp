@@ -142,8 +142,11 @@ bool isCleanAbsolutePath(const QString& path)
 QStringList trashFolders(const QList<MountEntry>* table)
 {
     QStringList out;
+    // The home Trash may be a link the user made (trashing follows it too);
+    // a volume's Trash never is.
     const QString home = homeTrashFolder();
-    if (isOwnFolder(home))
+    struct stat hs {};
+    if (::stat(SystemPath(home).c_str(), &hs) == 0 && S_ISDIR(hs.st_mode) && hs.st_uid == ::geteuid())
         out << home;
     const QList<MountEntry> mounts = table ? *table : readMountTable();
     const QString uid = QString::number(::geteuid());

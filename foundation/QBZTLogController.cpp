@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ferrow {
@@ -113,7 +114,19 @@ bool QBZTLogController::openLogFiles()
             return false;
         }
         closeFd(*fds[i]);
-        *fds[i] = ::open(SystemPath(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        // O_NONBLOCK: a pipe (or a device) put in the log's place never
+        // holds the job before it starts; only a regular file is a log.
+        *fds[i] = ::open(SystemPath(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+        struct stat st {};
+        if (*fds[i] >= 0 && (::fstat(*fds[i], &st) != 0 || !S_ISREG(st.st_mode))) {
+            closeFd(*fds[i]);
+            errno = EINVAL;
+            lastError_ = QStringLiteral("cannot open %1: it is not a regular file").arg(path);
+            qWarning().noquote() << "action log:" << lastError_;
+            closeFd(successLog_);
+            closeFd(errorsLog_);
+            return false;
+        }
         if (*fds[i] < 0) {
             lastError_ = QStringLiteral("cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
             qWarning().noquote() << "action log:" << lastError_;

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,9 +16,12 @@
 namespace ferrow {
 namespace {
 
-// The same for a path Qt's classes cannot name (a name that is not UTF-8, a
-// path longer than one call takes): the temporary file is made and renamed
-// relative to the folder's descriptor. The folder must exist.
+// The temporary file is made and renamed relative to the folder's
+// descriptor (so any name and length work), with the mode of the file it
+// replaces. Every write, the flush and the close are checked before the
+// rename: on a full disk the rename never happens and the old file stays
+// whole (QSaveFile commits a short file there when its buffer's last flush
+// fails). The folder must exist.
 bool writeThroughFolder(const QString& path, const QByteArray& bytes, QString* error)
 {
     const auto fail = [&](const char* what, int err) {
@@ -39,12 +41,16 @@ bool writeThroughFolder(const QString& path, const QByteArray& bytes, QString* e
         return fail("open the folder of", errno);
     QByteArray temp;
     int fd = -1;
+    struct stat old {};
+    const bool replaces = ::fstatat(dir, leaf.constData(), &old, 0) == 0 && S_ISREG(old.st_mode);
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         temp = '.' + leaf.left(200) + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
-        fd = ::openat(dir, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::openat(dir, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replaces ? 0600 : 0666);
         if (fd < 0 && errno != EEXIST)
             break;
     }
+    if (fd >= 0 && replaces)
+        ::fchmod(fd, old.st_mode & 07777);
     if (fd < 0) {
         const int err = errno;
         ::close(dir);
@@ -70,6 +76,8 @@ bool writeThroughFolder(const QString& path, const QByteArray& bytes, QString* e
         err = errno;
     if (err)
         ::unlinkat(dir, temp.constData(), 0);
+    else
+        ::fsync(dir);
     ::close(dir);
     return err ? fail("save", err) : true;
 }
@@ -78,32 +86,15 @@ bool writeThroughFolder(const QString& path, const QByteArray& bytes, QString* e
 
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
 {
-    if (!qtCanNamePath(path))
-        return writeThroughFolder(path, bytes, error);
-    const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath())) {
-        if (error)
-            *error = QStringLiteral("cannot create the folder %1").arg(info.absolutePath());
-        return false;
+    if (qtCanNamePath(path)) {
+        const QFileInfo info(path);
+        if (!QDir().mkpath(info.absolutePath())) {
+            if (error)
+                *error = QStringLiteral("cannot create the folder %1").arg(info.absolutePath());
+            return false;
+        }
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    if (file.write(bytes) != bytes.size()) {
-        if (error)
-            *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        if (error)
-            *error = QStringLiteral("cannot save %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    return writeThroughFolder(path, bytes, error);
 }
 
 } // namespace ferrow
