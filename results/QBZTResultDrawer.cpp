@@ -305,12 +305,29 @@ void QBZTResultDrawer::calcSizeAction(bool on)
     calcFoldSize_ = on;
     resultprefs::setObject(on, kCalcFolderSize);
     resultprefs::save();
-    if (on && !currItems_.empty() && currItems_.front()->isPlainFolder())
+    if (on && !currItems_.empty() && currItems_.front()->isPlainFolder()) {
         startCalcFolderSize(currItems_.front());
-    else
+    } else {
+        // A walk stopped before its end leaves no size: "-".
+        const bool walking = isSearching();
         stopSizeJob();
+        if (walking) {
+            facts_.size = QStringLiteral("-");
+            emit sizeTextChanged();
+        }
+    }
     emit checksChanged();
 }
+
+namespace {
+std::function<void()>& folderWalkHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+} // namespace
+
+void QBZTResultDrawer::setFolderWalkWillStart(std::function<void()> hook) { folderWalkHook() = std::move(hook); }
 
 bool QBZTResultDrawer::sectionOpen(int tag) const
 {
@@ -476,7 +493,10 @@ void QBZTResultDrawer::startCalcFolderSize(const FoundItemPtr& item)
     const FileRef ref = item->storedRef();
     const QString key = cacheKey(*item);
     std::shared_ptr<SizeCache> cache = cache_;
-    std::thread([self, job, ref, key, item, cache] {
+    std::function<void()> hook = folderWalkHook();
+    std::thread([self, job, ref, key, item, cache, hook] {
+        if (hook)
+            hook();
         ItemCountInfo counts;
         const ItemSizeInfo info = QBFolderSize::iterateFolderForSize(
             ref, [job] { return job->stopped.load(); }, &counts, true);

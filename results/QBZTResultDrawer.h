@@ -26,6 +26,7 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace ferrow {
@@ -131,6 +132,9 @@ public:
     QVariantMap folderSizeEntry(const FoundItemPtr& item) const;
     // Whether a folder-size job is running.
     bool isSearching() const;
+    // Test seam: run by a folder-size job's thread before it walks the
+    // folder (a test holds the job there).
+    static void setFolderWalkWillStart(std::function<void()> hook);
 
     // ---- Previews ------------------------------------------------------------------
     // The limit of previews in bytes: SizeDivider()^2 x "Max size to preview".

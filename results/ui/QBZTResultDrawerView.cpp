@@ -394,11 +394,12 @@ void QBZTResultDrawerView::contextualMenuAction(int tag)
     const QString p = drawer_ ? drawer_->path() : QString();
     if (p.isEmpty())
         return;
-    // Reveal: the item selected in the file manager; open: xdg-open with it.
+    // Reveal: the item selected in the file manager; open: the desktop's
+    // opener with its file URL.
     if (tag == 1)
         RevealItem(p);
     else
-        QProcess::startDetached(QStringLiteral("xdg-open"), {p});
+        OpenItem(p);
 }
 
 void QBZTResultDrawerView::contextMenuEvent(QContextMenuEvent* event)

@@ -112,6 +112,45 @@ bool QBZTExportAccessory::isHtml() const { return popup_->currentIndex() == 0; }
 
 void QBZTExportAccessory::setFormat(bool html) { popup_->setCurrentIndex(html ? 0 : 1); }
 
+// ---- Export panel ----------------------------------------------------------------------------------
+
+QBZTExportPanel::QBZTExportPanel(QWidget* parent) : QFileDialog(parent)
+{
+    setObjectName(QStringLiteral("exportPanel"));
+    setOption(QFileDialog::DontUseNativeDialog, true);
+    setAcceptMode(QFileDialog::AcceptSave);
+    setDefaultSuffix(QStringLiteral("html"));
+    accessory_ = new QBZTExportAccessory(this);
+    if (auto* grid = qobject_cast<QGridLayout*>(layout()))
+        grid->addWidget(accessory_, grid->rowCount(), 0, 1, grid->columnCount());
+    // The format is chosen in the accessory only: the dialog's own type
+    // chooser is hidden.
+    for (const char* name : {"fileTypeCombo", "fileTypeLabel"})
+        if (auto* w = findChild<QWidget*>(QString::fromLatin1(name)))
+            w->hide();
+    connect(accessory_, &QBZTExportAccessory::formatChanged, this, [this](const QString& ext) { setDefaultSuffix(ext); });
+}
+
+QString QBZTExportPanel::requiredPath(const QString& typed) const
+{
+    return exporthtml::withRequiredExtension(typed, accessory_->isHtml() ? exporthtml::Format::Html
+                                                                         : exporthtml::Format::Text);
+}
+
+void QBZTExportPanel::accept()
+{
+    // The chosen format's extension is required: a name without it gets it
+    // before the dialog checks for a file to replace, so the question (if
+    // any) is asked of the file that is written.
+    const QStringList files = selectedFiles();
+    if (!files.isEmpty()) {
+        const QString wanted = requiredPath(files.first());
+        if (wanted != files.first())
+            selectFile(wanted);
+    }
+    QFileDialog::accept();
+}
+
 // ---- Commands ----------------------------------------------------------------------------------------
 
 namespace {
@@ -203,21 +242,12 @@ void ExportListOfWindow(QBZTResultWindow& window)
         exporter = new QBZTExportHtml(&window);
     exporter->exportColumns(c->currentColumns());
 
-    auto* dialog = new QFileDialog(&window, tr_(QStringLiteral("Export List…")));
-    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setDefaultSuffix(QStringLiteral("html"));
-    dialog->setNameFilter(QStringLiteral("HTML (*.html)"));
+    auto* dialog = new QBZTExportPanel(&window);
+    dialog->setWindowTitle(tr_(QStringLiteral("Export List…")));
     dialog->setDirectory(QDir::homePath());
     dialog->selectFile(c->currBasketTitle());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto* accessory = new QBZTExportAccessory(dialog);
-    if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout()))
-        grid->addWidget(accessory, grid->rowCount(), 0, 1, grid->columnCount());
-    QObject::connect(accessory, &QBZTExportAccessory::formatChanged, dialog, [dialog](const QString& ext) {
-        dialog->setDefaultSuffix(ext);
-        dialog->setNameFilter(ext == QLatin1String("txt") ? QStringLiteral("Text (*.txt)") : QStringLiteral("HTML (*.html)"));
-    });
+    QBZTExportAccessory* accessory = dialog->accessory();
     QPointer<QBZTExportHtml> ex(exporter);
     QObject::connect(accessory, &QBZTExportAccessory::columnsClicked, dialog, [dialog, ex] {
         QBZTColumnsDialog chooser(ex->columns(), exporthtml::disabledColumns(), false, dialog);
@@ -230,8 +260,9 @@ void ExportListOfWindow(QBZTResultWindow& window)
         if (!w || !ex)
             return;
         exporthtml::Request r;
-        r.location = path;
+        // The panel gave the name the chosen format's extension.
         r.format = accessory->isHtml() ? exporthtml::Format::Html : exporthtml::Format::Text;
+        r.location = exporthtml::withRequiredExtension(path, r.format);
         r.isTab = accessory->checkBtn()->isChecked();
         r.columns = ex->columns();
         r.items = c->items();

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QSemaphore>
+
 #include <QFontInfo>
 
 #include <QDir>
@@ -166,6 +169,40 @@ TEST(ResultDrawerFacts, FolderSizeJobsAndCache)
     EXPECT_EQ(drawer.facts().size, fileSize);
     EXPECT_FALSE(drawer.isSpinning());
     EXPECT_TRUE(drawer.folderSizeEntry(big).isEmpty());
+}
+
+TEST(ResultDrawerFacts, SwitchingSizesOffDuringAWalkShowsNoSize)
+{
+    PublishedPreferences prefs;
+    TempTree t;
+    t.file(QStringLiteral("d/one"), "1");
+    const FoundItemPtr folder = itemAt(t.at(QStringLiteral("d")), true);
+    // The walk is held before it starts until the test lets it go.
+    QSemaphore entered, go;
+    QBZTResultDrawer::setFolderWalkWillStart([&] {
+        entered.release();
+        go.acquire();
+    });
+    QBZTResultDrawer drawer;
+    drawer.calcSizeAction(true);
+    drawer.showExtraInfoForItem({folder}, {}, nullptr);
+    ASSERT_TRUE(entered.tryAcquire(1, 5000));
+    ASSERT_TRUE(drawer.isSearching());
+    drawer.calcSizeAction(false);
+    EXPECT_EQ(drawer.facts().size, QStringLiteral("-"));
+    EXPECT_FALSE(drawer.isSpinning());
+    go.release();
+    QBZTResultDrawer::setFolderWalkWillStart({});
+    waitUntil([&] { return !drawer.isSearching(); });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(drawer.facts().size, QStringLiteral("-")) << "the stopped walk wrote its size";
+
+    // A walk that has ended keeps its size when the box goes off.
+    drawer.calcSizeAction(true);
+    ASSERT_TRUE(waitUntil([&] { return drawer.facts().size.endsWith(QStringLiteral(" items")); }));
+    const QString shown = drawer.facts().size;
+    drawer.calcSizeAction(false);
+    EXPECT_EQ(drawer.facts().size, shown);
 }
 
 TEST(ResultDrawerChecks, ShowPreviewReachesEveryDrawer)
