@@ -180,12 +180,24 @@ void QBZTQuickLookWindow::reload()
         }
         Q_UNUSED(p);
     }
-    if (!isVisible())
+    if (!isVisible()) {
+        if (placeBeforeShow)
+            placeBeforeShow();
         show();
+    }
 }
 
 void QBZTQuickLookWindow::keyPressEvent(QKeyEvent* event)
 {
+    // Escape and the space bar close the window; other keys act on the
+    // list (arrows change the selection the window shows).
+    if ((event->key() == Qt::Key_Escape || event->key() == Qt::Key_Space) && event->modifiers() == Qt::NoModifier) {
+        if (drawer_ && drawer_->quickLookShown())
+            drawer_->quickLookAction();
+        else
+            hide();
+        return;
+    }
     if (keys_) {
         QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text());
         QApplication::sendEvent(keys_, &copy);
@@ -244,10 +256,14 @@ QWidget* QBZTResultDrawerView::buildSection(int tag, const QString& titleKey, QW
     const bool open = drawer_->sectionOpen(tag);
     button->setChecked(open);
     button->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-    body->setVisible(open);
-    connect(button, &QToolButton::toggled, this, [this, button, body, tag](bool on) {
+    // The attributes and photo sections fold; the options section only
+    // records its state, its check boxes stay in reach.
+    const bool folds = tag != 3;
+    body->setVisible(open || !folds);
+    connect(button, &QToolButton::toggled, this, [this, button, body, tag, folds](bool on) {
         button->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
-        body->setVisible(on);
+        if (folds)
+            body->setVisible(on);
         drawer_->disclosureAction(tag, on);
     });
     l->addWidget(button);
@@ -450,8 +466,11 @@ void QBZTResultDrawerView::refreshSize()
 
 void QBZTResultDrawerView::refreshPreview()
 {
-    if (drawer_)
-        previewCntrl_->show(drawer_->preview(), drawer_->facts(), drawer_->isAutoPlay());
+    if (!drawer_)
+        return;
+    previewCntrl_->show(drawer_->preview(), drawer_->facts(), drawer_->isAutoPlay());
+    // "Auto Play" is offered while a movie or a sound is previewed.
+    autoPlayCheck_->setVisible(drawer_->preview().kind == QBZTPreviewState::Kind::Media);
 }
 
 void QBZTResultDrawerView::refreshChecks()

@@ -49,6 +49,8 @@ public:
     // keys: the result list's view, which gets the keys pressed here.
     QBZTQuickLookWindow(QBZTResultDrawer* drawer, QWidget* keys, QWidget* parent = nullptr);
     void reload();
+    // Run each time the window is about to come up (its owner places it).
+    std::function<void()> placeBeforeShow;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

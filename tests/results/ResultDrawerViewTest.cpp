@@ -13,7 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QFileInfo>
+#include <QWindow>
+#include <QGuiApplication>
+#include <QTest>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -92,6 +96,65 @@ TEST(ResultDrawerView, QuickLookWindowFollowsTheDrawer)
     EXPECT_FALSE(ql.isVisible());
 }
 
+TEST(ResultDrawerView, QuickLookClosesWithEscapeOrSpaceAndFollowsTheKeyResultWindow)
+{
+    PublishedPreferences prefs;
+    TempTree t;
+    const QString a = t.file(QStringLiteral("note.txt"), "hello");
+
+    // Escape and the space bar close it.
+    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Space}) {
+        QBZTResultDrawer drawer;
+        QBZTQuickLookWindow ql(&drawer, nullptr);
+        drawer.showExtraInfoForItem({viewItemAt(a)}, {}, nullptr);
+        drawer.quickLookAction();
+        ASSERT_TRUE(ql.isVisible());
+        QTest::keyClick(&ql, key);
+        EXPECT_FALSE(drawer.quickLookShown()) << "key " << int(key);
+        EXPECT_FALSE(ql.isVisible()) << "key " << int(key);
+    }
+
+    // Two result windows and a window that is not one.
+    QBZTResultWindow one, two;
+    QWidget other;
+    for (QWidget* w : {static_cast<QWidget*>(&one), static_cast<QWidget*>(&two), &other}) {
+        w->resize(500, 400);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    }
+    // Active: the window, or the Quick Look window it brought up.
+    const auto activate = [](QWidget* w) {
+        w->activateWindow();
+        return waitUntil([w] {
+            QWindow* f = QGuiApplication::focusWindow();
+            auto* r = qobject_cast<QBZTResultWindow*>(w);
+            return f == w->windowHandle() || (r && r->quickLookWindow() && f == r->quickLookWindow()->windowHandle());
+        }, 3000);
+    };
+    ASSERT_TRUE(activate(&one));
+    one.resultDrawer()->quickLookAction();
+    ASSERT_TRUE(one.quickLookWindow()->isVisible());
+    // The other result window becomes key: Quick Look is its own.
+    ASSERT_TRUE(activate(&two));
+    EXPECT_FALSE(one.quickLookWindow()->isVisible());
+    EXPECT_TRUE(two.quickLookWindow()->isVisible());
+    EXPECT_TRUE(two.resultDrawer()->quickLookShown());
+    // A window that is not a result window: ordered out.
+    ASSERT_TRUE(activate(&other));
+    EXPECT_FALSE(two.quickLookWindow()->isVisible());
+    EXPECT_FALSE(one.quickLookWindow()->isVisible());
+    // Back to a result window: it comes back there.
+    ASSERT_TRUE(activate(&one));
+    EXPECT_TRUE(one.quickLookWindow()->isVisible());
+    EXPECT_FALSE(two.quickLookWindow()->isVisible());
+    one.resultDrawer()->quickLookAction();
+    EXPECT_FALSE(one.quickLookWindow()->isVisible());
+    for (QBZTResultWindow* w : {&one, &two}) {
+        w->panel().setShowWindowTerminated(true);
+        prefs.prefs().setObject(false, "Ask Close Window");
+    }
+}
+
 TEST(ResultDrawerView, OpenWithMenuShowsRemoveItemsWhileAltIsHeld)
 {
     PublishedPreferences prefs;
@@ -150,6 +213,38 @@ QByteArray silentWav()
 }
 
 } // namespace
+
+TEST(ResultDrawerView, OptionsStayInReachAndAutoPlayIsOfferedForMediaOnly)
+{
+    PublishedPreferences prefs;
+    TempTree t;
+    const QString wav = t.file(QStringLiteral("quiet.wav"), silentWav());
+    const QString text = t.file(QStringLiteral("note.txt"), "hello");
+    QBZTResultDrawer drawer;
+    QBZTResultDrawerView view(&drawer);
+    view.show();
+    drawer.setOpen(true);
+    auto* options = view.findChild<QToolButton*>(QStringLiteral("disclosure3"));
+    auto* preview = view.findChild<QCheckBox*>(QStringLiteral("previewCheck"));
+    auto* autoPlay = view.findChild<QCheckBox*>(QStringLiteral("autoPlayCheck"));
+    ASSERT_TRUE(options && preview && autoPlay);
+
+    struct Case {
+        QString path;
+        bool autoPlayShown;
+    };
+    for (const bool optionsOpen : {true, false}) {
+        if (options->isChecked() != optionsOpen)
+            options->click();
+        EXPECT_EQ(resultprefs::boolValue(QStringLiteral("Drawer Options is Opened"), true), optionsOpen);
+        for (const Case& c : {Case{wav, true}, Case{text, false}}) {
+            SCOPED_TRACE((QFileInfo(c.path).fileName() + (optionsOpen ? " open" : " closed")).toStdString());
+            drawer.showExtraInfoForItem({viewItemAt(c.path)}, {}, nullptr);
+            EXPECT_TRUE(preview->isVisibleTo(&view));
+            EXPECT_EQ(autoPlay->isVisibleTo(&view), c.autoPlayShown);
+        }
+    }
+}
 
 TEST(ResultDrawerView, SoundsGoToTheMediaViewAndABadFileShowsTheIcon)
 {
