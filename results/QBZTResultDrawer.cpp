@@ -160,8 +160,23 @@ QString QBZTResultDrawer::sizeText(quint64 size) const
 void QBZTResultDrawer::setGenericInfoForItem(const FoundItemPtr& item)
 {
     const QString p = item->path();
-    if (p.isEmpty())
+    facts_.isGone = p.isEmpty();
+    if (p.isEmpty()) {
+        // The file went after the search: the item's name and where it was
+        // found, and that it is no longer there.
+        const QString was = item->storedRef().path;
+        const QString unknown = tr_(QStringLiteral("unknown"));
+        const QImage icon = item->fileIconWithSize(QSize(48, 48));
+        facts_.icon = icon.isNull() ? icon : QBDocumentKinds::ghostIconWithIcon(icon, QSize(48, 48));
+        facts_.name = item->name();
+        facts_.storedPath = was;
+        QString gone = StringTable::localized(QStringLiteral("No_item_at_path_sing"), QStringLiteral("Errors"));
+        facts_.kind = gone.replace(QStringLiteral("%@"), displayFileName(was.isEmpty() ? item->name() : was));
+        facts_.created = facts_.modified = facts_.size = unknown;
+        facts_.isPlainFolder = false;
         return;
+    }
+    facts_.storedPath.clear();
     facts_.icon = QBDocumentKinds::iconOfItem(p, item->storedRef(), QSize(48, 48));
     facts_.name = item->name();
     facts_.kind = unknownIfEmpty(item->kind());

@@ -58,6 +58,10 @@ struct QBZTDrawerFacts {
     QImage icon;          // 48 x 48
     QString name, kind, created, modified, size;
     bool isPlainFolder = false;   // the folder-size box instead of the size label
+    // The file went after the search: kind holds the message, storedPath
+    // where the item was found.
+    bool isGone = false;
+    QString storedPath;
     // Photo facts.
     QString dateTaken, pixels, orientation, latitude, longitude, camera;
     bool hasPhoto = false;

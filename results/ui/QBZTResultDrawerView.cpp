@@ -444,6 +444,11 @@ void QBZTResultDrawerView::refreshContent()
     imageView_->setPixmap(QPixmap::fromImage(f.icon));
     nameFld_->setText(f.name);
     nameFld_->setModified(false);
+    // An item whose file went cannot be renamed; its kind line says it is gone
+    // and where it was.
+    nameFld_->setReadOnly(f.isGone);
+    kindFld_->setWordWrap(f.isGone);
+    kindFld_->setToolTip(f.isGone ? displayFileName(f.storedPath) : QString());
     kindFld_->setText(f.kind);
     createdFld_->setText(f.created);
     modifiedFld_->setText(f.modified);

@@ -13,6 +13,7 @@
 #include "results/QBZTResultList.h"
 #include "results/ResultPreferences.h"
 #include "results/ui/QBResultIKBrowser.h"
+#include "results/ui/QBZTFoundListOutlineView.h"
 #include "results/ui/QBZTResultDrawerView.h"
 #include "results/ui/QBZTResultViews.h"
 #include "results/ui/QBZTResultWindow.h"
@@ -23,7 +24,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
+#include <QTest>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -246,4 +249,39 @@ TEST_F(ShownResult, SubtitlesShowTheListsTextOfTheSortKey)
     const QRectF frame = CellFramesFor(views->browser()->cellSize(), views->browser()->sortIsByGroup()).subtitle;
     EXPECT_EQ(SubtitleInfo().value("cellRect").toString(),
               QStringLiteral("{{%1, %2}, {%3, %4}}").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height()));
+}
+
+TEST_F(ShownResult, AnItemWhoseFileWentIsShownInTheDrawerAsGone)
+{
+    show({makeDuplicatesTree(tree)}, sameContentCriteria(), 7);
+    views->switchViewAction(1);
+    ASSERT_FALSE(views->showsBrowser());
+    QBZTResultDrawer* drawer = w->resultDrawer();
+    FoundItemPtr gone;
+    int row = -1;
+    for (int r = 0; r < w->model()->rowCount() && !gone; ++r)
+        if (w->model()->itemAtRow(r)->name() == QLatin1String("notes.md"))
+            gone = w->model()->itemAtRow(row = r);
+    ASSERT_TRUE(gone);
+    const QString was = gone->path();
+    ASSERT_TRUE(QFile::remove(was));
+    ASSERT_TRUE(gone->path().isEmpty()); // the item knows
+
+    const QRect cell = w->listView()->visualRect(w->model()->index(row, 0));
+    QTest::mouseClick(w->listView()->viewport(), Qt::LeftButton, {}, cell.center());
+    ASSERT_TRUE(waitUntil([&] { return drawer->currItems() == FoundItemList{gone}; }, 3000))
+        << "the drawer was not given the item";
+    EXPECT_FALSE(drawer->isEmptyView());
+    EXPECT_TRUE(drawer->facts().isGone);
+    EXPECT_EQ(drawer->facts().name, QStringLiteral("notes.md"));
+    EXPECT_EQ(drawer->facts().storedPath, was);
+    EXPECT_TRUE(drawer->facts().kind.contains(was)) << drawer->facts().kind.toStdString();
+    EXPECT_TRUE(w->drawerView()->nameField()->isReadOnly());
+
+    // An item that is there again shows its facts, and can be renamed.
+    const QRect other = w->listView()->visualRect(w->model()->index(row == 0 ? 1 : 0, 0));
+    QTest::mouseClick(w->listView()->viewport(), Qt::LeftButton, {}, other.center());
+    ASSERT_TRUE(waitUntil([&] { return drawer->currItems().size() == 1 && drawer->currItems().front() != gone; }));
+    EXPECT_FALSE(drawer->facts().isGone);
+    EXPECT_FALSE(w->drawerView()->nameField()->isReadOnly());
 }
