@@ -4,6 +4,9 @@
 #include "platform/PathBytes.h"
 
 #include <QFileIconProvider>
+#include <QGraphicsOpacityEffect>
+#include <QPointer>
+#include <QPropertyAnimation>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -152,18 +155,39 @@ void QBZTPathBar::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     if (list_->isListView() && list_->paneHeightChanged(event->size().height()))
-        rebuild();
+        rebuild(true);
 }
 
-void QBZTPathBar::rebuild()
+void QBZTPathBar::rebuild(bool fade)
 {
+    QWidget* face = nullptr;
     if (list_->pathBtnVisible()) {
         fillBreadcrumb();
-        faces_->setCurrentWidget(crumbs_);
+        face = crumbs_;
     } else {
         fillTable();
-        faces_->setCurrentWidget(table_);
+        face = table_;
     }
+    if (faces_->currentWidget() == face)
+        return;
+    faces_->setCurrentWidget(face);
+    if (!fade)
+        return;
+    // The face that comes fades in over the one that goes.
+    auto* effect = new QGraphicsOpacityEffect(face);
+    face->setGraphicsEffect(effect);
+    auto* fadeIn = new QPropertyAnimation(effect, "opacity", face);
+    fadeIn->setObjectName(QStringLiteral("pathBarFade"));
+    fadeIn->setDuration(200);
+    fadeIn->setStartValue(0.0);
+    fadeIn->setEndValue(1.0);
+    fadeIn->setEasingCurve(QEasingCurve::Linear);
+    QPointer<QWidget> guard(face);
+    connect(fadeIn, &QPropertyAnimation::finished, face, [guard] {
+        if (guard)
+            guard->setGraphicsEffect(nullptr);
+    });
+    fadeIn->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void QBZTPathBar::fillTable()

@@ -47,7 +47,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void rebuild();
+    // fade: the face that comes fades in (the pane switch).
+    void rebuild(bool fade = false);
     void fillTable();
     void fillBreadcrumb();
     void showMenu(const QPoint& globalPos);

@@ -129,6 +129,20 @@ void QBZTResultViews::buildListHalf()
     listSplit_->setStretchFactor(0, 1);
     listSplit_->setStretchFactor(1, 0);
     listSplit_->setSizes({500, 96});
+    // The divider stops at 116 points from the top and at the split's height
+    // less 29 from it, where the lower pane (23 points and the divider) shows
+    // the breadcrumb in place of the table.
+    constexpr int kHandle = 6;
+    listSplit_->setHandleWidth(kHandle);
+    listPathBar_->setMinimumHeight(29 - kHandle);
+    connect(listSplit_, &QSplitter::splitterMoved, this, [this](int pos, int index) {
+        if (index != 1)
+            return;
+        const int height = listSplit_->height();
+        const int wanted = int(QBZTPathList::constrainSplitPosition(pos, height));
+        if (wanted != pos)
+            listSplit_->setSizes({wanted, height - wanted - listSplit_->handleWidth()});
+    });
     stack_->addWidget(listSplit_);
 }
 

@@ -14,6 +14,7 @@
 #include "results/ResultPreferences.h"
 #include "results/ui/QBResultIKBrowser.h"
 #include "results/ui/QBZTFoundListOutlineView.h"
+#include "results/ui/QBZTPathBar.h"
 #include "results/ui/QBZTResultDrawerView.h"
 #include "results/ui/QBZTResultViews.h"
 #include "results/ui/QBZTResultWindow.h"
@@ -26,6 +27,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPropertyAnimation>
+#include <QSplitter>
 #include <QTest>
 
 #include <fcntl.h>
@@ -284,4 +287,30 @@ TEST_F(ShownResult, AnItemWhoseFileWentIsShownInTheDrawerAsGone)
     ASSERT_TRUE(waitUntil([&] { return drawer->currItems().size() == 1 && drawer->currItems().front() != gone; }));
     EXPECT_FALSE(drawer->facts().isGone);
     EXPECT_FALSE(w->drawerView()->nameField()->isReadOnly());
+}
+
+TEST_F(ShownResult, TheListsDividerStopsAboveTheBottomAndTheBreadcrumbFadesIn)
+{
+    show({makeDuplicatesTree(tree)}, sameContentCriteria(), 7);
+    views->switchViewAction(1);
+    ASSERT_FALSE(views->showsBrowser());
+    QSplitter* split = views->listHorizontalSplit();
+    QBZTPathBar* bar = views->listPathBar();
+    const int height = split->height();
+    ASSERT_GT(height, 200);
+    ASSERT_FALSE(bar->pathList().pathBtnVisible()) << "the table face to begin with";
+
+    // Dragged to the very bottom: it stops at the height less 29, and the
+    // breadcrumb comes in, fading.
+    split->setSizes({height, 0});
+    emit split->splitterMoved(split->sizes().first(), 1);
+    EXPECT_EQ(split->sizes().first(), height - 29);
+    EXPECT_TRUE(bar->pathList().pathBtnVisible());
+    EXPECT_TRUE(bar->findChild<QPropertyAnimation*>(QStringLiteral("pathBarFade")));
+
+    // Dragged to the top: it stops at 116, and the table is back.
+    split->setSizes({10, height - 10});
+    emit split->splitterMoved(split->sizes().first(), 1);
+    EXPECT_EQ(split->sizes().first(), 116);
+    EXPECT_FALSE(bar->pathList().pathBtnVisible());
 }
