@@ -335,8 +335,10 @@ bool QBZTPathList::validateMenuItem(Menu menu, int tag) const
     case Menu::BasketWithParent:
         return !path().isEmpty();
     case Menu::BasketWithFolder: {
+        // Any directory, a package too.
         const QString p = path();
-        return !p.isEmpty() && QBFilesUtilities::sharedControl().itemIsFolder(p);
+        struct stat st {};
+        return !p.isEmpty() && ::stat(SystemPath(p).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     }
     case Menu::Other:
         return true;

@@ -42,6 +42,8 @@ public:
     void setPathBtnForView(bool list);
     // The segments' buttons of the breadcrumb, left to right (tests).
     QStringList breadcrumbTexts() const;
+    // The icon of a component (the volume's own for the first).
+    static QIcon rowIcon(const QString& path, bool volume);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
