@@ -180,8 +180,7 @@ void QBZTResultDrawer::setGenericInfoForItem(const FoundItemPtr& item)
     facts_.icon = QBDocumentKinds::iconOfItem(p, item->storedRef(), QSize(48, 48));
     facts_.name = item->name();
     facts_.kind = unknownIfEmpty(item->kind());
-    facts_.created = QBZTFoundItem::formattedDate(item->dateCreated(), QRectF(0, 0, 160, 17));
-    facts_.modified = QBZTFoundItem::formattedDate(item->dateModified(), QRectF(0, 0, 160, 17));
+    setDateTexts(*item);
     facts_.isPlainFolder = item->isPlainFolder();
     if (!facts_.isPlainFolder) {
         facts_.size = sizeText(item->size());
@@ -190,6 +189,26 @@ void QBZTResultDrawer::setGenericInfoForItem(const FoundItemPtr& item)
     } else {
         facts_.size = QStringLiteral("-");
     }
+}
+
+void QBZTResultDrawer::setDateTexts(QBZTFoundItem& item)
+{
+    // Fitted to the date fields as they are drawn.
+    facts_.created = QBZTFoundItem::formattedDate(item.dateCreated(), QRectF(QPointF(), dateFieldSize_));
+    facts_.modified = QBZTFoundItem::formattedDate(item.dateModified(), QRectF(QPointF(), dateFieldSize_));
+}
+
+void QBZTResultDrawer::setDateFieldSize(const QSizeF& size)
+{
+    if (size == dateFieldSize_ || size.isEmpty())
+        return;
+    dateFieldSize_ = size;
+    if (isEmptyView_ || currItems_.size() != 1 || facts_.isGone)
+        return;
+    const QString created = facts_.created, modified = facts_.modified;
+    setDateTexts(*currItems_.front());
+    if (created != facts_.created || modified != facts_.modified)
+        emit contentChanged();
 }
 
 void QBZTResultDrawer::showExifItemInfo(QBZTFoundItem* item)
@@ -693,7 +712,8 @@ QList<QBZTFontSampleBlock> QBZTResultDrawer::fontPreviewWithPath(const QString& 
         b.displayName = !fullName.isEmpty() ? fullName
                         : style.isEmpty()   ? family
                                             : family + QLatin1Char(' ') + style;
-        b.lines = {b.displayName, QStringLiteral("0123456789 ") + upper, QStringLiteral("abcdefghijklmnopqrstuvwxyz")};
+        // Its name, then the capitals, the small letters and the digits.
+        b.lines = {b.displayName, upper, QStringLiteral("abcdefghijklmnopqrstuvwxyz"), QStringLiteral("0123456789")};
         blocks.append(b);
     }
     return blocks;

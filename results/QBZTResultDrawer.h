@@ -136,6 +136,10 @@ public:
     QVariantMap folderSizeEntry(const FoundItemPtr& item) const;
     // Whether a folder-size job is running.
     bool isSearching() const;
+    // The size of the date fields: the dates are fitted to it (a wide drawer
+    // shows the time too).
+    void setDateFieldSize(const QSizeF& size);
+    QSizeF dateFieldSize() const { return dateFieldSize_; }
     // Test seam: run by a folder-size job's thread before it walks the
     // folder (a test holds the job there).
     static void setFolderWalkWillStart(std::function<void()> hook);
@@ -189,6 +193,7 @@ private:
     void setInfoToEmptyWithFlag(const QString& flag);
     void setGenericInfoForItem(const FoundItemPtr& item);
     void showExifItemInfo(QBZTFoundItem* item);
+    void setDateTexts(QBZTFoundItem& item);
     void setTagInfo(QBZTFoundItem& item);
     void setHeaderInfo(QBZTFoundItem& item);
     void runPreviewDecision(const FoundItemPtr& item);
@@ -219,6 +224,7 @@ private:
     bool spinning_ = false;
     bool spinningAlreadyShown_ = false;
     bool quickLookShown_ = false;
+    QSizeF dateFieldSize_{160, 17};
     int indexOfCurrentURL_ = 0;
 
     // Folder sizes.

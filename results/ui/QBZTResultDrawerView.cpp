@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -324,6 +325,15 @@ void QBZTResultDrawerView::resultDrawerEvo()
     kindFld_ = field();
     createdFld_ = field();
     modifiedFld_ = field();
+    createdFld_->setObjectName(QStringLiteral("createdFld"));
+    modifiedFld_->setObjectName(QStringLiteral("modifiedFld"));
+    // The dates take the field's width and are fitted to it (the drawer's
+    // width decides whether the time shows), so the text never widens it.
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    for (QLabel* date : {createdFld_, modifiedFld_}) {
+        date->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        date->installEventFilter(this);
+    }
     sizeFld_ = field();
     sizeFld_->setObjectName(QStringLiteral("sizeFld"));
     form->addRow(tr_(QStringLiteral("Kind:")), kindFld_);
@@ -416,6 +426,13 @@ void QBZTResultDrawerView::contextualMenuAction(int tag)
         RevealItem(p);
     else
         OpenItem(p);
+}
+
+bool QBZTResultDrawerView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && watched == modifiedFld_ && drawer_)
+        drawer_->setDateFieldSize(QSizeF(static_cast<QResizeEvent*>(event)->size()));
+    return QDockWidget::eventFilter(watched, event);
 }
 
 void QBZTResultDrawerView::contextMenuEvent(QContextMenuEvent* event)

@@ -6,6 +6,7 @@
 #include "results/QBZTFoundItemsController.h"
 #include "results/QBZTResultList.h"
 #include "results/QBZTSavedResult.h"
+#include "foundation/QBInterfaceUtilities.h"
 #include "platform/StringTable.h"
 
 #include <QApplication>
@@ -46,13 +47,14 @@ QBZTColumnsDialog::QBZTColumnsDialog(const QVariantList& columns, const QStringL
     auto* grid = new QGridLayout;
     int n = 0;
     for (const char* group : kGroups) {
-        auto* box = new QGroupBox(tr_(group), this);
+        // The product's own group carries the edition's name.
+        auto* box = new QGroupBox(QBInterfaceUtilities::sharedControl().replaceFerrowName(tr_(group)), this);
         auto* inner = new QVBoxLayout(box);
         for (const QBZTColumnsPanel::Cell& cell : chooser_.cells()) {
             const QString id = cell.descriptor.value(QStringLiteral("identifier")).toString();
             if (!cell.offered || QBZTColumnsPanel::groupOf(id) != QLatin1String(group))
                 continue;
-            auto* check = new QCheckBox(cell.title, box);
+            auto* check = new QCheckBox(QBInterfaceUtilities::sharedControl().replaceFerrowName(cell.title), box);
             check->setObjectName(id);
             check->setChecked(cell.on);
             check->setEnabled(cell.enabled);

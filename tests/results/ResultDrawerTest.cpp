@@ -271,7 +271,10 @@ TEST(ResultDrawerPreview, FontFileShowsOneBlockPerFace)
     ASSERT_EQ(drawer.preview().kind, QBZTPreviewState::Kind::Font);
     ASSERT_EQ(drawer.preview().fontBlocks.size(), 1);
     EXPECT_EQ(drawer.preview().fontBlocks[0].family, QStringLiteral("DejaVu Sans"));
-    EXPECT_EQ(drawer.preview().fontBlocks[0].lines.value(2), QStringLiteral("abcdefghijklmnopqrstuvwxyz"));
+    // Its name, the capitals, the small letters, the digits.
+    EXPECT_EQ(drawer.preview().fontBlocks[0].lines,
+              (QStringList{drawer.preview().fontBlocks[0].displayName, "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+                           "abcdefghijklmnopqrstuvwxyz", "0123456789"}));
 }
 
 TEST(ResultDrawerPreview, ABoldOrObliqueFontFileIsDrawnInItsOwnFaceAndTitledByItsFullName)

@@ -15,6 +15,8 @@
 
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QCoreApplication>
+#include <QLabel>
 #include <QWindow>
 #include <QGuiApplication>
 #include <QTest>
@@ -242,6 +244,34 @@ TEST(ResultDrawerView, OptionsStayInReachAndAutoPlayIsOfferedForMediaOnly)
             drawer.showExtraInfoForItem({viewItemAt(c.path)}, {}, nullptr);
             EXPECT_TRUE(preview->isVisibleTo(&view));
             EXPECT_EQ(autoPlay->isVisibleTo(&view), c.autoPlayShown);
+        }
+    }
+}
+
+TEST(ResultDrawerView, DatesAreFittedToTheirFieldSoAWideDrawerShowsTheTime)
+{
+    PublishedPreferences prefs;
+    TempTree t;
+    const QString a = t.file(QStringLiteral("note.txt"), "hello");
+    QBZTResultDrawer drawer;
+    QBZTResultDrawerView view(&drawer);
+    view.show();
+    drawer.setOpen(true);
+    const FoundItemPtr item = viewItemAt(a);
+    drawer.showExtraInfoForItem({item}, {}, nullptr);
+    auto* modified = view.findChild<QLabel*>(QStringLiteral("modifiedFld"));
+    ASSERT_TRUE(modified);
+    for (const int width : {700, 260, 700}) {
+        view.resize(width, 700);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(waitUntil([&] { return drawer.dateFieldSize().width() == modified->width(); }));
+        const QString fitted = QBZTFoundItem::formattedDate(item->dateModified(), QRectF(QPointF(), QSizeF(modified->size())));
+        EXPECT_EQ(drawer.facts().modified, fitted) << width;
+        EXPECT_EQ(modified->text(), fitted) << width;
+        if (width == 700) {
+            EXPECT_GE(modified->width(), 220);
+            EXPECT_EQ(fitted, QBZTFoundItem::formattedDate(item->dateModified(), QRectF(0, 0, 400, 17)))
+                << "a wide field shows the date with its time";
         }
     }
 }
