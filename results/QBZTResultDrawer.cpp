@@ -2,7 +2,9 @@
 
 #include "ResultPreferences.h"
 #include "foundation/GlobalState.h"
+#include "engine/QBZTSongTagController.h"
 #include "foundation/QBDocumentKinds.h"
+#include "foundation/QBFileKinds.h"
 #include "foundation/QBFolderSize.h"
 #include "foundation/QBNumberUtilities.h"
 #include "foundation/QBZTErrorDelegate.h"
@@ -235,6 +237,8 @@ void QBZTResultDrawer::setTagInfo(QBZTFoundItem& item)
     facts_.artist = unknownIfEmpty(item.artist());
     facts_.album = unknownIfEmpty(item.album());
     facts_.genre = unknownIfEmpty(item.genre());
+    facts_.cover = QBZTSongTagController::sharedControl().coverArtWithFSRef(
+        item.storedRef(), QBFileKinds::isMP3File(item.type(), item.extension()));
 }
 
 void QBZTResultDrawer::setHeaderInfo(QBZTFoundItem& item)
@@ -644,14 +648,19 @@ void QBZTResultDrawer::anywayAction()
     showExtraInfoForItem(FoundItemList(currItems_), {}, listDelegate_);
 }
 
-QString QBZTResultDrawer::plainTextOfFile(const QString& path, quint64 maxBytes)
+QString QBZTResultDrawer::plainTextOfFile(const QString& path, quint64 maxBytes, bool* cut)
 {
+    if (cut)
+        *cut = false;
     QFile f;
     if (!openForReading(f, path))
         return {};
-    const QByteArray bytes = f.read(qint64(qMin<quint64>(maxBytes, quint64(64) * 1024 * 1024)));
+    const qint64 wanted = qint64(qMin<quint64>(maxBytes, kTextPreviewCap));
+    const QByteArray bytes = f.read(wanted);
     if (bytes.isNull() && f.error() != QFileDevice::NoError)
         return {};
+    if (cut && bytes.size() == wanted)
+        *cut = !f.read(1).isEmpty();
     QStringDecoder dec(QStringDecoder::Utf8);
     QString text = dec.decode(bytes);
     return text.isNull() ? QString(QLatin1String("")) : text;
@@ -744,7 +753,18 @@ QBZTPreviewState QBZTResultDrawer::previewForItem(QBZTFoundItem& item)
     }
     // Rule 4: a text, always as plain text, read up to the limit.
     if (item.isText()) {
-        st.text = plainTextOfFile(p, qMax<quint64>(previewLimit(), 1));
+        // Read up to the limit (a text asked for anyway too); a longer one
+        // says where it was cut.
+        bool cut = false;
+        const quint64 most = qMin<quint64>(qMax<quint64>(previewLimit(), 1), kTextPreviewCap);
+        st.text = plainTextOfFile(p, most, &cut);
+        if (!st.text.isNull() && cut) {
+            QString note = tr_(QStringLiteral("Preview_Text_Cut"));
+            if (!note.contains(QLatin1String("%@")))
+                note = QStringLiteral("The preview shows the first %@ of this text.");
+            st.textNote = note.replace(QStringLiteral("%@"),
+                                       QBNumberUtilities::sharedControl().sizeToFormatString(most, 4, false));
+        }
         if (!st.text.isNull()) {
             st.kind = QBZTPreviewState::Kind::Text;
             return st;

@@ -47,6 +47,7 @@ struct QBZTPreviewState {
     Kind kind = Kind::None;
     QImage image;                            // Icon, Image
     QString text;                            // Text (plain text, never rich text)
+    QString textNote;                        // Text: where a long text was cut, else empty
     QList<QBZTFontSampleBlock> fontBlocks;   // Font
     QString anywayText;                      // Anyway: the message
     QString mediaPath;                       // Media
@@ -159,7 +160,10 @@ public:
     static QList<QBZTFontSampleBlock> fontPreviewWithPath(const QString& path);
     // The plain text of a file, at most maxBytes, decoded as UTF-8 (bad bytes
     // replaced); null when it cannot be read.
-    static QString plainTextOfFile(const QString& path, quint64 maxBytes);
+    // The text preview never holds more than this many bytes.
+    static constexpr quint64 kTextPreviewCap = quint64(64) * 1024 * 1024;
+    // *cut: the file holds more than was read.
+    static QString plainTextOfFile(const QString& path, quint64 maxBytes, bool* cut = nullptr);
 
     // ---- Quick Look --------------------------------------------------------------
     void quickLookAction();

@@ -138,15 +138,19 @@ QBZTQuickLookWindow::QBZTQuickLookWindow(QBZTResultDrawer* drawer, QWidget* keys
     facts_->setAlignment(Qt::AlignCenter);
     facts_->setTextFormat(Qt::PlainText);
     facts_->setWordWrap(true);
+    media_ = new QBZTPreviewMedia(stack_);
+    media_->setObjectName(QStringLiteral("quickLookMedia"));
     stack_->addWidget(image_);
     stack_->addWidget(text_);
     stack_->addWidget(facts_);
+    stack_->addWidget(media_);
     l->addWidget(stack_);
     connect(drawer, &QBZTResultDrawer::quickLookChanged, this, &QBZTQuickLookWindow::reload);
 }
 
 void QBZTQuickLookWindow::reload()
 {
+    media_->stop();
     if (!drawer_ || !drawer_->quickLookShown()) {
         hide();
         return;
@@ -168,8 +172,12 @@ void QBZTQuickLookWindow::reload()
             image_->setPixmap(QPixmap::fromImage(img));
             stack_->setCurrentWidget(image_);
         } else if (st.kind == QBZTPreviewState::Kind::Text) {
-            text_->setPlainText(st.text);
+            text_->setPlainText(st.textNote.isEmpty() ? st.text : st.text + QStringLiteral("\n\n") + st.textNote);
             stack_->setCurrentWidget(text_);
+        } else if (st.kind == QBZTPreviewState::Kind::Media) {
+            // Movies and sounds play here (the song's tags and cover above).
+            media_->showMedia(st, drawer_->facts(), drawer_->isAutoPlay());
+            stack_->setCurrentWidget(media_);
         } else {
             // Other kinds: the item's facts under its icon.
             image_->clear();
@@ -186,6 +194,11 @@ void QBZTQuickLookWindow::reload()
             placeBeforeShow();
         show();
     }
+}
+
+QWidget* QBZTQuickLookWindow::currentPage() const
+{
+    return stack_->currentWidget();
 }
 
 void QBZTQuickLookWindow::keyPressEvent(QKeyEvent* event)
@@ -366,10 +379,12 @@ void QBZTResultDrawerView::resultDrawerEvo()
     const char* exifTitles[6] = {"Date taken:", "Pixels:", "Orientation:", "Latitude:", "Longitude:", "Camera:"};
     for (int i = 0; i < 6; ++i) {
         exifFields_[i] = new QLabel(exif);
+        exifFields_[i]->setObjectName(QStringLiteral("exifField%1").arg(i));
         exifFields_[i]->setTextFormat(Qt::PlainText);
         ef->addRow(tr_(QString::fromLatin1(exifTitles[i])), exifFields_[i]);
     }
     exifSection_ = buildSection(2, QStringLiteral("Drawer_EXIF"), exif, nullptr);
+    exifSection_->setObjectName(QStringLiteral("exifSection"));
     v->addWidget(exifSection_);
 
     // Options.
@@ -471,7 +486,9 @@ void QBZTResultDrawerView::refreshContent()
     modifiedFld_->setText(f.modified);
     calcSizeCheck_->setVisible(f.isPlainFolder);
     sizeTxtFld_->setVisible(!f.isPlainFolder);
-    exifSection_->setVisible(f.hasPhoto);
+    // The photo section is always there: "unknown" in every field for an
+    // item that is not a photo.
+    exifSection_->setVisible(true);
     const QString* exifValues[6] = {&f.dateTaken, &f.pixels, &f.orientation, &f.latitude, &f.longitude, &f.camera};
     for (int i = 0; i < 6; ++i)
         exifFields_[i]->setText(*exifValues[i]);

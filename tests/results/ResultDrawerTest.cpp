@@ -259,6 +259,33 @@ TEST(ResultDrawerPreview, SizeLimitTextFontAndIcon)
     EXPECT_EQ(drawer.preview().kind, QBZTPreviewState::Kind::None);
 }
 
+TEST(ResultDrawerPreview, ATextShownAnywaySaysWhereItWasCut)
+{
+    PublishedPreferences prefs;
+    prefs.prefs().setObject(1, "Max size to preview");
+    TempTree t;
+    QBZTResultDrawer drawer;
+    drawer.setOpen(true);
+    const quint64 limit = QBZTResultDrawer::previewLimit();
+    const QString limitText = QBNumberUtilities::sharedControl().sizeToFormatString(limit, 4, false);
+    struct Case {
+        quint64 size;
+        bool cut;
+    };
+    for (const Case& c : {Case{limit + 100000, true}, Case{limit, false}, Case{limit - 1, false}}) {
+        SCOPED_TRACE(c.size);
+        const QString text = t.file(QStringLiteral("long%1.txt").arg(c.size), QByteArray(qsizetype(c.size), 'a'));
+        drawer.showExtraInfoForItem({itemAt(text)}, {}, nullptr);
+        if (drawer.preview().kind == QBZTPreviewState::Kind::Anyway)
+            drawer.anywayAction();
+        ASSERT_EQ(drawer.preview().kind, QBZTPreviewState::Kind::Text);
+        EXPECT_EQ(quint64(drawer.preview().text.size()), std::min(c.size, limit));
+        EXPECT_EQ(!drawer.preview().textNote.isEmpty(), c.cut) << drawer.preview().textNote.toStdString();
+        if (c.cut)
+            EXPECT_TRUE(drawer.preview().textNote.contains(limitText)) << drawer.preview().textNote.toStdString();
+    }
+}
+
 TEST(ResultDrawerPreview, FontFileShowsOneBlockPerFace)
 {
     const QString font = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");

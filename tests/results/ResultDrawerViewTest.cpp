@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QWindow>
@@ -273,6 +274,94 @@ TEST(ResultDrawerView, DatesAreFittedToTheirFieldSoAWideDrawerShowsTheTime)
             EXPECT_EQ(fitted, QBZTFoundItem::formattedDate(item->dateModified(), QRectF(0, 0, 400, 17)))
                 << "a wide field shows the date with its time";
         }
+    }
+}
+
+namespace {
+
+QByteArray be32(quint32 v)
+{
+    QByteArray out(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        out[i] = char((v >> (24 - 8 * i)) & 0xFF);
+    return out;
+}
+
+QByteArray atom(const QByteArray& type, const QByteArray& body)
+{
+    return be32(quint32(8 + body.size())) + type + body;
+}
+
+// An MPEG-4 audio file whose tags hold a title and a cover picture.
+QByteArray m4aWithCover(const QImage& cover)
+{
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    cover.save(&buf, "PNG");
+    const auto data = [](const QByteArray& v, quint32 type) { return atom("data", be32(type) + be32(0) + v); };
+    const QByteArray items = atom(QByteArray("\xA9nam", 4), data("Song", 1)) + atom("covr", data(png, 14));
+    const QByteArray hdlr = atom("hdlr", be32(0) + be32(0) + "mdirappl" + QByteArray(9, '\0'));
+    const QByteArray meta = atom("meta", be32(0) + hdlr + atom("ilst", items));
+    return atom("ftyp", QByteArray("M4A ") + be32(0) + "M4A mp42isom") + atom("moov", atom("udta", meta))
+           + atom("mdat", QByteArray(64, '\0'));
+}
+
+} // namespace
+
+TEST(ResultDrawerView, ASongShowsItsCoverAndQuickLookPlaysMoviesAndSounds)
+{
+    PublishedPreferences prefs;
+    TempTree t;
+    QImage red(8, 6, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString song = t.file(QStringLiteral("song.m4a"), m4aWithCover(red));
+    const QString wav = t.file(QStringLiteral("quiet.wav"), silentWav());
+    QBZTResultDrawer drawer;
+    QBZTResultDrawerView view(&drawer);
+    view.show();
+    drawer.setOpen(true);
+
+    // The drawer: the cover beside the song's tags.
+    drawer.showExtraInfoForItem({viewItemAt(song)}, {}, nullptr);
+    ASSERT_EQ(drawer.preview().kind, QBZTPreviewState::Kind::Media);
+    ASSERT_FALSE(drawer.facts().cover.isNull());
+    EXPECT_EQ(drawer.facts().cover.size(), QSize(8, 6));
+    auto* cover = view.findChild<QLabel*>(QStringLiteral("coverSongView"));
+    ASSERT_TRUE(cover);
+    EXPECT_TRUE(cover->isVisibleTo(&view));
+
+    // Quick Look: movies and sounds in the media page, texts and facts
+    // elsewhere.
+    QBZTQuickLookWindow ql(&drawer, nullptr);
+    for (const QString& path : {song, wav}) {
+        drawer.showExtraInfoForItem({viewItemAt(path)}, {}, nullptr);
+        if (!drawer.quickLookShown())
+            drawer.quickLookAction();
+        ASSERT_TRUE(ql.isVisible());
+        ASSERT_TRUE(ql.currentPage());
+        EXPECT_EQ(ql.currentPage()->objectName(), QStringLiteral("quickLookMedia")) << path.toStdString();
+    }
+    drawer.quickLookAction();
+}
+
+TEST(ResultDrawerView, ThePhotoSectionSaysUnknownForAnItemThatIsNoPhoto)
+{
+    PublishedPreferences prefs;
+    TempTree t;
+    const QString text = t.file(QStringLiteral("note.txt"), "hello");
+    QBZTResultDrawer drawer;
+    QBZTResultDrawerView view(&drawer);
+    view.show();
+    drawer.setOpen(true);
+    drawer.showExtraInfoForItem({viewItemAt(text)}, {}, nullptr);
+    auto* section = view.findChild<QWidget*>(QStringLiteral("exifSection"));
+    ASSERT_TRUE(section);
+    EXPECT_TRUE(section->isVisibleTo(&view));
+    for (int i = 0; i < 6; ++i) {
+        auto* field = view.findChild<QLabel*>(QStringLiteral("exifField%1").arg(i));
+        ASSERT_TRUE(field);
+        EXPECT_EQ(field->text(), StringTable::localized(QStringLiteral("unknown"))) << i;
     }
 }
 
