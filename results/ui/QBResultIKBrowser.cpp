@@ -11,7 +11,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QResizeEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolTip>
 
 #include <algorithm>
@@ -484,6 +486,30 @@ int QBResultIKBrowser::groupOfDisclosureAt(const QPoint& p) const
     const QModelIndex under = indexAt(p);
     const qsizetype g = under.isValid() ? groupOfRow(under.row()) : -1;
     return g >= 0 && disclosureRect(int(g)).contains(p) ? int(g) : -1;
+}
+
+void QBResultIKBrowser::resizeEvent(QResizeEvent* event)
+{
+    // A new width lays the cells out in other rows: the selected item, or
+    // else the first one in view, stays in view (the drawer opening or
+    // closing does not move the thumbnails away).
+    QPersistentModelIndex anchor;
+    bool selected = false;
+    for (const QModelIndex& i : selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList())
+        if (i.column() == modelColumn() && viewport()->rect().intersects(visualRect(i))) {
+            anchor = i;
+            selected = true;
+            break;
+        }
+    if (!anchor.isValid())
+        anchor = indexAt(QPoint(gridSize().width() / 2, gridSize().height() / 2));
+    QListView::resizeEvent(event);
+    if (!anchor.isValid() || event->oldSize().width() == event->size().width())
+        return;
+    QTimer::singleShot(0, this, [this, anchor, selected] {
+        if (anchor.isValid())
+            scrollTo(anchor, selected ? QAbstractItemView::EnsureVisible : QAbstractItemView::PositionAtTop);
+    });
 }
 
 void QBResultIKBrowser::paintEvent(QPaintEvent* event)

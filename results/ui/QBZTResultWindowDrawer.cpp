@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QScreen>
+#include <QShortcut>
 #include <QToolButton>
 #include <QWindow>
 
@@ -32,6 +33,19 @@ void QBZTResultWindow::installDrawer()
     quickLook_ = new QBZTQuickLookWindow(drawer_, view_, this);
     quickLook_->hide();
     quickLook_->placeBeforeShow = [this] { placeQuickLook(); };
+    // While Quick Look is up, Escape in the window closes it too (the
+    // window keeps the keys when the window manager does not give them to
+    // Quick Look).
+    auto* closeQuickLook = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    closeQuickLook->setObjectName(QStringLiteral("closeQuickLook"));
+    closeQuickLook->setContext(Qt::WindowShortcut);
+    closeQuickLook->setEnabled(false);
+    connect(closeQuickLook, &QShortcut::activated, drawer_, [this] {
+        if (drawer_->quickLookShown())
+            drawer_->quickLookAction();
+    });
+    connect(drawer_, &QBZTResultDrawer::quickLookChanged, closeQuickLook,
+            [this, closeQuickLook] { closeQuickLook->setEnabled(drawer_->quickLookShown()); });
 
     if (auto* info = findChild<QToolButton*>(QStringLiteral("toolbarItem11")))
         connect(info, &QToolButton::clicked, drawer_, &QBZTResultDrawer::toolBarInfoAction);

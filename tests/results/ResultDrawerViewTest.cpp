@@ -150,7 +150,11 @@ TEST(ResultDrawerView, QuickLookClosesWithEscapeOrSpaceAndFollowsTheKeyResultWin
     ASSERT_TRUE(activate(&one));
     EXPECT_TRUE(one.quickLookWindow()->isVisible());
     EXPECT_FALSE(two.quickLookWindow()->isVisible());
-    one.resultDrawer()->quickLookAction();
+    // Escape in the result window closes it as well.
+    one.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QGuiApplication::focusWindow() == one.windowHandle(); }, 3000));
+    QTest::keyClick(&one, Qt::Key_Escape);
+    EXPECT_FALSE(one.resultDrawer()->quickLookShown());
     EXPECT_FALSE(one.quickLookWindow()->isVisible());
     for (QBZTResultWindow* w : {&one, &two}) {
         w->panel().setShowWindowTerminated(true);

@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPropertyAnimation>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
 
@@ -313,4 +314,27 @@ TEST_F(ShownResult, TheListsDividerStopsAboveTheBottomAndTheBreadcrumbFadesIn)
     emit split->splitterMoved(split->sizes().first(), 1);
     EXPECT_EQ(split->sizes().first(), 116);
     EXPECT_FALSE(bar->pathList().pathBtnVisible());
+}
+
+TEST_F(ShownResult, ThumbnailsKeepTheSelectedItemInViewWhenTheBrowserNarrows)
+{
+    show({makeDuplicatesTree(tree)}, sameContentCriteria(), 7);
+    ASSERT_TRUE(views->showsBrowser());
+    QBResultIKBrowser* browser = views->browser();
+    views->zoomSliderAction(1.0); // large cells: the view scrolls
+    const int last = w->model()->rowCount() - 1;
+    const QModelIndex index = w->model()->index(last, browser->modelColumn());
+    browser->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ASSERT_TRUE(waitUntil([&] {
+        browser->scrollTo(index);
+        return browser->viewport()->rect().intersects(browser->visualRect(index));
+    }, 2000));
+    ASSERT_GT(browser->verticalScrollBar()->maximum(), 0);
+    // The drawer opens: the browser loses width, the cells move to other rows.
+    for (const int width : {900, 1400, 800}) {
+        w->resize(width, 600);
+        ASSERT_TRUE(waitUntil([&] {
+            return browser->viewport()->rect().intersects(browser->visualRect(index));
+        }, 2000)) << "the selected thumbnail left the view at width " << width;
+    }
 }
