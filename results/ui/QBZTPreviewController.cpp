@@ -13,6 +13,8 @@
 #ifdef FERROW_HAVE_MULTIMEDIA
 #include <QAudioOutput>
 #include <QHBoxLayout>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QSlider>
 #include <QStyle>
@@ -195,7 +197,11 @@ void QBZTPreviewMedia::showMedia(const QBZTPreviewState& state, const QBZTDrawer
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     player_ = std::make_unique<Player>();
     Player* p = player_.get();
-    p->player.setAudioOutput(&p->audio);
+    // Without an audio device the sound is not routed anywhere: the FFmpeg
+    // backend of Qt 6.4 writes into a sink that does not exist and crashes.
+    // The movie's picture still plays.
+    if (!QMediaDevices::audioOutputs().isEmpty())
+        p->player.setAudioOutput(&p->audio);
     p->video = new QVideoWidget(this);
     p->video->hide();
     p->player.setVideoOutput(p->video);

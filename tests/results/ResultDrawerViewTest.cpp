@@ -369,6 +369,31 @@ TEST(ResultDrawerView, ThePhotoSectionSaysUnknownForAnItemThatIsNoPhoto)
     }
 }
 
+TEST(ResultDrawerView, ASoundPlaysWhateverAudioDeviceThereIs)
+{
+#ifndef FERROW_HAVE_MULTIMEDIA
+    GTEST_SKIP() << "built without Qt Multimedia";
+#else
+    PublishedPreferences prefs;
+    TempTree t;
+    const QString wav = t.file(QStringLiteral("quiet.wav"), silentWav());
+    QBZTResultDrawer drawer;
+    drawer.setOpen(true);
+    drawer.showExtraInfoForItem({viewItemAt(wav)}, {}, nullptr);
+    ASSERT_EQ(drawer.preview().kind, QBZTPreviewState::Kind::Media);
+    QBZTPreviewMedia media;
+    media.showMedia(drawer.preview(), drawer.facts(), true);
+    ASSERT_TRUE(media.hasPlayer());
+    // It plays: the sound's samples go to the device, or nowhere without
+    // one (the process must live through the first buffers either way).
+    ASSERT_TRUE(waitUntil([&] { return media.isPlaying(); }, 5000));
+    waitUntil([] { return false; }, 800);
+    EXPECT_TRUE(media.hasPlayer());
+    media.stop();
+    EXPECT_FALSE(media.isPlaying());
+#endif
+}
+
 TEST(ResultDrawerView, SoundsGoToTheMediaViewAndABadFileShowsTheIcon)
 {
     PublishedPreferences prefs;
