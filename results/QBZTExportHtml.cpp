@@ -59,13 +59,6 @@ QString orNone(const QString& s)
     return s.isEmpty() ? QStringLiteral(" ") : s;
 }
 
-// A byte of a name that is not UTF-8, as decodePath keeps it.
-bool isKeptByte(const QString& text, qsizetype i)
-{
-    const char16_t u = text.at(i).unicode();
-    return u >= 0xDC80 && u <= 0xDCFF && (i == 0 || !QChar::isHighSurrogate(text.at(i - 1).unicode()));
-}
-
 // An HTML cell's content: the value as the list shows it. A path that holds
 // bytes that are not UTF-8 links to the file by its exact bytes.
 QString htmlCell(const QString& id, const QString& value)
@@ -204,17 +197,12 @@ QString valueWithIdentifier(const QString& id, QBZTFoundItem* item)
 static QString textCell(const QString& value)
 {
     // A backslash, a tab and the line breaks would end a cell or a row of
-    // the text export: they are written as \\, \t, \n and \r. A byte of a
-    // name that is not UTF-8 is written as \xHH, so the cell gives the
-    // name's exact bytes back.
+    // the text export: they are written as \\, \t, \n and \r. A name that
+    // is not UTF-8 is written as the list shows it.
+    const QString shown = displayFileName(value);
     QString out;
-    out.reserve(value.size());
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar c = value.at(i);
-        if (isKeptByte(value, i)) {
-            out += QLatin1String("\\x") + QString::number(c.unicode() - 0xDC00, 16).toUpper();
-            continue;
-        }
+    out.reserve(shown.size());
+    for (const QChar c : shown) {
         switch (c.unicode()) {
         case '\\': out += QLatin1String("\\\\"); break;
         case '\t': out += QLatin1String("\\t"); break;

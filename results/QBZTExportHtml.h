@@ -41,8 +41,8 @@ QString withRequiredExtension(const QString& path, Format format);
 QString escapeHtml(const QString& text);
 
 // The value of an item in a column (" " when it has none). Names keep the
-// bytes that are not UTF-8; the writer shows them as the list does (HTML)
-// or as \xHH escapes (text).
+// bytes that are not UTF-8; the writer shows them as the list does, and an
+// HTML Path cell links to the file by its exact bytes.
 QString valueWithIdentifier(const QString& identifier, QBZTFoundItem* item);
 
 struct Request {

@@ -210,7 +210,7 @@ void QBZTResultDrawer::setDateFieldSize(const QSizeF& size)
     const QString created = facts_.created, modified = facts_.modified;
     setDateTexts(*currItems_.front());
     if (created != facts_.created || modified != facts_.modified)
-        emit contentChanged();
+        emit datesChanged();
 }
 
 void QBZTResultDrawer::showExifItemInfo(QBZTFoundItem* item)

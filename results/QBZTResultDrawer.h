@@ -138,7 +138,7 @@ public:
     // Whether a folder-size job is running.
     bool isSearching() const;
     // The size of the date fields: the dates are fitted to it (a wide drawer
-    // shows the time too).
+    // shows the time too); datesChanged tells the new texts.
     void setDateFieldSize(const QSizeF& size);
     QSizeF dateFieldSize() const { return dateFieldSize_; }
     // Test seam: run by a folder-size job's thread before it walks the
@@ -181,6 +181,8 @@ public:
     static const QString kCheckPreviewNotification;
 
 signals:
+    // Only the date texts changed (the fields were resized).
+    void datesChanged();
     void contentChanged();    // the empty view or the facts
     void sizeTextChanged();
     void previewChanged();

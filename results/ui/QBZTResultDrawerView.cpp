@@ -238,6 +238,12 @@ QBZTResultDrawerView::QBZTResultDrawerView(QBZTResultDrawer* drawer, QWidget* pa
     buildContextMenu();
     connect(drawer, &QBZTResultDrawer::contentChanged, this, &QBZTResultDrawerView::refreshContent);
     connect(drawer, &QBZTResultDrawer::sizeTextChanged, this, &QBZTResultDrawerView::refreshSize);
+    connect(drawer, &QBZTResultDrawer::datesChanged, this, [this] {
+        if (drawer_) {
+            createdFld_->setText(drawer_->facts().created);
+            modifiedFld_->setText(drawer_->facts().modified);
+        }
+    });
     connect(drawer, &QBZTResultDrawer::previewChanged, this, &QBZTResultDrawerView::refreshPreview);
     connect(drawer, &QBZTResultDrawer::checksChanged, this, &QBZTResultDrawerView::refreshChecks);
     connect(drawer, &QBZTResultDrawer::nameFieldReset, nameFld_, &QLineEdit::setText);

@@ -175,14 +175,12 @@ TEST_F(ShownResult, NamesThatAreNotUtf8ReachTheirFileFromTheExportAndTheDrawer)
     EXPECT_FALSE(html.contains("<a href=\"file://" + tree.at("loc/plain.txt")))
         << "a path that is UTF-8 is written as the format has it";
 
-    // Text: each such byte as \xHH, so the cell gives the bytes back.
+    // Text: the name as the list shows it.
     r.format = exporthtml::Format::Text;
     r.location = tree.at("list.txt");
     ASSERT_TRUE(exporthtml::writeExport(r, &error)) << error.toStdString();
-    const QByteArray text = bytesAt(r.location);
-    EXPECT_TRUE(text.contains("caf\\xE9 menu.txt\t")) << text.toStdString();
-    EXPECT_TRUE(text.contains(encodePath(loc) + "/caf\\xE9 menu.txt\t")) << text.toStdString();
-    EXPECT_FALSE(text.contains("\xef\xbf\xbd"));
+    const QString text = QString::fromUtf8(bytesAt(r.location));
+    EXPECT_TRUE(text.contains(shown + "\t" + displayFileName(raw) + "\t")) << text.toStdString();
 
     // The drawer's Open hands the opener the file URL of the exact bytes.
     QStringList opened;
