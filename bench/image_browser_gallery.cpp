@@ -2,12 +2,14 @@
 // painted photos, and the path bars.
 //   bench_image_browser_gallery --shots DIR  writes browser-by-group-active.png,
 //       browser-by-group-inactive.png, browser-by-name.png,
-//       pathbar-table.png and pathbar-breadcrumb.png into DIR
+//       pathbar-table.png, pathbar-labelled-selected.png and
+//       pathbar-breadcrumb.png into DIR
 //       (use QT_QPA_PLATFORM=offscreen)
 #include "GalleryPictures.h"
 #include "GalleryShots.h"
 #include "GalleryResultWindow.h"
 #include "foundation/GlobalState.h"
+#include "platform/FinderInfo.h"
 #include "results/QBZTFoundItemsModel.h"
 #include "results/QBZTResultList.h"
 #include "results/ui/QBResultIKBrowser.h"
@@ -44,6 +46,12 @@ QString makeSampleTree(const QString& root)
         QDir().mkpath(QFileInfo(first).path());
         painting(n, sizes[n]).save(first, nullptr, 90);
         const int copies = 1 + n % 3;
+        if (n == 0) {
+            // The folder of the originals wears a red label.
+            FinderInfo info;
+            info.setFinderFlags(0x000C);
+            writeFinderInfo(home + "/Holiday 2023", info);
+        }
         for (int c = 0; c < copies; ++c) {
             const QString other = home + (c == 0 ? "/Imported/" : c == 1 ? "/Backup/Old/" : "/Desktop/") + names[n];
             QDir().mkpath(QFileInfo(other).path());
@@ -102,19 +110,35 @@ int main(int argc, char** argv)
 
     // The list with its path bar: the table, then the breadcrumb face.
     views->switchViewAction(1);
+    window->listView()->selectionModel()->clearSelection();
     window->listView()->selectRows({3});
     QCoreApplication::processEvents();
     QSplitter* split = views->listHorizontalSplit();
     split->setSizes({400, 130});
     QCoreApplication::processEvents();
+    // The pane's face fades in: shot once it is whole.
+    const auto faded = [&] {
+        QElapsedTimer t;
+        t.start();
+        waitFor([&] { return t.elapsed() > 400; }, 1000);
+    };
+    faded();
     saveShot(window, shots + "/pathbar-table.png", written);
+    // A labelled folder's row, selected: the label's dot beside the icon.
+    if (auto* table = views->listPathBar()->table(); table && table->count() > 2) {
+        table->setCurrentRow(table->count() - 2);
+        QCoreApplication::processEvents();
+        saveShot(views->listPathBar(), shots + "/pathbar-labelled-selected.png", written);
+        table->clearSelection();
+    }
     split->setSizes({520, 22});
     QCoreApplication::processEvents();
+    faded();
     saveShot(window, shots + "/pathbar-breadcrumb.png", written);
 
     QTextStream out(stdout);
     for (const QString& f : written)
         out << f << '\n';
     delete window;
-    return written.size() == 5 ? 0 : 1;
+    return written.size() == 6 ? 0 : 1;
 }

@@ -127,7 +127,9 @@ QRectF ImageFrameIn(const QRectF& container, const QSizeF& image)
         const double h = c.width() / a;
         r = QRectF(c.x(), c.y() + (c.height() - h) / 2, c.width(), h);
     }
-    return QRectF(std::floor(r.x()), std::floor(r.y()), std::ceil(r.width()), std::ceil(r.height()));
+    // Whole points, then a further 8 points inside.
+    const QRectF whole(std::floor(r.x()), std::floor(r.y()), std::ceil(r.width()), std::ceil(r.height()));
+    return whole.adjusted(8, 8, -8, -8);
 }
 
 QRectF SelectionFrame(const QSizeF& size, bool grouped)

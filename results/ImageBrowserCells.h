@@ -41,8 +41,9 @@ struct CellFrames {
     double titleY = 0;     // tY: title y less F.y
 };
 CellFrames CellFramesFor(const QSizeF& cellSize, bool grouped);
-// The thumbnail's frame inside the container (inset by 8), keeping the
-// image's aspect ratio; zero for an empty image or no room.
+// The thumbnail's frame inside the container: fitted into the container
+// inset by 8, keeping the image's aspect ratio, in whole points, then inset
+// by a further 8; zero for an empty image or no room.
 QRectF ImageFrameIn(const QRectF& imageContainer, const QSizeF& imageSize);
 // The selection frame (up) of a cell.
 QRectF SelectionFrame(const QSizeF& cellSize, bool grouped);

@@ -59,7 +59,34 @@ QString orNone(const QString& s)
     return s.isEmpty() ? QStringLiteral(" ") : s;
 }
 
+// An HTML cell's content: the value as the list shows it. A path that holds
+// bytes that are not UTF-8 links to the file by its exact bytes.
+QString htmlCell(const QString& id, const QString& value)
+{
+    if (id != QLatin1String("Path") || !holdsRawBytes(value))
+        return escapeHtml(displayFileName(value));
+    const QString href = QString::fromLatin1("file://" + encodePath(value).toPercentEncoding("/"));
+    return QStringLiteral("<a href=\"%1\">%2</a>").arg(escapeHtml(href), escapeHtml(displayFileName(value)));
+}
+
 } // namespace
+
+QString requiredExtension(Format format)
+{
+    return format == Format::Html ? QStringLiteral("html") : QStringLiteral("txt");
+}
+
+QString withRequiredExtension(const QString& path, Format format)
+{
+    const QString ext = requiredExtension(format);
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString name = path.mid(slash + 1);
+    if (name.isEmpty())
+        return path;
+    if (name.endsWith(QLatin1Char('.') + ext, Qt::CaseInsensitive) && name.size() > ext.size() + 1)
+        return path;
+    return path + QLatin1Char('.') + ext;
+}
 
 const QStringList& disabledColumns()
 {
@@ -110,7 +137,7 @@ QString valueWithIdentifier(const QString& id, QBZTFoundItem* item)
         return item->groupCount() > 0 ? QBNumberUtilities::sharedControl().numberToFormatString(item->groupCount())
                                       : QStringLiteral(" ");
     if (id == QLatin1String("Name"))
-        return displayFileName(item->name());
+        return item->name();
     if (id == QLatin1String("Date_Modified"))
         return item->formattedDateModified();
     if (id == QLatin1String("Date_Created"))
@@ -129,9 +156,9 @@ QString valueWithIdentifier(const QString& id, QBZTFoundItem* item)
     if (id == QLatin1String("Kind"))
         return item->kind();
     if (id == QLatin1String("Parent"))
-        return displayFileName(item->parent());
+        return item->parent();
     if (id == QLatin1String("Path"))
-        return displayFileName(item->path());
+        return item->path();
     if (id == QLatin1String("Song_Name"))
         return item->songName();
     if (id == QLatin1String("Album"))
@@ -170,10 +197,12 @@ QString valueWithIdentifier(const QString& id, QBZTFoundItem* item)
 static QString textCell(const QString& value)
 {
     // A backslash, a tab and the line breaks would end a cell or a row of
-    // the text export: they are written as \\, \t, \n and \r.
+    // the text export: they are written as \\, \t, \n and \r. A name that
+    // is not UTF-8 is written as the list shows it.
+    const QString shown = displayFileName(value);
     QString out;
-    out.reserve(value.size());
-    for (const QChar c : value) {
+    out.reserve(shown.size());
+    for (const QChar c : shown) {
         switch (c.unicode()) {
         case '\\': out += QLatin1String("\\\\"); break;
         case '\t': out += QLatin1String("\\t"); break;
@@ -211,8 +240,8 @@ bool writeExport(const Request& request, QString* error, const std::function<boo
 
     // Head, caption and heading row.
     if (html) {
-        put(fill(kHead, title));
-        put(fill(kCaption, title));
+        put(fill(kHead, displayFileName(title)));
+        put(fill(kCaption, displayFileName(title)));
         put(QStringLiteral("<tr>\n"));
         for (const QString& id : columns)
             put(fill(kHeading, headingOf(id)));
@@ -242,7 +271,7 @@ bool writeExport(const Request& request, QString* error, const std::function<boo
         if (html) {
             put(QStringLiteral("<tr>\n"));
             for (const QString& id : columns)
-                put(fill(cell, valueWithIdentifier(id, item.get())));
+                put(QString::fromLatin1(cell).arg(htmlCell(id, valueWithIdentifier(id, item.get()))));
             put(QStringLiteral("</tr>\n"));
         } else {
             for (const QString& id : columns)

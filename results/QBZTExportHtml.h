@@ -31,10 +31,18 @@ const QStringList& disabledColumns();
 QStringList exportedColumns(const QVariantList& descriptors);
 QString headingOf(const QString& identifier);
 
+// The extension of a format ("html", "txt"), and path with it: a name that
+// does not end in it gets it appended, so "list.txt" exported as HTML is
+// written to "list.txt.html".
+QString requiredExtension(Format format);
+QString withRequiredExtension(const QString& path, Format format);
+
 // "&", "<", ">" and the double quote as entity references.
 QString escapeHtml(const QString& text);
 
-// The value of an item in a column (" " when it has none).
+// The value of an item in a column (" " when it has none). Names keep the
+// bytes that are not UTF-8; the writer shows them as the list does, and an
+// HTML Path cell links to the file by its exact bytes.
 QString valueWithIdentifier(const QString& identifier, QBZTFoundItem* item);
 
 struct Request {

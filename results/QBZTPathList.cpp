@@ -31,8 +31,35 @@ void RevealItem(const QString& path)
     }
     const qsizetype cut = path.lastIndexOf(QLatin1Char('/'));
     const QString folder = cut > 0 ? path.left(cut) : QStringLiteral("/");
-    QProcess::startDetached(QStringLiteral("xdg-open"),
-                            {QString::fromLatin1("file://" + encodePath(folder).toPercentEncoding("/"))});
+    OpenItem(folder);
+}
+
+QString FileUrlOfPath(const QString& path)
+{
+    return QString::fromLatin1("file://" + encodePath(path).toPercentEncoding("/"));
+}
+
+namespace {
+std::function<void(const QStringList&)>& desktopOpenRunner()
+{
+    static std::function<void(const QStringList&)> r;
+    return r;
+}
+} // namespace
+
+void SetDesktopOpenRunner(std::function<void(const QStringList& arguments)> runner)
+{
+    desktopOpenRunner() = std::move(runner);
+}
+
+void OpenItem(const QString& path)
+{
+    const QStringList arguments{FileUrlOfPath(path)};
+    if (desktopOpenRunner()) {
+        desktopOpenRunner()(arguments);
+        return;
+    }
+    QProcess::startDetached(QStringLiteral("xdg-open"), arguments);
 }
 
 namespace {
@@ -308,8 +335,10 @@ bool QBZTPathList::validateMenuItem(Menu menu, int tag) const
     case Menu::BasketWithParent:
         return !path().isEmpty();
     case Menu::BasketWithFolder: {
+        // Any directory, a package too.
         const QString p = path();
-        return !p.isEmpty() && QBFilesUtilities::sharedControl().itemIsFolder(p);
+        struct stat st {};
+        return !p.isEmpty() && ::stat(SystemPath(p).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     }
     case Menu::Other:
         return true;

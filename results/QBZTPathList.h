@@ -37,6 +37,15 @@ struct PathRow {
 void SetItemRevealer(std::function<void(const QString& path)> revealer);
 void RevealItem(const QString& path);
 
+// The file URL of a path's exact bytes (a name that is not UTF-8 stays
+// reachable).
+QString FileUrlOfPath(const QString& path);
+// Opens an item with the desktop's opener (xdg-open, never a shell), given
+// the item's file URL. The runner, when set, gets the opener's arguments in
+// place of starting it.
+void SetDesktopOpenRunner(std::function<void(const QStringList& arguments)> runner);
+void OpenItem(const QString& path);
+
 class QBZTPathList {
 public:
     // volumes: the mount table to use (tests give a fixed one); null for the

@@ -2,7 +2,9 @@
 
 #include "ResultPreferences.h"
 #include "foundation/GlobalState.h"
+#include "engine/QBZTSongTagController.h"
 #include "foundation/QBDocumentKinds.h"
+#include "foundation/QBFileKinds.h"
 #include "foundation/QBFolderSize.h"
 #include "foundation/QBNumberUtilities.h"
 #include "foundation/QBZTErrorDelegate.h"
@@ -160,13 +162,27 @@ QString QBZTResultDrawer::sizeText(quint64 size) const
 void QBZTResultDrawer::setGenericInfoForItem(const FoundItemPtr& item)
 {
     const QString p = item->path();
-    if (p.isEmpty())
+    facts_.isGone = p.isEmpty();
+    if (p.isEmpty()) {
+        // The file went after the search: the item's name and where it was
+        // found, and that it is no longer there.
+        const QString was = item->storedRef().path;
+        const QString unknown = tr_(QStringLiteral("unknown"));
+        const QImage icon = item->fileIconWithSize(QSize(48, 48));
+        facts_.icon = icon.isNull() ? icon : QBDocumentKinds::ghostIconWithIcon(icon, QSize(48, 48));
+        facts_.name = item->name();
+        facts_.storedPath = was;
+        QString gone = StringTable::localized(QStringLiteral("No_item_at_path_sing"), QStringLiteral("Errors"));
+        facts_.kind = gone.replace(QStringLiteral("%@"), displayFileName(was.isEmpty() ? item->name() : was));
+        facts_.created = facts_.modified = facts_.size = unknown;
+        facts_.isPlainFolder = false;
         return;
+    }
+    facts_.storedPath.clear();
     facts_.icon = QBDocumentKinds::iconOfItem(p, item->storedRef(), QSize(48, 48));
     facts_.name = item->name();
     facts_.kind = unknownIfEmpty(item->kind());
-    facts_.created = QBZTFoundItem::formattedDate(item->dateCreated(), QRectF(0, 0, 160, 17));
-    facts_.modified = QBZTFoundItem::formattedDate(item->dateModified(), QRectF(0, 0, 160, 17));
+    setDateTexts(*item);
     facts_.isPlainFolder = item->isPlainFolder();
     if (!facts_.isPlainFolder) {
         facts_.size = sizeText(item->size());
@@ -175,6 +191,26 @@ void QBZTResultDrawer::setGenericInfoForItem(const FoundItemPtr& item)
     } else {
         facts_.size = QStringLiteral("-");
     }
+}
+
+void QBZTResultDrawer::setDateTexts(QBZTFoundItem& item)
+{
+    // Fitted to the date fields as they are drawn.
+    facts_.created = QBZTFoundItem::formattedDate(item.dateCreated(), QRectF(QPointF(), dateFieldSize_));
+    facts_.modified = QBZTFoundItem::formattedDate(item.dateModified(), QRectF(QPointF(), dateFieldSize_));
+}
+
+void QBZTResultDrawer::setDateFieldSize(const QSizeF& size)
+{
+    if (size == dateFieldSize_ || size.isEmpty())
+        return;
+    dateFieldSize_ = size;
+    if (isEmptyView_ || currItems_.size() != 1 || facts_.isGone)
+        return;
+    const QString created = facts_.created, modified = facts_.modified;
+    setDateTexts(*currItems_.front());
+    if (created != facts_.created || modified != facts_.modified)
+        emit datesChanged();
 }
 
 void QBZTResultDrawer::showExifItemInfo(QBZTFoundItem* item)
@@ -201,6 +237,8 @@ void QBZTResultDrawer::setTagInfo(QBZTFoundItem& item)
     facts_.artist = unknownIfEmpty(item.artist());
     facts_.album = unknownIfEmpty(item.album());
     facts_.genre = unknownIfEmpty(item.genre());
+    facts_.cover = QBZTSongTagController::sharedControl().coverArtWithFSRef(
+        item.storedRef(), QBFileKinds::isMP3File(item.type(), item.extension()));
 }
 
 void QBZTResultDrawer::setHeaderInfo(QBZTFoundItem& item)
@@ -305,12 +343,29 @@ void QBZTResultDrawer::calcSizeAction(bool on)
     calcFoldSize_ = on;
     resultprefs::setObject(on, kCalcFolderSize);
     resultprefs::save();
-    if (on && !currItems_.empty() && currItems_.front()->isPlainFolder())
+    if (on && !currItems_.empty() && currItems_.front()->isPlainFolder()) {
         startCalcFolderSize(currItems_.front());
-    else
+    } else {
+        // A walk stopped before its end leaves no size: "-".
+        const bool walking = isSearching();
         stopSizeJob();
+        if (walking) {
+            facts_.size = QStringLiteral("-");
+            emit sizeTextChanged();
+        }
+    }
     emit checksChanged();
 }
+
+namespace {
+std::function<void()>& folderWalkHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+} // namespace
+
+void QBZTResultDrawer::setFolderWalkWillStart(std::function<void()> hook) { folderWalkHook() = std::move(hook); }
 
 bool QBZTResultDrawer::sectionOpen(int tag) const
 {
@@ -476,7 +531,10 @@ void QBZTResultDrawer::startCalcFolderSize(const FoundItemPtr& item)
     const FileRef ref = item->storedRef();
     const QString key = cacheKey(*item);
     std::shared_ptr<SizeCache> cache = cache_;
-    std::thread([self, job, ref, key, item, cache] {
+    std::function<void()> hook = folderWalkHook();
+    std::thread([self, job, ref, key, item, cache, hook] {
+        if (hook)
+            hook();
         ItemCountInfo counts;
         const ItemSizeInfo info = QBFolderSize::iterateFolderForSize(
             ref, [job] { return job->stopped.load(); }, &counts, true);
@@ -590,14 +648,19 @@ void QBZTResultDrawer::anywayAction()
     showExtraInfoForItem(FoundItemList(currItems_), {}, listDelegate_);
 }
 
-QString QBZTResultDrawer::plainTextOfFile(const QString& path, quint64 maxBytes)
+QString QBZTResultDrawer::plainTextOfFile(const QString& path, quint64 maxBytes, bool* cut)
 {
+    if (cut)
+        *cut = false;
     QFile f;
     if (!openForReading(f, path))
         return {};
-    const QByteArray bytes = f.read(qint64(qMin<quint64>(maxBytes, quint64(64) * 1024 * 1024)));
+    const qint64 wanted = qint64(qMin<quint64>(maxBytes, kTextPreviewCap));
+    const QByteArray bytes = f.read(wanted);
     if (bytes.isNull() && f.error() != QFileDevice::NoError)
         return {};
+    if (cut && bytes.size() == wanted)
+        *cut = !f.read(1).isEmpty();
     QStringDecoder dec(QStringDecoder::Utf8);
     QString text = dec.decode(bytes);
     return text.isNull() ? QString(QLatin1String("")) : text;
@@ -658,7 +721,8 @@ QList<QBZTFontSampleBlock> QBZTResultDrawer::fontPreviewWithPath(const QString& 
         b.displayName = !fullName.isEmpty() ? fullName
                         : style.isEmpty()   ? family
                                             : family + QLatin1Char(' ') + style;
-        b.lines = {b.displayName, QStringLiteral("0123456789 ") + upper, QStringLiteral("abcdefghijklmnopqrstuvwxyz")};
+        // Its name, then the capitals, the small letters and the digits.
+        b.lines = {b.displayName, upper, QStringLiteral("abcdefghijklmnopqrstuvwxyz"), QStringLiteral("0123456789")};
         blocks.append(b);
     }
     return blocks;
@@ -689,7 +753,18 @@ QBZTPreviewState QBZTResultDrawer::previewForItem(QBZTFoundItem& item)
     }
     // Rule 4: a text, always as plain text, read up to the limit.
     if (item.isText()) {
-        st.text = plainTextOfFile(p, qMax<quint64>(previewLimit(), 1));
+        // Read up to the limit (a text asked for anyway too); a longer one
+        // says where it was cut.
+        bool cut = false;
+        const quint64 most = qMin<quint64>(qMax<quint64>(previewLimit(), 1), kTextPreviewCap);
+        st.text = plainTextOfFile(p, most, &cut);
+        if (!st.text.isNull() && cut) {
+            QString note = tr_(QStringLiteral("Preview_Text_Cut"));
+            if (!note.contains(QLatin1String("%@")))
+                note = QStringLiteral("The preview shows the first %@ of this text.");
+            st.textNote = note.replace(QStringLiteral("%@"),
+                                       QBNumberUtilities::sharedControl().sizeToFormatString(most, 4, false));
+        }
         if (!st.text.isNull()) {
             st.kind = QBZTPreviewState::Kind::Text;
             return st;

@@ -26,6 +26,7 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace ferrow {
@@ -46,6 +47,7 @@ struct QBZTPreviewState {
     Kind kind = Kind::None;
     QImage image;                            // Icon, Image
     QString text;                            // Text (plain text, never rich text)
+    QString textNote;                        // Text: where a long text was cut, else empty
     QList<QBZTFontSampleBlock> fontBlocks;   // Font
     QString anywayText;                      // Anyway: the message
     QString mediaPath;                       // Media
@@ -57,6 +59,10 @@ struct QBZTDrawerFacts {
     QImage icon;          // 48 x 48
     QString name, kind, created, modified, size;
     bool isPlainFolder = false;   // the folder-size box instead of the size label
+    // The file went after the search: kind holds the message, storedPath
+    // where the item was found.
+    bool isGone = false;
+    QString storedPath;
     // Photo facts.
     QString dateTaken, pixels, orientation, latitude, longitude, camera;
     bool hasPhoto = false;
@@ -131,6 +137,13 @@ public:
     QVariantMap folderSizeEntry(const FoundItemPtr& item) const;
     // Whether a folder-size job is running.
     bool isSearching() const;
+    // The size of the date fields: the dates are fitted to it (a wide drawer
+    // shows the time too); datesChanged tells the new texts.
+    void setDateFieldSize(const QSizeF& size);
+    QSizeF dateFieldSize() const { return dateFieldSize_; }
+    // Test seam: run by a folder-size job's thread before it walks the
+    // folder (a test holds the job there).
+    static void setFolderWalkWillStart(std::function<void()> hook);
 
     // ---- Previews ------------------------------------------------------------------
     // The limit of previews in bytes: SizeDivider()^2 x "Max size to preview".
@@ -147,7 +160,10 @@ public:
     static QList<QBZTFontSampleBlock> fontPreviewWithPath(const QString& path);
     // The plain text of a file, at most maxBytes, decoded as UTF-8 (bad bytes
     // replaced); null when it cannot be read.
-    static QString plainTextOfFile(const QString& path, quint64 maxBytes);
+    // The text preview never holds more than this many bytes.
+    static constexpr quint64 kTextPreviewCap = quint64(64) * 1024 * 1024;
+    // *cut: the file holds more than was read.
+    static QString plainTextOfFile(const QString& path, quint64 maxBytes, bool* cut = nullptr);
 
     // ---- Quick Look --------------------------------------------------------------
     void quickLookAction();
@@ -165,6 +181,8 @@ public:
     static const QString kCheckPreviewNotification;
 
 signals:
+    // Only the date texts changed (the fields were resized).
+    void datesChanged();
     void contentChanged();    // the empty view or the facts
     void sizeTextChanged();
     void previewChanged();
@@ -181,6 +199,7 @@ private:
     void setInfoToEmptyWithFlag(const QString& flag);
     void setGenericInfoForItem(const FoundItemPtr& item);
     void showExifItemInfo(QBZTFoundItem* item);
+    void setDateTexts(QBZTFoundItem& item);
     void setTagInfo(QBZTFoundItem& item);
     void setHeaderInfo(QBZTFoundItem& item);
     void runPreviewDecision(const FoundItemPtr& item);
@@ -211,6 +230,7 @@ private:
     bool spinning_ = false;
     bool spinningAlreadyShown_ = false;
     bool quickLookShown_ = false;
+    QSizeF dateFieldSize_{160, 17};
     int indexOfCurrentURL_ = 0;
 
     // Folder sizes.

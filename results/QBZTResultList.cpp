@@ -711,7 +711,8 @@ void QBZTResultList::drawerSelection(FoundItemList* items, QString* flag) const
     if (selected.size() >= 2) {
         *items = selected;
         *flag = QStringLiteral("isMultipleSelection");
-    } else if (selected.size() == 1 && !selected.front()->path().isEmpty()) {
+    } else if (selected.size() == 1) {
+        // Also an item whose file went: the drawer says so.
         *items = selected;
     } else {
         *flag = QStringLiteral("isEmptySelection");

@@ -11,7 +11,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QResizeEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolTip>
 
 #include <algorithm>
@@ -91,9 +93,21 @@ void QBImageBrowserCell::paint(QPainter* p, const QStyleOptionViewItem& option, 
     const QImage thumb = browser_->thumbnails().request(item->path(), browser_->thumbnailSize());
     const bool ready = !thumb.isNull() || browser_->thumbnails().failed(item->path(), browser_->thumbnailSize());
 
+    // Until the thumbnail is ready the cell is its placeholder alone.
+    const QRectF imageArea = f.imageContainer.adjusted(0, 16, 0, 0);
+    const QRectF container = place(imageArea);
+    if (!ready) {
+        const QRectF ph = container.adjusted(16, 16, -16, -16);
+        p->setPen(QPen(QColor::fromRgbF(0.6f, 0.6f, 0.6f, 0.9f), 2));
+        p->setBrush(QColor::fromRgbF(0.7f, 0.7f, 0.7f, 0.3f));
+        p->drawRoundedRect(ph, 10, 10);
+        p->restore();
+        return;
+    }
+
     // Background: the cell's whole frame, or the band behind the names.
+    const QRectF band = place(BackgroundFrame(f, grouped).translated(grouped ? 0 : 7, grouped ? 0 : 6));
     {
-        const QRectF band = place(BackgroundFrame(f, grouped).translated(grouped ? 0 : 7, grouped ? 0 : 6));
         ColorComponents dark{0.93, 0.93, 0.93, 1.0}, light{1.0, 1.0, 1.0, 1.0};
         if (grouped) {
             const short stripe = item->groupCount() > 0
@@ -114,39 +128,33 @@ void QBImageBrowserCell::paint(QPainter* p, const QStyleOptionViewItem& option, 
         p->drawRoundedRect(band.adjusted(0.5, 0.5, -0.5, -0.5), grouped ? 4 : 6, grouped ? 4 : 6);
     }
 
-    // Selection frame.
+    // Selection frame: around the thumbnail and the name lines, border 2,
+    // rounder when the cells are not grouped.
     if (option.state & QStyle::State_Selected) {
-        QColor sel = option.palette.color(browser_->windowIsActive() ? QPalette::Active : QPalette::Inactive,
-                                          QPalette::Highlight);
-        const QRectF r = QRectF(option.rect).adjusted(1, 1, -1, -1);
+        const QColor sel = option.palette.color(browser_->windowIsActive() ? QPalette::Active : QPalette::Inactive,
+                                                QPalette::Highlight);
+        const QRectF subtitle = place(f.subtitle);
+        QRectF r = grouped ? container.united(band).united(subtitle) : band.united(subtitle);
+        r = r.adjusted(-3, -3, 3, 3).intersected(QRectF(option.rect).adjusted(1, 1, -1, -1));
         QColor fill = sel;
         fill.setAlphaF(0.2f);
-        p->setPen(QPen(sel, 3));
+        p->setPen(QPen(sel, 2));
         p->setBrush(fill);
-        p->drawRoundedRect(r, 8, 8);
+        p->drawRoundedRect(r, grouped ? 6 : 8, grouped ? 6 : 8);
     }
 
-    // Thumbnail, or the placeholder while it is read.
-    // The picture stays above the band of the name line.
-    const QRectF imageArea = f.imageContainer.adjusted(0, 16, 0, 0);
-    const QRectF container = place(imageArea);
+    // The thumbnail, or the item's icon when none can be made.
     if (!thumb.isNull()) {
-        const QRectF up = ImageFrameIn(imageArea, thumb.size());
-        const QRectF target = place(up);
+        const QRectF target = place(ImageFrameIn(imageArea, thumb.size()));
         p->drawImage(target, thumb);
         p->setPen(QPen(QColor(0, 0, 0, 60), 1));
         p->setBrush(Qt::NoBrush);
         p->drawRect(target.adjusted(0.5, 0.5, -0.5, -0.5));
-    } else if (ready) {
+    } else {
         const QImage icon = item->fileIconWithSize(QSize(64, 64));
         const QRectF target = place(ImageFrameIn(imageArea, QSizeF(64, 64)));
         const double side = std::min({target.width(), target.height(), 64.0});
         p->drawImage(QRectF(target.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), icon);
-    } else {
-        const QRectF ph = container.adjusted(8, 8, -8, -8);
-        p->setPen(QPen(QColor::fromRgbF(0.6f, 0.6f, 0.6f, 0.9f), 2));
-        p->setBrush(QColor::fromRgbF(0.7f, 0.7f, 0.7f, 0.3f));
-        p->drawRoundedRect(ph, 10, 10);
     }
 
     // Check button and name.
@@ -176,7 +184,7 @@ void QBImageBrowserCell::paint(QPainter* p, const QStyleOptionViewItem& option, 
 
     // Location chip.
     const QRectF chipUp = LocationChipRect(item->ferrowLabel(), H);
-    if (!chipUp.isNull() && ready) {
+    if (!chipUp.isNull()) {
         const QRectF chip = place(chipUp);
         ColorComponents light{0, 0, 0, 1}, dark{0, 0, 0, 1};
         lightColorForLabel(item->ferrowLabel(), light);
@@ -186,7 +194,7 @@ void QBImageBrowserCell::paint(QPainter* p, const QStyleOptionViewItem& option, 
         g.setColorAt(1, rgba(dark));
         p->setPen(QPen(QColor::fromRgbF(0.2f, 0.2f, 0.2f, 0.5f), 1));
         p->setBrush(g);
-        p->drawRoundedRect(chip, 3, 3);
+        p->drawRoundedRect(chip, 4, 4);
     }
     p->restore();
 }
@@ -478,6 +486,30 @@ int QBResultIKBrowser::groupOfDisclosureAt(const QPoint& p) const
     const QModelIndex under = indexAt(p);
     const qsizetype g = under.isValid() ? groupOfRow(under.row()) : -1;
     return g >= 0 && disclosureRect(int(g)).contains(p) ? int(g) : -1;
+}
+
+void QBResultIKBrowser::resizeEvent(QResizeEvent* event)
+{
+    // A new width lays the cells out in other rows: the selected item, or
+    // else the first one in view, stays in view (the drawer opening or
+    // closing does not move the thumbnails away).
+    QPersistentModelIndex anchor;
+    bool selected = false;
+    for (const QModelIndex& i : selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList())
+        if (i.column() == modelColumn() && viewport()->rect().intersects(visualRect(i))) {
+            anchor = i;
+            selected = true;
+            break;
+        }
+    if (!anchor.isValid())
+        anchor = indexAt(QPoint(gridSize().width() / 2, gridSize().height() / 2));
+    QListView::resizeEvent(event);
+    if (!anchor.isValid() || event->oldSize().width() == event->size().width())
+        return;
+    QTimer::singleShot(0, this, [this, anchor, selected] {
+        if (anchor.isValid())
+            scrollTo(anchor, selected ? QAbstractItemView::EnsureVisible : QAbstractItemView::PositionAtTop);
+    });
 }
 
 void QBResultIKBrowser::paintEvent(QPaintEvent* event)

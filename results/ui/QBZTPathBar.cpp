@@ -1,9 +1,13 @@
 #include "QBZTPathBar.h"
 
 #include "foundation/FinderLabels.h"
+#include "foundation/QBDocumentKinds.h"
 #include "platform/PathBytes.h"
 
 #include <QFileIconProvider>
+#include <QGraphicsOpacityEffect>
+#include <QPointer>
+#include <QPropertyAnimation>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -50,14 +54,18 @@ void QBZTPathImageAndTextCell::paint(QPainter* p, const QStyleOptionViewItem& op
         imageArea = QRect(frame.left(), frame.top(), iw + 3, frame.height());
         textArea = frame.adjusted(iw + 3, 0, 0, 0);
     } else {
-        imageArea = QRect(frame.left(), frame.top(), 20, frame.height());
+        // The pill (a 16 x 16 dot while selected) starts left of the icon,
+        // which stands in the 20 points after the first icon width.
+        imageArea = QRect(frame.left() + iw, frame.top(), 20, frame.height());
         textArea = frame.adjusted(iw + 20, 0, 0, 0);
         const QRectF pill = selected ? QRectF(frame.left() - 3, frame.top() + (frame.height() - 16) / 2.0, 16, 16)
                                      : QRectF(frame.left() - 3, frame.top(), opt.rect.right() - 2 - (frame.left() - 3),
                                               frame.height());
-        QLinearGradient g(pill.topLeft(), pill.bottomLeft());
-        g.setColorAt(0, colors.at(0));
-        g.setColorAt(1, colors.at(1));
+        // From the second colour at two thirds of the height to the first at
+        // the top edge; below the start the second colour goes on.
+        QLinearGradient g(QPointF(pill.left(), pill.top() + pill.height() * 2.0 / 3.0), pill.topLeft());
+        g.setColorAt(0, colors.at(1));
+        g.setColorAt(1, colors.at(0));
         QPainterPath path;
         path.addRoundedRect(pill, 8, 8);
         p->fillPath(path, g);
@@ -73,6 +81,18 @@ void QBZTPathImageAndTextCell::paint(QPainter* p, const QStyleOptionViewItem& op
 }
 
 // ---- Bar -------------------------------------------------------------------------------------
+
+QIcon QBZTPathBar::rowIcon(const QString& path, bool volume)
+{
+    // Each component's own icon: a drive for the volume, then every
+    // folder's and the item's (a folder with a custom icon, an
+    // application, a document).
+    static QFileIconProvider provider;
+    if (volume)
+        return provider.icon(QFileIconProvider::Drive);
+    const QImage image = QBDocumentKinds::iconOfItem(path, FileRef(), QSize(16, 16));
+    return image.isNull() ? QBDocumentKinds::iconForItemPath(path) : QIcon(QPixmap::fromImage(image));
+}
 
 QBZTPathBar::QBZTPathBar(QBZTPathList* list, QWidget* parent)
     : QWidget(parent), list_(list)
@@ -152,33 +172,50 @@ void QBZTPathBar::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     if (list_->isListView() && list_->paneHeightChanged(event->size().height()))
-        rebuild();
+        rebuild(true);
 }
 
-void QBZTPathBar::rebuild()
+void QBZTPathBar::rebuild(bool fade)
 {
+    QWidget* face = nullptr;
     if (list_->pathBtnVisible()) {
         fillBreadcrumb();
-        faces_->setCurrentWidget(crumbs_);
+        face = crumbs_;
     } else {
         fillTable();
-        faces_->setCurrentWidget(table_);
+        face = table_;
     }
+    if (faces_->currentWidget() == face)
+        return;
+    faces_->setCurrentWidget(face);
+    if (!fade)
+        return;
+    // The face that comes fades in over the one that goes.
+    auto* effect = new QGraphicsOpacityEffect(face);
+    face->setGraphicsEffect(effect);
+    auto* fadeIn = new QPropertyAnimation(effect, "opacity", face);
+    fadeIn->setObjectName(QStringLiteral("pathBarFade"));
+    fadeIn->setDuration(200);
+    fadeIn->setStartValue(0.0);
+    fadeIn->setEndValue(1.0);
+    fadeIn->setEasingCurve(QEasingCurve::Linear);
+    QPointer<QWidget> guard(face);
+    connect(fadeIn, &QPropertyAnimation::finished, face, [guard] {
+        if (guard)
+            guard->setGraphicsEffect(nullptr);
+    });
+    fadeIn->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void QBZTPathBar::fillTable()
 {
     QSignalBlocker block(table_);
     table_->clear();
-    static QFileIconProvider icons;
     const QList<PathRow>& rows = list_->rows();
     for (int i = 0; i < rows.size(); ++i) {
         const PathRow& row = rows.at(i);
         auto* item = new QListWidgetItem(displayFileName(row.name), table_);
-        QIcon icon = i == 0 ? icons.icon(QFileIconProvider::Drive)
-                            : (i + 1 < rows.size() || QFileInfo(row.path).isDir() ? icons.icon(QFileIconProvider::Folder)
-                                                                                 : icons.icon(QFileIconProvider::File));
-        item->setIcon(icon);
+        item->setIcon(rowIcon(row.path, i == 0));
         item->setData(QBZTPathImageAndTextCell::IndentRole, i);
         item->setData(QBZTPathImageAndTextCell::LabelRole, row.label);
         item->setData(QBZTPathImageAndTextCell::InvisibleRole, row.isInvisible);
@@ -193,7 +230,6 @@ void QBZTPathBar::fillBreadcrumb()
         delete item;
     }
     const QString path = list_->currPath();
-    static QFileIconProvider icons;
     if (!path.isEmpty()) {
         const auto segments = BreadcrumbSegments(path, QBVolumeUtilities::sharedControl());
         for (qsizetype i = 0; i < segments.size(); ++i) {
@@ -207,9 +243,7 @@ void QBZTPathBar::fillBreadcrumb()
             b->setAutoRaise(true);
             b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
             b->setIconSize(QSize(14, 14));
-            b->setIcon(i == 0 ? icons.icon(QFileIconProvider::Drive)
-                              : (i + 1 < segments.size() ? icons.icon(QFileIconProvider::Folder)
-                                                         : icons.icon(QFileIconProvider::File)));
+            b->setIcon(rowIcon(segments.at(i).second, i == 0));
             b->setText(segments.at(i).first);
             b->setToolTip(displayFileName(segments.at(i).second));
             const QString segPath = segments.at(i).second;

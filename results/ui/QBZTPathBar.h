@@ -42,12 +42,15 @@ public:
     void setPathBtnForView(bool list);
     // The segments' buttons of the breadcrumb, left to right (tests).
     QStringList breadcrumbTexts() const;
+    // The icon of a component (the volume's own for the first).
+    static QIcon rowIcon(const QString& path, bool volume);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void rebuild();
+    // fade: the face that comes fades in (the pane switch).
+    void rebuild(bool fade = false);
     void fillTable();
     void fillBreadcrumb();
     void showMenu(const QPoint& globalPos);

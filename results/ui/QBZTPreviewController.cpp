@@ -13,6 +13,8 @@
 #ifdef FERROW_HAVE_MULTIMEDIA
 #include <QAudioOutput>
 #include <QHBoxLayout>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QSlider>
 #include <QStyle>
@@ -45,13 +47,21 @@ QBZTPreviewText::QBZTPreviewText(QWidget* parent) : QBZTPreviewSuperview(parent)
     textFld_->setFrameShape(QFrame::NoFrame);
     textFld_->document()->setDocumentMargin(4);
     l->addWidget(textFld_);
+    note_ = new QLabel(this);
+    note_->setObjectName(QStringLiteral("textCutNote"));
+    note_->setWordWrap(true);
+    note_->setAlignment(Qt::AlignCenter);
+    note_->hide();
+    l->addWidget(note_);
 }
 
-void QBZTPreviewText::showText(const QString& text)
+void QBZTPreviewText::showText(const QString& text, const QString& note)
 {
     // Plain text only: markup stays markup, nothing is fetched.
     textFld_->setPlainText(text);
     textFld_->moveCursor(QTextCursor::Start);
+    note_->setText(note);
+    note_->setVisible(!note.isEmpty());
 }
 
 void QBZTPreviewText::showFontBlocks(const QList<QBZTFontSampleBlock>& blocks)
@@ -108,10 +118,18 @@ struct QBZTPreviewMedia::Player {};
 QBZTPreviewMedia::QBZTPreviewMedia(QWidget* parent) : QBZTPreviewSuperview(parent)
 {
     auto* l = new QVBoxLayout(this);
+    auto* song = new QHBoxLayout;
+    cover_ = new QLabel(this);
+    cover_->setObjectName(QStringLiteral("coverSongView"));
+    cover_->setFixedSize(64, 64);
+    cover_->setAlignment(Qt::AlignCenter);
+    cover_->hide();
     songInfo_ = new QLabel(this);
     songInfo_->setTextFormat(Qt::PlainText);
     songInfo_->setWordWrap(true);
-    l->addWidget(songInfo_);
+    song->addWidget(cover_);
+    song->addWidget(songInfo_, 1);
+    l->addLayout(song);
     icon_ = new QLabel(this);
     icon_->setAlignment(Qt::AlignCenter);
     l->addWidget(icon_, 1);
@@ -159,6 +177,10 @@ void QBZTPreviewMedia::showMedia(const QBZTPreviewState& state, const QBZTDrawer
 {
     stop();
     songInfo_->setVisible(facts.hasSong);
+    cover_->setVisible(facts.hasSong && !facts.cover.isNull());
+    cover_->setPixmap(facts.cover.isNull() ? QPixmap()
+                                           : QPixmap::fromImage(facts.cover.scaled(cover_->size(), Qt::KeepAspectRatio,
+                                                                                  Qt::SmoothTransformation)));
     if (facts.hasSong)
         songInfo_->setText(QStringLiteral("%1\n%2 — %3\n%4 · %5 · %6")
                                .arg(facts.songName, facts.artist, facts.album, facts.genre, facts.time, facts.bitRate));
@@ -175,7 +197,11 @@ void QBZTPreviewMedia::showMedia(const QBZTPreviewState& state, const QBZTDrawer
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     player_ = std::make_unique<Player>();
     Player* p = player_.get();
-    p->player.setAudioOutput(&p->audio);
+    // Without an audio device the sound is not routed anywhere: the FFmpeg
+    // backend of Qt 6.4 writes into a sink that does not exist and crashes.
+    // The movie's picture still plays.
+    if (!QMediaDevices::audioOutputs().isEmpty())
+        p->player.setAudioOutput(&p->audio);
     p->video = new QVideoWidget(this);
     p->video->hide();
     p->player.setVideoOutput(p->video);
@@ -270,10 +296,11 @@ void QBZTPreviewController::show(const QBZTPreviewState& state, const QBZTDrawer
         break;
     }
     case K::Text:
-        textView_->showText(state.text);
+        textView_->showText(state.text, state.textNote);
         stack_->setCurrentWidget(textView_);
         break;
     case K::Font:
+        textView_->showText({});
         textView_->showFontBlocks(state.fontBlocks);
         stack_->setCurrentWidget(textView_);
         break;

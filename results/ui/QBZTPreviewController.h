@@ -30,11 +30,14 @@ class QBZTPreviewText : public QBZTPreviewSuperview {
 public:
     explicit QBZTPreviewText(QWidget* parent = nullptr);
     QTextEdit* textFld() const { return textFld_; }
-    void showText(const QString& text);
+    // note: shown under the text when not empty (where a long text was cut).
+    void showText(const QString& text, const QString& note = {});
+    QLabel* noteFld() const { return note_; }
     void showFontBlocks(const QList<QBZTFontSampleBlock>& blocks);
 
 private:
     QTextEdit* textFld_ = nullptr;
+    QLabel* note_ = nullptr;
 };
 
 class QBZTPreviewAnyway : public QBZTPreviewSuperview {
@@ -62,12 +65,15 @@ public:
     // Whether a player is set up for the file on show (tests).
     bool hasPlayer() const;
     bool isPlaying() const;
+    // The song's cover art beside its tags (hidden without one).
+    QLabel* coverView() const { return cover_; }
 
 private:
     void showIconInstead();
 
     QLabel* icon_ = nullptr;
     QLabel* songInfo_ = nullptr;
+    QLabel* cover_ = nullptr;
     QImage iconImage_;
     struct Player;
     std::unique_ptr<Player> player_;

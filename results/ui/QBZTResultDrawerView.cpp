@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -137,15 +138,19 @@ QBZTQuickLookWindow::QBZTQuickLookWindow(QBZTResultDrawer* drawer, QWidget* keys
     facts_->setAlignment(Qt::AlignCenter);
     facts_->setTextFormat(Qt::PlainText);
     facts_->setWordWrap(true);
+    media_ = new QBZTPreviewMedia(stack_);
+    media_->setObjectName(QStringLiteral("quickLookMedia"));
     stack_->addWidget(image_);
     stack_->addWidget(text_);
     stack_->addWidget(facts_);
+    stack_->addWidget(media_);
     l->addWidget(stack_);
     connect(drawer, &QBZTResultDrawer::quickLookChanged, this, &QBZTQuickLookWindow::reload);
 }
 
 void QBZTQuickLookWindow::reload()
 {
+    media_->stop();
     if (!drawer_ || !drawer_->quickLookShown()) {
         hide();
         return;
@@ -167,8 +172,12 @@ void QBZTQuickLookWindow::reload()
             image_->setPixmap(QPixmap::fromImage(img));
             stack_->setCurrentWidget(image_);
         } else if (st.kind == QBZTPreviewState::Kind::Text) {
-            text_->setPlainText(st.text);
+            text_->setPlainText(st.textNote.isEmpty() ? st.text : st.text + QStringLiteral("\n\n") + st.textNote);
             stack_->setCurrentWidget(text_);
+        } else if (st.kind == QBZTPreviewState::Kind::Media) {
+            // Movies and sounds play here (the song's tags and cover above).
+            media_->showMedia(st, drawer_->facts(), drawer_->isAutoPlay());
+            stack_->setCurrentWidget(media_);
         } else {
             // Other kinds: the item's facts under its icon.
             image_->clear();
@@ -180,12 +189,29 @@ void QBZTQuickLookWindow::reload()
         }
         Q_UNUSED(p);
     }
-    if (!isVisible())
+    if (!isVisible()) {
+        if (placeBeforeShow)
+            placeBeforeShow();
         show();
+    }
+}
+
+QWidget* QBZTQuickLookWindow::currentPage() const
+{
+    return stack_->currentWidget();
 }
 
 void QBZTQuickLookWindow::keyPressEvent(QKeyEvent* event)
 {
+    // Escape and the space bar close the window; other keys act on the
+    // list (arrows change the selection the window shows).
+    if ((event->key() == Qt::Key_Escape || event->key() == Qt::Key_Space) && event->modifiers() == Qt::NoModifier) {
+        if (drawer_ && drawer_->quickLookShown())
+            drawer_->quickLookAction();
+        else
+            hide();
+        return;
+    }
     if (keys_) {
         QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text());
         QApplication::sendEvent(keys_, &copy);
@@ -212,6 +238,12 @@ QBZTResultDrawerView::QBZTResultDrawerView(QBZTResultDrawer* drawer, QWidget* pa
     buildContextMenu();
     connect(drawer, &QBZTResultDrawer::contentChanged, this, &QBZTResultDrawerView::refreshContent);
     connect(drawer, &QBZTResultDrawer::sizeTextChanged, this, &QBZTResultDrawerView::refreshSize);
+    connect(drawer, &QBZTResultDrawer::datesChanged, this, [this] {
+        if (drawer_) {
+            createdFld_->setText(drawer_->facts().created);
+            modifiedFld_->setText(drawer_->facts().modified);
+        }
+    });
     connect(drawer, &QBZTResultDrawer::previewChanged, this, &QBZTResultDrawerView::refreshPreview);
     connect(drawer, &QBZTResultDrawer::checksChanged, this, &QBZTResultDrawerView::refreshChecks);
     connect(drawer, &QBZTResultDrawer::nameFieldReset, nameFld_, &QLineEdit::setText);
@@ -244,10 +276,14 @@ QWidget* QBZTResultDrawerView::buildSection(int tag, const QString& titleKey, QW
     const bool open = drawer_->sectionOpen(tag);
     button->setChecked(open);
     button->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-    body->setVisible(open);
-    connect(button, &QToolButton::toggled, this, [this, button, body, tag](bool on) {
+    // The attributes and photo sections fold; the options section only
+    // records its state, its check boxes stay in reach.
+    const bool folds = tag != 3;
+    body->setVisible(open || !folds);
+    connect(button, &QToolButton::toggled, this, [this, button, body, tag, folds](bool on) {
         button->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
-        body->setVisible(on);
+        if (folds)
+            body->setVisible(on);
         drawer_->disclosureAction(tag, on);
     });
     l->addWidget(button);
@@ -308,6 +344,15 @@ void QBZTResultDrawerView::resultDrawerEvo()
     kindFld_ = field();
     createdFld_ = field();
     modifiedFld_ = field();
+    createdFld_->setObjectName(QStringLiteral("createdFld"));
+    modifiedFld_->setObjectName(QStringLiteral("modifiedFld"));
+    // The dates take the field's width and are fitted to it (the drawer's
+    // width decides whether the time shows), so the text never widens it.
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    for (QLabel* date : {createdFld_, modifiedFld_}) {
+        date->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        date->installEventFilter(this);
+    }
     sizeFld_ = field();
     sizeFld_->setObjectName(QStringLiteral("sizeFld"));
     form->addRow(tr_(QStringLiteral("Kind:")), kindFld_);
@@ -340,10 +385,12 @@ void QBZTResultDrawerView::resultDrawerEvo()
     const char* exifTitles[6] = {"Date taken:", "Pixels:", "Orientation:", "Latitude:", "Longitude:", "Camera:"};
     for (int i = 0; i < 6; ++i) {
         exifFields_[i] = new QLabel(exif);
+        exifFields_[i]->setObjectName(QStringLiteral("exifField%1").arg(i));
         exifFields_[i]->setTextFormat(Qt::PlainText);
         ef->addRow(tr_(QString::fromLatin1(exifTitles[i])), exifFields_[i]);
     }
     exifSection_ = buildSection(2, QStringLiteral("Drawer_EXIF"), exif, nullptr);
+    exifSection_->setObjectName(QStringLiteral("exifSection"));
     v->addWidget(exifSection_);
 
     // Options.
@@ -396,11 +443,19 @@ void QBZTResultDrawerView::contextualMenuAction(int tag)
     const QString p = drawer_ ? drawer_->path() : QString();
     if (p.isEmpty())
         return;
-    // Reveal: the item selected in the file manager; open: xdg-open with it.
+    // Reveal: the item selected in the file manager; open: the desktop's
+    // opener with its file URL.
     if (tag == 1)
         RevealItem(p);
     else
-        QProcess::startDetached(QStringLiteral("xdg-open"), {p});
+        OpenItem(p);
+}
+
+bool QBZTResultDrawerView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && watched == modifiedFld_ && drawer_)
+        drawer_->setDateFieldSize(QSizeF(static_cast<QResizeEvent*>(event)->size()));
+    return QDockWidget::eventFilter(watched, event);
 }
 
 void QBZTResultDrawerView::contextMenuEvent(QContextMenuEvent* event)
@@ -429,12 +484,19 @@ void QBZTResultDrawerView::refreshContent()
     imageView_->setPixmap(QPixmap::fromImage(f.icon));
     nameFld_->setText(f.name);
     nameFld_->setModified(false);
+    // An item whose file went cannot be renamed; its kind line says it is gone
+    // and where it was.
+    nameFld_->setReadOnly(f.isGone);
+    kindFld_->setWordWrap(f.isGone);
+    kindFld_->setToolTip(f.isGone ? displayFileName(f.storedPath) : QString());
     kindFld_->setText(f.kind);
     createdFld_->setText(f.created);
     modifiedFld_->setText(f.modified);
     calcSizeCheck_->setVisible(f.isPlainFolder);
     sizeTxtFld_->setVisible(!f.isPlainFolder);
-    exifSection_->setVisible(f.hasPhoto);
+    // The photo section is always there: "unknown" in every field for an
+    // item that is not a photo.
+    exifSection_->setVisible(true);
     const QString* exifValues[6] = {&f.dateTaken, &f.pixels, &f.orientation, &f.latitude, &f.longitude, &f.camera};
     for (int i = 0; i < 6; ++i)
         exifFields_[i]->setText(*exifValues[i]);
@@ -451,8 +513,11 @@ void QBZTResultDrawerView::refreshSize()
 
 void QBZTResultDrawerView::refreshPreview()
 {
-    if (drawer_)
-        previewCntrl_->show(drawer_->preview(), drawer_->facts(), drawer_->isAutoPlay());
+    if (!drawer_)
+        return;
+    previewCntrl_->show(drawer_->preview(), drawer_->facts(), drawer_->isAutoPlay());
+    // "Auto Play" is offered while a movie or a sound is previewed.
+    autoPlayCheck_->setVisible(drawer_->preview().kind == QBZTPreviewState::Kind::Media);
 }
 
 void QBZTResultDrawerView::refreshChecks()

@@ -23,6 +23,7 @@ class QToolButton;
 namespace ferrow {
 
 class QBZTPreviewController;
+class QBZTPreviewMedia;
 
 // An Open With submenu: rebuilt each time it is about to show; while Alt is
 // held every added application shows its remove item instead.
@@ -49,6 +50,10 @@ public:
     // keys: the result list's view, which gets the keys pressed here.
     QBZTQuickLookWindow(QBZTResultDrawer* drawer, QWidget* keys, QWidget* parent = nullptr);
     void reload();
+    // The page on show (tests): an image, a text, facts or a movie or sound.
+    QWidget* currentPage() const;
+    // Run each time the window is about to come up (its owner places it).
+    std::function<void()> placeBeforeShow;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -61,6 +66,7 @@ private:
     QLabel* image_ = nullptr;
     QPlainTextEdit* text_ = nullptr;
     QLabel* facts_ = nullptr;
+    QBZTPreviewMedia* media_ = nullptr;
 };
 
 class QBZTResultDrawerView : public QDockWidget {
@@ -76,6 +82,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The view's widgets ("ResultDrawerEvo").

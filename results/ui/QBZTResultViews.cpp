@@ -9,6 +9,7 @@
 #include "results/QBZTFoundItemsModel.h"
 #include "results/QBZTResultList.h"
 #include "results/QBZTResultPanel.h"
+#include "results/ResultColumns.h"
 #include "results/ResultPreferences.h"
 
 #include <QButtonGroup>
@@ -32,25 +33,30 @@ const QString kShowBrowser = QStringLiteral("Show Result by QuickLook View");
 const QString kZoom = QStringLiteral("Image Browser Zoom");
 } // namespace
 
-// The sort value shown under each thumbnail.
+// The sort value shown under each thumbnail: the text the list shows in
+// that column (sizes with the list's scale and precision, "-" for a folder
+// whose size is not known, group numbers with separators).
 class BrowserSubtitleSource : public QBZTItemValueSource {
 public:
+    explicit BrowserSubtitleSource(QBZTResultList* list) : list_(list) {}
     QString valueInfoForItem(QBZTFoundItem& item, const QString& key) override
     {
-        if (key == QLatin1String("Size"))
-            return QLocale().formattedDataSize(qint64(item.valueForUndefinedKey(key).toLongLong()), 1,
-                                               QLocale::DataSizeSIFormat);
         if (key == QLatin1String("Date_Modified"))
             return item.formattedDateModified();
         if (key == QLatin1String("Date_Created"))
             return item.formattedDateCreated();
-        if (key == QLatin1String("DuplicateGroup"))
-            return item.groupCount() > 0 ? QString::number(item.groupCount()) : QString();
         if (key == QLatin1String("Name"))
             return QString();
-        const QVariant v = item.valueForUndefinedKey(key);
-        return v.canConvert<QString>() ? v.toString() : QString();
+        QBZTFoundItemsController* c = list_ ? list_->foundItemsController() : nullptr;
+        ResultDisplayContext context = CurrentResultDisplayContext(c && c->isSameSearch(),
+                                                                   c && c->isFolderCompareContent());
+        context.memoryOnly = !ResultColumnReadsDisk(key);
+        const QVariant v = ResultDisplayValue(item, key, context);
+        return v.typeId() == QMetaType::QString ? v.toString() : QString();
     }
+
+private:
+    QBZTResultList* list_;
 };
 
 QBZTResultViews::QBZTResultViews(QBZTResultPanel* panel, QBZTFoundListOutlineView* listView, QWidget* parent)
@@ -60,7 +66,7 @@ QBZTResultViews::QBZTResultViews(QBZTResultPanel* panel, QBZTFoundListOutlineVie
       listView_(listView),
       listPath_(std::make_unique<QBZTPathList>()),
       browserPath_(std::make_unique<QBZTPathList>()),
-      subtitles_(std::make_unique<BrowserSubtitleSource>())
+      subtitles_(std::make_unique<BrowserSubtitleSource>(panel->resultList()))
 {
     setObjectName(QStringLiteral("QBZTResultViews"));
     listPath_->windowIdString = browserPath_->windowIdString = panel->windowIdString();
@@ -68,13 +74,10 @@ QBZTResultViews::QBZTResultViews(QBZTResultPanel* panel, QBZTFoundListOutlineVie
     // never a shell; revealing opens the item's folder. The argument is a
     // file URL of the path's exact bytes, so a name that is not UTF-8 is
     // reached by its real name.
-    const auto url = [](const QString& p) {
-        return QString::fromLatin1("file://" + encodePath(p).toPercentEncoding("/"));
-    };
     for (QBZTPathList* bar : {listPath_.get(), browserPath_.get()}) {
-        bar->launchRequest = [url](const QStringList& paths) {
+        bar->launchRequest = [](const QStringList& paths) {
             for (const QString& p : paths)
-                QProcess::startDetached(QStringLiteral("xdg-open"), {url(p)});
+                OpenItem(p);
         };
         bar->revealInFinderRequest = [](const QString& path) { RevealItem(path); };
     }
@@ -126,6 +129,20 @@ void QBZTResultViews::buildListHalf()
     listSplit_->setStretchFactor(0, 1);
     listSplit_->setStretchFactor(1, 0);
     listSplit_->setSizes({500, 96});
+    // The divider stops at 116 points from the top and at the split's height
+    // less 29 from it, where the lower pane (23 points and the divider) shows
+    // the breadcrumb in place of the table.
+    constexpr int kHandle = 6;
+    listSplit_->setHandleWidth(kHandle);
+    listPathBar_->setMinimumHeight(29 - kHandle);
+    connect(listSplit_, &QSplitter::splitterMoved, this, [this](int pos, int index) {
+        if (index != 1)
+            return;
+        const int height = listSplit_->height();
+        const int wanted = int(QBZTPathList::constrainSplitPosition(pos, height));
+        if (wanted != pos)
+            listSplit_->setSizes({wanted, height - wanted - listSplit_->handleWidth()});
+    });
     stack_->addWidget(listSplit_);
 }
 
@@ -246,14 +263,31 @@ void QBZTResultViews::intitializeiBrowserStuff()
     rebuildSortMenu();
 }
 
-void QBZTResultViews::rebuildSortMenu()
+int QBZTResultViews::sortMenuKind() const
 {
     QBZTFoundItemsController* c = list_->foundItemsController();
     const bool dup = c && c->isSameSearch();
     const bool prio = c && c->isPriority();
-    const bool labels = c && c->searchedLocations().size() > 1 && resultprefs::boolValue(QStringLiteral("Show Ferrow Label"), true);
-    sortMenu_.setup(dup, prio, labels);
+    const bool labels = c && c->searchedLocations().size() > 1
+                        && resultprefs::boolValue(QStringLiteral("Show Ferrow Label"), true);
+    return (dup ? 1 : 0) | (prio ? 2 : 0) | (labels ? 4 : 0);
+}
+
+void QBZTResultViews::rebuildSortMenu()
+{
+    // The keys offered follow the result on display: its kind of search,
+    // its location priorities and its number of locations.
+    menuKind_ = sortMenuKind();
+    sortMenu_.setup(menuKind_ & 1, menuKind_ & 2, menuKind_ & 4);
     markMenu();
+}
+
+QRectF QBZTResultViews::subtitleFrame() const
+{
+    const QSizeF cell = browser_->cellSize();
+    if (list_->model()->rowCount() > 0)
+        return CellFramesFor(cell, browser_->sortIsByGroup()).subtitle;
+    return QRectF(0, 0, cell.width() - 25, cell.height());
 }
 
 void QBZTResultViews::markMenu()
@@ -297,13 +331,13 @@ void QBZTResultViews::zoomSliderAction(double zoom)
     }
     resultprefs::setObject(zoom, kZoom);
     resultprefs::save();
-    setSubtitleCellRect(QRectF(0, 0, browser_->cellSize().width() - 25, browser_->cellSize().height()));
+    setSubtitleCellRect(subtitleFrame());
 }
 
 void QBZTResultViews::updateSortDecriptorForiBrowser()
 {
     QBZTFoundItemsController* c = list_->foundItemsController();
-    if (!sortMenu_.isUpdated() || (c && sortMenu_.itemWithTag(0) && sortMenu_.itemWithTag(0)->hidden == c->isSameSearch()))
+    if (!sortMenu_.isUpdated() || sortMenuKind() != menuKind_)
         rebuildSortMenu();
     order_ = c ? c->currentSortDescriptors() : QBZTSortDescriptors();
     if (order_.isEmpty()) {
@@ -315,8 +349,7 @@ void QBZTResultViews::updateSortDecriptorForiBrowser()
     browser_->updateGroupInfo(); // the group table follows every new content
     if (!order_.isEmpty()) {
         if (const auto title = sortMenu_.selectMenuItemWithRepresentedObject(order_.first(), order_.first().ascending))
-            setSubtitleInfo(*title, order_.first().key, subtitles_.get(),
-                            QRectF(0, 0, browser_->cellSize().width() - 25, browser_->cellSize().height()));
+            setSubtitleInfo(*title, order_.first().key, subtitles_.get(), subtitleFrame());
     }
     markMenu();
     browser_->viewport()->update();

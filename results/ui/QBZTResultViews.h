@@ -61,6 +61,10 @@ private:
     void buildSwitchBar();
     void showResultByQuickLookView(bool browser);
     void rebuildSortMenu();
+    int sortMenuKind() const;
+    // The subtitle rectangle of the first cell (or of the cell size when
+    // there is none).
+    QRectF subtitleFrame() const;
     void browserSelectionDidChange();
     void listSelectionDidChange();
     void markMenu();
@@ -84,6 +88,7 @@ private:
     QBZTBrowserSortMenu sortMenu_;
     QBZTViewSwitch switch_;
     QBZTSortDescriptors order_;
+    int menuKind_ = -1;
     std::unique_ptr<class BrowserSubtitleSource> subtitles_;
 };
 

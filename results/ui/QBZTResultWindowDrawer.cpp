@@ -9,12 +9,15 @@
 #include "results/ui/QBZTResultDrawerView.h"
 
 #include "results/QBZTFoundItemsModel.h"
+#include "foundation/ScreenPlacement.h"
 #include "foundation/ui/WindowPlacement.h"
 
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QScreen>
+#include <QShortcut>
 #include <QToolButton>
+#include <QWindow>
 
 namespace ferrow {
 
@@ -29,7 +32,20 @@ void QBZTResultWindow::installDrawer()
     drawerView_->hide();
     quickLook_ = new QBZTQuickLookWindow(drawer_, view_, this);
     quickLook_->hide();
-    connect(drawer_, &QBZTResultDrawer::quickLookChanged, this, &QBZTResultWindow::placeQuickLook);
+    quickLook_->placeBeforeShow = [this] { placeQuickLook(); };
+    // While Quick Look is up, Escape in the window closes it too (the
+    // window keeps the keys when the window manager does not give them to
+    // Quick Look).
+    auto* closeQuickLook = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    closeQuickLook->setObjectName(QStringLiteral("closeQuickLook"));
+    closeQuickLook->setContext(Qt::WindowShortcut);
+    closeQuickLook->setEnabled(false);
+    connect(closeQuickLook, &QShortcut::activated, drawer_, [this] {
+        if (drawer_->quickLookShown())
+            drawer_->quickLookAction();
+    });
+    connect(drawer_, &QBZTResultDrawer::quickLookChanged, closeQuickLook,
+            [this, closeQuickLook] { closeQuickLook->setEnabled(drawer_->quickLookShown()); });
 
     if (auto* info = findChild<QToolButton*>(QStringLiteral("toolbarItem11")))
         connect(info, &QToolButton::clicked, drawer_, &QBZTResultDrawer::toolBarInfoAction);
@@ -50,6 +66,21 @@ void QBZTResultWindow::installDrawer()
             drawer_->applicationDidDeactivate();
         else if (isActiveWindow())
             drawer_->windowDidBecomeKey();
+    });
+    // Quick Look follows the key result window: another window taking the
+    // keys puts this window's Quick Look to sleep (a result window then
+    // wakes its own with its own selection); this window coming back wakes
+    // it. Menus and tool tips take no keys and change nothing.
+    connect(qApp, &QGuiApplication::focusWindowChanged, drawer_, [this](QWindow* focus) {
+        if (!focus || !drawer_)
+            return;
+        const Qt::WindowType type = focus->type();
+        if (type == Qt::Popup || type == Qt::ToolTip)
+            return;
+        if (focus == windowHandle())
+            drawer_->windowDidBecomeKey();
+        else if (!quickLook_ || focus != quickLook_->windowHandle())
+            drawer_->applicationDidDeactivate();
     });
 }
 
@@ -89,24 +120,25 @@ QRect QBZTResultWindow::rectOfItem(const FoundItemPtr& item) const
 
 void QBZTResultWindow::placeQuickLook()
 {
-    // Quick Look opens beside the item it shows, kept on the screen.
+    // Quick Look opens beside the item it shows, else over the middle of
+    // this window; wholly on this window's screen either way. The frame is
+    // fitted before the window is shown: a window manager moves a mapped
+    // window later than it is told, so fitting after the move would see the
+    // old place.
     if (!quickLook_ || !drawer_)
         return;
-    if (!drawer_->quickLookShown()) {
-        quickLook_->setProperty("placed", false);
-        return;
-    }
-    if (quickLook_->property("placed").toBool())
-        return;
-    quickLook_->setProperty("placed", true);
-    // Beside the item's row, else over the middle of this window; wholly on
-    // this window's screen either way.
     const QRect from = rectOfItem(drawer_->previewItemAtIndex(drawer_->indexOfCurrentURL()));
-    QRect frame(QPoint(), quickLook_->frameGeometry().size());
+    QSize size = quickLook_->frameGeometry().size();
+    if (size == quickLook_->size())
+        size += QSize(0, 32); // not decorated yet: room for a title bar
+    QRect frame(QPoint(), size);
     if (from.isEmpty())
         frame.moveCenter(frameGeometry().center());
     else
         frame.moveTopLeft(from.bottomRight() + QPoint(8, 8));
+    QScreen* screen = screenForNewWindow(quickLook_);
+    if (screen)
+        frame = placement::placedInside(frame, screen->availableGeometry());
     quickLook_->move(frame.topLeft());
     keepOnParentScreen(quickLook_);
 }

@@ -6,6 +6,7 @@
 #include "results/QBZTFoundItemsController.h"
 #include "results/QBZTResultList.h"
 #include "results/QBZTSavedResult.h"
+#include "foundation/QBInterfaceUtilities.h"
 #include "platform/StringTable.h"
 
 #include <QApplication>
@@ -46,13 +47,14 @@ QBZTColumnsDialog::QBZTColumnsDialog(const QVariantList& columns, const QStringL
     auto* grid = new QGridLayout;
     int n = 0;
     for (const char* group : kGroups) {
-        auto* box = new QGroupBox(tr_(group), this);
+        // The product's own group carries the edition's name.
+        auto* box = new QGroupBox(QBInterfaceUtilities::sharedControl().replaceFerrowName(tr_(group)), this);
         auto* inner = new QVBoxLayout(box);
         for (const QBZTColumnsPanel::Cell& cell : chooser_.cells()) {
             const QString id = cell.descriptor.value(QStringLiteral("identifier")).toString();
             if (!cell.offered || QBZTColumnsPanel::groupOf(id) != QLatin1String(group))
                 continue;
-            auto* check = new QCheckBox(cell.title, box);
+            auto* check = new QCheckBox(QBInterfaceUtilities::sharedControl().replaceFerrowName(cell.title), box);
             check->setObjectName(id);
             check->setChecked(cell.on);
             check->setEnabled(cell.enabled);
@@ -111,6 +113,45 @@ QBZTExportAccessory::QBZTExportAccessory(QWidget* parent) : QWidget(parent)
 bool QBZTExportAccessory::isHtml() const { return popup_->currentIndex() == 0; }
 
 void QBZTExportAccessory::setFormat(bool html) { popup_->setCurrentIndex(html ? 0 : 1); }
+
+// ---- Export panel ----------------------------------------------------------------------------------
+
+QBZTExportPanel::QBZTExportPanel(QWidget* parent) : QFileDialog(parent)
+{
+    setObjectName(QStringLiteral("exportPanel"));
+    setOption(QFileDialog::DontUseNativeDialog, true);
+    setAcceptMode(QFileDialog::AcceptSave);
+    setDefaultSuffix(QStringLiteral("html"));
+    accessory_ = new QBZTExportAccessory(this);
+    if (auto* grid = qobject_cast<QGridLayout*>(layout()))
+        grid->addWidget(accessory_, grid->rowCount(), 0, 1, grid->columnCount());
+    // The format is chosen in the accessory only: the dialog's own type
+    // chooser is hidden.
+    for (const char* name : {"fileTypeCombo", "fileTypeLabel"})
+        if (auto* w = findChild<QWidget*>(QString::fromLatin1(name)))
+            w->hide();
+    connect(accessory_, &QBZTExportAccessory::formatChanged, this, [this](const QString& ext) { setDefaultSuffix(ext); });
+}
+
+QString QBZTExportPanel::requiredPath(const QString& typed) const
+{
+    return exporthtml::withRequiredExtension(typed, accessory_->isHtml() ? exporthtml::Format::Html
+                                                                         : exporthtml::Format::Text);
+}
+
+void QBZTExportPanel::accept()
+{
+    // The chosen format's extension is required: a name without it gets it
+    // before the dialog checks for a file to replace, so the question (if
+    // any) is asked of the file that is written.
+    const QStringList files = selectedFiles();
+    if (!files.isEmpty()) {
+        const QString wanted = requiredPath(files.first());
+        if (wanted != files.first())
+            selectFile(wanted);
+    }
+    QFileDialog::accept();
+}
 
 // ---- Commands ----------------------------------------------------------------------------------------
 
@@ -203,21 +244,12 @@ void ExportListOfWindow(QBZTResultWindow& window)
         exporter = new QBZTExportHtml(&window);
     exporter->exportColumns(c->currentColumns());
 
-    auto* dialog = new QFileDialog(&window, tr_(QStringLiteral("Export List…")));
-    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setDefaultSuffix(QStringLiteral("html"));
-    dialog->setNameFilter(QStringLiteral("HTML (*.html)"));
+    auto* dialog = new QBZTExportPanel(&window);
+    dialog->setWindowTitle(tr_(QStringLiteral("Export List…")));
     dialog->setDirectory(QDir::homePath());
     dialog->selectFile(c->currBasketTitle());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto* accessory = new QBZTExportAccessory(dialog);
-    if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout()))
-        grid->addWidget(accessory, grid->rowCount(), 0, 1, grid->columnCount());
-    QObject::connect(accessory, &QBZTExportAccessory::formatChanged, dialog, [dialog](const QString& ext) {
-        dialog->setDefaultSuffix(ext);
-        dialog->setNameFilter(ext == QLatin1String("txt") ? QStringLiteral("Text (*.txt)") : QStringLiteral("HTML (*.html)"));
-    });
+    QBZTExportAccessory* accessory = dialog->accessory();
     QPointer<QBZTExportHtml> ex(exporter);
     QObject::connect(accessory, &QBZTExportAccessory::columnsClicked, dialog, [dialog, ex] {
         QBZTColumnsDialog chooser(ex->columns(), exporthtml::disabledColumns(), false, dialog);
@@ -230,8 +262,9 @@ void ExportListOfWindow(QBZTResultWindow& window)
         if (!w || !ex)
             return;
         exporthtml::Request r;
-        r.location = path;
+        // The panel gave the name the chosen format's extension.
         r.format = accessory->isHtml() ? exporthtml::Format::Html : exporthtml::Format::Text;
+        r.location = exporthtml::withRequiredExtension(path, r.format);
         r.isTab = accessory->checkBtn()->isChecked();
         r.columns = ex->columns();
         r.items = c->items();

@@ -4,6 +4,7 @@
 #include "results/QBZTColumnsPanel.h"
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QVariantList>
 
 #include <functional>
@@ -50,6 +51,21 @@ private:
     QComboBox* popup_ = nullptr;
     QCheckBox* checkBtn_ = nullptr;
     QPushButton* columnsBtn_ = nullptr;
+};
+
+// The export panel: a save dialog with the accessory below it. The name gets
+// the extension of the format chosen in the accessory.
+class QBZTExportPanel : public QFileDialog {
+    Q_OBJECT
+public:
+    explicit QBZTExportPanel(QWidget* parent = nullptr);
+    QBZTExportAccessory* accessory() const { return accessory_; }
+    // The file written for a typed path.
+    QString requiredPath(const QString& typed) const;
+    void accept() override;
+
+private:
+    QBZTExportAccessory* accessory_ = nullptr;
 };
 
 // The commands of a result window.

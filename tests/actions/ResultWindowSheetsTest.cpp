@@ -732,7 +732,7 @@ TEST_F(ResultWindowSheetsTest, AMarkColumnIsInstalledWhileTheImageBrowserIsShown
 // A sort drops and restores the selection; the drawer keeps showing the one
 // selected item meanwhile instead of emptying and refilling (which reloads
 // its preview). One selected item whose file is gone shows the empty state.
-TEST_F(ResultWindowSheetsTest, TheDrawerIsNotRefreshedByASortAndShowsOneItemWithoutAPathAsEmpty)
+TEST_F(ResultWindowSheetsTest, TheDrawerIsNotRefreshedByASortAndShowsAnItemWithoutAPathAsGone)
 {
     w->resize(900, 600);
     w->show();
@@ -759,14 +759,16 @@ TEST_F(ResultWindowSheetsTest, TheDrawerIsNotRefreshedByASortAndShowsOneItemWith
     EXPECT_EQ(refreshed, 0);
     EXPECT_EQ(drawer->currItems(), FoundItemList{chosen});
 
-    // The file goes; selected again, the item shows the empty state.
+    // The file goes; selected again, the item is shown as gone.
     ASSERT_TRUE(QFile::remove(storedPathOf(chosen)));
     list->view()->deselectAll();
+    ASSERT_TRUE(waitUntil([&] { return drawer->currItems().empty(); }));
     for (int r = 0; r < w->model()->rowCount(); ++r)
         if (w->model()->itemAtRow(r) == chosen)
             list->view()->selectRows({r});
-    ASSERT_TRUE(waitUntil([&] { return drawer->currItems().empty(); }));
-    EXPECT_TRUE(drawer->isEmptyView());
+    ASSERT_TRUE(waitUntil([&] { return drawer->currItems() == FoundItemList{chosen}; }));
+    EXPECT_FALSE(drawer->isEmptyView());
+    EXPECT_TRUE(drawer->facts().isGone);
 }
 
 TEST_F(ResultWindowSheetsTest, TheBurnRequestOpensTheBurnSheetAndTheWindowsItemsReachTheDisc)

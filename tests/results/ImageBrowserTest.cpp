@@ -77,12 +77,13 @@ TEST(ImageBrowserCells, FramesKeepAspectAndTextLimits)
     EXPECT_EQ(f.title.y(), 11);
     EXPECT_EQ(CellFramesFor(QSizeF(120, 110), true).title.y(), 9);
     EXPECT_EQ(f.subtitle.y(), -8);
-    // A wide photo fills the width, centred vertically; a tall one the height.
+    // A wide photo fills the width, centred vertically; a tall one the
+    // height; both then 8 points further inside.
     const QRectF wide = ImageFrameIn(f.imageContainer, QSizeF(400, 200));
-    EXPECT_EQ(wide.width(), 104);
-    EXPECT_EQ(wide.height(), 52);
+    EXPECT_EQ(wide, QRectF(16, 44, 88, 36));
     const QRectF tall = ImageFrameIn(f.imageContainer, QSizeF(100, 400));
-    EXPECT_EQ(tall.height(), 79);
+    EXPECT_EQ(tall.height(), 79 - 16);
+    EXPECT_EQ(tall.width(), 20 - 16);
     EXPECT_TRUE(ImageFrameIn(f.imageContainer, QSizeF(0, 10)).isNull());
     EXPECT_TRUE(ImageFrameIn(QRectF(0, 0, 10, 10), QSizeF(10, 10)).isNull());
     // The name line: a name wider than its room gets a tool tip.

@@ -2,6 +2,7 @@
 // segments, the two faces, divider limits, actions and menu validation.
 #include "ResultsSupport.h"
 
+#include "foundation/QBFilesUtilities.h"
 #include "platform/FinderInfo.h"
 #include "platform/MountTable.h"
 #include "platform/NotificationCenter.h"
@@ -170,6 +171,12 @@ TEST(PathBar, ActionsAndValidation)
     EXPECT_TRUE(bar.validateMenuItem(M::Context, 4));
     EXPECT_TRUE(bar.validateMenuItem(M::BasketWithFolder, 1));
     EXPECT_TRUE(bar.validateMenuItem(M::AppBasketMenus, 1));
+    // A package is a directory too: a basket can be made from it.
+    FinderInfo bundle;
+    bundle.setFinderFlags(0x2000);
+    ASSERT_EQ(writeFinderInfo(mount + "/x/y", bundle), 0);
+    ASSERT_FALSE(QBFilesUtilities::sharedControl().itemIsFolder(mount + "/x/y"));
+    EXPECT_TRUE(bar.validateMenuItem(M::BasketWithFolder, 1));
     bar.setSelectedRows({3});
     EXPECT_FALSE(bar.validateMenuItem(M::BasketWithFolder, 1)); // a file
     EXPECT_TRUE(bar.validateMenuItem(M::BasketWithParent, 1));

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QSemaphore>
+
 #include <QFontInfo>
 
 #include <QDir>
@@ -168,6 +171,40 @@ TEST(ResultDrawerFacts, FolderSizeJobsAndCache)
     EXPECT_TRUE(drawer.folderSizeEntry(big).isEmpty());
 }
 
+TEST(ResultDrawerFacts, SwitchingSizesOffDuringAWalkShowsNoSize)
+{
+    PublishedPreferences prefs;
+    TempTree t;
+    t.file(QStringLiteral("d/one"), "1");
+    const FoundItemPtr folder = itemAt(t.at(QStringLiteral("d")), true);
+    // The walk is held before it starts until the test lets it go.
+    QSemaphore entered, go;
+    QBZTResultDrawer::setFolderWalkWillStart([&] {
+        entered.release();
+        go.acquire();
+    });
+    QBZTResultDrawer drawer;
+    drawer.calcSizeAction(true);
+    drawer.showExtraInfoForItem({folder}, {}, nullptr);
+    ASSERT_TRUE(entered.tryAcquire(1, 5000));
+    ASSERT_TRUE(drawer.isSearching());
+    drawer.calcSizeAction(false);
+    EXPECT_EQ(drawer.facts().size, QStringLiteral("-"));
+    EXPECT_FALSE(drawer.isSpinning());
+    go.release();
+    QBZTResultDrawer::setFolderWalkWillStart({});
+    waitUntil([&] { return !drawer.isSearching(); });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(drawer.facts().size, QStringLiteral("-")) << "the stopped walk wrote its size";
+
+    // A walk that has ended keeps its size when the box goes off.
+    drawer.calcSizeAction(true);
+    ASSERT_TRUE(waitUntil([&] { return drawer.facts().size.endsWith(QStringLiteral(" items")); }));
+    const QString shown = drawer.facts().size;
+    drawer.calcSizeAction(false);
+    EXPECT_EQ(drawer.facts().size, shown);
+}
+
 TEST(ResultDrawerChecks, ShowPreviewReachesEveryDrawer)
 {
     PublishedPreferences prefs;
@@ -222,6 +259,33 @@ TEST(ResultDrawerPreview, SizeLimitTextFontAndIcon)
     EXPECT_EQ(drawer.preview().kind, QBZTPreviewState::Kind::None);
 }
 
+TEST(ResultDrawerPreview, ATextShownAnywaySaysWhereItWasCut)
+{
+    PublishedPreferences prefs;
+    prefs.prefs().setObject(1, "Max size to preview");
+    TempTree t;
+    QBZTResultDrawer drawer;
+    drawer.setOpen(true);
+    const quint64 limit = QBZTResultDrawer::previewLimit();
+    const QString limitText = QBNumberUtilities::sharedControl().sizeToFormatString(limit, 4, false);
+    struct Case {
+        quint64 size;
+        bool cut;
+    };
+    for (const Case& c : {Case{limit + 100000, true}, Case{limit, false}, Case{limit - 1, false}}) {
+        SCOPED_TRACE(c.size);
+        const QString text = t.file(QStringLiteral("long%1.txt").arg(c.size), QByteArray(qsizetype(c.size), 'a'));
+        drawer.showExtraInfoForItem({itemAt(text)}, {}, nullptr);
+        if (drawer.preview().kind == QBZTPreviewState::Kind::Anyway)
+            drawer.anywayAction();
+        ASSERT_EQ(drawer.preview().kind, QBZTPreviewState::Kind::Text);
+        EXPECT_EQ(quint64(drawer.preview().text.size()), std::min(c.size, limit));
+        EXPECT_EQ(!drawer.preview().textNote.isEmpty(), c.cut) << drawer.preview().textNote.toStdString();
+        if (c.cut)
+            EXPECT_TRUE(drawer.preview().textNote.contains(limitText)) << drawer.preview().textNote.toStdString();
+    }
+}
+
 TEST(ResultDrawerPreview, FontFileShowsOneBlockPerFace)
 {
     const QString font = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
@@ -234,7 +298,10 @@ TEST(ResultDrawerPreview, FontFileShowsOneBlockPerFace)
     ASSERT_EQ(drawer.preview().kind, QBZTPreviewState::Kind::Font);
     ASSERT_EQ(drawer.preview().fontBlocks.size(), 1);
     EXPECT_EQ(drawer.preview().fontBlocks[0].family, QStringLiteral("DejaVu Sans"));
-    EXPECT_EQ(drawer.preview().fontBlocks[0].lines.value(2), QStringLiteral("abcdefghijklmnopqrstuvwxyz"));
+    // Its name, the capitals, the small letters, the digits.
+    EXPECT_EQ(drawer.preview().fontBlocks[0].lines,
+              (QStringList{drawer.preview().fontBlocks[0].displayName, "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+                           "abcdefghijklmnopqrstuvwxyz", "0123456789"}));
 }
 
 TEST(ResultDrawerPreview, ABoldOrObliqueFontFileIsDrawnInItsOwnFaceAndTitledByItsFullName)

@@ -15,11 +15,14 @@
 #include "results/QBZTExportHtml.h"
 #include "results/QBZTFoundItemsController.h"
 #include "results/QBZTSavedResult.h"
+#include "results/ui/ResultSaving.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QCheckBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QFile>
 #include <QProcess>
 #include <QSet>
@@ -840,4 +843,17 @@ TEST_F(SavedResultTest, AnEntryThatIsANamedPipeIsNeverWaitedOnNorKept)
     ASSERT_EQ(out.list->size(), 1u);
     EXPECT_EQ(out.list->front()->item.ref.path(), song);
     EXPECT_EQ(out.list->front()->groupNumber, 0u);
+}
+
+TEST(ColumnsChooser, TheProductsGroupIsTitledWithTheEditionsName)
+{
+    QBZTColumnsDialog chooser(cols({{"Name", 4}}), {}, false);
+    QStringList titles;
+    for (const QGroupBox* box : chooser.findChildren<QGroupBox*>())
+        titles << box->title();
+    EXPECT_TRUE(titles.contains(ids::kEditionName)) << titles.join(", ").toStdString();
+    for (const QString& t : titles)
+        EXPECT_FALSE(t.contains(ids::kProductName)) << t.toStdString();
+    for (const QCheckBox* box : chooser.findChildren<QCheckBox*>())
+        EXPECT_FALSE(box->text().contains(ids::kProductName)) << box->text().toStdString();
 }
