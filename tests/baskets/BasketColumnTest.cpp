@@ -147,7 +147,7 @@ TEST(BasketColumn, ThousandsOfLocationsGetTheirBasketsInAFewTurnsOfTheMainThread
 {
     Preferences prefs;
     Column col;
-    int added = -1;
+    std::atomic<int> added{-1};
     QObject observer;
     NotificationCenter::local().addObserver(&observer, "loadingLabelBasketsDidEnd", col.c.idString(),
                                             [&](const Notification& n) { added = n.userInfo.value("addedCount").toInt(); });
@@ -165,7 +165,7 @@ TEST(BasketColumn, ThousandsOfLocationsGetTheirBasketsInAFewTurnsOfTheMainThread
     t.join();
     MainThreadGate::setWaitHook({});
     ASSERT_TRUE(ended);
-    EXPECT_EQ(added, kFolders + 1);
+    EXPECT_EQ(added.load(), kFolders + 1);
     const QList<QBZTLabelBasketController*> labels = col.c.allBasketsLabel();
     ASSERT_EQ(labels.size(), kFolders + 1);
     for (int i = 0; i <= kFolders; ++i) {
@@ -181,7 +181,7 @@ TEST(BasketColumn, LabelBasketsFollowTheEngineLabels)
 {
     Preferences prefs;
     Column col;
-    int added = -1;
+    std::atomic<int> added{-1};
     QObject observer;
     NotificationCenter::local().addObserver(&observer, "loadingLabelBasketsDidEnd", col.c.idString(),
                                             [&](const Notification& n) { added = n.userInfo.value("addedCount").toInt(); });
@@ -200,7 +200,7 @@ TEST(BasketColumn, LabelBasketsFollowTheEngineLabels)
     t.join();
     // The folder 0, the playlists 1 and 2, the iPod 3, Mail 4, and the
     // Aperture location without a chosen project 5 (the engine labels it too).
-    EXPECT_EQ(added, 6);
+    EXPECT_EQ(added.load(), 6);
     const QList<QBZTLabelBasketController*> labels = col.c.allBasketsLabel();
     ASSERT_EQ(labels.size(), 6);
     const QStringList names{"photos", "Road trip", "Jazz", "Pocket", "Mail", "Aperture"};
