@@ -215,7 +215,7 @@ TEST(BasketColumn, LabelBasketsFollowTheEngineLabels)
     // An empty list still ends with "addedCount" 0.
     added = -1;
     col.c.doAddLabelBaskets({{"locations", QVariantList{}}});
-    EXPECT_EQ(added, 0);
+    EXPECT_EQ(added.load(), 0);
 }
 
 // Saved-result info written from one window and read into another restores
