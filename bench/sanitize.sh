@@ -63,7 +63,7 @@ tsan)
         -Wl,--version-script=bench/tsan/qt_sync_preload.map $(pkg-config --cflags --libs Qt6Core) -ldl
     log=$dir/sanitize-tsan.log
     : >"$log"
-    export TSAN_OPTIONS="halt_on_error=0 report_signal_unsafe=0 history_size=4 second_deadlock_stack=1 suppressions=$PWD/bench/tsan/suppressions.txt"
+    export TSAN_OPTIONS="halt_on_error=0 die_after_fork=0 report_signal_unsafe=0 history_size=4 second_deadlock_stack=1 suppressions=$PWD/bench/tsan/suppressions.txt"
     status=0
     for t in engine results baskets actions; do
         start=$(date +%s)

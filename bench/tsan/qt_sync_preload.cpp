@@ -25,6 +25,7 @@
 #include <dlfcn.h>
 
 #include <cstdint>
+#include <functional>
 
 extern "C" {
 void __tsan_acquire(void* addr);
@@ -262,6 +263,39 @@ bool _ZN7QThread4waitE14QDeadlineTimer(void* self, Deadline deadline)
         __tsan_acquire(&eventToken);
     }
     return ended;
+}
+
+// ---- The thread pool ---------------------------------------------------------------------
+// A function handed to the pool runs on one of its threads after the hand-over;
+// it is wrapped so that it acquires what the caller released.
+namespace {
+std::function<void()> afterHandOver(std::function<void()> run)
+{
+    std::function<void()> wrapped = [run = std::move(run)] {
+        __tsan_acquire(&eventToken);
+        run();
+        __tsan_release(&eventToken);
+    };
+    // Released once the wrapper is made, so that its memory is handed over too.
+    __tsan_release(&eventToken);
+    return wrapped;
+}
+} // namespace
+
+void _ZN11QThreadPool5startESt8functionIFvvEEi(void* self, std::function<void()>* run, int priority)
+{
+    REAL(void (*)(void*, std::function<void()>*, int), "_ZN11QThreadPool5startESt8functionIFvvEEi");
+    std::function<void()> wrapped = afterHandOver(std::move(*run));
+    __tsan_release(&eventToken);
+    fn(self, &wrapped, priority);
+}
+
+bool _ZN11QThreadPool8tryStartESt8functionIFvvEE(void* self, std::function<void()>* run)
+{
+    REAL(bool (*)(void*, std::function<void()>*), "_ZN11QThreadPool8tryStartESt8functionIFvvEE");
+    std::function<void()> wrapped = afterHandOver(std::move(*run));
+    __tsan_release(&eventToken);
+    return fn(self, &wrapped);
 }
 
 // ---- Events and queued calls ------------------------------------------------------------
