@@ -168,7 +168,8 @@ void QBFerrowApp::buildViewMenus()
                                  QStringLiteral("decimalPrecAction:"))
             ->handler = [this](MenuItem& item) { decimalPrecAction(item); };
     menus_.sizeScaleMenu = newMenu("Size Scale");
-    for (int tag = 1; tag <= 5; ++tag)
+    // By unit, Automatic last; each item's tag is the "Size Scale" it stores.
+    for (int tag : {1, 2, 3, 5, 4})
         menus_.sizeScaleMenu->addItem(menuText(QStringLiteral("Scale_%1").arg(tag).toLatin1().constData()), tag,
                                       QStringLiteral("sizeScaleAction:"))
             ->handler = [this](MenuItem& item) { sizeScaleAction(item); };

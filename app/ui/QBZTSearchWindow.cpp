@@ -28,6 +28,7 @@
 #include <QResizeEvent>
 #include <QDockWidget>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -534,6 +535,24 @@ void QBZTSearchWindow::closeEvent(QCloseEvent* e)
     if (panel_)
         panel_->windowWillClose();
     QMainWindow::closeEvent(e);
+}
+
+// Return and Enter press the window's default button, as a dialog's do: the
+// strategy wizard's Continue while it is shown, else Search. Widgets that
+// take Return themselves (a list editing a cell, a multi-line field) keep it.
+void QBZTSearchWindow::keyPressEvent(QKeyEvent* e)
+{
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    if (enter && mods == Qt::NoModifier) {
+        for (QPushButton* b : {continueStrategyBtn_, searchBtn_})
+            if (b && b->isVisibleTo(this) && b->isEnabled()) {
+                b->click();
+                e->accept();
+                return;
+            }
+    }
+    QMainWindow::keyPressEvent(e);
 }
 
 void QBZTSearchWindow::changeEvent(QEvent* e)

@@ -195,6 +195,15 @@ void QBZTResultWindow::buildToolbar()
                     toolbarItemAction(t, act, tag);
                 });
             }
+            // Each entry as the list validates it when the menu opens: the
+            // selection's entries need a selection, the basket's entries a
+            // basket with items.
+            connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+                QBZTResultList* list = panel_->resultList();
+                for (QAction* a : menu->actions())
+                    if (!a->isSeparator())
+                        a->setEnabled(list && list->validateMenuItem(QBZTResultList::MenuKind::Other, a->data().toInt()));
+            });
             button->setMenu(menu);
             button->setPopupMode(QToolButton::MenuButtonPopup);
         }
@@ -216,6 +225,11 @@ void QBZTResultWindow::toolbarItemAction(const QString& target, const QString& a
 {
     QBZTResultList* list = panel_->resultList();
     if (target != QLatin1String("resultList") || !list)
+        return;
+    // A pull-down entry acts only while it validates (a key stroke or a
+    // stale menu may reach here with nothing to act on).
+    const bool menuEntry = action == QLatin1String("contextualMenuAction") || tag == 1;
+    if (menuEntry && !list->validateMenuItem(QBZTResultList::MenuKind::Other, tag))
         return;
     if (action == QLatin1String("trashAction"))
         list->resultMenuAction(7);
