@@ -552,6 +552,17 @@ void QBZTSearchWindow::keyPressEvent(QKeyEvent* e)
                 return;
             }
     }
+    // Delete or Backspace where no field takes it: the selected locations
+    // go, as with the list's remove segment.
+    const bool remove = e->key() == Qt::Key_Delete || e->key() == Qt::Key_Backspace;
+    if (remove && mods == Qt::NoModifier && panel_) {
+        QBZTScanListCntrl* list = panel_->scanList();
+        if (list && list->thereAreSelected() && panel_->startUpTerminated()) {
+            panel_->locationsAction(2);
+            e->accept();
+            return;
+        }
+    }
     QMainWindow::keyPressEvent(e);
 }
 

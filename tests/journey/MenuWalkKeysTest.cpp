@@ -5,6 +5,7 @@
 #include "JourneySupport.h"
 #include "MenuWalk.h"
 
+#include "app/QBZTLocationController.h"
 #include "app/QBZTScanListCntrl.h"
 #include "app/ui/QBZTScanListScroll.h"
 #include "foundation/GlobalState.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -339,4 +341,88 @@ TEST_F(MenuWalkKeysTest, EachSizeScaleItemShowsItsUnit)
         ASSERT_TRUE(a);
         EXPECT_TRUE(a->isChecked());
     }
+}
+
+// The menus show their items' tool tips: a list to scan tells its folders.
+TEST_F(MenuWalkKeysTest, MenuItemsShowTheirToolTips)
+{
+    QBZTSearchPanel* p = readySearchWindow();
+    ASSERT_TRUE(p);
+    QBZTSearchWindow* w = searchWindowOf(p);
+    GetGlobalPrefs()->setObject(QVariantList{QVariantMap{{QStringLiteral("path"), small.path()}}},
+                                QStringLiteral("Last List to Scan Used"));
+    activate(w);
+    for (QAction* top : w->menuBar()->actions())
+        if (QMenu* m = top->menu())
+            EXPECT_TRUE(m->toolTipsVisible()) << plainText(m->title()).toStdString();
+    QAction* lists = menuAction(w, {QStringLiteral("Search"), QStringLiteral("Lists to Scan")});
+    ASSERT_TRUE(lists && lists->menu());
+    EXPECT_TRUE(lists->menu()->toolTipsVisible());
+    QAction* last = menuAction(w, {QStringLiteral("Search"), QStringLiteral("Lists to Scan"), QStringLiteral("Last List Used")});
+    ASSERT_TRUE(last);
+    EXPECT_TRUE(last->toolTip().contains(small.path())) << last->toolTip().toStdString();
+}
+
+// A location row is selected by a click on it (not only on its icon): the
+// remove segment turns on and Delete removes the row. A folder added to a
+// list longer than its view is scrolled into view.
+TEST_F(MenuWalkKeysTest, AClickSelectsALocationRowDeleteRemovesItAndAnAddedRowComesIntoView)
+{
+    QBZTSearchPanel* p = readySearchWindow();
+    ASSERT_TRUE(p);
+    QBZTSearchWindow* w = searchWindowOf(p);
+    activate(w);
+    QBZTScanListCntrl* list = p->scanList();
+    auto* scroll = w->findChild<QBZTScanListScroll*>();
+    ASSERT_TRUE(list && scroll);
+    auto* remove = w->findChild<QAbstractButton*>(QStringLiteral("locationsSeg1"));
+    ASSERT_TRUE(remove);
+
+    // Enough folders for the list to scroll; the last one added is in view.
+    QStringList folders;
+    for (int i = 0; i < 12; ++i) {
+        const QString f = small.path() + QStringLiteral("/more%1").arg(i);
+        ASSERT_TRUE(QDir().mkpath(f));
+        folders << f;
+        ASSERT_TRUE(list->addChosenLocation(f));
+        list->waitUntilAnimationIsTerminated();
+    }
+    QApplication::processEvents();
+    ASSERT_GT(scroll->widget()->height(), scroll->viewport()->height()) << "the list does not scroll";
+    const auto widgetOf = [&](const QString& path) -> QBZTScanLocationWidget* {
+        for (QBZTLocationController* row : list->folderRows())
+            if (QDir(row->path()) == QDir(path))
+                return scroll->widgetForRow(row);
+        return nullptr;
+    };
+    const auto inView = [&](QWidget* row) {
+        const QRect shown(scroll->widget()->mapFrom(scroll->viewport(), QPoint(0, 0)), scroll->viewport()->size());
+        return row && shown.contains(row->geometry());
+    };
+    QBZTScanLocationWidget* last = widgetOf(folders.last());
+    ASSERT_TRUE(last);
+    EXPECT_TRUE(waitUntil([&] { return inView(last); }, 3000)) << "the added row is out of view";
+
+    // A click on the row, away from its icon and its controls.
+    list->uncheckAll(nullptr, true);
+    EXPECT_FALSE(remove->isEnabled());
+    // A spot of the row itself, away from its icon and controls.
+    QPoint away(-1, -1);
+    for (int y = 2; y < last->height() && away.x() < 0; y += 3)
+        for (int x = last->width() - 3; x > 40 && away.x() < 0; x -= 3)
+            if (!last->childAt(QPoint(x, y)) && !last->row()->locImageFrame().contains(QPoint(x, y)))
+                away = QPoint(x, y);
+    ASSERT_GE(away.x(), 0) << "the row has no spot of its own";
+    QTest::mouseClick(last, Qt::LeftButton, {}, away);
+    QApplication::processEvents();
+    EXPECT_TRUE(last->row()->isSelected());
+    EXPECT_TRUE(waitUntil([&] { return remove->isEnabled(); }, 2000)) << "the remove segment stays off";
+
+    // Delete, where the keyboard now is.
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus && focus->window() == w);
+    press(focus, Qt::Key_Delete);
+    list->waitUntilAnimationIsTerminated();
+    EXPECT_TRUE(waitUntil([&] { return widgetOf(folders.last()) == nullptr; }, 3000)) << "Delete removed nothing";
+    EXPECT_TRUE(widgetOf(folders.first())) << "another row went too";
 }
