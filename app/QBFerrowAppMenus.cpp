@@ -15,6 +15,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/ObjectRegistry.h"
 #include "platform/StringTable.h"
+#include "results/QBZTResultList.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -199,8 +200,9 @@ void QBFerrowApp::buildDocumentMenus()
     r.addItem(menuText("Compare Items"), 5);
     r.addItem(menuText("Sort by Group"), 8);
     r.addItem(menuText("Sort Options"), 9);
-    r.addItem(menuText("Flag Selected Items"), 10);
-    r.addItem(menuText("Unflag Selected Items"), 11);
+    // Flags or checks each selected item, toggling it; its title follows the
+    // key window's list (the list retitles it through the flag records).
+    r.addItem(StringTable::localized(QStringLiteral("Flag/Unflag")), 10, QStringLiteral("markAsFlagged:"));
     r.addItem(menuText("Find Empty Folders"), 12);
     menus_.labelMenu = newMenu("Label");
     menus_.labelMenu->addItem(menuText("Label Selected Items…"), 1, QStringLiteral("systemLabelAction:"));
@@ -220,8 +222,20 @@ void QBFerrowApp::buildDocumentMenus()
     r.addItem(menuText("Export List…"), 8, QStringLiteral("exportAction:"));
     r.addItem(menuText("Remove from List"), 9, QStringLiteral("removeFromList:"));
     r.addSeparator();
-    // Unflag holds tag 11, so the drawer's information takes the next free one.
-    r.addItem(menuText("Show Info"), 13, QStringLiteral("toolBarInfoAction:"));
+    r.addItem(menuText("Show Info"), 11, QStringLiteral("toolBarInfoAction:"));
+    // The one flag record of the shared Result menu: the key window's list
+    // retitles the flag entry through it.
+    static QList<FlagMenuRecord> flagRecords;
+    flagRecords.clear();
+    std::weak_ptr<MenuModel> result = menus_.resultMenu;
+    FlagMenuRecord record;
+    record.setTitle = [result](const QString& title) {
+        if (std::shared_ptr<MenuModel> m = result.lock())
+            if (MenuItemPtr item = m->itemWithTag(10))
+                item->title = title;
+    };
+    flagRecords.append(record);
+    SetResultMenuFlagRecordsProvider([]() -> QList<FlagMenuRecord>& { return flagRecords; });
 }
 
 void QBFerrowApp::buildWindowAndHelpMenus()

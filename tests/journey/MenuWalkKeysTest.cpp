@@ -15,6 +15,7 @@
 #include "results/QBZTResultDrawer.h"
 #include "results/ui/QBZTFoundListOutlineView.h"
 #include "results/ui/QBZTResultDrawerView.h"
+#include "results/ui/QBZTResultViews.h"
 
 #include <gtest/gtest.h>
 
@@ -425,4 +426,38 @@ TEST_F(MenuWalkKeysTest, AClickSelectsALocationRowDeleteRemovesItAndAnAddedRowCo
     list->waitUntilAnimationIsTerminated();
     EXPECT_TRUE(waitUntil([&] { return widgetOf(folders.last()) == nullptr; }, 3000)) << "Delete removed nothing";
     EXPECT_TRUE(widgetOf(folders.first())) << "another row went too";
+}
+
+// The Result menu's flag entry reads "Flag/Unflag" while the list shows a
+// Flag column, and "Check/Uncheck" while the image browser is shown.
+TEST_F(MenuWalkKeysTest, TheFlagEntryIsTitledAfterWhatTheWindowShows)
+{
+    QBZTSearchPanel* p = readySearchWindow();
+    ASSERT_TRUE(p);
+    QBZTSearchWindow* w = searchWindowOf(p);
+    activate(w);
+    ASSERT_TRUE(waitUntil([&] { return w->searchButton()->isEnabled(); }));
+    QBZTResultWindow* r = searchedBy(p, [&] { QTest::mouseClick(w->searchButton(), Qt::LeftButton); });
+    ASSERT_TRUE(r);
+    activate(r);
+    QBZTResultList* list = r->panel().resultList();
+    const auto flagTitles = [&] {
+        QStringList out;
+        QAction* result = menuAction(r, {QStringLiteral("Result")});
+        for (QAction* a : result && result->menu() ? result->menu()->actions() : QList<QAction*>{})
+            if (const QString t = plainText(a->text());
+                t == QLatin1String("Flag/Unflag") || t == QLatin1String("Check/Uncheck") || t.contains("lag Selected"))
+                out << t;
+        return out.join('|').toStdString();
+    };
+    EXPECT_EQ(flagTitles(), list->flagColumnIsInstalled() ? "Flag/Unflag" : "Check/Uncheck");
+
+    auto* views = r->findChild<QBZTResultViews*>();
+    ASSERT_TRUE(views);
+    views->switchViewAction(2);
+    ASSERT_TRUE(waitUntil([&] { return views->showsBrowser() && !views->viewSwitch().isSwitchingView(); }, 3000));
+    EXPECT_EQ(flagTitles(), "Check/Uncheck");
+    views->switchViewAction(1);
+    ASSERT_TRUE(waitUntil([&] { return !views->showsBrowser() && !views->viewSwitch().isSwitchingView(); }, 3000));
+    EXPECT_EQ(flagTitles(), list->flagColumnIsInstalled() ? "Flag/Unflag" : "Check/Uncheck");
 }
