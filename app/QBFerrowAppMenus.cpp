@@ -203,6 +203,7 @@ void QBFerrowApp::buildDocumentMenus()
     // Flags or checks each selected item, toggling it; its title follows the
     // key window's list (the list retitles it through the flag records).
     r.addItem(StringTable::localized(QStringLiteral("Flag/Unflag")), 10, QStringLiteral("markAsFlagged:"));
+    r.addSeparator();
     r.addItem(menuText("Find Empty Folders"), 12);
     menus_.labelMenu = newMenu("Label");
     menus_.labelMenu->addItem(menuText("Label Selected Items…"), 1, QStringLiteral("systemLabelAction:"));
@@ -223,18 +224,21 @@ void QBFerrowApp::buildDocumentMenus()
     r.addItem(menuText("Remove from List"), 9, QStringLiteral("removeFromList:"));
     r.addSeparator();
     r.addItem(menuText("Show Info"), 11, QStringLiteral("toolBarInfoAction:"));
-    // The one flag record of the shared Result menu: the key window's list
-    // retitles the flag entry through it.
+    // The shared Result menu's flag records (the entry and the separator
+    // after it): the key window's list retitles the entry through them.
     static QList<FlagMenuRecord> flagRecords;
     flagRecords.clear();
-    std::weak_ptr<MenuModel> result = menus_.resultMenu;
-    FlagMenuRecord record;
-    record.setTitle = [result](const QString& title) {
-        if (std::shared_ptr<MenuModel> m = result.lock())
-            if (MenuItemPtr item = m->itemWithTag(10))
-                item->title = title;
-    };
-    flagRecords.append(record);
+    for (const FlagMenuItemRecord& r : FlagMenuItemsArray()) {
+        FlagMenuRecord record;
+        std::weak_ptr<MenuItem> item = r.mItem;
+        record.isSeparator = r.mItem && r.mItem->separator;
+        record.alreadyRemoved = r.alreadyRemoved;
+        record.setTitle = [item](const QString& title) {
+            if (MenuItemPtr i = item.lock())
+                i->title = title;
+        };
+        flagRecords.append(record);
+    }
     SetResultMenuFlagRecordsProvider([]() -> QList<FlagMenuRecord>& { return flagRecords; });
 }
 
@@ -352,11 +356,8 @@ void QBFerrowApp::showUserManualAction(MenuItem& sender)
     if (path.isEmpty() && (sender.tag == 0 || sender.tag == 1))
         path = resourcePath(sender.tag == 0 ? QStringLiteral("help/quickstart") : QStringLiteral("help/index"),
                             QStringLiteral("html"), {QStringLiteral("/"), QStringLiteral("/../share/ferrow/")});
-    if (path.isEmpty()) {
-        // Not installed: say so with the beep rather than do nothing.
-        Beep();
-        return;
-    }
+    if (path.isEmpty())
+        return;   // not installed: nothing to open
     if (hooks_.openUrl)
         hooks_.openUrl(QUrl::fromLocalFile(path));
 }

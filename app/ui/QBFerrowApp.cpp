@@ -25,6 +25,7 @@
 #include "foundation/JobThreads.h"
 #include "foundation/QBZTApplescript.h"
 #include "foundation/QBZTErrorDelegate.h"
+#include "foundation/QBZTQuickHelp.h"
 #include "foundation/ui/QBProgressSheet.h"
 #include "foundation/ui/QBZTAlertPanel.h"
 #include "foundation/ui/QBZTQuickHelpPanels.h"
@@ -67,6 +68,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QTimer>
 
 namespace ferrow {
@@ -378,6 +380,43 @@ void installPanelKeys()
 }
 } // namespace
 
+// A file of ours (a manual) is shown by the desktop's opener; when that
+// fails (no browser or viewer installed), the user is told where the file is.
+// Addresses on the web go to the desktop as they are.
+void OpenUrlOrSay(const QUrl& url)
+{
+    if (!url.isLocalFile()) {
+        QDesktopServices::openUrl(url);
+        return;
+    }
+    const QString path = url.toLocalFile();
+    auto* opener = new QProcess;
+    opener->setProgram(QStringLiteral("xdg-open"));
+    opener->setArguments({path});
+    opener->setStandardOutputFile(QProcess::nullDevice());
+    opener->setStandardErrorFile(QProcess::nullDevice());
+    auto said = std::make_shared<bool>(false);
+    auto say = [path, said] {
+        if (*said)
+            return;
+        *said = true;
+        QBZTErrorDelegate::sharedControl().showError(QStringLiteral("Document_Not_Shown"),
+                                                     QStringLiteral("Document_Not_Shown_Mess"), {path});
+    };
+    QObject::connect(opener, &QProcess::finished, opener, [opener, say](int code, QProcess::ExitStatus status) {
+        if (status != QProcess::NormalExit || code != 0)
+            say();
+        opener->deleteLater();
+    });
+    QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, say](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) {
+            say();
+            opener->deleteLater();
+        }
+    });
+    opener->start();
+}
+
 void InstallApplicationViews(QBFerrowApp& app)
 {
     installPanelKeys();
@@ -476,7 +515,8 @@ void InstallApplicationViews(QBFerrowApp& app)
         }
         return items;
     };
-    h.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    h.openUrl = [](const QUrl& url) { OpenUrlOrSay(url); };
+    QBZTQuickHelp::setDefaultUrlOpener([](const QUrl& url) { OpenUrlOrSay(url); });
     // The restore window: one controller for the application's life, its
     // window made when first shown.
     auto* restore = new QBZTRestore(appPtr);

@@ -21,6 +21,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
@@ -460,4 +461,52 @@ TEST_F(MenuWalkKeysTest, TheFlagEntryIsTitledAfterWhatTheWindowShows)
     views->switchViewAction(1);
     ASSERT_TRUE(waitUntil([&] { return !views->showsBrowser() && !views->viewSwitch().isSwitchingView(); }, 3000));
     EXPECT_EQ(flagTitles(), list->flagColumnIsInstalled() ? "Flag/Unflag" : "Check/Uncheck");
+}
+
+// With no program to show a manual (the desktop's opener fails), Help > User
+// Manual and the Getting Started panel's Open say so, naming the file.
+TEST_F(MenuWalkKeysTest, AManualNoProgramCanShowIsReportedWithItsPath)
+{
+    ferrow::test::TempTree stubs;
+    QFile launcher(stubs.path() + QStringLiteral("/xdg-open"));
+    ASSERT_TRUE(launcher.open(QIODevice::WriteOnly));
+    launcher.write("#!/bin/sh\necho 'xdg-open: no method available for opening' >&2\nexit 3\n");
+    launcher.close();
+    launcher.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(stubs.path()) + ':' + savedPath);
+
+    QBZTSearchPanel* p = openSearchWindow();
+    ASSERT_TRUE(p);
+    QBZTSearchWindow* w = searchWindowOf(p);
+    activate(w);
+    QAction* manual = nullptr;
+    for (QAction* top : w->menuBar()->actions())
+        if (QMenu* m = top->menu(); m && plainText(m->title()) == QLatin1String("Help")) {
+            emit m->aboutToShow();
+            for (QAction* a : m->actions())
+                if (plainText(a->text()).endsWith(QLatin1String("User Manual")))
+                    manual = a;
+        }
+    ASSERT_TRUE(manual && manual->isEnabled());
+    alerts.clear();
+    manual->trigger();
+    EXPECT_TRUE(waitUntil([&] { return !alerts.isEmpty(); }, 5000)) << "nothing was said";
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(alerts[0].contains(QStringLiteral("No program could show")) && alerts[0].contains(QStringLiteral(".html")))
+        << alerts[0].toStdString();
+
+    // The Getting Started panel's Open, with the manual chosen.
+    alerts.clear();
+    GetGlobalPrefs()->setObject(true, QStringLiteral("Open Getting Started Panel"));
+    QBZTQuickHelp::sharedControl()->showStandardGettingStartedPanel();
+    QWidget* panel = visibleWindow(QStringLiteral("getStartedPanel"));
+    ASSERT_TRUE(panel);
+    auto* popup = panel->findChild<QComboBox*>(QStringLiteral("helpPopup"));
+    auto* open = panel->findChild<QPushButton*>(QStringLiteral("helpBtn"));
+    ASSERT_TRUE(popup && open);
+    popup->setCurrentIndex(popup->findData(2));
+    open->click();
+    EXPECT_TRUE(waitUntil([&] { return !alerts.isEmpty(); }, 5000)) << "the panel's Open said nothing";
+    qputenv("PATH", savedPath);
 }
