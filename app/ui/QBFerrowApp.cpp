@@ -513,6 +513,18 @@ void InstallApplicationViews(QBFerrowApp& app)
                 if (entry.panel && !entry.panel->windowTitle().isEmpty())
                     items.append({entry.panel->windowTitle(), entry.panel.data()});
         }
+        // Result windows whose search window has closed are listed too, so
+        // that they can still be brought to the front.
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* r = qobject_cast<QBZTResultWindow*>(top);
+            if (!r || !r->isVisible() || r->windowTitle().isEmpty())
+                continue;
+            bool listed = false;
+            for (const auto& item : items)
+                listed = listed || item.second == &r->panel();
+            if (!listed)
+                items.append({r->windowTitle(), &r->panel()});
+        }
         return items;
     };
     h.openUrl = [](const QUrl& url) { OpenUrlOrSay(url); };

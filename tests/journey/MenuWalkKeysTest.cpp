@@ -510,3 +510,31 @@ TEST_F(MenuWalkKeysTest, AManualNoProgramCanShowIsReportedWithItsPath)
     EXPECT_TRUE(waitUntil([&] { return !alerts.isEmpty(); }, 5000)) << "the panel's Open said nothing";
     qputenv("PATH", savedPath);
 }
+
+// A result window whose search window has closed is still listed in the
+// Window menu and comes to the front from it.
+TEST_F(MenuWalkKeysTest, TheWindowMenuListsAResultWindowThatOutlivedItsSearchWindow)
+{
+    QBZTSearchPanel* p = readySearchWindow();
+    ASSERT_TRUE(p);
+    QPointer<QBZTSearchWindow> w = searchWindowOf(p);
+    activate(w);
+    ASSERT_TRUE(waitUntil([&] { return w->searchButton()->isEnabled(); }));
+    QPointer<QBZTResultWindow> r = searchedBy(p, [&] { QTest::mouseClick(w->searchButton(), Qt::LeftButton); });
+    ASSERT_TRUE(r);
+    activate(w);
+    QAction* closeSearch = menuAction(w, {QStringLiteral("File"), QStringLiteral("Close Window")});
+    ASSERT_TRUE(closeSearch);
+    closeSearch->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !w; })) << "the search window stayed";
+    ASSERT_TRUE(r);
+
+    activate(r);
+    r->showMinimized();
+    ASSERT_TRUE(waitUntil([&] { return r->isMinimized(); }));
+    QAction* item = menuAction(r, {QStringLiteral("Window"), plainText(r->windowTitle())});
+    ASSERT_TRUE(item) << "the Window menu does not list " << r->windowTitle().toStdString();
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    EXPECT_TRUE(waitUntil([&] { return r && !r->isMinimized() && r->isVisible(); }));
+}
