@@ -16,6 +16,8 @@
 #include "criteria/ui/QBZTSearchTextView.h"
 #include "QBZTSearchProgressSheet.h"
 #include "results/ui/QBZTResultWindow.h"
+#include "foundation/ui/QBInterfaceUtilitiesUI.h"
+#include "foundation/ui/QBOpenPanel.h"
 #include "foundation/ui/QBTitleTextFieldBlack.h"
 #include "foundation/ui/ViewStateBinding.h"
 #include "foundation/ui/WindowDelegate.h"
@@ -90,19 +92,17 @@ void installWindowMakers()
         });
         dialog->open();
     });
+    // Several folders and smart folders at once, as the list's own "Add
+    // Folder…" asks for them.
     QBZTSearchPanel::setFolderChooser([](QBZTSearchPanel* panel, const QString& promptKey) {
         auto* parent = qobject_cast<QWidget*>(panel->panel());
-        auto* dialog = new QFileDialog(parent, StringTable::localized(promptKey));
-        dialog->setFileMode(QFileDialog::Directory);
-        dialog->setOption(QFileDialog::ShowDirsOnly, true);
-        dialog->setWindowModality(Qt::WindowModal);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
         QPointer<QBZTSearchPanel> p(panel);
-        QObject::connect(dialog, &QFileDialog::finished, dialog, [p, dialog](int result) {
-            if (p)
-                p->addLocationPanelWillEnd(result == QDialog::Accepted ? 1 : 0, dialog->selectedFiles());
-        });
-        dialog->open();
+        QBInterfaceUtilitiesUI::askForDirectories(
+            [p](QBOpenPanel* open, int returnCode, const QVariant&) {
+                if (p)
+                    p->addLocationPanelWillEnd(returnCode == 1 ? 1 : 0, open ? open->filenames() : QStringList());
+            },
+            parent, promptKey, true);
     });
 }
 

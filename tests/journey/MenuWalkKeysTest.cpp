@@ -12,6 +12,7 @@
 #include "foundation/QBNumberUtilities.h"
 #include "foundation/QBZTPreferences.h"
 #include "foundation/QBZTQuickHelp.h"
+#include "foundation/ui/QBOpenPanel.h"
 #include "results/QBZTResultDrawer.h"
 #include "results/ui/QBZTFoundListOutlineView.h"
 #include "results/ui/QBZTResultDrawerView.h"
@@ -21,6 +22,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -537,4 +539,31 @@ TEST_F(MenuWalkKeysTest, TheWindowMenuListsAResultWindowThatOutlivedItsSearchWin
     ASSERT_TRUE(item->isEnabled());
     item->trigger();
     EXPECT_TRUE(waitUntil([&] { return r && !r->isMinimized() && r->isVisible(); }));
+}
+
+// Search > Add Locations… asks with the panel the list's own "Add Folder…"
+// uses: several folders at once, and smart folders.
+TEST_F(MenuWalkKeysTest, AddLocationsAsksForSeveralFoldersAndSmartFolders)
+{
+    QBZTSearchPanel* p = readySearchWindow();
+    ASSERT_TRUE(p);
+    QBZTSearchWindow* w = searchWindowOf(p);
+    activate(w);
+    QAction* add = menuAction(w, {QStringLiteral("Search"), QString::fromUtf8("Add Locations\u2026")});
+    ASSERT_TRUE(add && add->isEnabled());
+    add->trigger();
+    QBOpenPanel* panel = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* o = qobject_cast<QBOpenPanel*>(top); o && o->isVisible())
+                panel = o;
+        return panel != nullptr;
+    }, 3000)) << "no folder panel";
+    bool several = false;
+    for (QAbstractItemView* view : panel->findChildren<QAbstractItemView*>(QStringLiteral("listView")))
+        several = several || view->selectionMode() == QAbstractItemView::ExtendedSelection;
+    EXPECT_TRUE(several) << "one folder at a time";
+    EXPECT_TRUE(panel->nameFilters().join(' ').contains(QStringLiteral("*.savedSearch")))
+        << "no smart folders: " << panel->nameFilters().join(' ').toStdString();
+    panel->reject();
 }
