@@ -56,6 +56,16 @@ QList<QPointer<QBZTSearchWindow>>& windows()
     return w;
 }
 QString text(const char* key) { return StringTable::localized(QString::fromLatin1(key), QStringLiteral("SearchWindow")); }
+// A command's title as a dialog's title: without the "…" that says, in a
+// menu, that a dialog follows.
+QString dialogTitle(QString title)
+{
+    if (title.endsWith(QChar(0x2026)))
+        title.chop(1);
+    else if (title.endsWith(QLatin1String("...")))
+        title.chop(3);
+    return title.trimmed();
+}
 
 // The program's result windows and folder panel, installed once.
 void installWindowMakers()
@@ -80,7 +90,7 @@ void installWindowMakers()
     InstallSavedEntriesSheets();
     QBZTSearchPanel::setCriteriaFileChooser([](QBZTSearchPanel* panel) {
         auto* parent = qobject_cast<QWidget*>(panel->panel());
-        auto* dialog = new QFileDialog(parent, StringTable::localized(QStringLiteral("Import Criteria…"), QStringLiteral("MainMenu")));
+        auto* dialog = new QFileDialog(parent, dialogTitle(StringTable::localized(QStringLiteral("Import Criteria…"), QStringLiteral("MainMenu"))));
         dialog->setFileMode(QFileDialog::ExistingFile);
         dialog->setWindowModality(Qt::WindowModal);
         dialog->setAttribute(Qt::WA_DeleteOnClose);

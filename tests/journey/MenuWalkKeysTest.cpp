@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
@@ -566,4 +567,34 @@ TEST_F(MenuWalkKeysTest, AddLocationsAsksForSeveralFoldersAndSmartFolders)
     EXPECT_TRUE(panel->nameFilters().join(' ').contains(QStringLiteral("*.savedSearch")))
         << "no smart folders: " << panel->nameFilters().join(' ').toStdString();
     panel->reject();
+}
+
+// A dialog is titled with its command's name, without the menu's "…".
+TEST_F(MenuWalkKeysTest, DialogsAreTitledWithoutTheMenusEllipsis)
+{
+    QBZTSearchPanel* p = readySearchWindow();
+    ASSERT_TRUE(p);
+    QBZTSearchWindow* w = searchWindowOf(p);
+    for (const QStringList& path : {QStringList{QStringLiteral("Search"), QString::fromUtf8("Import Criteria\u2026")},
+                                    QStringList{QStringLiteral("File"), QString::fromUtf8("Open Saved Result\u2026")}}) {
+        SCOPED_TRACE(path.join(" > ").toStdString());
+        activate(w);
+        QAction* item = menuAction(w, path);
+        ASSERT_TRUE(item && item->isEnabled());
+        QString title;
+        QTimer::singleShot(0, [&] {
+            waitUntil([&] {
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (auto* d = qobject_cast<QFileDialog*>(top); d && d->isVisible()) {
+                        title = d->windowTitle();
+                        d->reject();
+                        return true;
+                    }
+                return false;
+            }, 3000);
+        });
+        item->trigger();
+        waitUntil([&] { return !title.isEmpty(); }, 3000);
+        EXPECT_EQ(title.toStdString(), plainText(path.last()).chopped(1).toStdString());
+    }
 }
