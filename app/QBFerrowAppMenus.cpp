@@ -9,6 +9,7 @@
 #include "QBZTSearchPanel.h"
 #include "ResultWindowMenus.h"
 #include "foundation/GlobalState.h"
+#include "foundation/QBInterfaceUtilities.h"
 #include "foundation/QBZTErrorDelegate.h"
 #include "foundation/QBZTPreferences.h"
 #include "platform/Identifiers.h"
@@ -312,8 +313,7 @@ void QBFerrowApp::customizeHelpMenu()
 void QBFerrowApp::setupWebMenu()
 {
     if (MenuItemPtr item = menus_.ferrowMenu->itemWithTag(1))
-        item->representedObject =
-            QBZTErrorDelegate::replaceContentOfString(tr_(QStringLiteral("newVA")), {});
+        item->representedObject = QBInterfaceUtilities::sharedControl().replaceFerrowName(tr_(QStringLiteral("newVA")));
     if (MenuItemPtr item = menus_.ferrowMenu->itemWithTag(3))
         item->representedObject = tr_(QStringLiteral("supportA"));
 }
