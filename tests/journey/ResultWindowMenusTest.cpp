@@ -278,7 +278,8 @@ TEST_F(ResultWindowMenusTest, TheResultAndFileMenusBurnExportSaveAndRemoveForThe
         EXPECT_TRUE(ferrow::test::waitUntil([&] { return (shown = openDialogOf(two, p.isIt)) != nullptr; }, 3000));
         EXPECT_FALSE(openDialogOf(one, p.isIt)) << "the window behind got the panel";
         if (shown && p.titled)
-            EXPECT_EQ(shown->windowTitle(), QString::fromUtf8(p.item)) << "the panel's title reads as written";
+            // The panel's title is the item's, without the menu's "…".
+            EXPECT_EQ(shown->windowTitle(), QString::fromUtf8(p.item).chopped(1)) << "the panel's title";
         if (shown)
             shown->reject();
         ferrow::test::waitUntil([&] { return !openDialogOf(two, p.isIt); }, 2000);
