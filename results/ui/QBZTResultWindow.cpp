@@ -1,5 +1,7 @@
 #include "QBZTResultWindow.h"
 #include "QBZTResultViews.h"
+#include "QBResultIKBrowser.h"
+#include <QItemSelectionModel>
 
 #include "platform/NotificationCenter.h"
 #include "results/QBZTFoundItemsController.h"
@@ -462,7 +464,20 @@ void QBZTResultWindow::buildStatusLine()
 
 void QBZTResultWindow::searchEntered()
 {
-    panel_->resultList()->toolBarSearchAction(9, searchField_->text());
+    const qsizetype row = panel_->resultList()->toolBarSearchAction(9, searchField_->text());
+    // With the thumbnails shown, the match is brought into view there and
+    // the browser takes the keyboard (the list is hidden).
+    if (row < 0 || !resultViews_ || !resultViews_->showsBrowser())
+        return;
+    if (QBResultIKBrowser* browser = resultViews_->browser(); browser && browser->model()) {
+        const QModelIndex index = browser->model()->index(int(row), 0);
+        if (!index.isValid())
+            return;
+        if (browser->selectionModel())
+            browser->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        browser->scrollTo(index);
+        browser->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 // ---- QBZTResultWindowView ----------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "results/QBZTResultDrawer.h"
 #include "results/ui/QBZTFoundListOutlineView.h"
 #include "results/ui/QBZTResultDrawerView.h"
+#include "results/ui/QBResultIKBrowser.h"
 #include "results/ui/QBZTResultViews.h"
 
 #include <gtest/gtest.h>
@@ -597,4 +598,35 @@ TEST_F(MenuWalkKeysTest, DialogsAreTitledWithoutTheMenusEllipsis)
         waitUntil([&] { return !title.isEmpty(); }, 3000);
         EXPECT_EQ(title.toStdString(), plainText(path.last()).chopped(1).toStdString());
     }
+}
+
+// Return in the toolbar's search field with the thumbnails shown: the match
+// is selected in the browser, which takes the keyboard.
+TEST_F(MenuWalkKeysTest, ReturnInTheSearchFieldWithTheThumbnailsShownGoesToTheBrowser)
+{
+    QBZTSearchPanel* p = readySearchWindow();
+    ASSERT_TRUE(p);
+    QBZTSearchWindow* w = searchWindowOf(p);
+    activate(w);
+    ASSERT_TRUE(waitUntil([&] { return w->searchButton()->isEnabled(); }));
+    QBZTResultWindow* r = searchedBy(p, [&] { QTest::mouseClick(w->searchButton(), Qt::LeftButton); });
+    ASSERT_TRUE(r);
+    activate(r);
+    auto* views = r->findChild<QBZTResultViews*>();
+    ASSERT_TRUE(views && views->browser());
+    views->switchViewAction(2);
+    ASSERT_TRUE(waitUntil([&] { return views->showsBrowser() && !views->viewSwitch().isSwitchingView(); }, 3000));
+    QBZTResultList* list = r->panel().resultList();
+    ASSERT_GT(list->model()->rowCount(), 1);
+    const int row = list->model()->rowCount() - 1;
+    const QString name = list->itemAtRow(row)->name();
+    auto* field = r->findChild<QLineEdit*>(QStringLiteral("toolbarSearchField"));
+    ASSERT_TRUE(field);
+    field->setFocus();
+    field->setText(name);
+    press(field, Qt::Key_Return);
+    EXPECT_GE(list->selectionCount(), 1);
+    EXPECT_TRUE(views->browser()->hasFocus() || QApplication::focusWidget() == views->browser())
+        << "the keyboard is with " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    EXPECT_TRUE(views->browser()->selectionModel()->isRowSelected(views->browser()->currentIndex().row(), {}));
 }
