@@ -9,12 +9,14 @@
 #include "QBZTSearchPanel.h"
 #include "ResultWindowMenus.h"
 #include "foundation/GlobalState.h"
+#include "foundation/QBInterfaceUtilities.h"
 #include "foundation/QBZTErrorDelegate.h"
 #include "foundation/QBZTPreferences.h"
 #include "platform/Identifiers.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ObjectRegistry.h"
 #include "platform/StringTable.h"
+#include "results/QBZTResultList.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -168,7 +170,8 @@ void QBFerrowApp::buildViewMenus()
                                  QStringLiteral("decimalPrecAction:"))
             ->handler = [this](MenuItem& item) { decimalPrecAction(item); };
     menus_.sizeScaleMenu = newMenu("Size Scale");
-    for (int tag = 1; tag <= 5; ++tag)
+    // By unit, Automatic last; each item's tag is the "Size Scale" it stores.
+    for (int tag : {1, 2, 3, 5, 4})
         menus_.sizeScaleMenu->addItem(menuText(QStringLiteral("Scale_%1").arg(tag).toLatin1().constData()), tag,
                                       QStringLiteral("sizeScaleAction:"))
             ->handler = [this](MenuItem& item) { sizeScaleAction(item); };
@@ -198,8 +201,10 @@ void QBFerrowApp::buildDocumentMenus()
     r.addItem(menuText("Compare Items"), 5);
     r.addItem(menuText("Sort by Group"), 8);
     r.addItem(menuText("Sort Options"), 9);
-    r.addItem(menuText("Flag Selected Items"), 10);
-    r.addItem(menuText("Unflag Selected Items"), 11);
+    // Flags or checks each selected item, toggling it; its title follows the
+    // key window's list (the list retitles it through the flag records).
+    r.addItem(StringTable::localized(QStringLiteral("Flag/Unflag")), 10, QStringLiteral("markAsFlagged:"));
+    r.addSeparator();
     r.addItem(menuText("Find Empty Folders"), 12);
     menus_.labelMenu = newMenu("Label");
     menus_.labelMenu->addItem(menuText("Label Selected Items…"), 1, QStringLiteral("systemLabelAction:"));
@@ -219,8 +224,23 @@ void QBFerrowApp::buildDocumentMenus()
     r.addItem(menuText("Export List…"), 8, QStringLiteral("exportAction:"));
     r.addItem(menuText("Remove from List"), 9, QStringLiteral("removeFromList:"));
     r.addSeparator();
-    // Unflag holds tag 11, so the drawer's information takes the next free one.
-    r.addItem(menuText("Show Info"), 13, QStringLiteral("toolBarInfoAction:"));
+    r.addItem(menuText("Show Info"), 11, QStringLiteral("toolBarInfoAction:"));
+    // The shared Result menu's flag records (the entry and the separator
+    // after it): the key window's list retitles the entry through them.
+    static QList<FlagMenuRecord> flagRecords;
+    flagRecords.clear();
+    for (const FlagMenuItemRecord& r : FlagMenuItemsArray()) {
+        FlagMenuRecord record;
+        std::weak_ptr<MenuItem> item = r.mItem;
+        record.isSeparator = r.mItem && r.mItem->separator;
+        record.alreadyRemoved = r.alreadyRemoved;
+        record.setTitle = [item](const QString& title) {
+            if (MenuItemPtr i = item.lock())
+                i->title = title;
+        };
+        flagRecords.append(record);
+    }
+    SetResultMenuFlagRecordsProvider([]() -> QList<FlagMenuRecord>& { return flagRecords; });
 }
 
 void QBFerrowApp::buildWindowAndHelpMenus()
@@ -293,8 +313,7 @@ void QBFerrowApp::customizeHelpMenu()
 void QBFerrowApp::setupWebMenu()
 {
     if (MenuItemPtr item = menus_.ferrowMenu->itemWithTag(1))
-        item->representedObject =
-            QBZTErrorDelegate::replaceContentOfString(tr_(QStringLiteral("newVA")), {});
+        item->representedObject = QBInterfaceUtilities::sharedControl().replaceFerrowName(tr_(QStringLiteral("newVA")));
     if (MenuItemPtr item = menus_.ferrowMenu->itemWithTag(3))
         item->representedObject = tr_(QStringLiteral("supportA"));
 }
@@ -337,11 +356,8 @@ void QBFerrowApp::showUserManualAction(MenuItem& sender)
     if (path.isEmpty() && (sender.tag == 0 || sender.tag == 1))
         path = resourcePath(sender.tag == 0 ? QStringLiteral("help/quickstart") : QStringLiteral("help/index"),
                             QStringLiteral("html"), {QStringLiteral("/"), QStringLiteral("/../share/ferrow/")});
-    if (path.isEmpty()) {
-        // Not installed: say so with the beep rather than do nothing.
-        Beep();
-        return;
-    }
+    if (path.isEmpty())
+        return;   // not installed: nothing to open
     if (hooks_.openUrl)
         hooks_.openUrl(QUrl::fromLocalFile(path));
 }

@@ -97,10 +97,8 @@ bool QBZTASLocationCntrl::checkLibraryApplication(int tag, bool feedback)
             launch(tag);
         return right ? true : wrongVersionAnswer();
     }
-    if (right && feedback) {
-        askForRestart(tag, process);
-        return true;
-    }
+    if (right && feedback)
+        return askForRestart(tag, process);
     return wrongVersionAnswer();
 }
 
@@ -114,7 +112,9 @@ void QBZTASLocationCntrl::askForCloseiPhoto(const apps::ProcessIdentity& process
     askForRestart(Tag::kIPhoto, process);
 }
 
-void QBZTASLocationCntrl::askForRestart(int tag, const apps::ProcessIdentity& process)
+// False only when the user chose the restart and the program would not quit:
+// its library is then left out of this search, as the alert says.
+bool QBZTASLocationCntrl::askForRestart(int tag, const apps::ProcessIdentity& process)
 {
     const bool iTunes = tag == Tag::kITunes;
     // "no" is the default button: a remembered answer never restarts.
@@ -122,9 +122,14 @@ void QBZTASLocationCntrl::askForRestart(int tag, const apps::ProcessIdentity& pr
         iTunes ? QStringLiteral("iTunes_Already_Open") : QStringLiteral("iPhoto_Already_Open"), {}, {},
         tr_(QStringLiteral("no")), tr_(QStringLiteral("yes")), QString(),
         iTunes ? QStringLiteral("Ask Restart iTunes") : QStringLiteral("Ask Restart iPhoto"));
-    if (answer != kAlertDefaultReturn && closeProcess(process, QString::fromLatin1(checkedApp(tag).name)))
-        launch(tag);
+    bool kept = true;
+    if (answer != kAlertDefaultReturn) {
+        kept = closeProcess(process, QString::fromLatin1(checkedApp(tag).name));
+        if (kept)
+            launch(tag);
+    }
     closeWasAsked_[size_t(tag)] = true;
+    return kept;
 }
 
 bool QBZTASLocationCntrl::closeProcess(const apps::ProcessIdentity& process, const QString& appName)

@@ -128,7 +128,7 @@ private:
     QString libraryPathForTag(int tag) const;
     bool checkLibraryApplication(int tag, bool feedback);
     bool runningApertureCheck(bool feedback, bool rightVersion, const apps::ProcessIdentity& process);
-    void askForRestart(int tag, const apps::ProcessIdentity& process);
+    bool askForRestart(int tag, const apps::ProcessIdentity& process);
     void launch(int tag);
     QVariantMap musicShape(bool iTunes, const QString& library) const;
     QVariantMap imagesShape(bool iPhoto, bool aperture, const QString& iPhotoLibrary,

@@ -114,7 +114,8 @@ void QBZTLocationController::setUpWithInfo(const QVariantMap& info)
     v->setIsLocked(isLocked_);
     if (isDisk_) {
         const QBNumberUtilities& n = QBNumberUtilities::sharedControl();
-        v->setVolumeTexts(n.sizeToFormatString(totSize_), n.sizeToFormatString(totFreeSize_));
+        // Whatever the Size Scale: up to terabytes, two decimals.
+        v->setVolumeTexts(n.sizeToFormatString(totSize_, 4, true), n.sizeToFormatString(totFreeSize_, 4, true));
     }
     v->setLocCheck(false);
     v->setBoxHeight(kBoxHeight);

@@ -57,7 +57,8 @@ std::vector<QBZTLocationFileSystem> QBZTLocationFileSystem::listFolder(const QSt
                                (e.finderInfo.finderFlags() & 0x4000) != 0;
             if (item.isInvisible && !showInvisibles)
                 continue;
-            const bool package = QBFilesUtilities::hasPackageExtension(e.name);
+            // A package by its has-bundle flag or its extension.
+            const bool package = e.isFolder() && QBFilesUtilities::folderPathIsPackage(item.path, e.finderInfo.finderFlags());
             item.isFolder = e.isFolder() && !package;
             item.name = displayFileName(e.name);
             if (package && e.isFolder() && item.name.endsWith(QStringLiteral(".app"), Qt::CaseInsensitive))
@@ -125,7 +126,7 @@ void QBZTLocationTreeNode::appendItem(const QString& path)
     item.path = path;
     const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     item.isInvisible = name.startsWith(QLatin1Char('.')) || (e.finderInfo.finderFlags() & 0x4000) != 0;
-    const bool package = QBFilesUtilities::hasPackageExtension(name);
+    const bool package = e.isFolder() && QBFilesUtilities::folderPathIsPackage(path, e.finderInfo.finderFlags());
     item.isFolder = e.isFolder() && !package;
     item.name = displayFileName(name);
     if (package && e.isFolder() && item.name.endsWith(QStringLiteral(".app"), Qt::CaseInsensitive))

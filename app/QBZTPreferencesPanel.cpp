@@ -312,7 +312,8 @@ void QBZTPreferencesPanel::noUpdateWereFounds(const QString& text)
     stopObservingUpdaterAnswers();
     if (isCheckNow_) {
         const QString key = text.isEmpty() ? QStringLiteral("No_Version_Detected") : text;
-        QBZTErrorDelegate::sharedControl().showError(key, QString(), {version_});
+        // Good news, not a fault: the information icon.
+        QBZTErrorDelegate::sharedControl().showInformationalPanelForWindow(nullptr, key, QString(), {version_});
         isCheckNow_ = false;
         setSpinning(false);
     }

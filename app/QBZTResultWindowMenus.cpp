@@ -22,10 +22,10 @@ namespace {
 // The tags of the items, as the application's menus carry them.
 constexpr int kSaveResult = -2, kOpenItems = -3, kQuickLook = -6;
 constexpr int kPreviewInDrawer = 1;
-constexpr int kSelectAllDuplicates = 2, kFlagItems = 10, kUnflagItems = 11, kFindEmptyFolders = 12;
+constexpr int kSelectAllDuplicates = 2, kFlagItems = 10, kFindEmptyFolders = 12;
 // The result list's own commands (burn, move, trash, export, remove from the
 // list) keep the list's tags; the drawer's information follows them.
-constexpr int kBurn = 5, kRemoveFromList = 9, kShowInfo = 13;
+constexpr int kBurn = 5, kRemoveFromList = 9, kShowInfo = 11;
 constexpr int kNewBasket = 1, kNewSmartBasket = 2;
 // The basket column's own commands for them.
 constexpr int kColumnNewSmartBasket = -2, kColumnNewManualBasket = -3;
@@ -160,7 +160,6 @@ void QBZTResultWindowMenus::setupResultMenu(MenuModel& menu)
     const bool idle = list->jobDidTerminate() && !list->isGatheringSize();
     setItem(menu, kSelectAllDuplicates, list->model() && list->model()->rowCount() > 0, panel_);
     setItem(menu, kFlagItems, list->validateMenuItem(QBZTResultList::MenuKind::Result, 10), panel_);
-    setItem(menu, kUnflagItems, list->validateMenuItem(QBZTResultList::MenuKind::Result, 10), panel_);
     setItem(menu, kFindEmptyFolders, any && idle, panel_);
     for (int tag = kBurn; tag <= kRemoveFromList; ++tag)
         setItem(menu, tag, list->actions() && list->validateMenuItem(QBZTResultList::MenuKind::Result, tag), panel_);
@@ -259,8 +258,9 @@ bool QBZTResultWindowMenus::perform(Menu menu, int tag)
             selectAllDuplicates();
             return true;
         }
-        if ((tag == kFlagItems || tag == kUnflagItems) && s > 0) {
-            setSelectionFlag(tag == kFlagItems);
+        if (tag == kFlagItems && s > 0 && list->actions()) {
+            // Each selected item's flag is turned over.
+            list->resultMenuAction(kFlagItems);
             return true;
         }
         if (tag == kFindEmptyFolders && s > 0) {
@@ -293,21 +293,6 @@ bool QBZTResultWindowMenus::perform(Menu menu, int tag)
     }
     Beep();
     return false;
-}
-
-void QBZTResultWindowMenus::setSelectionFlag(bool flagged)
-{
-    QBZTResultList* list = resultList();
-    if (!list)
-        return;
-    bool changed = false;
-    for (const FoundItemPtr& item : list->selectedItems())
-        if (item && item->userFlag() != flagged) {
-            item->setUserFlag();
-            changed = true;
-        }
-    if (changed)
-        list->updateMe();
 }
 
 void QBZTResultWindowMenus::selectAllDuplicates()
@@ -385,7 +370,7 @@ void QBZTResultWindowMenus::installMenuActions(MenuModel* file, MenuModel* folde
     install(folderBasket, Menu::FolderBasket, {1, 2, 3});
     install(parentBasket, Menu::ParentBasket, {4, 5, 6});
     install(view, Menu::View, {kPreviewInDrawer});
-    install(result, Menu::Result, {kSelectAllDuplicates, kFlagItems, kUnflagItems, kFindEmptyFolders, kBurn, 6, 7, 8,
+    install(result, Menu::Result, {kSelectAllDuplicates, kFlagItems, kFindEmptyFolders, kBurn, 6, 7, 8,
                                    kRemoveFromList, kShowInfo});
     install(label, Menu::Label, {1, 2});
     install(basket, Menu::Basket, {kNewBasket, kNewSmartBasket});

@@ -78,7 +78,6 @@ public:
                                    MenuModel* view, MenuModel* result, MenuModel* label, MenuModel* basket);
 
     // The Result menu's own commands.
-    void setSelectionFlag(bool flagged);
     void selectAllDuplicates();
     void findEmptyFolders();
 

@@ -59,6 +59,8 @@ constexpr int kBasicModeTag = 14;
 constexpr int kAdvancedModeTag = 15;
 constexpr int kBasicModeMenuTag = 3;
 constexpr int kAdvancedModeMenuTag = 4;
+// The Search menu's Search command.
+constexpr int kSearchMenuTag = 8;
 
 class QBZTSearchPanel : public QObject, public WindowActiveSource {
     Q_OBJECT

@@ -151,6 +151,16 @@ void QBZTSearchPanel::setupSearchMenu(MenuModel& menu)
     summary->target = drawer_;
     summary->enabled = key;
     summary->handler = [self](MenuItem&) { if (self) self->toolbarSummaryAction(); };
+    menu.addSeparator();
+    // The Search button's command: on while the button is, hidden with it
+    // under the strategy wizard.
+    MenuItemPtr search = item(kSearchMenuTag, menuText("Search"), QStringLiteral("searchAction:"), QStringLiteral("\r"));
+    search->target = this;
+    search->enabled = key && searchEnabled_ && !isStrategyVisible_;
+    search->handler = [self](MenuItem&) {
+        if (self && self->searchEnabled() && !self->isStrategyVisible())
+            self->searchAction();
+    };
 }
 
 

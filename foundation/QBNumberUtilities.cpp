@@ -64,10 +64,10 @@ QString QBNumberUtilities::sizeToFormatString(quint64 size, qint16 scale, bool d
     if (value < divider || scale == 2)
         return formatted(value, digits) + kb_;
     value /= divider;
-    if (value < divider || scale != 4)
+    if (value < divider || (scale != 4 && scale != kSizeScaleGB))
         return formatted(value, digits) + mb_;
     value /= divider;
-    if (value < divider)
+    if (value < divider || scale == kSizeScaleGB)
         return formatted(value, digits) + gb_;
     value /= divider;
     return formatted(value, digits) + tb_;

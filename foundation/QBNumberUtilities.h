@@ -12,12 +12,14 @@ namespace ferrow {
 
 class QBNumberUtilities {
 public:
+    // The View menu's "GB" item: sizes up to gigabytes.
+    static constexpr qint16 kSizeScaleGB = 5;
     static QBNumberUtilities& sharedControl();
 
     // Plain decimal style: grouping, at most three fraction digits.
     QString numberToFormatString(double number) const;
-    // Scale: 1 bytes only, 2 at most kilobytes, 4 up to terabytes, any other
-    // value at most megabytes.
+    // Scale: 1 bytes only, 2 at most kilobytes, 5 (kSizeScaleGB) at most
+    // gigabytes, 4 up to terabytes, any other value at most megabytes.
     QString sizeToFormatString(quint64 size, qint16 scale, bool doublePrecision) const;
     // The same with the preferences "Size Scale" (4) and "Double Precision"
     // (YES), or those defaults when no preferences are published.

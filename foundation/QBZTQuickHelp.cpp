@@ -50,6 +50,16 @@ QString besideProgram(const QString& name)
 
 void QBZTQuickHelp::setViewMaker(ViewMaker maker) { viewMaker() = std::move(maker); }
 
+namespace {
+std::function<void(const QUrl&)>& defaultOpener()
+{
+    static std::function<void(const QUrl&)> opener;
+    return opener;
+}
+} // namespace
+
+void QBZTQuickHelp::setDefaultUrlOpener(std::function<void(const QUrl&)> opener) { defaultOpener() = std::move(opener); }
+
 QBZTQuickHelp* QBZTQuickHelp::sharedControl()
 {
     if (instance())
@@ -62,7 +72,7 @@ QBZTQuickHelp* QBZTQuickHelp::sharedControl()
         delete help;
         return nullptr;
     }
-    help->openUrl_ = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    help->openUrl_ = defaultOpener() ? defaultOpener() : [](const QUrl& url) { QDesktopServices::openUrl(url); };
     instance() = help;
     return help;
 }

@@ -60,6 +60,8 @@ public:
     static QString userManualPath();
     // Where the manuals go (default: QDesktopServices::openUrl).
     void setUrlOpener(std::function<void(const QUrl&)> opener) { openUrl_ = std::move(opener); }
+    // The opener every new instance starts with (the desktop's by default).
+    static void setDefaultUrlOpener(std::function<void(const QUrl&)> opener);
 
     QBZTQuickHelpView* view() const { return view_.get(); }
 

@@ -891,7 +891,10 @@ void QBZTResultList::windowDidBecomeKey()
 
 void QBZTResultList::setupResultMenu()
 {
-    if (flagColumnIsInstalled_) {
+    // "Flag/Unflag" only while the flags are shown as flags: the Flag column
+    // installed and the list, not the image browser, on display.
+    const bool listVisible = !(browserIsShown && browserIsShown());
+    if (flagColumnIsInstalled_ && listVisible) {
         removeFlagItems(false, false);
         resultMenuAlreadyRemoved_ = false;
     } else {

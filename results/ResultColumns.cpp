@@ -303,7 +303,9 @@ std::optional<QVariantList> DescriptorsWithWidth(const QVariantList& source, con
 QString ResultGroupInfoText(qsizetype groupItemCount, quint64 groupBytes, bool doublePrecision)
 {
     auto& numbers = QBNumberUtilities::sharedControl();
-    return formatCount(QStringLiteral("Group_Info"), {numbers.numberToFormatString(double(groupItemCount)),
+    // One item is "1 item", not "1 items".
+    return formatCount(groupItemCount == 1 ? QStringLiteral("Group_Info_sing") : QStringLiteral("Group_Info"),
+                       {numbers.numberToFormatString(double(groupItemCount)),
                                                       numbers.sizeToFormatString(groupBytes, 4, doublePrecision)});
 }
 
@@ -313,9 +315,10 @@ QString ResultStatusText(qsizetype itemCount, qsizetype selectedCount, quint64 s
     auto& numbers = QBNumberUtilities::sharedControl();
     QString main;
     if (selectedCount == 0)
-        main = formatCount(QStringLiteral("Items_in_list"), {numbers.numberToFormatString(double(itemCount))});
+        main = formatCount(itemCount == 1 ? QStringLiteral("Items_in_list_sing") : QStringLiteral("Items_in_list"),
+                           {numbers.numberToFormatString(double(itemCount))});
     else
-        main = formatCount(QStringLiteral("Selected_Items_Info"),
+        main = formatCount(itemCount == 1 ? QStringLiteral("Selected_Items_Info_sing") : QStringLiteral("Selected_Items_Info"),
                            {numbers.numberToFormatString(double(selectedCount)),
                             numbers.sizeToFormatString(selectedBytes, 4, doublePrecision),
                             numbers.numberToFormatString(double(itemCount))});

@@ -18,6 +18,8 @@ QKeySequence shortcutFor(const QString& key)
 {
     if (key.isEmpty())
         return {};
+    if (key == QLatin1String("\r"))
+        return QKeySequence(Qt::CTRL | Qt::Key_Return);
     const bool shift = key.at(0).isUpper();
     QString k = key.toUpper();
     return QKeySequence((shift ? QStringLiteral("Ctrl+Shift+") : QStringLiteral("Ctrl+")) + k);
@@ -35,6 +37,7 @@ void rebuild(QMenu* menu, MenuModel* model, QBFerrowApp* app)
         const QString title = QString(item->indentation * 4, QLatin1Char(' ')) + item->title;
         if (item->submenu) {
             QMenu* sub = menu->addMenu(title);
+            sub->setToolTipsVisible(true);
             MirrorMenu(sub, item->submenu.get(), app);
             continue;
         }
@@ -137,6 +140,7 @@ void MirrorMenuBar(QMenuBar* bar, QBFerrowApp* app)
     for (const std::shared_ptr<MenuModel>& model : app->menus().bar()) {
         QMenu* menu = bar->addMenu(model->title());
         menu->setObjectName(model->title());
+        menu->setToolTipsVisible(true);
         new MenuRefresher(menu, model.get(), app);
         MirrorMenu(menu, model.get(), app);
     }

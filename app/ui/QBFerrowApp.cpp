@@ -22,8 +22,10 @@
 #include "baskets/ui/QBZTBasketColumnView.h"
 #include "criteria/ui/QBZTCriteriaPaneViews.h"
 #include "foundation/GlobalState.h"
+#include "foundation/JobThreads.h"
 #include "foundation/QBZTApplescript.h"
 #include "foundation/QBZTErrorDelegate.h"
+#include "foundation/QBZTQuickHelp.h"
 #include "foundation/ui/QBProgressSheet.h"
 #include "foundation/ui/QBZTAlertPanel.h"
 #include "foundation/ui/QBZTQuickHelpPanels.h"
@@ -59,11 +61,14 @@
 
 #include <QClipboard>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QMimeData>
 #include <QUrl>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QTimer>
 
 namespace ferrow {
@@ -93,20 +98,26 @@ QBZTPreferencesPanel* preferencesPanel(QBFerrowApp* app, bool withWindow)
     return panel;
 }
 
-// Quitting closes every result window: one question for them all (the one
-// preference that governs closing a result window), none when none is open.
+// Quitting asks only when it would stop a running job: a search, or a job
+// thread (trashing, moving, burning, restoring) that would end after the item
+// in hand. Open result windows alone never hold Quit back.
+bool quittingStopsAJob()
+{
+    if (RunningJobThreads() > 0)
+        return true;
+    for (const QPointer<QObject>& w : WindowsArray())
+        if (auto* panel = qobject_cast<QBZTSearchPanel*>(w.data()); panel && panel->isSearching())
+            return true;
+    return false;
+}
+
 bool mayQuit()
 {
-    bool resultWindowOpen = false;
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (qobject_cast<QBZTResultWindow*>(top) && top->isVisible())
-            resultWindowOpen = true;
-    if (!resultWindowOpen)
+    if (!quittingStopsAJob())
         return true;
-    return QBZTErrorDelegate::sharedControl().askToTheUserWithView(
-               QStringLiteral("quit_close_windows_advise"), QStringLiteral("quit_close_windows_advise_mess"), {},
-               QStringLiteral("yes"), QStringLiteral("no"), QString(QLatin1String("")),
-               QStringLiteral("Ask Close Window"))
+    return QBZTErrorDelegate::sharedControl().askToTheUser(
+               QStringLiteral("quit_stop_jobs_advise"), QStringLiteral("quit_stop_jobs_advise_mess"), {},
+               QStringLiteral("Quit_Button"), QStringLiteral("Cancel_Button"), QString())
            == kAlertDefaultReturn;
 }
 
@@ -311,8 +322,104 @@ void runPageLayout()
 
 } // namespace
 
+namespace {
+// The panels (About, Quick Look, the quick-help panels) have no menu bar of
+// their own: Escape and Ctrl+W close them here. A panel with a close button
+// closes through it, so that what the button records (the tip's "do not show
+// again") is recorded too.
+class PanelKeys : public QObject {
+public:
+    using QObject::QObject;
+    static bool isPanel(const QWidget* w)
+    {
+        static const QStringList names{QStringLiteral("aboutPanel"), QStringLiteral("quickLookWindow"),
+                                       QStringLiteral("getStartedPanel"), QStringLiteral("resultTipPanel")};
+        return w && w->isWindow() && names.contains(w->objectName());
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || QApplication::activePopupWidget())
+            return false;
+        QWidget* window = widget->window();
+        if (!isPanel(window))
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        const bool escape = key->key() == Qt::Key_Escape && mods == Qt::NoModifier;
+        const bool closeKey = key->matches(QKeySequence::Close)
+                              || (key->key() == Qt::Key_W && mods == Qt::ControlModifier);
+        if (!escape && !closeKey)
+            return false;
+        if (event->type() == QEvent::ShortcutOverride) {
+            // Claimed, so that no shortcut of another window takes it.
+            event->accept();
+            return true;
+        }
+        QPushButton* closeButton = nullptr;
+        for (QPushButton* b : window->findChildren<QPushButton*>())
+            if (b->objectName().startsWith(QLatin1String("close")) && b->isVisibleTo(window) && b->isEnabled())
+                closeButton = b;
+        if (closeButton)
+            closeButton->click();
+        else
+            window->close();
+        return true;
+    }
+};
+
+void installPanelKeys()
+{
+    static QPointer<PanelKeys> installed;
+    if (installed || !qApp)
+        return;
+    installed = new PanelKeys(qApp);
+    qApp->installEventFilter(installed);
+}
+} // namespace
+
+// A file of ours (a manual) is shown by the desktop's opener; when that
+// fails (no browser or viewer installed), the user is told where the file is.
+// Addresses on the web go to the desktop as they are.
+void OpenUrlOrSay(const QUrl& url)
+{
+    if (!url.isLocalFile()) {
+        QDesktopServices::openUrl(url);
+        return;
+    }
+    const QString path = url.toLocalFile();
+    auto* opener = new QProcess;
+    opener->setProgram(QStringLiteral("xdg-open"));
+    opener->setArguments({path});
+    opener->setStandardOutputFile(QProcess::nullDevice());
+    opener->setStandardErrorFile(QProcess::nullDevice());
+    auto said = std::make_shared<bool>(false);
+    auto say = [path, said] {
+        if (*said)
+            return;
+        *said = true;
+        QBZTErrorDelegate::sharedControl().showError(QStringLiteral("Document_Not_Shown"),
+                                                     QStringLiteral("Document_Not_Shown_Mess"), {path});
+    };
+    QObject::connect(opener, &QProcess::finished, opener, [opener, say](int code, QProcess::ExitStatus status) {
+        if (status != QProcess::NormalExit || code != 0)
+            say();
+        opener->deleteLater();
+    });
+    QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, say](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) {
+            say();
+            opener->deleteLater();
+        }
+    });
+    opener->start();
+}
+
 void InstallApplicationViews(QBFerrowApp& app)
 {
+    installPanelKeys();
     QBZTAlertPanel::install();
     QBProgressSheet::install();
     QBKWRLibraryPanel::install();
@@ -406,9 +513,22 @@ void InstallApplicationViews(QBFerrowApp& app)
                 if (entry.panel && !entry.panel->windowTitle().isEmpty())
                     items.append({entry.panel->windowTitle(), entry.panel.data()});
         }
+        // Result windows whose search window has closed are listed too, so
+        // that they can still be brought to the front.
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* r = qobject_cast<QBZTResultWindow*>(top);
+            if (!r || !r->isVisible() || r->windowTitle().isEmpty())
+                continue;
+            bool listed = false;
+            for (const auto& item : items)
+                listed = listed || item.second == &r->panel();
+            if (!listed)
+                items.append({r->windowTitle(), &r->panel()});
+        }
         return items;
     };
-    h.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    h.openUrl = [](const QUrl& url) { OpenUrlOrSay(url); };
+    QBZTQuickHelp::setDefaultUrlOpener([](const QUrl& url) { OpenUrlOrSay(url); });
     // The restore window: one controller for the application's life, its
     // window made when first shown.
     auto* restore = new QBZTRestore(appPtr);

@@ -1,5 +1,7 @@
 #pragma once
 // The program: the application object, its menus and windows.
+class QUrl;
+
 namespace ferrow {
 
 class QBFerrowApp;
@@ -7,6 +9,10 @@ class QBFerrowApp;
 // Installs the widgets the logic asks for: alert panels, the library panel,
 // the beep, the pane, basic-mode and search windows, the menus' windows.
 void InstallApplicationViews(QBFerrowApp& app);
+
+// Opens an address with the desktop; a file of ours that no program could
+// show is reported with an alert naming the file.
+void OpenUrlOrSay(const QUrl& url);
 
 // Wires the program as it runs: the views above, the menus, the launch, and
 // what every result window gets (its basket column, smart-basket panel and

@@ -353,8 +353,16 @@ void QBZTScanLocationWidget::paintEvent(QPaintEvent*)
 
 void QBZTScanLocationWidget::mousePressEvent(QMouseEvent* event)
 {
-    if (row_ && row_->locImageFrame().contains(event->position().toPoint())) {
+    // A click on the row's icon, or anywhere on the row outside its
+    // controls, selects it (or takes the selection off it) as the icon does;
+    // the list then has the keyboard, so that Delete removes the selection.
+    if (row_ && event->button() == Qt::LeftButton) {
         row_->locImageAction();
+        for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+            if (auto* scroll = qobject_cast<QBZTScanListScroll*>(w)) {
+                scroll->setFocus(Qt::MouseFocusReason);
+                break;
+            }
         return;
     }
     QWidget::mousePressEvent(event);
@@ -419,6 +427,22 @@ void QBZTScanListScroll::addRowWidget(LocationRowController* row)
         w->setVisible(!s->isHidden());
         // The row's widget goes with its logic.
         connect(s, &QObject::destroyed, w, &QObject::deleteLater);
+        // A folder or smart folder the user added comes into view (the
+        // volumes are listed from the top at the start).
+        if (!s->isDisk()) {
+            revealing_.append(w);
+            w->installEventFilter(this);
+            QTimer::singleShot(0, this, [this, p = QPointer<QWidget>(w)] {
+                if (p && p->isVisible())
+                    ensureWidgetVisible(p, 0, 0);
+            });
+            QTimer::singleShot(1500, this, [this, p = QPointer<QWidget>(w)] {
+                revealing_.removeAll(p);
+                revealing_.removeAll(nullptr);
+                if (p)
+                    p->removeEventFilter(this);
+            });
+        }
     }
 }
 
@@ -539,6 +563,15 @@ void QBZTScanListScroll::paintDropOutline()
 
 bool QBZTScanListScroll::eventFilter(QObject* watched, QEvent* event)
 {
+    // A newly added row is brought into view while it settles in its place.
+    if (auto* w = qobject_cast<QWidget*>(watched); w && revealing_.contains(QPointer<QWidget>(w))) {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show)
+            QTimer::singleShot(0, this, [this, p = QPointer<QWidget>(w)] {
+                if (p && p->isVisible())
+                    ensureWidgetVisible(p, 0, 0);
+            });
+        return QScrollArea::eventFilter(watched, event);
+    }
 
     if ((watched != document_ && watched != viewport()) || !list_)
         return QScrollArea::eventFilter(watched, event);

@@ -7,6 +7,7 @@
 #include "app/QBZTScanLocation.h"
 
 #include <QPointer>
+#include <QList>
 #include <QScrollArea>
 #include <QWidget>
 
@@ -91,6 +92,8 @@ private:
     QWidget* overlay_ = nullptr;
     std::unique_ptr<QBZTDragLayerView> dragLayer_;
     QPoint lastMouse_;
+    // Rows just added, brought into view while they settle.
+    QList<QPointer<QWidget>> revealing_;
 };
 
 } // namespace ferrow

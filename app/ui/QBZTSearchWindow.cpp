@@ -16,6 +16,8 @@
 #include "criteria/ui/QBZTSearchTextView.h"
 #include "QBZTSearchProgressSheet.h"
 #include "results/ui/QBZTResultWindow.h"
+#include "foundation/ui/QBInterfaceUtilitiesUI.h"
+#include "foundation/ui/QBOpenPanel.h"
 #include "foundation/ui/QBTitleTextFieldBlack.h"
 #include "foundation/ui/ViewStateBinding.h"
 #include "foundation/ui/WindowDelegate.h"
@@ -29,6 +31,7 @@
 #include <QScreen>
 #include <QDockWidget>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -54,6 +57,16 @@ QList<QPointer<QBZTSearchWindow>>& windows()
     return w;
 }
 QString text(const char* key) { return StringTable::localized(QString::fromLatin1(key), QStringLiteral("SearchWindow")); }
+// A command's title as a dialog's title: without the "…" that says, in a
+// menu, that a dialog follows.
+QString dialogTitle(QString title)
+{
+    if (title.endsWith(QChar(0x2026)))
+        title.chop(1);
+    else if (title.endsWith(QLatin1String("...")))
+        title.chop(3);
+    return title.trimmed();
+}
 
 // The program's result windows and folder panel, installed once.
 void installWindowMakers()
@@ -78,7 +91,7 @@ void installWindowMakers()
     InstallSavedEntriesSheets();
     QBZTSearchPanel::setCriteriaFileChooser([](QBZTSearchPanel* panel) {
         auto* parent = qobject_cast<QWidget*>(panel->panel());
-        auto* dialog = new QFileDialog(parent, StringTable::localized(QStringLiteral("Import Criteria…"), QStringLiteral("MainMenu")));
+        auto* dialog = new QFileDialog(parent, dialogTitle(StringTable::localized(QStringLiteral("Import Criteria…"), QStringLiteral("MainMenu"))));
         dialog->setFileMode(QFileDialog::ExistingFile);
         dialog->setWindowModality(Qt::WindowModal);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -90,19 +103,17 @@ void installWindowMakers()
         });
         dialog->open();
     });
+    // Several folders and smart folders at once, as the list's own "Add
+    // Folder…" asks for them.
     QBZTSearchPanel::setFolderChooser([](QBZTSearchPanel* panel, const QString& promptKey) {
         auto* parent = qobject_cast<QWidget*>(panel->panel());
-        auto* dialog = new QFileDialog(parent, StringTable::localized(promptKey));
-        dialog->setFileMode(QFileDialog::Directory);
-        dialog->setOption(QFileDialog::ShowDirsOnly, true);
-        dialog->setWindowModality(Qt::WindowModal);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
         QPointer<QBZTSearchPanel> p(panel);
-        QObject::connect(dialog, &QFileDialog::finished, dialog, [p, dialog](int result) {
-            if (p)
-                p->addLocationPanelWillEnd(result == QDialog::Accepted ? 1 : 0, dialog->selectedFiles());
-        });
-        dialog->open();
+        QBInterfaceUtilitiesUI::askForDirectories(
+            [p](QBOpenPanel* open, int returnCode, const QVariant&) {
+                if (p)
+                    p->addLocationPanelWillEnd(returnCode == 1 ? 1 : 0, open ? open->filenames() : QStringList());
+            },
+            parent, promptKey, true);
     });
 }
 
@@ -587,6 +598,35 @@ void QBZTSearchWindow::closeEvent(QCloseEvent* e)
     if (panel_)
         panel_->windowWillClose();
     QMainWindow::closeEvent(e);
+}
+
+// Return and Enter press the window's default button, as a dialog's do: the
+// strategy wizard's Continue while it is shown, else Search. Widgets that
+// take Return themselves (a list editing a cell, a multi-line field) keep it.
+void QBZTSearchWindow::keyPressEvent(QKeyEvent* e)
+{
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    if (enter && mods == Qt::NoModifier) {
+        for (QPushButton* b : {continueStrategyBtn_, searchBtn_})
+            if (b && b->isVisibleTo(this) && b->isEnabled()) {
+                b->click();
+                e->accept();
+                return;
+            }
+    }
+    // Delete or Backspace where no field takes it: the selected locations
+    // go, as with the list's remove segment.
+    const bool remove = e->key() == Qt::Key_Delete || e->key() == Qt::Key_Backspace;
+    if (remove && mods == Qt::NoModifier && panel_) {
+        QBZTScanListCntrl* list = panel_->scanList();
+        if (list && list->thereAreSelected() && panel_->startUpTerminated()) {
+            panel_->locationsAction(2);
+            e->accept();
+            return;
+        }
+    }
+    QMainWindow::keyPressEvent(e);
 }
 
 void QBZTSearchWindow::changeEvent(QEvent* e)

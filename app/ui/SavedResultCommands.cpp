@@ -21,6 +21,17 @@ namespace ferrow {
 
 namespace {
 
+// A command's title as a dialog's title: without the "…" that says, in a
+// menu, that a dialog follows.
+QString dialogTitle(QString title)
+{
+    if (title.endsWith(QChar(0x2026)))
+        title.chop(1);
+    else if (title.endsWith(QLatin1String("...")))
+        title.chop(3);
+    return title.trimmed();
+}
+
 void showSavedResultMessage(const QString& key, const QString& message, const QString& detail)
 {
     QString text = StringTable::localized(key);
@@ -68,7 +79,7 @@ void InstallSavedResultCommands(QBFerrowApp& app)
     // Through the application's hooks: the menus are built after this.
     QBFerrowApp::Hooks& h = app.hooks();
     h.openSavedResult = [] {
-        const QString path = QFileDialog::getOpenFileName(nullptr, StringTable::localized(QStringLiteral("Open Saved Result…")),
+        const QString path = QFileDialog::getOpenFileName(nullptr, dialogTitle(StringTable::localized(QStringLiteral("Open Saved Result…"))),
                                                           QString(), QStringLiteral("Ferrow Saved Result (*.ztli)"));
         if (!path.isEmpty())
             DocumentController::shared().openDocument(path);

@@ -1,5 +1,7 @@
 #include "QBZTResultWindow.h"
 #include "QBZTResultViews.h"
+#include "QBResultIKBrowser.h"
+#include <QItemSelectionModel>
 
 #include "platform/NotificationCenter.h"
 #include "results/QBZTFoundItemsController.h"
@@ -248,6 +250,15 @@ void QBZTResultWindow::buildToolbar()
                     toolbarItemAction(t, act, tag);
                 });
             }
+            // Each entry as the list validates it when the menu opens: the
+            // selection's entries need a selection, the basket's entries a
+            // basket with items.
+            connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+                QBZTResultList* list = panel_->resultList();
+                for (QAction* a : menu->actions())
+                    if (!a->isSeparator())
+                        a->setEnabled(list && list->validateMenuItem(QBZTResultList::MenuKind::Other, a->data().toInt()));
+            });
             button->setMenu(menu);
             button->setPopupMode(QToolButton::MenuButtonPopup);
         }
@@ -269,6 +280,11 @@ void QBZTResultWindow::toolbarItemAction(const QString& target, const QString& a
 {
     QBZTResultList* list = panel_->resultList();
     if (target != QLatin1String("resultList") || !list)
+        return;
+    // A pull-down entry acts only while it validates (a key stroke or a
+    // stale menu may reach here with nothing to act on).
+    const bool menuEntry = action == QLatin1String("contextualMenuAction") || tag == 1;
+    if (menuEntry && !list->validateMenuItem(QBZTResultList::MenuKind::Other, tag))
         return;
     if (action == QLatin1String("trashAction"))
         list->resultMenuAction(7);
@@ -511,7 +527,20 @@ void QBZTResultWindow::buildStatusLine()
 
 void QBZTResultWindow::searchEntered()
 {
-    panel_->resultList()->toolBarSearchAction(9, searchField_->text());
+    const qsizetype row = panel_->resultList()->toolBarSearchAction(9, searchField_->text());
+    // With the thumbnails shown, the match is brought into view there and
+    // the browser takes the keyboard (the list is hidden).
+    if (row < 0 || !resultViews_ || !resultViews_->showsBrowser())
+        return;
+    if (QBResultIKBrowser* browser = resultViews_->browser(); browser && browser->model()) {
+        const QModelIndex index = browser->model()->index(int(row), 0);
+        if (!index.isValid())
+            return;
+        if (browser->selectionModel())
+            browser->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        browser->scrollTo(index);
+        browser->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 // ---- QBZTResultWindowView ----------------------------------------------------------------------

@@ -29,6 +29,17 @@ namespace {
 
 QString tr_(const char* key) { return StringTable::localized(QString::fromLatin1(key)); }
 
+// A command's title as a dialog's title: without the "…" that says, in a
+// menu, that a dialog follows.
+QString dialogTitle(QString title)
+{
+    if (title.endsWith(QChar(0x2026)))
+        title.chop(1);
+    else if (title.endsWith(QLatin1String("...")))
+        title.chop(3);
+    return title.trimmed();
+}
+
 const char* const kGroups[] = {"Ferrow", "System", "Dates and size", "Type", "Song", "Photo"};
 
 } // namespace
@@ -194,7 +205,7 @@ void SaveResultOfWindow(QBZTResultWindow& window)
     }
     // The save panel, a sheet on the window; the result is described when
     // the user confirms.
-    auto* dialog = new QFileDialog(&window, tr_(QStringLiteral("Save Result…")));
+    auto* dialog = new QFileDialog(&window, dialogTitle(tr_(QStringLiteral("Save Result…"))));
     dialog->setObjectName(QStringLiteral("saveResultPanel"));
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
@@ -245,7 +256,7 @@ void ExportListOfWindow(QBZTResultWindow& window)
     exporter->exportColumns(c->currentColumns());
 
     auto* dialog = new QBZTExportPanel(&window);
-    dialog->setWindowTitle(tr_(QStringLiteral("Export List…")));
+    dialog->setWindowTitle(dialogTitle(tr_(QStringLiteral("Export List…"))));
     dialog->setDirectory(QDir::homePath());
     dialog->selectFile(c->currBasketTitle());
     dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -1453,10 +1453,15 @@ TEST_F(ResultWindowMenusTest, TheLabelAndResultMenusActOnTheKeyResultWindow)
     const FoundItemPtr first = w->model()->itemAtRow(0);
     ASSERT_FALSE(first->userFlag());
 
-    // Result > Flag Selected Items flags the selection.
+    // Result > Flag/Unflag (Check/Uncheck without a Flag column) turns the
+    // selection's flags over.
     QMenu* result = menuTitled("Result");
     ASSERT_TRUE(result);
-    QAction* flag = item(result, StringTable::localized("Flag Selected Items", "MainMenu"));
+    const auto flagItem = [&](QMenu* menu) {
+        QAction* a = item(menu, StringTable::localized("Flag/Unflag"));
+        return a ? a : item(menu, StringTable::localized("Check/Uncheck"));
+    };
+    QAction* flag = flagItem(result);
     ASSERT_TRUE(flag);
     ASSERT_TRUE(flag->isEnabled());
     flag->trigger();
@@ -1481,5 +1486,6 @@ TEST_F(ResultWindowMenusTest, TheLabelAndResultMenusActOnTheKeyResultWindow)
     // Another window is key: the menus do not act on this one.
     SetKeyWindowController(nullptr);
     result = menuTitled("Result");
-    EXPECT_FALSE(item(result, StringTable::localized("Flag Selected Items", "MainMenu"))->isEnabled());
+    ASSERT_TRUE(flagItem(result));
+    EXPECT_FALSE(flagItem(result)->isEnabled());
 }

@@ -805,6 +805,18 @@ TEST_F(AppLibraries, AProcessThatDoesNotEndIsReportedAndNotRelaunched)
     EXPECT_EQ(alerts.requests.first().messageText,
               QBZTErrorDelegate::messageText(QStringLiteral("Application_Did_Not_Quit"), {QStringLiteral("iTunes")}, true));
     EXPECT_TRUE(alive(found.pid));
+
+    // The restart chosen at a search's check: the alert says the library is
+    // left out of this search, and the check leaves it out.
+    alerts.requests.clear();
+    prefs->setObject(true, QStringLiteral("Ask Restart iTunes"));
+    alerts.answers = {kAlertAlternateReturn};
+    auto again = makeRow();
+    EXPECT_FALSE(again->checkiTunes(true));
+    EXPECT_EQ(alerts.count("iTunes_Already_Open"), 1);
+    EXPECT_EQ(alerts.requests.last().messageText,
+              QBZTErrorDelegate::messageText(QStringLiteral("Application_Did_Not_Quit"), {QStringLiteral("iTunes")}, true));
+    EXPECT_TRUE(alive(found.pid));
 }
 
 TEST_F(AppLibraries, WrongITunesVersionOffersTheDownloadPage)

@@ -2,6 +2,8 @@
 #include "app/QBZTLocationController.h"
 #include "app/QBZTLocationFileSystem.h"
 #include "app/QBZTScanLocation.h"
+#include "foundation/GlobalState.h"
+#include "foundation/QBZTPreferences.h"
 #include "platform/FinderInfo.h"
 #include "platform/Identifiers.h"
 #include "platform/NotificationCenter.h"
@@ -261,3 +263,64 @@ TEST(FolderRows, RubberBand)
 }
 
 } // namespace
+
+// A volume row shows its capacity and free space up to terabytes with two
+// decimals, whatever the Size Scale and Double Precision preferences say.
+TEST(FolderRows, VolumeSizesIgnoreTheSizeScale)
+{
+    SetSystemVersion(0x1068);
+    auto prefs = QBZTPreferences::initWithApplication({"org.ferrow.test.volumerows"}, nullptr);
+    ASSERT_TRUE(prefs);
+    SetGlobalPrefs(prefs.get());
+    TempTree t;
+    const quint64 tb = 1000ull * 1000 * 1000 * 1000;
+    for (const auto& [scale, twoDigits] : {std::pair{1, false}, std::pair{2, true}, std::pair{5, false}, std::pair{4, true}}) {
+        SCOPED_TRACE(scale);
+        prefs->setObject(qint64(scale), QStringLiteral("Size Scale"));
+        prefs->setObject(twoDigits, QStringLiteral("Double Precision"));
+        QObject owner;
+        auto* row = QBZTLocationController::initWithDict(
+            {{"path", t.path()}, {"name", "Disk"}, {"isDisk", true}, {"totSize", 5 * tb}, {"freeSize", 2500000000ull}},
+            nullptr, &owner);
+        ASSERT_TRUE(row);
+        auto* view = qobject_cast<QBZTScanLocation*>(row->locationView());
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->capacityText().toStdString(), "5.00 TB");
+    }
+    SetGlobalPrefs(nullptr);
+}
+
+// The sub-location browser takes a folder for a package by its has-bundle
+// flag as well as by its extension: such a folder is listed as a file.
+TEST(FolderRows, AFolderWithTheBundleFlagIsListedAsAFile)
+{
+    TempTree t;
+    const QString loc = t.folder("loc");
+    const QString bundle = t.folder("loc/Bundle");
+    t.folder("loc/Bundle/Contents");
+    t.folder("loc/plain");
+    FinderInfo fi;
+    fi.setFinderFlags(kHasBundle);
+    if (writeFinderInfo(bundle, fi) != kNoErr)
+        GTEST_SKIP() << "no extended attributes here";
+    const struct {
+        const char* name;
+        bool isFolder;
+    } expected[] = {{"Bundle", false}, {"plain", true}};
+    const auto listed = QBZTLocationFileSystem::listFolder(loc, {}, false);
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.name);
+        bool found = false;
+        for (const auto& i : listed)
+            if (i.name == QLatin1String(e.name)) {
+                found = true;
+                EXPECT_EQ(i.isFolder, e.isFolder);
+            }
+        EXPECT_TRUE(found);
+    }
+    // A node added by path decides the same way.
+    QBZTLocationTreeNode root({"loc", loc, true, false}, nullptr);
+    root.appendItem(bundle);
+    ASSERT_EQ(root.childCount(), 1);
+    EXPECT_FALSE(root.childAtIndex(0)->nodeData().isFolder);
+}

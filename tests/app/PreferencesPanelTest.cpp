@@ -238,6 +238,8 @@ TEST_F(PreferencesPanelTest, TwoQuickChecksStartTheUpdaterOnceWithItsSevenArgume
     ASSERT_EQ(alerts.shown.size(), 1);
     EXPECT_EQ(alerts.shown[0].messageText, "You have the latest version of Karvel Plus (3.2).");
     EXPECT_TRUE(alerts.shown[0].informativeText.isEmpty());
+    // Good news, told with the information icon, never the warning one.
+    EXPECT_EQ(alerts.shown[0].style, QBAlertRequest::Style::Informational);
 }
 
 TEST_F(PreferencesPanelTest, AnAutomaticCheckShowsNothingAndTheAnswersKeyIsShown)

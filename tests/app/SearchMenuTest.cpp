@@ -173,11 +173,11 @@ TEST_F(SearchMenuTest, ToolbarAndSearchMenu)
     const bool open = p->drawer()->isOpen();
     search->itemWithTag(7)->handler(*search->itemWithTag(7));
     EXPECT_NE(p->drawer()->isOpen(), open);
-    // The menu counts one item per tag after any number of set-ups.
+    // The menu counts one item per tag (1 to 8) after any number of set-ups.
     int count = 0;
     for (const MenuItemPtr& i : search->items())
         count += i->separator ? 0 : 1;
-    EXPECT_EQ(count, 7);
+    EXPECT_EQ(count, 8);
 }
 
 TEST_F(SearchMenuTest, ValidationByModeAndWindow)

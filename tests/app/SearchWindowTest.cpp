@@ -412,7 +412,8 @@ TEST_F(SearchWindowTest, MenusAreCustomisedAtLaunch)
         EXPECT_EQ(m.resultMenu->itemWithTag(tag)->title, QString::fromUtf8(title));
     }
     ASSERT_EQ(FlagMenuItemsArray().size(), 2);
-    EXPECT_EQ(FlagMenuItemsArray().at(0).mItem->tag, 11);
+    // The flag entry and the separator after it.
+    EXPECT_TRUE(FlagMenuItemsArray().at(0).mItem->separator);
     EXPECT_EQ(FlagMenuItemsArray().at(1).mItem->tag, 10);
     EXPECT_EQ(m.resultMenu->itemWithTag(10)->keyEquivalent, "x");
 

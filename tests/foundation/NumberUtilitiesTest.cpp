@@ -58,7 +58,10 @@ TEST_F(NumberUtilities, SizesByScaleAndPrecision)
                           Case{1536000, 4, true, "1.54 MB"}, Case{5000000, 1, false, "5,000,000 bytes"},
                           Case{5000000, 2, false, "5,000.0 KB"}, Case{5 * tb, 3, false, "5,000,000.0 MB"},
                           Case{5 * tb, 4, false, "5.0 TB"}, Case{5 * tb, 0, false, "5,000,000.0 MB"},
-                          Case{2500000000ull, 4, true, "2.50 GB"}, Case{7000 * tb, 4, false, "7,000.0 TB"}})
+                          Case{2500000000ull, 4, true, "2.50 GB"}, Case{7000 * tb, 4, false, "7,000.0 TB"},
+                          // Scale 5 caps at gigabytes; smaller sizes keep their own unit.
+                          Case{5 * tb, 5, false, "5,000.0 GB"}, Case{2500000000ull, 5, true, "2.50 GB"},
+                          Case{1536000, 5, true, "1.54 MB"}, Case{999, 5, false, "999 bytes"}})
         EXPECT_EQ(nu.sizeToFormatString(c.size, c.scale, c.twoDigits), QString::fromLatin1(c.text))
             << c.size << " scale " << c.scale;
 

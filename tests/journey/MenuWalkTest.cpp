@@ -85,6 +85,8 @@ const QMap<QString, QString>& notChosen()
     static const QMap<QString, QString> m{
         {QStringLiteral("terminate:"), QStringLiteral("ends the program under the test; the quitting tests cover it")},
         {QStringLiteral("performClose:"), QStringLiteral("chosen last, on the result window, by the walk itself")},
+        {QStringLiteral("searchAction:"),
+         QStringLiteral("opens a result window that the walk's searches would then have to close; the key tests choose it")},
     };
     return m;
 }

@@ -66,6 +66,12 @@ protected:
         }
         return nullptr;
     }
+    // The Result menu's flag entry: "Flag/Unflag" or "Check/Uncheck".
+    static QAction* flagAction(QMainWindow* w)
+    {
+        QAction* a = menuAction(w, QStringLiteral("Result"), QStringLiteral("Flag/Unflag"));
+        return a ? a : menuAction(w, QStringLiteral("Result"), QStringLiteral("Check/Uncheck"));
+    }
     static void selectRows(QBZTResultWindow* r, QList<int> rows)
     {
         auto* view = r->findChild<QBZTFoundListOutlineView*>();
@@ -119,16 +125,11 @@ TEST_F(ResultWindowMenusTest, TheResultMenuFlagsAndUnflagsTheSelectionOfTheWindo
     EXPECT_EQ(QBZTResultWindowMenus::keyWindow(), QBZTResultWindowMenus::of(&two->panel()));
     ASSERT_NO_FATAL_FAILURE(selectRows(two, {0, 1}));
     const QList<bool> before = flags(one);
-    QAction* flag = menuAction(two, QStringLiteral("Result"), QStringLiteral("Flag Selected Items"));
+    QAction* flag = flagAction(two);
     ASSERT_TRUE(flag);
     ASSERT_TRUE(flag->isEnabled());
     flag->trigger();
     QList<bool> shown = flags(two);
-    // Flagging twice keeps the flags on (it is no toggle).
-    QAction* again = menuAction(two, QStringLiteral("Result"), QStringLiteral("Flag Selected Items"));
-    ASSERT_TRUE(again);
-    again->trigger();
-    EXPECT_EQ(flags(two), shown);
     int flagged = 0;
     for (bool f : shown)
         flagged += f ? 1 : 0;
@@ -139,21 +140,26 @@ TEST_F(ResultWindowMenusTest, TheResultMenuFlagsAndUnflagsTheSelectionOfTheWindo
     activate(one);
     EXPECT_EQ(QBZTResultWindowMenus::keyWindow(), QBZTResultWindowMenus::of(&one->panel()));
     ASSERT_NO_FATAL_FAILURE(selectRows(one, {0}));
-    QAction* flagOne = menuAction(one, QStringLiteral("Result"), QStringLiteral("Flag Selected Items"));
+    QAction* flagOne = flagAction(one);
     ASSERT_TRUE(flagOne && flagOne->isEnabled());
     flagOne->trigger();
     EXPECT_TRUE(flags(one).value(0));
     EXPECT_EQ(flags(two), shown);
 
-    // Unflag on the second window, back in front.
+    // The item turns each selected item over: row 0 flagged, row 2 not, both
+    // selected, gives row 0 off and row 2 on.
     activate(two);
-    ASSERT_NO_FATAL_FAILURE(selectRows(two, {0, 1}));
-    QAction* unflag = menuAction(two, QStringLiteral("Result"), QStringLiteral("Unflag Selected Items"));
-    ASSERT_TRUE(unflag && unflag->isEnabled());
-    unflag->trigger();
-    for (bool f : flags(two))
-        EXPECT_FALSE(f);
+    ASSERT_NO_FATAL_FAILURE(selectRows(two, {0, 2}));
+    const QList<bool> beforeToggle = flags(two);
+    QAction* again = flagAction(two);
+    ASSERT_TRUE(again && again->isEnabled());
+    again->trigger();
+    EXPECT_EQ(flags(two).value(0), !beforeToggle.value(0));
+    EXPECT_EQ(flags(two).value(2), !beforeToggle.value(2));
+    EXPECT_EQ(flags(two).value(1), beforeToggle.value(1));
     EXPECT_TRUE(flags(one).value(0));
+    EXPECT_FALSE(menuAction(two, QStringLiteral("Result"), QStringLiteral("Unflag Selected Items")))
+        << "a second flag entry is back";
 
     // Select All Duplicates selects every listed member of a group.
     ASSERT_NO_FATAL_FAILURE(selectRows(two, {}));
@@ -175,9 +181,10 @@ TEST_F(ResultWindowMenusTest, WithTheSearchWindowInFrontTheResultMenusAreOff)
     ASSERT_NO_FATAL_FAILURE(twoResultWindows(&one, &two, &search));
     ASSERT_TRUE(search);
     activate(search);
-    for (const char* item : {"Flag Selected Items", "Unflag Selected Items", "Select All Duplicates", "Burn…", "Move…",
-                             "Move to Trash…", "Export List…", "Remove from List", "Show Info"}) {
-        QAction* a = menuAction(search, QStringLiteral("Result"), QString::fromUtf8(item));
+    for (const char* item : {"", "Select All Duplicates", "Burn…", "Move…", "Move to Trash…", "Export List…",
+                             "Remove from List", "Show Info"}) {
+        // "": the flag entry, whatever its title.
+        QAction* a = *item ? menuAction(search, QStringLiteral("Result"), QString::fromUtf8(item)) : flagAction(search);
         ASSERT_TRUE(a) << item;
         EXPECT_FALSE(a->isEnabled()) << item;
     }
@@ -271,7 +278,8 @@ TEST_F(ResultWindowMenusTest, TheResultAndFileMenusBurnExportSaveAndRemoveForThe
         EXPECT_TRUE(ferrow::test::waitUntil([&] { return (shown = openDialogOf(two, p.isIt)) != nullptr; }, 3000));
         EXPECT_FALSE(openDialogOf(one, p.isIt)) << "the window behind got the panel";
         if (shown && p.titled)
-            EXPECT_EQ(shown->windowTitle(), QString::fromUtf8(p.item)) << "the panel's title reads as written";
+            // The panel's title is the item's, without the menu's "…".
+            EXPECT_EQ(shown->windowTitle(), QString::fromUtf8(p.item).chopped(1)) << "the panel's title";
         if (shown)
             shown->reject();
         ferrow::test::waitUntil([&] { return !openDialogOf(two, p.isIt); }, 2000);

@@ -19,6 +19,7 @@
 #include "app/RowAnimation.h"
 #include "app/ui/QBFerrowApp.h"
 #include "baskets/ui/QBZTBasketColumnView.h"
+#include "foundation/GlobalState.h"
 #include "foundation/JobThreads.h"
 #include "foundation/QBZTLogController.h"
 #include "foundation/QBZTPreferences.h"
@@ -37,6 +38,7 @@
 #include <QHash>
 #include <QLineEdit>
 #include <QTableView>
+#include <QThread>
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -51,6 +53,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -464,6 +467,15 @@ protected:
             return;
         note("quit, answered no");
         const int before = int(resultWindows().size() + ws.size());
+        // Quit asks only while it would stop a job: a stand-in job runs
+        // until the question is answered.
+        std::atomic<bool> release{false};
+        QThread* job = QThread::create([&release] {
+            while (!release.load() && !ApplicationTerminatedNow())
+                QThread::msleep(1);
+        });
+        RegisterJobThread(job);
+        job->start();
         noOnly_ = true;
         if (QAction* a = menuAction(ws.first(), "Ctrl+Q")) {
             // The one question is answered no.
@@ -475,6 +487,9 @@ protected:
             a->trigger();
         }
         noOnly_ = false;
+        release = true;
+        job->wait();
+        delete job;
         EXPECT_EQ(int(resultWindows().size() + searchWindows().size()), before) << "a window closed on no";
     }
 

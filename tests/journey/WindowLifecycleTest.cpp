@@ -8,6 +8,8 @@
 #include "app/ui/QBFerrowApp.h"
 #include "baskets/QBZTBasketControllers.h"
 #include "baskets/ui/QBZTBasketColumnView.h"
+#include "foundation/GlobalState.h"
+#include "foundation/JobThreads.h"
 #include "foundation/QBZTPreferences.h"
 #include "platform/FileRef.h"
 #include "platform/Plist.h"
@@ -26,7 +28,10 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QThread>
 #include <QWindow>
+
+#include <atomic>
 
 #include <functional>
 
@@ -141,52 +146,88 @@ TEST_F(WindowLifecycleTest, TheCloseBoxWaitsForTheQuestionAndQuitThenEndsTheProg
     ASSERT_TRUE(r);
     EXPECT_TRUE(onScreen(r)) << "the window the user kept is gone from the screen";
 
-    // Quit: one question, answered yes; then the program's end.
+    // Quit with no job running: no question, every window goes; then the
+    // program's end.
     questions.clear();
     onQuestion = [](QMessageBox* box) { answer(box, true); };
     QAction* quit = menuAction(searchWindowOf(p), "Ctrl+Q");
     ASSERT_TRUE(quit);
     quit->trigger();
-    EXPECT_TRUE(questions.size() == 1 && questions[0].contains("quit")) << questions.join('|').toStdString();
+    QApplication::processEvents();
+    EXPECT_TRUE(questions.isEmpty()) << questions.join('|').toStdString();
     EXPECT_FALSE(r && r->isVisible());
     FinishFerrowApp(*app_);
     QApplication::processEvents();
     EXPECT_TRUE(DocumentController::shared().documents().isEmpty());
 }
 
-TEST_F(WindowLifecycleTest, QuitAsksOnceAndNoKeepsEveryWindowOpen)
-{
-    makeFixture(small);
-    QBZTSearchPanel* p = openSearchWindow();
-    ASSERT_TRUE(p);
-    QPointer<QBZTResultWindow> r1 = searchSmall(p, 0);
-    ASSERT_TRUE(r1);
-    QPointer<QBZTResultWindow> r2 = searchSmall(p, 1);
-    ASSERT_TRUE(r2);
-    QBZTSearchPanel* p2 = openSearchWindow();
-    ASSERT_TRUE(p2);
-    const QList<QPointer<QWidget>> windows{searchWindowOf(p), searchWindowOf(p2), r1.data(), r2.data()};
+// Quit asks once, and only while quitting would stop a job: a search under
+// way or a file job's thread. "No" keeps every window open; "yes" closes them
+// all without another question, and the job ends after the item in hand.
+class QuitWhileAJobRuns : public WindowLifecycleTest {
+protected:
+    enum class Job { Search, FileJob };
+    void quitWhile(Job job)
+    {
+        makeFixture(small);
+        QBZTSearchPanel* p = openSearchWindow();
+        ASSERT_TRUE(p);
+        QPointer<QBZTResultWindow> r1 = searchSmall(p, 0);
+        ASSERT_TRUE(r1);
+        QPointer<QBZTResultWindow> r2 = searchSmall(p, 1);
+        ASSERT_TRUE(r2);
+        QBZTSearchPanel* p2 = openSearchWindow();
+        ASSERT_TRUE(p2);
+        const QList<QPointer<QWidget>> windows{searchWindowOf(p), searchWindowOf(p2), r1.data(), r2.data()};
 
-    QAction* quit = menuAction(searchWindowOf(p), "Ctrl+Q");
-    ASSERT_TRUE(quit);
-    onQuestion = [](QMessageBox* box) { answer(box, false); };
-    quit->trigger();
-    QApplication::processEvents();
-    EXPECT_TRUE(questions.size() == 1 && questions[0].contains("quit")) << questions.join('|').toStdString();
-    for (const QPointer<QWidget>& w : windows)
-        EXPECT_TRUE(onScreen(w)) << (w ? w->windowTitle().toStdString() : "a window was deleted");
-    EXPECT_EQ(DocumentController::shared().documents().size(), 2);
+        std::atomic<bool> started{false};
+        std::atomic<int> itemsDone{0};
+        QThread* thread = nullptr;
+        if (job == Job::Search) {
+            p2->setIsSearching(true);
+        } else {
+            thread = QThread::create([&] {
+                started = true;
+                while (!ApplicationTerminatedNow())
+                    QThread::msleep(1);
+                ++itemsDone; // the item in hand
+            });
+            RegisterJobThread(thread);
+            thread->start();
+            ASSERT_TRUE(waitUntil([&] { return started.load(); }));
+        }
 
-    // Yes: every window closes without another question.
-    questions.clear();
-    onQuestion = [](QMessageBox* box) { answer(box, true); };
-    quit->trigger();
-    EXPECT_TRUE(questions.size() == 1 && questions[0].contains("quit")) << questions.join('|').toStdString();
-    for (const QPointer<QWidget>& w : windows)
-        EXPECT_FALSE(w && w->isVisible());
-    FinishFerrowApp(*app_);
-    QApplication::processEvents();
-}
+        QAction* quit = menuAction(searchWindowOf(p), "Ctrl+Q");
+        ASSERT_TRUE(quit);
+        questions.clear();
+        onQuestion = [](QMessageBox* box) { answer(box, false); };
+        quit->trigger();
+        QApplication::processEvents();
+        EXPECT_TRUE(questions.size() == 1 && questions[0].contains("while a job is running"))
+            << questions.join('|').toStdString();
+        for (const QPointer<QWidget>& w : windows)
+            EXPECT_TRUE(onScreen(w)) << (w ? w->windowTitle().toStdString() : "a window was deleted");
+        EXPECT_EQ(DocumentController::shared().documents().size(), 2);
+        EXPECT_FALSE(ApplicationTerminatedNow());
+
+        questions.clear();
+        onQuestion = [](QMessageBox* box) { answer(box, true); };
+        quit->trigger();
+        EXPECT_EQ(questions.size(), 1) << questions.join('|').toStdString();
+        for (const QPointer<QWidget>& w : windows)
+            EXPECT_FALSE(w && w->isVisible());
+        FinishFerrowApp(*app_);
+        QApplication::processEvents();
+        if (thread) {
+            EXPECT_TRUE(thread->isFinished());
+            EXPECT_EQ(itemsDone.load(), 1);
+            delete thread;
+        }
+    }
+};
+
+TEST_F(QuitWhileAJobRuns, ASearchAsksOnceAndNoKeepsEveryWindowOpen) { quitWhile(Job::Search); }
+TEST_F(QuitWhileAJobRuns, AFileJobAsksOnceAndYesLetsItFinishTheItemInHand) { quitWhile(Job::FileJob); }
 
 TEST_F(WindowLifecycleTest, AMinimizedResultWindowComesBackFromTheWindowMenu)
 {

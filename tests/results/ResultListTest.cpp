@@ -189,6 +189,18 @@ TEST(ResultColumnsTest, StatusLineTexts)
     EXPECT_TRUE(one.endsWith(" of 10 items"));
     // Two selected: no group part.
     EXPECT_FALSE(ResultStatusText(10, 2, 1024, group, true).contains(group));
+    // One item is said in the singular, two and none in the plural.
+    const struct {
+        QString text;
+        const char* expected;
+    } counts[] = {{ResultStatusText(1, 0, 0, {}, true), "1 item"},
+                  {ResultStatusText(2, 0, 0, {}, true), "2 items"},
+                  {ResultStatusText(0, 0, 0, {}, true), "0 items"},
+                  {ResultStatusText(1, 1, 1000, {}, true), "1 selected (1.00 KB) of 1 item"},
+                  {ResultGroupInfoText(1, 1000, true), "Group: 1 item, 1.00 KB"},
+                  {ResultGroupInfoText(2, 2000, true), "Group: 2 items, 2.00 KB"}};
+    for (const auto& c : counts)
+        EXPECT_EQ(c.text.toStdString(), c.expected);
 }
 
 TEST(ResultColumnsTest, DateCellDetailFollowsTheWidth)
