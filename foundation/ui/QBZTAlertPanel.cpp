@@ -1,6 +1,8 @@
 #include "foundation/ui/QBZTAlertPanel.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QTimer>
 #include <QCheckBox>
 #include <QMessageBox>
 #include <QPushButton>
@@ -68,18 +70,49 @@ QMessageBox* QBZTAlertPanel::buildAlert(const QBAlertRequest& request, QBZTError
     return box;
 }
 
+namespace {
+
+// The window an alert goes above: the modal sheet or dialog on top (a job's
+// progress sheet, an options sheet), so that it is never hidden behind it
+// while the program waits for its answer; else the window asked for, else
+// the active window.
+QWidget* alertParent(QWidget* window)
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal->isVisible()) {
+        if (!window)
+            return modal;
+        for (QWidget* w = modal; w; w = w->parentWidget())
+            if (w->window() == window->window())
+                return modal;
+    }
+    if (window)
+        return window->window();
+    return QApplication::activeWindow();
+}
+
+void bringForward(QMessageBox* box)
+{
+    box->raise();
+    box->activateWindow();
+}
+
+} // namespace
+
 int QBZTAlertPanel::present(const QBAlertRequest& request, QBZTErrorDelegate& controller)
 {
     QWidget* window = qobject_cast<QWidget*>(request.window.data());
     if (window) {
-        QMessageBox* sheet = buildAlert(request, controller, window->window());
+        QMessageBox* sheet = buildAlert(request, controller, alertParent(window));
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->setWindowModality(Qt::WindowModal);
         sheet->open();
+        bringForward(sheet);
         return kAlertDefaultReturn;
     }
-    QMessageBox* box = buildAlert(request, controller, nullptr);
+    QMessageBox* box = buildAlert(request, controller, alertParent(nullptr));
     box->setWindowModality(Qt::ApplicationModal);
+    QTimer::singleShot(0, box, [box] { bringForward(box); });
     box->exec();
     int answer = request.buttons.isEmpty() ? kAlertDefaultReturn : request.buttons.first().returnCode;
     if (QAbstractButton* clicked = box->clickedButton()) {

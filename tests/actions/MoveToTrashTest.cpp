@@ -839,7 +839,7 @@ TEST_F(MoveToTrash, NamesThatAreNotUtf8KeepTheirBytesInTheTrashAndItsRecords)
     EXPECT_EQ(entries[0].toMap().value("newPathBytes").toByteArray(), trashed);
 }
 
-TEST_F(MoveToTrash, AMasterGoneBeforeTheJobReplacesNothing)
+TEST_F(MoveToTrash, AMasterGoneBeforeTheJobLeavesItsItemsInPlaceAndSaysSo)
 {
     TempTree t;
     const QString master = t.file("loc/keep/report.pdf", "report bytes");
@@ -858,20 +858,17 @@ TEST_F(MoveToTrash, AMasterGoneBeforeTheJobReplacesNothing)
     ASSERT_TRUE(QFile::remove(master));
     ASSERT_TRUE(runJob(engine, request));
 
-    // The item is moved as it would be without a master: nothing stands at
-    // its old place, and no failure is reported.
-    EXPECT_EQ(readAll(dest + "/report.pdf"), QByteArray("report bytes"));
-    EXPECT_FALSE(exists(copy));
+    // The item is not moved without the link it was to leave behind.
+    EXPECT_EQ(readAll(copy), QByteArray("report bytes"));
+    EXPECT_TRUE(entriesOf(dest).isEmpty());
     EXPECT_EQ(readAll(other), QByteArray("report bytes"));
-    EXPECT_TRUE(alerts.requests.isEmpty()) << alerts.messages().join('\n').toStdString();
-    const auto record = engine.undoRecord();
-    ASSERT_TRUE(record);
-    ASSERT_EQ(record->entries.size(), 1u);
-    EXPECT_FALSE(record->entries.front().wasCreatedAlias);
-    EXPECT_EQ(list.removedItems(), FoundItemList{copyItem});
+    EXPECT_EQ(alerts.countContaining(errorsText("Master_Gone_Sing")), 1) << alerts.messages().join('\n').toStdString();
+    EXPECT_EQ(engine.lastReport().value("Master_Gone").toInt(), 1);
+    EXPECT_EQ(engine.itemOutcomes().value(copy), "masterGone");
+    EXPECT_TRUE(list.removedItems().empty());
 }
 
-TEST_F(MoveToTrash, AMovedItemIsReplacedByAnAliasFileToItsGroupsMasterWhenTheGroupHasOne)
+TEST_F(MoveToTrash, AMovedItemIsReplacedByAHardLinkToItsGroupsMasterWhenTheGroupHasOne)
 {
     TempTree t;
     const QString master = t.file("loc/keep/report.pdf", "report bytes");
@@ -888,11 +885,15 @@ TEST_F(MoveToTrash, AMovedItemIsReplacedByAnAliasFileToItsGroupsMasterWhenTheGro
     request.insert("aliasDict", QVariantMap{{"aliasType", 0}, {"items", variantItems({masterItem})}});
     ASSERT_TRUE(runJob(engine, request));
 
-    // The copy's group has a master: an alias file stands at its old place.
+    // The copy's group has a master: a hard link to it stands at its old
+    // place (one file system).
     EXPECT_EQ(readAll(dest + "/report.pdf"), QByteArray("report bytes"));
-    QString target;
-    EXPECT_EQ(readAliasFile(copy, target), kNoErr);
-    EXPECT_EQ(target, master);
+    struct stat cst {}, mst {};
+    ASSERT_EQ(::lstat(QFile::encodeName(copy).constData(), &cst), 0);
+    ASSERT_EQ(::lstat(QFile::encodeName(master).constData(), &mst), 0);
+    EXPECT_TRUE(S_ISREG(cst.st_mode));
+    EXPECT_EQ(cst.st_ino, mst.st_ino);
+    EXPECT_EQ(readAll(copy), QByteArray("report bytes"));
     // The other group has none: the item is moved and nothing replaces it.
     EXPECT_EQ(readAll(dest + "/photo.jpg"), QByteArray("photo bytes"));
     EXPECT_FALSE(exists(lone1));
