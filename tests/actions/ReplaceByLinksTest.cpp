@@ -24,6 +24,7 @@
 #include "platform/MountTable.h"
 #include "platform/StringTable.h"
 #include "results/QBZTFoundItemsModel.h"
+#include "results/ResultPreferences.h"
 #include "results/QBZTResultList.h"
 #include "results/ui/QBZTResultViews.h"
 #include "results/ui/QBZTResultWindow.h"
@@ -40,6 +41,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -106,11 +108,22 @@ protected:
         SetResultListActionsFactory({});
         SetSmartBasketSelection({});
     }
-    // With otherVolume, loc/c is a tmpfs; false when none can be mounted.
-    bool openWindow(bool otherVolume = false)
+    struct Options {
+        bool otherVolume = false;  // loc/c is a tmpfs
+        bool allButOne = true;     // the "All but one" basket, else all items
+        bool withFolders = false;  // the result holds folders too
+        bool sharedLoc = false;    // loc is a network volume for the engine
+    };
+    // False when the window or a mount it needs cannot be made.
+    bool openWindow(Options o)
     {
-        if (otherVolume) {
+        if (o.otherVolume) {
             volume = Mount::tmpfs(tree->folder("loc/c"), "size=4m");
+            if (!volume)
+                return false;
+        }
+        if (o.sharedLoc) {
+            volume = Mount::bind(tree->folder("loc"), tree->at("loc"));
             if (!volume)
                 return false;
         }
@@ -130,6 +143,8 @@ protected:
         run = std::make_unique<SearchRun>(QStringList{tree->at("loc")}, sameContentCriteria());
         QVariantMap result = run->result();
         result.insert(kDoNotBringToFront, true);
+        if (o.withFolders)
+            result.insert(kExcludeFolder, false);
         w = std::make_unique<QBZTResultWindow>();
         w->panel().showResult(result);
         list = w->panel().resultList();
@@ -141,6 +156,15 @@ protected:
             }, 20000))
             return false;
         column = &qobject_cast<QBZTBasketColumnView*>(w->basketColumn())->column();
+        if (o.sharedLoc) {
+            QList<MountEntry> table = readMountTable();
+            for (MountEntry& e : table)
+                if (e.mountPoint == tree->at("loc"))
+                    e.fsType = QStringLiteral("nfs4");
+            engine()->setMountTable(table);
+        }
+        if (!o.allButOne)
+            return true;
         // "All but one item of each duplicate group": four items to remove.
         const int allButOne = column->lastBasketPosition();
         column->controllerAtIndex(allButOne)->basketView()->clickInHighlight();
@@ -333,7 +357,7 @@ protected:
 // files as they were. Done runs the job with the masters chosen.
 TEST_F(ReplaceByLinksTest, ContinueWithTheAliasBoxTickedAndNoMastersAsksForThemFirst)
 {
-    ASSERT_TRUE(openWindow());
+    ASSERT_TRUE(openWindow({}));
     QBZTMoveOptionsSheet* sheet = openSheet();
     ASSERT_TRUE(sheet);
     ASSERT_NO_FATAL_FAILURE(tickAliasBox(sheet));
@@ -397,7 +421,7 @@ TEST_F(ReplaceByLinksTest, EachKindOfLinkReadsAsItsMasterAndTheWayBackRestoresTh
         removed.clear();
         masterOf.clear();
         emptyHomeTrash();
-        if (!openWindow(c.otherVolume)) {
+        if (!openWindow({.otherVolume = c.otherVolume})) {
             ASSERT_TRUE(c.otherVolume) << "the window did not open";
             std::cerr << "skipped (no tmpfs): " << c.name << "\n";
             continue;
@@ -436,5 +460,212 @@ TEST_F(ReplaceByLinksTest, EachKindOfLinkReadsAsItsMasterAndTheWayBackRestoresTh
         }
         expectCopiesBack();
         EXPECT_TRUE(trashed().isEmpty());
+    }
+}
+
+// A master deleted behind the program's back after it was chosen: its
+// group's items stay where they are, plain and whole, and the report says
+// why (the group of three keeps one of its two copies as its last member on
+// disk, the other for its master); the other groups are replaced as asked.
+TEST_F(ReplaceByLinksTest, AMasterGoneBeforeContinueLeavesItsItemsInPlaceAndSaysSo)
+{
+    ASSERT_TRUE(openWindow({}));
+    QStringList reports;
+    QString gone;
+    for (auto it = masterOf.cbegin(); it != masterOf.cend(); ++it)
+        if (it.key().contains("report")) {
+            reports << it.key();
+            gone = it.value();
+        }
+    ASSERT_EQ(reports.size(), 2);
+    QBZTMoveOptionsSheet* sheet = openSheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_NO_FATAL_FAILURE(tickAliasBox(sheet));
+    click(sheet->findChild<QToolButton*>("settingsAliasBtn"));
+    QBAliasWindowSheet* alias = aliasWindowByHand(sheet);
+    ASSERT_TRUE(alias);
+    ASSERT_NO_FATAL_FAILURE(chooseMastersAndDone(alias));
+    ASSERT_TRUE(QFile::remove(gone));
+    click(sheet->continueBtn());
+    ASSERT_TRUE(waitForJobEnd(2)) << alerts.messages().join('\n').toStdString();
+
+    for (const QString& p : reports) {
+        const struct stat st = lstatOf(p);
+        EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_nlink == 1) << p.toStdString() << " is not the item itself";
+        EXPECT_EQ(readAll(p), bytes["report"]) << p.toStdString();
+        removed.removeAll(p);
+        masterOf.remove(p);
+    }
+    EXPECT_EQ(alerts.countContaining(errorsText("Master_Gone_Sing")), 1) << alerts.messages().join('\n').toStdString();
+    EXPECT_EQ(trashed().size(), 2);
+    EXPECT_EQ(expectLinksToMasters(0), 2);
+    ASSERT_NO_FATAL_FAILURE(restoreTrashed());
+    expectCopiesBack();
+}
+
+// Deleting in place on a shared volume: a replacement that cannot be made
+// ends the batch there; the items after it are neither deleted nor replaced.
+TEST_F(ReplaceByLinksTest, InDeleteModeAReplacementThatCannotBeMadeEndsTheBatch)
+{
+    if (!openWindow({.sharedLoc = true}))
+        GTEST_SKIP() << "no bind mount can be made here: " << Mount::lastError().toStdString();
+    // The job takes the items in group order; the first one's folder takes
+    // no new name.
+    FoundItemList order = list->foundItemsController()->items();
+    std::stable_sort(order.begin(), order.end(),
+                     [](const FoundItemPtr& a, const FoundItemPtr& b) { return a->groupCount() < b->groupCount(); });
+    const QString folder = QFileInfo(storedPathOf(order.front())).absolutePath();
+    QStringList after;
+    for (const QString& p : removed)
+        if (QFileInfo(p).absolutePath() != folder)
+            after << p;
+    ASSERT_FALSE(after.isEmpty());
+    Immutable locked(folder);
+    if (!locked.ok())
+        GTEST_SKIP() << "the immutable flag cannot be set here";
+
+    QBZTMoveOptionsSheet* sheet = openSheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_NO_FATAL_FAILURE(tickAliasBox(sheet));
+    click(sheet->continueBtn());
+    QBAliasWindowSheet* alias = aliasWindowByHand(sheet);
+    ASSERT_TRUE(alias);
+    ASSERT_NO_FATAL_FAILURE(chooseMastersAndDone(alias));
+    ASSERT_TRUE(waitUntil([&] { return list->jobDidTerminate() && !engine()->jobInProgress() && !list->isRemoving(); },
+                          20000));
+
+    EXPECT_EQ(alerts.countContaining(errorsText("Shared_Item")), 1) << alerts.messages().join('\n').toStdString();
+    EXPECT_EQ(alerts.countContaining("The operation was stopped"), 1) << alerts.messages().join('\n').toStdString();
+    for (const QString& p : removed) {
+        const struct stat st = lstatOf(p);
+        EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_nlink == 1) << p.toStdString() << " was deleted or replaced";
+        EXPECT_EQ(readAll(p), bytes[groupOf(p)]) << p.toStdString();
+    }
+    EXPECT_EQ(w->model()->rowCount(), 4);
+}
+
+// A move takes every member of a group, the last ones too: none of them is
+// removed from the disk, each goes on at the destination.
+TEST_F(ReplaceByLinksTest, AMoveTakesTheLastMembersOfItsGroups)
+{
+    ASSERT_TRUE(openWindow({.allButOne = false}));
+    QStringList all;
+    for (const FoundItemPtr& i : list->foundItemsController()->allItems())
+        all << storedPathOf(i);
+    ASSERT_EQ(all.size(), 7);
+    QBZTMoveOptionsSheet* sheet = openSheet(6);
+    ASSERT_TRUE(sheet);
+    if (!sheet->renameCheck()->isChecked())
+        click(sheet->renameCheck());
+    click(sheet->continueBtn());
+    ASSERT_TRUE(waitForJobEnd(0)) << alerts.messages().join('\n').toStdString();
+
+    EXPECT_EQ(alerts.countContaining("is the last member of the duplicate group"), 0);
+    EXPECT_EQ(alerts.countContaining(errorsText("Last_Member_Sing")), 0);
+    for (const QString& p : all)
+        EXPECT_FALSE(exists(p)) << p.toStdString();
+    QMap<QByteArray, int> atDestination;
+    for (const QString& n : entriesOf(tree->at("elsewhere")))
+        ++atDestination[readAll(tree->at("elsewhere") + "/" + n)];
+    EXPECT_EQ(atDestination.value(bytes["report"]), 3);
+    EXPECT_EQ(atDestination.value(bytes["notes"]), 2);
+    EXPECT_EQ(atDestination.value(bytes["photo"]), 2);
+}
+
+// An alert a job raises while its progress sheet is up comes above the
+// sheet, modal and active; the failed copy is named in the errors log.
+TEST_F(ReplaceByLinksTest, AnAlertOfAJobComesAboveItsProgressSheetAndItsFailureIsLogged)
+{
+    if (!openWindow({.allButOne = false}))
+        FAIL() << "the window did not open";
+    auto small = Mount::tmpfs(tree->folder("small"), "size=12k");
+    if (!small)
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << Mount::lastError().toStdString();
+    const QString destination = tree->at("small");
+    SetDirectoryAsker([destination](QObject*, const QString&, std::function<void(int, const QStringList&)> done) {
+        done(1, {destination});
+    });
+    QBZTAlertPanel::install();
+    // The first copy waits until the progress sheet is on screen.
+    std::atomic<bool> held{false}, release{false};
+    fileops::setCopyMadeHook([&](const QString&) {
+        if (held.exchange(true))
+            return;
+        while (!release.load())
+            QThread::msleep(1);
+    });
+    list->resultMenuAction(6);
+    QBZTMovePanel* p = panel();
+    ASSERT_TRUE(p);
+    p->performAction(1);
+    QBZTMoveProgressSheet* progress = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* top : QApplication::allWidgets())
+            if (auto* s = qobject_cast<QBZTMoveProgressSheet*>(top); s && s->isVisible())
+                progress = s;
+        return held.load() && progress;
+    }, 10000));
+
+    // What the alert is when it is up, seen from inside its own wait.
+    bool seen = false, aboveSheet = false, modalOnTop = false, sheetStillUp = false;
+    QString text;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::allWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(top);
+            if (!box || !box->isVisible() || box->buttons().isEmpty())
+                continue;
+            if (!seen) {
+                // The job's stop while its sheet is up; the report at the
+                // end comes after the sheet.
+                seen = true;
+                text = box->text() + " " + box->informativeText();
+                aboveSheet = box->parentWidget() == progress;
+                modalOnTop = QApplication::activeModalWidget() == box && box->isModal();
+                sheetStillUp = progress->isVisible();
+            }
+            box->buttons().first()->click();
+        }
+    });
+    poll.start();
+    release = true;
+    ASSERT_TRUE(waitUntil([&] { return list->jobDidTerminate() && !engine()->jobInProgress(); }, 20000));
+    poll.stop();
+
+    ASSERT_TRUE(seen) << "no alert";
+    EXPECT_TRUE(text.contains("The disk is full")) << text.toStdString();
+    EXPECT_TRUE(sheetStillUp);
+    EXPECT_TRUE(aboveSheet) << "the alert is not a child of the progress sheet";
+    EXPECT_TRUE(modalOnTop) << "the alert is not the modal window on top";
+    const QString log = errorsLog();
+    EXPECT_TRUE(log.contains("The disk is full")) << log.toStdString();
+    EXPECT_TRUE(log.contains(tree->at("loc"))) << log.toStdString();
+}
+
+// The trash sheet shows the security note when the "Security Trash"
+// preference offers it for a duplicate search with folders; never for a
+// move, which names its destination instead.
+TEST_F(ReplaceByLinksTest, TheSecurityNoteFollowsThePreferenceAndTheMoveSheetNamesItsDestination)
+{
+    ASSERT_TRUE(openWindow({.withFolders = true}));
+    struct Case {
+        qint64 preference;
+        int menuTag;
+        bool note;
+    };
+    for (const Case c : {Case{2, 7, true}, Case{1, 7, true}, Case{0, 7, false}, Case{2, 6, false}}) {
+        SCOPED_TRACE(std::to_string(c.preference) + (c.menuTag == 7 ? " trash" : " move"));
+        resultprefs::setObject(c.preference, "Security Trash");
+        QBZTMoveOptionsSheet* sheet = openSheet(c.menuTag);
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(sheet->trashNoteFld()->isVisible(), c.note);
+        if (c.note)
+            EXPECT_EQ(sheet->trashNoteFld()->text(), StringTable::localized("MoveOptions_TrashNote"));
+        EXPECT_EQ(sheet->destinationFld()->isVisible(), c.menuTag == 6);
+        if (c.menuTag == 6)
+            EXPECT_TRUE(sheet->destinationFld()->text().contains(tree->at("elsewhere")));
+        click(sheet->closeBtn());
+        ASSERT_TRUE(waitUntil([&] { return !sheet->isVisible(); }));
     }
 }
