@@ -403,7 +403,10 @@ void QBZTMoveToTrash::makeParentFoldersUnique()
 void QBZTMoveToTrash::updateProgressStatus()
 {
     const double elapsed = startTime_.elapsed() / 1000.0;
-    if (elapsed >= 0.5 && !panelAlreadyShown_ && isDeleting_.load()) {
+    // Not over an alert or question of the job that waits for its answer:
+    // the sheet would hide it. It comes once the answer is given.
+    if (elapsed >= 0.5 && !panelAlreadyShown_ && isDeleting_.load()
+        && !QBZTErrorDelegate::sharedControl().isPresenting()) {
         const int mode = timerInfo_.value(QStringLiteral("isRestoring")).toBool()
                              ? RestoreMode
                              : (timerInfo_.value(QStringLiteral("isTrash")).toBool() ? TrashMode : MoveMode);

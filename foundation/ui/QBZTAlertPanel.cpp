@@ -74,18 +74,33 @@ namespace {
 
 // The window an alert goes above: the modal sheet or dialog on top (a job's
 // progress sheet, an options sheet), so that it is never hidden behind it
-// while the program waits for its answer; else the window asked for, else
-// the active window.
+// nor blocked by it while the program waits for its answer; else the window
+// asked for, else the active window. The sheets are told by their own
+// modality (the platform's list of modal windows does not always hold a
+// sheet), the one on top being the one deepest in the chain of parents.
 QWidget* alertParent(QWidget* window)
 {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal && modal->isVisible()) {
-        if (!window)
-            return modal;
-        for (QWidget* w = modal; w; w = w->parentWidget())
-            if (w->window() == window->window())
-                return modal;
+    QWidget* top = nullptr;
+    int topDepth = -1;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || w->windowModality() == Qt::NonModal || qobject_cast<QMessageBox*>(w))
+            continue;
+        int depth = 0;
+        bool overWindow = !window;
+        for (QWidget* p = w; p; p = p->parentWidget()) {
+            if (window && p->window() == window->window())
+                overWindow = true;
+            ++depth;
+        }
+        if (overWindow && depth > topDepth) {
+            top = w;
+            topDepth = depth;
+        }
     }
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible() && !top)
+        top = modal;
+    if (top)
+        return top;
     if (window)
         return window->window();
     return QApplication::activeWindow();

@@ -35,6 +35,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
@@ -572,75 +573,95 @@ TEST_F(ReplaceByLinksTest, AMoveTakesTheLastMembersOfItsGroups)
     EXPECT_EQ(atDestination.value(bytes["photo"]), 2);
 }
 
-// An alert a job raises while its progress sheet is up comes above the
-// sheet, modal and active; the failed copy is named in the errors log.
+// An alert a job raises comes above its progress sheet, modal and active,
+// when the sheet is up already; one raised before the sheet is due keeps
+// the sheet away until it is answered. The failed copy is named in the
+// errors log.
 TEST_F(ReplaceByLinksTest, AnAlertOfAJobComesAboveItsProgressSheetAndItsFailureIsLogged)
 {
-    if (!openWindow({.allButOne = false}))
-        FAIL() << "the window did not open";
-    auto small = Mount::tmpfs(tree->folder("small"), "size=12k");
-    if (!small)
-        GTEST_SKIP() << "no tmpfs can be mounted here: " << Mount::lastError().toStdString();
-    const QString destination = tree->at("small");
-    SetDirectoryAsker([destination](QObject*, const QString&, std::function<void(int, const QStringList&)> done) {
-        done(1, {destination});
-    });
-    QBZTAlertPanel::install();
-    // The first copy waits until the progress sheet is on screen.
-    std::atomic<bool> held{false}, release{false};
-    fileops::setCopyMadeHook([&](const QString&) {
-        if (held.exchange(true))
-            return;
-        while (!release.load())
-            QThread::msleep(1);
-    });
-    list->resultMenuAction(6);
-    QBZTMovePanel* p = panel();
-    ASSERT_TRUE(p);
-    p->performAction(1);
-    QBZTMoveProgressSheet* progress = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        for (QWidget* top : QApplication::allWidgets())
-            if (auto* s = qobject_cast<QBZTMoveProgressSheet*>(top); s && s->isVisible())
-                progress = s;
-        return held.load() && progress;
-    }, 10000));
-
-    // What the alert is when it is up, seen from inside its own wait.
-    bool seen = false, aboveSheet = false, modalOnTop = false, sheetStillUp = false;
-    QString text;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        for (QWidget* top : QApplication::allWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(top);
-            if (!box || !box->isVisible() || box->buttons().isEmpty())
-                continue;
-            if (!seen) {
-                // The job's stop while its sheet is up; the report at the
-                // end comes after the sheet.
-                seen = true;
-                text = box->text() + " " + box->informativeText();
-                aboveSheet = box->parentWidget() == progress;
-                modalOnTop = QApplication::activeModalWidget() == box && box->isModal();
-                sheetStillUp = progress->isVisible();
+    for (const bool sheetFirst : {true, false}) {
+        SCOPED_TRACE(sheetFirst ? "the sheet is up first" : "the alert comes first");
+        TearDown();
+        volume.reset();
+        tree = std::make_unique<TempTree>();
+        emptyHomeTrash();
+        ASSERT_TRUE(openWindow({.allButOne = false}));
+        auto small = Mount::tmpfs(tree->folder("small"), "size=12k");
+        if (!small)
+            GTEST_SKIP() << "no tmpfs can be mounted here: " << Mount::lastError().toStdString();
+        const QString destination = tree->at("small");
+        SetDirectoryAsker([destination](QObject*, const QString&, std::function<void(int, const QStringList&)> done) {
+            done(1, {destination});
+        });
+        QBZTAlertPanel::install();
+        // With sheetFirst the first copy waits until the progress sheet is
+        // on screen.
+        std::atomic<bool> held{false}, release{!sheetFirst};
+        fileops::setCopyMadeHook([&](const QString&) {
+            if (held.exchange(true))
+                return;
+            while (!release.load())
+                QThread::msleep(1);
+        });
+        auto progressSheet = [] {
+            for (QWidget* top : QApplication::allWidgets())
+                if (auto* s = qobject_cast<QBZTMoveProgressSheet*>(top); s && s->isVisible())
+                    return s;
+            return static_cast<QBZTMoveProgressSheet*>(nullptr);
+        };
+        // What the first alert is while it is up, seen from inside its own
+        // wait; it is answered after 0.8 s, past the time the sheet is due.
+        bool seen = false, aboveSheet = false, modalOnTop = false, sheetUpFirst = false, sheetCameOver = false;
+        QString text;
+        QElapsedTimer up;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget* top : QApplication::allWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(top);
+                if (!box || !box->isVisible() || box->buttons().isEmpty())
+                    continue;
+                if (!seen) {
+                    seen = true;
+                    up.start();
+                    text = box->text() + " " + box->informativeText();
+                    QBZTMoveProgressSheet* progress = progressSheet();
+                    sheetUpFirst = progress != nullptr;
+                    aboveSheet = progress && box->parentWidget() == progress;
+                    modalOnTop = QApplication::activeModalWidget() == box && box->isModal();
+                } else if (up.isValid() && up.elapsed() < 800) {
+                    if (!sheetUpFirst && progressSheet())
+                        sheetCameOver = true;
+                    continue;
+                }
+                up.invalidate();
+                box->buttons().first()->click();
             }
-            box->buttons().first()->click();
-        }
-    });
-    poll.start();
-    release = true;
-    ASSERT_TRUE(waitUntil([&] { return list->jobDidTerminate() && !engine()->jobInProgress(); }, 20000));
-    poll.stop();
+        });
+        list->resultMenuAction(6);
+        QBZTMovePanel* p = panel();
+        ASSERT_TRUE(p);
+        poll.start();
+        p->performAction(1);
+        if (sheetFirst)
+            ASSERT_TRUE(waitUntil([&] { return held.load() && progressSheet(); }, 10000));
+        release = true;
+        ASSERT_TRUE(waitUntil([&] { return list->jobDidTerminate() && !engine()->jobInProgress(); }, 20000));
+        poll.stop();
+        fileops::setCopyMadeHook({});
 
-    ASSERT_TRUE(seen) << "no alert";
-    EXPECT_TRUE(text.contains("The disk is full")) << text.toStdString();
-    EXPECT_TRUE(sheetStillUp);
-    EXPECT_TRUE(aboveSheet) << "the alert is not a child of the progress sheet";
-    EXPECT_TRUE(modalOnTop) << "the alert is not the modal window on top";
-    const QString log = errorsLog();
-    EXPECT_TRUE(log.contains("The disk is full")) << log.toStdString();
-    EXPECT_TRUE(log.contains(tree->at("loc"))) << log.toStdString();
+        ASSERT_TRUE(seen) << "no alert";
+        EXPECT_TRUE(text.contains("The disk is full")) << text.toStdString();
+        EXPECT_EQ(sheetUpFirst, sheetFirst);
+        if (sheetFirst)
+            EXPECT_TRUE(aboveSheet) << "the alert is not a child of the progress sheet";
+        else
+            EXPECT_FALSE(sheetCameOver) << "the progress sheet came over the alert";
+        EXPECT_TRUE(modalOnTop) << "the alert is not the modal window on top";
+        const QString log = errorsLog();
+        EXPECT_TRUE(log.contains("The disk is full")) << log.toStdString();
+        EXPECT_TRUE(log.contains(tree->at("loc"))) << log.toStdString();
+    }
 }
 
 // The trash sheet shows the security note when the "Security Trash"
