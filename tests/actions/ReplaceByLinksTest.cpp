@@ -629,6 +629,7 @@ TEST_F(ReplaceByLinksTest, AnAlertOfAJobComesAboveItsProgressSheetAndItsFailureI
                     sheetUpFirst = progress != nullptr;
                     aboveSheet = progress && box->parentWidget() == progress;
                     modalOnTop = QApplication::activeModalWidget() == box && box->isModal();
+                    continue;
                 } else if (up.isValid() && up.elapsed() < 800) {
                     if (!sheetUpFirst && progressSheet())
                         sheetCameOver = true;
