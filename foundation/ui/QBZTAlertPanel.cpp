@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QCheckBox>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 
@@ -125,17 +126,29 @@ int QBZTAlertPanel::present(const QBAlertRequest& request, QBZTErrorDelegate& co
         bringForward(sheet);
         return kAlertDefaultReturn;
     }
-    QMessageBox* box = buildAlert(request, controller, alertParent(nullptr));
+    // Above the sheet it belongs to; the sheet may go with its window while
+    // the alert waits, and the alert with it: then the answer is the way
+    // out that does nothing (the alternate button, when there is one).
+    QPointer<QMessageBox> box = buildAlert(request, controller, alertParent(nullptr));
     box->setWindowModality(Qt::ApplicationModal);
-    QTimer::singleShot(0, box, [box] { bringForward(box); });
+    QTimer::singleShot(0, box, [box] {
+        if (box)
+            bringForward(box);
+    });
     box->exec();
     int answer = request.buttons.isEmpty() ? kAlertDefaultReturn : request.buttons.first().returnCode;
+    if (!box) {
+        for (const QBAlertRequest::Button& b : request.buttons)
+            if (b.returnCode == kAlertAlternateReturn)
+                answer = b.returnCode;
+        return answer;
+    }
     if (QAbstractButton* clicked = box->clickedButton()) {
         const QVariant code = clicked->property(kReturnCode);
         if (code.isValid())
             answer = code.toInt();
     }
-    delete box;
+    delete box.data();
     return answer;
 }
 

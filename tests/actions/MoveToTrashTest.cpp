@@ -598,7 +598,7 @@ public:
 
 } // namespace
 
-TEST(MoveToTrashJob, WithoutALogCancelTouchesNothingAndTheSheetShowsOnlyAfterHalfASecond)
+TEST(MoveToTrashJob, WithoutALogCancelTouchesNothingAndNoSheetComesOverTheQuestion)
 {
     TempTree t;
     const QString a = t.file("loc/a.txt", "a");
@@ -622,10 +622,11 @@ TEST(MoveToTrashJob, WithoutALogCancelTouchesNothingAndTheSheetShowsOnlyAfterHal
         ASSERT_TRUE(runJob(engine, trashRequest(items, &list)));
         ASSERT_EQ(alerts.requests.size(), 1);
         EXPECT_EQ(alerts.requests[0].messageText, errorsText("No_Log_File"));
-        // The question kept the job running past half a second: the sheet
-        // came up, in its trash mode, and was ended with the job.
-        EXPECT_EQ(modes, QList<int>{QBZTMoveToTrash::TrashMode});
-        EXPECT_EQ(ended, 1);
+        // The question kept the job running past half a second, but the
+        // sheet does not come over a question that waits for its answer
+        // (it would hide it); the short job after it ends without one.
+        EXPECT_TRUE(modes.isEmpty());
+        EXPECT_EQ(ended, 0);
         if (answer == kAlertAlternateReturn) {
             EXPECT_EQ(readAll(a), QByteArray("a"));
             EXPECT_TRUE(list.removed.isEmpty());
