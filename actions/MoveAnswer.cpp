@@ -87,7 +87,7 @@ FoundItemList applyAliasChoiceAtJobStart(FoundItemList items, QVariantMap& answe
 
 QVariantMap optionsSheetRequest(const SheetContext& c)
 {
-    return {
+    QVariantMap request{
         {QStringLiteral("window"), QVariant::fromValue<QObject*>(c.window)},
         {QStringLiteral("delegate"), QVariant::fromValue<QObject*>(c.delegate)},
         {QStringLiteral("isTrash"), c.isTrash},
@@ -106,6 +106,9 @@ QVariantMap optionsSheetRequest(const SheetContext& c)
         {QStringLiteral("basketCntrl"), QVariant::fromValue<QObject*>(c.basketCntrl)},
         {QStringLiteral("foundItemsCntrl"), QVariant::fromValue<QObject*>(c.foundItemsCntrl)},
     };
+    if (!c.isTrash)
+        request.insert(QStringLiteral("destination"), c.destination);
+    return request;
 }
 
 QVariantMap engineRequest(const FoundItemList& items, const QVariantMap& answer, const RequestContext& context)

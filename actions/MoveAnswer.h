@@ -55,6 +55,7 @@ struct SheetContext {
     QObject* foundItemsCntrl = nullptr;
     bool isTrash = false;
     QString info;                 // the sheet's description line
+    QString destination;          // a move's destination folder
     quint64 size = 0;             // of the parked items
     int count = 0;
     int securityLevel = 2;        // "Security Trash"

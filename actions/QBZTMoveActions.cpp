@@ -54,6 +54,7 @@ void QBZTMoveActions::sendMoveActionWithItems(const FoundItemList& items, const 
     context.foundItemsCntrl = foundItemsCntrl_.data();
     context.isTrash = isTrash;
     context.info = info;
+    context.destination = isTrash ? QString() : where;
     context.size = size;
     context.count = int(items.size());
     context.securityLevel = securityLevel;

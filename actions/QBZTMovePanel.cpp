@@ -9,6 +9,8 @@
 #include "platform/ObjectRegistry.h"
 #include "platform/StringTable.h"
 
+#include <utility>
+
 namespace ferrow {
 namespace {
 
@@ -73,6 +75,8 @@ void QBZTMovePanel::showPanelWithDict(const QVariantMap& dict)
     isTrash_ = dict.value(QStringLiteral("isTrash")).toBool();
     isAperture_ = dict.value(QStringLiteral("isAperture")).toBool();
     isMasterImages_ = dict.value(QStringLiteral("isMasterImages")).toBool();
+    destination_ = isTrash_ ? QString() : dict.value(QStringLiteral("destination")).toString();
+    continueAfterAlias_ = false;
     // Steps 2 to 5.
     setFlaggedCellsNames(dict.value(QStringLiteral("flagColumnIsInstalled")).toBool());
     assignApertureText();
@@ -196,14 +200,31 @@ void QBZTMovePanel::settingsAliasAction(int tag)
     emit aliasWindowRequested(request);
 }
 
+QString QBZTMovePanel::aliasNote() const
+{
+    return aliasChoiceMissing() ? L("MoveOptions_AliasFirst") : QString();
+}
+
 void QBZTMovePanel::setAliasItems(const QVariantMap& aliasChoice)
 {
     aliasDict_ = aliasChoice;
+    // The answer a Continue waited for: with masters the job goes; without,
+    // the sheet stays for the user to choose again or untick the box.
+    if (std::exchange(continueAfterAlias_, false) && !aliasDict_.isEmpty()) {
+        removeSheetDidEnd(1);
+        return;
+    }
     emit changed();
 }
 
 void QBZTMovePanel::performAction(int tag)
 {
+    if (tag == 1 && aliasChoiceMissing()) {
+        continueAfterAlias_ = true;
+        settingsAliasAction(1);
+        return;
+    }
+    continueAfterAlias_ = false;
     removeSheetDidEnd(tag);
 }
 

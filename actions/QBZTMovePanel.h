@@ -60,6 +60,9 @@ public:
     // for the replace-by-alias window (aliasWindowRequested).
     void settingsAliasAction(int tag);
     void setAliasItems(const QVariantMap& aliasChoice);
+    // The replace-by-alias window refused to open (it said why): a Continue
+    // that waited for its answer is dropped, the sheet stays.
+    void aliasWindowDidNotOpen() { continueAfterAlias_ = false; emit changed(); }
     // Both buttons: tag 1 continues, any other cancels.
     void performAction(int tag);
 
@@ -84,6 +87,13 @@ public:
     bool moveBandVisible() const { return !renameBtnAlreadySmall_; }
     bool aliasBandVisible() const { return aliasCntrlsAlreadyVisible_; }
     bool settingsAliasVisible() const { return aliasCntrlsAlreadyVisible_ && createAliasCheck_; }
+    // The alias box is ticked and no master is chosen yet: Continue asks
+    // for them first (the replace-by-alias window), never runs the job as
+    // if the box were off.
+    bool aliasChoiceMissing() const { return settingsAliasVisible() && aliasDict_.isEmpty(); }
+    QString aliasNote() const;
+    // What the sheet acts on: a move's destination folder ("" for a trash).
+    QString destination() const { return destination_; }
     // "GreenDot" with an alias answer, "OrangeDot" without.
     QString settingsAliasImage() const { return aliasDict_.isEmpty() ? QStringLiteral("OrangeDot") : QStringLiteral("GreenDot"); }
     bool isTrash() const { return isTrash_; }
@@ -120,6 +130,8 @@ private:
     bool aliasCntrlsAlreadyVisible_ = true;
     bool updateAliasLists_ = false;
     QVariantMap aliasDict_;
+    bool continueAfterAlias_ = false;
+    QString destination_;
     int selectedOption_ = 0;
     int count_ = 0;
     QString info_, countText_, sizeText_, trashNote_, undoNote_;

@@ -216,6 +216,7 @@ void QBZTMoveToTrash::moveWithDict(const QVariantMap& request)
     diskFullCount_ = 0;
     holdsMountCount_ = 0;
     intoItselfCount_ = 0;
+    masterGoneCount_ = 0;
     managedItems_.clear();
     lockedItems_.clear();
     jobMounts_ = fixedMountTable_ ? mountTable_ : readMountTable();
@@ -381,6 +382,9 @@ bool QBZTMoveToTrash::askUserNoLog()
 void QBZTMoveToTrash::makeParentFoldersUnique()
 {
     // The follow-up of the job: each folder once, in first-seen order.
+    // Nothing can be stopped any more.
+    setStopEnabled(false);
+    setInfo(L("Start to check for empty folders..."));
     QMutexLocker lock(&resultMutex_);
     alreadyCheckedCount_ = 0;
     totToCheck_ = int(foldersToCheckForEmpty_.size());
@@ -401,7 +405,10 @@ void QBZTMoveToTrash::makeParentFoldersUnique()
 void QBZTMoveToTrash::updateProgressStatus()
 {
     const double elapsed = startTime_.elapsed() / 1000.0;
-    if (elapsed >= 0.5 && !panelAlreadyShown_ && isDeleting_.load()) {
+    // Not over an alert or question of the job that waits for its answer:
+    // the sheet would hide it. It comes once the answer is given.
+    if (elapsed >= 0.5 && !panelAlreadyShown_ && isDeleting_.load()
+        && !QBZTErrorDelegate::sharedControl().isPresenting()) {
         const int mode = timerInfo_.value(QStringLiteral("isRestoring")).toBool()
                              ? RestoreMode
                              : (timerInfo_.value(QStringLiteral("isTrash")).toBool() ? TrashMode : MoveMode);
@@ -486,6 +493,8 @@ void QBZTMoveToTrash::endJob()
     showErrors();
     lastRestored_ = restoredCount_.load();
     restoredCount_ = 0;
+    // 5.8: the user's attention, for a job that ended while away.
+    emit attentionRequested();
     emit jobDidEnd();
 }
 
@@ -498,7 +507,7 @@ std::vector<std::pair<std::atomic<int>*, const char*>> QBZTMoveToTrash::reportCo
         {&alreadyExistCount_, "Same_Name"}, {&badFileNameCount_, "Bad_File_Name"},
         {&partlyMovedCount_, "Partly_Moved"}, {&changedCount_, "Changed_Since"},
         {&intoItselfCount_, "Into_Itself"}, {&diskFullCount_, "Disk_Full"},
-        {&holdsMountCount_, "Holds_Mount"},
+        {&holdsMountCount_, "Holds_Mount"}, {&masterGoneCount_, "Master_Gone"},
     };
 }
 
@@ -537,7 +546,7 @@ void QBZTMoveToTrash::showErrors()
 
 // ---- Stopping failures --------------------------------------------------------------------
 
-void QBZTMoveToTrash::manageError(OSErr status, bool showError)
+void QBZTMoveToTrash::manageError(OSErr status, bool showError, const QString& path)
 {
     QString reason;
     switch (status) {
@@ -553,6 +562,8 @@ void QBZTMoveToTrash::manageError(OSErr status, bool showError)
     default: reason = QStringLiteral("The operation failed."); break;
     }
     const QString text = QStringLiteral("%1 (error %2)").arg(reason).arg(status);
+    if (!path.isEmpty() && logCntrl_)
+        logCntrl_->retainError(text, path);
     if (showError)
         showStopExecutionError(text);
     qWarning().noquote() << text;
@@ -599,6 +610,26 @@ OSErr QBZTMoveToTrash::recordTrashedItem(const QString& trash, const QString& ol
         return statusFromErrno(it->second->lastErrno() ? it->second->lastErrno() : EIO);
     }
     return kNoErr;
+}
+
+void QBZTMoveToTrash::recordReplacementInRestoreFile(const QString& oldPath, const FileRef& replacement)
+{
+    if (replacement.inode == 0)
+        return;
+    // The entry was written before the item entered the Trash; written
+    // again, it replaces itself (the last entry of its Trash's file).
+    QMutexLocker lock(&permRestoreLock_);
+    for (auto& [trash, writer] : restoreWriters_) {
+        if (writer->entries().isEmpty() || writer->entries().last().oldPath != oldPath)
+            continue;
+        RestoreRecordEntry e = writer->entries().last();
+        e.replacementDevice = qint64(replacement.device);
+        e.replacementInode = qint64(replacement.inode);
+        QString error;
+        if (!writer->append(e, &error))
+            qWarning().noquote() << error;
+        return;
+    }
 }
 
 void QBZTMoveToTrash::createPermanentFile()

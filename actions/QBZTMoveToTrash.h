@@ -87,6 +87,11 @@ struct UndoEntry {
     QByteArray copyStamp;   // a copy: fileops::itemStamp() of it as it was made
     bool created = false;   // a folder made for a preserved structure
     bool wasCreatedAlias = false; // an alias file or link replaced the item at oldPath
+    // The replacement this job made at oldPath (a hard link shares its
+    // master's device and inode, a symbolic link has its own); zeros when
+    // unknown (records written before), when undo falls back to removing a
+    // symbolic link or a link entry only.
+    FileRef replacement;
 };
 
 struct ApertureUndoRecord {
@@ -228,6 +233,8 @@ signals:
     void stopEnabledChanged(bool on);
     void animationChanged(bool running);
     void endSheetRequested(int code);
+    // The job asks for the user's attention (its window's view alerts).
+    void attentionRequested();
     // The timer has ended the job (after the notifications and the report).
     void jobDidEnd();
     // An undo was registered under this action name ("" when dropped).
@@ -276,6 +283,13 @@ private:
     // item moved, or its return to its place when its replacement cannot be
     // made (an error that ends the job, else kNoErr).
     FoundItemPtr replacingMaster(const FoundItemPtr& item, int whichJob);
+    // The master is still the item it was when found (device and inode).
+    static bool masterIsThere(const FoundItemPtr& master);
+    // An item whose group's master is gone: left in place and reported.
+    void countMasterGone(const FoundItemPtr& item, const QString& handled);
+    // A trash job's restore record of the item at oldPath learns the
+    // replacement made there.
+    void recordReplacementInRestoreFile(const QString& oldPath, const FileRef& replacement);
     OSErr deleteSharedItem(const FoundItemPtr& item, const QString& handled, const FoundItemPtr& master);
     OSErr recordMovedItem(const FoundItemPtr& item, const QString& handled, const FoundItemPtr& master, int whichJob,
                           const UndoEntry& entry);
@@ -288,11 +302,20 @@ private:
     OSErr renameByNumbering(const QString& source, const QString& folder, int whichJob, QString& newPath);
     QString createDestinationRoot(const QString& destination, const QString& source);
     OSErr deleteItem(const FoundItemPtr& item, const QString& handledPath, const FoundItemPtr& master);
-    OSErr createReplacement(const QString& path, const FoundItemPtr& master);
+    // A hard link to the master for the "alias file" type when both are on
+    // one file system, else (and for the "symbolic link" type) a symbolic
+    // link holding the master's absolute path. kMasterGoneErr when the
+    // master is not the item found any more; *made is what was made.
+    OSErr createReplacement(const QString& path, const FoundItemPtr& master, FileRef* made = nullptr);
+    static constexpr OSErr kMasterGoneErr = -1300;
+    // A replacement failed in delete mode: the batch ends (already said).
+    static constexpr OSErr kReplacementFailed = -1301;
     FoundItemPtr masterForGroup(qint32 group);
     bool handleStatus(OSErr status, const FoundItemPtr& item, const QString& path);
     void prepareErrorLog(const QString& key, const FoundItemPtr& item, const QString& path = {});
-    void manageError(OSErr status, bool showError);
+    // Ends a batch: the alert when asked, the program's log, and the
+    // errors log for the item at path when one is given.
+    void manageError(OSErr status, bool showError, const QString& path = {});
     void showStopExecutionError(const QString& text);
     void countLocked(const FoundItemPtr& item);
 
@@ -308,6 +331,9 @@ private:
     bool undoReturnItem(const UndoEntry& entry);
     void undoMarkApertureItems(const ApertureUndoRecord& record);
     OSErr removeAliasAtDestination(const QString& path);
+    // The replacement of entry at path, when it is still the one the job
+    // made (checked on the held parent folder); never a master's last name.
+    OSErr removeReplacement(const UndoEntry& entry, const QString& path);
     int createRootFoldersForUndo(const QString& folder);
     OSErr moveContentWithPathIfNeeded(const QString& path, const QString& item);
     OSErr undoMoveContentOfFolder(const QString& source, const QString& target);
@@ -324,7 +350,8 @@ private:
     std::atomic<int> alreadyManagedCount_{0}, alreadyCheckedCount_{0}, totToManage_{0}, totToCheck_{0};
     std::atomic<int> notTrashedSecurityCount_{0}, noPermissionsCount_{0}, itemBusyCount_{0}, alreadyExistCount_{0},
         lockedCount_{0}, notFoundCount_{0}, diskLockedCount_{0}, badFileNameCount_{0}, restoredCount_{0},
-        partlyMovedCount_{0}, changedCount_{0}, intoItselfCount_{0}, diskFullCount_{0}, holdsMountCount_{0};
+        partlyMovedCount_{0}, changedCount_{0}, intoItselfCount_{0}, diskFullCount_{0}, holdsMountCount_{0},
+        masterGoneCount_{0};
     std::atomic<bool> thereAreShared_{false};
     std::atomic<bool> securityApplyToAll_{false};
     bool excludeFolder_ = false;

@@ -115,7 +115,7 @@ void QBZTMoveToTrash::moveToTrash(const FoundItemList& items, bool isSameSearch)
     }
     // The last member of a duplicate group on disk never goes, whatever the
     // request holds (folders and drags included).
-    if (isSameSearch && !accepted.empty()) {
+    if (isSameSearch && !accepted.empty() && !wasStopped_.load()) {
         QBZTMoveDelegate* d = dynamic_cast<QBZTMoveDelegate*>(delegate_.data());
         enforceLastMembers(accepted, d ? d->allFoundItems() : items);
     }
@@ -258,7 +258,9 @@ void QBZTMoveToTrash::enforceLastMembers(FoundItemList& accepted, const FoundIte
             }
             if (!lastTaker)
                 continue;
-            checkSecurity(lastTaker);
+            // Stopped meanwhile: kept all the same, but nothing is said.
+            if (!wasStopped_.load())
+                checkSecurity(lastTaker);
             accepted.erase(std::find(accepted.begin(), accepted.end(), lastTaker));
             changed = true;
             break;
@@ -336,12 +338,10 @@ void QBZTMoveToTrash::moveItems(const FoundItemList& items, const QString& desti
         else
             other.push_back(item);
     }
-    // The items moved away (a copy to another volume takes nothing) never
-    // take the last distinct file of a duplicate group from its place.
-    if (isSameSearch && !same.empty() && !wasStopped_.load()) {
-        QBZTMoveDelegate* d = dynamic_cast<QBZTMoveDelegate*>(delegate_.data());
-        enforceLastMembers(same, d ? d->allFoundItems() : items);
-    }
+    // A move takes last members too: it removes no copy, the item goes on
+    // at its new place (a move between file systems removes the original
+    // only once its copy is verified).
+    Q_UNUSED(isSameSearch);
     // Step 4.
     alreadyCheckedCount_ = 0;
     bool batchRan = false;

@@ -63,10 +63,23 @@ FoundItemPtr QBZTMoveToTrash::replacingMaster(const FoundItemPtr& item, int whic
 {
     if (!isCreateAlias_ || whichJob == CopyJob)
         return nullptr;
-    FoundItemPtr master = masterForGroup(item->groupCount());
-    if (master && master->ref().isNull())
-        return nullptr; // a master that is gone designates nothing
-    return master;
+    return masterForGroup(item->groupCount());
+}
+
+bool QBZTMoveToTrash::masterIsThere(const FoundItemPtr& master)
+{
+    const FileRef found = master->storedRef();
+    const QString path = fileops::withoutTrailingSlash(storedPathOf(master));
+    struct stat st {};
+    if (path.isEmpty() || ::lstat(SystemPath(path).c_str(), &st) != 0)
+        return false;
+    return (found.device == 0 && found.inode == 0) || (st.st_dev == found.device && st.st_ino == found.inode);
+}
+
+void QBZTMoveToTrash::countMasterGone(const FoundItemPtr& item, const QString& handled)
+{
+    ++masterGoneCount_;
+    prepareErrorLog(QStringLiteral("masterGone"), item, handled);
 }
 
 void QBZTMoveToTrash::recordOutcome(const QString& itemPath)
@@ -101,8 +114,9 @@ OSErr QBZTMoveToTrash::deleteSharedItem(const FoundItemPtr& item, const QString&
         if (reportEmptyFolders_)
             checkParentForEmpty(handled);
     }
-    // Deletion failures are counted by the deletion.
-    return status == kUserCanceledErr ? status : kNoErr;
+    // Deletion failures are counted by the deletion and the batch goes on;
+    // a replacement that cannot be made ends it (deleteItem said why).
+    return status == kUserCanceledErr || status == kReplacementFailed ? status : kNoErr;
 }
 
 OSErr QBZTMoveToTrash::putBackUnreplaced(const FoundItemPtr& item, const QString& handled, const UndoEntry& entry,
@@ -116,8 +130,13 @@ OSErr QBZTMoveToTrash::putBackUnreplaced(const FoundItemPtr& item, const QString
                                     .arg(displayFileName(itemPath), displayFileName(entry.newRef.path))
                                     .arg(back);
     managedItems_.erase(item.get());
+    if (replacement == kMasterGoneErr) {
+        // The master went while the item was away: it is back, and said.
+        countMasterGone(item, handled);
+        return kNoErr;
+    }
     if (!handleStatus(replacement, item, handled)) {
-        manageError(replacement, true);
+        manageError(replacement, true, handled);
         return replacement;
     }
     return kNoErr;
@@ -139,18 +158,21 @@ OSErr QBZTMoveToTrash::recordMovedItem(const FoundItemPtr& item, const QString& 
     const QString itemPath = fileops::withoutTrailingSlash(handled);
     if (whichJob != CopyJob)
         managedItems_[item.get()] = handled;
+    UndoEntry kept = entry;
     if (master) {
-        const OSErr replacement = createReplacement(itemPath, master);
+        const OSErr replacement = createReplacement(itemPath, master, &kept.replacement);
         if (replacement != kNoErr)
             return putBackUnreplaced(item, handled, entry, whichJob, replacement);
+        if (whichJob == TrashJob)
+            recordReplacementInRestoreFile(handled, kept.replacement);
     }
     ++alreadyManagedCount_;
     recordOutcome(itemPath);
-    keepUndo(entry, whichJob);
+    keepUndo(kept, whichJob);
     if (logCntrl_)
         logCntrl_->writeSuccessActionFromPath(handled, whichJob == TrashJob ? QString() : entry.newRef.path,
                                               alreadyManagedCount_.load(), false);
-    if (reportEmptyFolders_ && whichJob != CopyJob)
+    if (reportEmptyFolders_)
         checkParentForEmpty(handled);
     return kNoErr;
 }
@@ -176,13 +198,18 @@ OSErr QBZTMoveToTrash::moveItemsLoop(const FoundItemList& items, bool sharedOpti
         // Step 2.
         if (wasStopped_.load())
             break;
-        // Step 3: the master of the item's group, when replaced.
+        // Step 3: the master of the item's group, when replaced. One that
+        // is gone replaces nothing: the item stays where it is.
         const FoundItemPtr master = replacingMaster(item, whichJob);
+        if (master && !masterIsThere(master)) {
+            countMasterGone(item, handled);
+            continue;
+        }
         // Step 4: delete mode, for the items on a shared volume.
         if (whichJob == TrashJob && sharedOption && thereAreShared_.load() && !handled.isEmpty()
             && isSharedPath(itemPath)) {
             status = deleteSharedItem(item, handled, master);
-            if (status == kUserCanceledErr)
+            if (status != kNoErr)
                 break;
             continue;
         }
@@ -208,7 +235,7 @@ OSErr QBZTMoveToTrash::moveItemsLoop(const FoundItemList& items, bool sharedOpti
         if (status == kUserCanceledErr)
             break;
         if (!handleStatus(status, item, handled)) {
-            manageError(status, true);
+            manageError(status, true, handled);
             break;
         }
         status = kNoErr;
@@ -370,8 +397,10 @@ QString QBZTMoveToTrash::createDestinationRoot(const QString& destination, const
                 continue; // made by an earlier item, or there already
             return destination; // never through a link or into a file
         }
-        if (::mkdir(SystemPath(folder).c_str(), 0777) != 0)
+        if (::mkdir(SystemPath(folder).c_str(), 0777) != 0) {
+            QMetaObject::invokeMethod(this, [this] { emit beepRequested(); }, Qt::QueuedConnection);
             return destination;
+        }
         UndoEntry made;
         made.newRef = FileRef::fromPath(folder);
         made.created = true;
@@ -383,15 +412,43 @@ QString QBZTMoveToTrash::createDestinationRoot(const QString& destination, const
 
 // ---- Replacement ------------------------------------------------------------------------------------
 
-OSErr QBZTMoveToTrash::createReplacement(const QString& path, const FoundItemPtr& master)
+OSErr QBZTMoveToTrash::createReplacement(const QString& path, const FoundItemPtr& master, FileRef* made)
 {
     const QString target = fileops::withoutTrailingSlash(storedPathOf(master));
-    if (aliasTypeToCreate_ == 1) {
-        if (::symlink(SystemPath(target).c_str(), SystemPath(path).c_str()) != 0)
-            return fileops::failureStatus(errno, path);
-        return kNoErr;
+    const FileRef found = master->storedRef();
+    const bool knownIdentity = found.device != 0 || found.inode != 0;
+    struct stat mst {};
+    if (target.isEmpty() || ::lstat(SystemPath(target).c_str(), &mst) != 0
+        || (knownIdentity && (mst.st_dev != found.device || mst.st_ino != found.inode)))
+        return kMasterGoneErr;
+    if (aliasTypeToCreate_ == 0 && S_ISREG(mst.st_mode)) {
+        // One file under two names: every program opens it, and it follows
+        // its master wherever that is renamed or moved on the volume.
+        if (::link(SystemPath(target).c_str(), SystemPath(path).c_str()) == 0) {
+            struct stat lst {};
+            if (::lstat(SystemPath(path).c_str(), &lst) == 0 && lst.st_dev == mst.st_dev && lst.st_ino == mst.st_ino
+                && (!knownIdentity || lst.st_ino == found.inode)) {
+                if (made)
+                    *made = FileRef{path, std::uint64_t(lst.st_dev), std::uint64_t(lst.st_ino)};
+                return kNoErr;
+            }
+            // The master was exchanged between the look and the link: the
+            // name made goes again.
+            if (::lstat(SystemPath(path).c_str(), &lst) == 0 && S_ISREG(lst.st_mode) && lst.st_nlink > 1)
+                ::unlink(SystemPath(path).c_str());
+            return kMasterGoneErr;
+        }
+        const int e = errno;
+        // Another file system, or one that keeps one name a file: a
+        // symbolic link instead.
+        if (e != EXDEV && e != EPERM && e != EMLINK && e != EOPNOTSUPP && e != ENOSYS)
+            return fileops::failureStatus(e, path);
     }
-    return writeAliasFile(path, target, false);
+    if (::symlink(SystemPath(target).c_str(), SystemPath(path).c_str()) != 0)
+        return fileops::failureStatus(errno, path);
+    if (made)
+        *made = FileRef::fromPath(path);
+    return kNoErr;
 }
 
 // ---- Deleting in place ------------------------------------------------------------------------------
@@ -413,10 +470,14 @@ OSErr QBZTMoveToTrash::deleteItem(const FoundItemPtr& item, const QString& handl
                 temporary = candidate;
         }
         const OSErr err = temporary.isEmpty() ? kDupFNErr : createReplacement(temporary, master);
+        if (err == kMasterGoneErr) {
+            countMasterGone(item, handledPath);
+            return err; // not deleted; the batch goes on
+        }
         if (err != kNoErr) {
-            if (!handleStatus(err, item, handledPath))
-                manageError(err, true);
-            return err;
+            // Nothing deleted yet; the batch ends here.
+            manageError(err, true);
+            return kReplacementFailed;
         }
     }
     OSErr first = kNoErr;
@@ -442,6 +503,10 @@ OSErr QBZTMoveToTrash::deleteItem(const FoundItemPtr& item, const QString& handl
         if (moved != kNoErr) {
             ::unlink(SystemPath(temporary).c_str());
             manageError(moved, true);
+            managedItems_[item.get()] = handledPath;
+            recordOutcome(path);
+            ++alreadyManagedCount_;
+            return kReplacementFailed;
         }
     }
     return kNoErr;

@@ -29,6 +29,7 @@
 #include <QTimer>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,6 +124,7 @@ void QBZTMoveToTrash::startUndo(const std::shared_ptr<UndoRecord>& record)
     badFileNameCount_ = 0;
     notTrashedSecurityCount_ = 0;
     partlyMovedCount_ = 0;
+    masterGoneCount_ = 0;
     changedCount_ = 0;
     diskFullCount_ = 0;
     holdsMountCount_ = 0;
@@ -260,7 +262,7 @@ bool QBZTMoveToTrash::undoReturnItem(const UndoEntry& entry)
     }
     // Step 4: the replacement at the former place goes first.
     if (entry.wasCreatedAlias)
-        removeAliasAtDestination(former);
+        removeReplacement(entry, former);
     // Step 5: into the parent under its current name.
     const QString inParent = childOf(parent, lastComponent(current));
     // Through another mount of the same file system the way back copies,
@@ -331,6 +333,28 @@ OSErr QBZTMoveToTrash::removeAliasAtDestination(const QString& path)
         return kNoErr;
     }
     return kDupFNErr;
+}
+
+OSErr QBZTMoveToTrash::removeReplacement(const UndoEntry& entry, const QString& path)
+{
+    const FileRef& made = entry.replacement;
+    if (made.device == 0 && made.inode == 0)
+        return removeAliasAtDestination(path);
+    // Looked at and removed through the folder held open, so that what is
+    // checked is what goes.
+    const int dir = ::open(SystemPath(parentOf(path)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return fileops::failureStatus(errno, path);
+    const QByteArray name = SystemPath(lastComponent(path)).c_str();
+    struct stat st {};
+    OSErr status = kDupFNErr;
+    if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == made.device
+        && st.st_ino == made.inode
+        // A hard link goes only while another name keeps its master's data.
+        && (S_ISLNK(st.st_mode) || (S_ISREG(st.st_mode) && st.st_nlink > 1)))
+        status = ::unlinkat(dir, name.constData(), 0) == 0 ? kNoErr : fileops::failureStatus(errno, path);
+    ::close(dir);
+    return status;
 }
 
 int QBZTMoveToTrash::createRootFoldersForUndo(const QString& folder)
@@ -520,6 +544,9 @@ QBZTMoveToTrash::RestoreOutcome QBZTMoveToTrash::restoreItemsOfFileAtPath(const 
         u.oldPath = e.oldPath;
         u.newRef = ref;
         u.wasCreatedAlias = e.wasCreatedAlias;
+        if (e.replacementInode != 0)
+            u.replacement = FileRef{fileops::withoutTrailingSlash(e.oldPath), std::uint64_t(e.replacementDevice),
+                                    std::uint64_t(e.replacementInode)};
         record->entries.push_front(u);
     }
     // Steps 3, 4 and 6: the undo, waited for in a local loop.

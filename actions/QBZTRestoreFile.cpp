@@ -27,6 +27,8 @@ const QString kOldPath = QStringLiteral("oldPath");
 const QString kNewPathBytes = QStringLiteral("newPathBytes");
 const QString kOldPathBytes = QStringLiteral("oldPathBytes");
 const QString kWasCreatedAlias = QStringLiteral("wasCreatedAlias");
+const QString kReplacementDevice = QStringLiteral("replacementDevice");
+const QString kReplacementInode = QStringLiteral("replacementInode");
 const QString kInode = QStringLiteral("inode");
 const QString kSize = QStringLiteral("size");
 const QString kTrashInfoPath = QStringLiteral("trashInfoPath");
@@ -244,6 +246,13 @@ bool read(const QString& path, const QString& trash, QList<RestoreRecordEntry>& 
             e.trashInfoPath = infoPath.toString().toLatin1();
             e.deletionDate = date.toString().toLatin1();
         }
+        if (record.contains(kReplacementInode)) {
+            const QVariant device = record.value(kReplacementDevice), inode = record.value(kReplacementInode);
+            if (device.metaType().id() != QMetaType::LongLong || inode.metaType().id() != QMetaType::LongLong)
+                return fail(error, path, QStringLiteral("has an %1 of the wrong shape").arg(where));
+            e.replacementDevice = device.toLongLong();
+            e.replacementInode = inode.toLongLong();
+        }
         const int cut = e.newPath.lastIndexOf(QLatin1Char('/'));
         const QString leaf = cut < 0 ? QString() : e.newPath.mid(cut + 1);
         if (cut < 0 || e.newPath.left(cut) != files || leaf.isEmpty() || leaf == QLatin1String(".")
@@ -274,6 +283,10 @@ QVariantMap recordOf(const RestoreRecordEntry& entry)
         record.insert(kSize, entry.size);
         record.insert(kTrashInfoPath, QString::fromLatin1(entry.trashInfoPath));
         record.insert(kDeletionDate, QString::fromLatin1(entry.deletionDate));
+    }
+    if (entry.replacementInode != 0) {
+        record.insert(kReplacementDevice, entry.replacementDevice);
+        record.insert(kReplacementInode, entry.replacementInode);
     }
     if (holdsRawBytes(entry.newPath))
         record.insert(kNewPathBytes, encodePath(entry.newPath));

@@ -46,6 +46,10 @@ struct RestoreRecordEntry {
     qint64 size = 0;
     QByteArray trashInfoPath; // the Path= value of its .trashinfo
     QByteArray deletionDate;  // the DeletionDate= value
+    // The replacement made at oldPath (a link), when the job made one and
+    // knew it: only that one is taken away before the item comes back.
+    qint64 replacementDevice = 0;
+    qint64 replacementInode = 0;
 };
 
 // A restore file written entry by entry while a trash job runs.

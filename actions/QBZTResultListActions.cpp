@@ -289,6 +289,7 @@ void QBZTResultListActions::sendMoveActionWithItems(const FoundItemList& items, 
     context.foundItemsCntrl = c;
     context.isTrash = isTrash;
     context.info = info;
+    context.destination = isTrash ? QString() : where;
     context.size = size;
     context.count = int(items.size());
     context.securityLevel = int(security);

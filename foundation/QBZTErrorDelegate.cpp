@@ -207,7 +207,10 @@ int QBZTErrorDelegate::run(QBAlertRequest request)
         qWarning("Alert: %s %s", qPrintable(request.messageText), qPrintable(request.informativeText));
         return request.buttons.first().returnCode;
     }
-    return presenter_->present(request, *this);
+    ++presenting_;
+    const int answer = presenter_->present(request, *this);
+    --presenting_;
+    return answer;
 }
 
 void QBZTErrorDelegate::showError(const QVariantMap& info)

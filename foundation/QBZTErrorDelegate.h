@@ -63,6 +63,9 @@ public:
     // is written to the log and a question answers its default button.
     void setPresenter(QBZTAlertPresenter* presenter);
     QBZTAlertPresenter* presenter() const { return presenter_; }
+    // An alert or question is on screen, waiting for its answer (main
+    // thread): a job shows no progress sheet over it meanwhile.
+    bool isPresenting() const { return presenting_ > 0; }
 
     // The dictionary form {"error": message key, "message": information key,
     // "additionName": names}; calls showError(...) of the shared controller.
@@ -131,6 +134,7 @@ private:
 
     QString lastPrefStringUsed_;
     QBZTAlertPresenter* presenter_ = nullptr;
+    int presenting_ = 0;
 };
 
 } // namespace ferrow

@@ -346,6 +346,8 @@ void QBAliasWindowSheet::buildAliasWindow()
     aliasTypeMtx_ = new QButtonGroup(this);
     auto* aliasFile = new QRadioButton(tr_(QStringLiteral("AliasType_AliasFile")), this);
     auto* symlink = new QRadioButton(tr_(QStringLiteral("AliasType_SymbolicLink")), this);
+    aliasFile->setObjectName(QStringLiteral("aliasTypeAliasFile"));
+    symlink->setObjectName(QStringLiteral("aliasTypeSymbolicLink"));
     aliasTypeMtx_->addButton(aliasFile, 0);
     aliasTypeMtx_->addButton(symlink, 1);
     aliasFile->setChecked(true);

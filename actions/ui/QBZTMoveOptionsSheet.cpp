@@ -3,6 +3,7 @@
 #include "actions/QBAliasWindow.h"
 #include "actions/QBZTMovePanel.h"
 #include "actions/ui/QBAliasWindowSheet.h"
+#include "platform/PathBytes.h"
 #include "platform/StringTable.h"
 
 #include <QButtonGroup>
@@ -92,6 +93,11 @@ void QBZTMoveOptionsSheet::buildMoveOptions()
     QFont bold = infoFld_->font();
     bold.setBold(true);
     infoFld_->setFont(bold);
+    destinationFld_ = new QLabel(this);
+    destinationFld_->setObjectName(QStringLiteral("destinationFld"));
+    destinationFld_->setWordWrap(true);
+    destinationFld_->setTextFormat(Qt::PlainText);
+    destinationFld_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     countDescrFld_ = new QLabel(tr_(QStringLiteral("MoveOptions_Count")), this);
     countFld_ = new QLabel(this);
     countFld_->setObjectName(QStringLiteral("countFld"));
@@ -125,6 +131,7 @@ void QBZTMoveOptionsSheet::buildMoveOptions()
     settingsAliasBtn_->setObjectName(QStringLiteral("settingsAliasBtn"));
     settingsAliasBtn_->setText(tr_(QStringLiteral("MoveOptions_AliasSettings")));
     settingsAliasBtn_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    aliasNoteFld_ = note(this, QStringLiteral("aliasNoteFld"));
     continueBtn_ = new QPushButton(tr_(QStringLiteral("Continue_Title")), this);
     continueBtn_->setObjectName(QStringLiteral("continueBtn"));
     continueBtn_->setDefault(true);
@@ -161,12 +168,14 @@ void QBZTMoveOptionsSheet::buildMoveOptions()
     box->setContentsMargins(20, 16, 20, 14);
     box->setSpacing(6);
     box->addWidget(infoFld_);
+    box->addWidget(destinationFld_);
     box->addLayout(figures);
     box->addLayout(which);
     box->addWidget(trashNoteFld_);
     box->addWidget(undoNoteFld_);
     box->addWidget(horizSeparator_);
     box->addLayout(alias);
+    box->addWidget(aliasNoteFld_);
     box->addWidget(renameCheck_);
     box->addWidget(dirStructCheck_);
     box->addWidget(horizSeparator2_);
@@ -184,6 +193,13 @@ void QBZTMoveOptionsSheet::refresh()
     refreshing_ = true;
     QBZTMovePanel& p = *panel_;
     infoFld_->setText(p.info());
+    destinationFld_->setText(p.destination().isEmpty()
+                                 ? QString()
+                                 : tr_(QStringLiteral("MoveOptions_Destination")).replace(QStringLiteral("%@"),
+                                                                                          displayFileName(p.destination())));
+    destinationFld_->setVisible(!p.destination().isEmpty());
+    aliasNoteFld_->setText(p.aliasNote());
+    aliasNoteFld_->setVisible(!p.aliasNote().isEmpty());
     countFld_->setText(p.countText());
     sizeFld_->setText(p.sizeText());
     for (int tag : {0, 1, 2}) {
@@ -209,7 +225,13 @@ void QBZTMoveOptionsSheet::refresh()
     settingsAliasBtn_->setVisible(p.settingsAliasVisible());
     settingsAliasBtn_->setIcon(dot(p.settingsAliasImage()));
     continueBtn_->setEnabled(p.continueEnabled());
-    setFixedHeight(p.height());
+    // The bands give the height; the destination and the alias note add
+    // their own lines.
+    int extra = 0;
+    for (QLabel* l : {destinationFld_, aliasNoteFld_})
+        if (!l->isHidden())
+            extra += l->heightForWidth(width() - 40) + 6;
+    setFixedHeight(p.height() + extra);
     refreshing_ = false;
 }
 
@@ -243,7 +265,8 @@ void QBZTMoveOptionsSheet::showAliasWindow(const QVariantMap& request)
     }
     QVariantMap r = request;
     r.insert(QStringLiteral("moveWindow"), QVariant::fromValue<QObject*>(this));
-    aliasWindow_->showWindowWithDictionary(r);
+    if (!aliasWindow_->showWindowWithDictionary(r) && panel_)
+        panel_->aliasWindowDidNotOpen();
 }
 
 } // namespace ferrow

@@ -32,6 +32,8 @@ public:
     QCheckBox* includeEmptiesCheck() const { return includeEmptiesCheck_; }
     QLabel* trashNoteFld() const { return trashNoteFld_; }
     QLabel* undoNoteFld() const { return undoNoteFld_; }
+    QLabel* destinationFld() const { return destinationFld_; }
+    QLabel* aliasNoteFld() const { return aliasNoteFld_; }
     // The replace-by-alias window of the settings button (null before its
     // first use).
     QBAliasWindow* aliasWindow() const { return aliasWindow_; }
@@ -50,6 +52,8 @@ private:
     QBAliasWindow* aliasWindow_ = nullptr;
     QBAliasWindowSheet* aliasSheet_ = nullptr;
     QLabel* infoFld_ = nullptr;
+    QLabel* destinationFld_ = nullptr;
+    QLabel* aliasNoteFld_ = nullptr;
     QLabel* countDescrFld_ = nullptr;
     QLabel* countFld_ = nullptr;
     QLabel* sizeDescrFld_ = nullptr;

@@ -31,6 +31,10 @@ QBZTMoveProgressSheet::QBZTMoveProgressSheet(QBZTMoveToTrash* engine, QWidget* p
     connect(engine, &QBZTMoveToTrash::endSheetRequested, this, [this](int code) { done(code); });
     connect(stopBtn_, &QPushButton::clicked, engine, &QBZTMoveToTrash::stopAction);
     connect(engine, &QBZTMoveToTrash::beepRequested, this, [] { QApplication::beep(); });
+    connect(engine, &QBZTMoveToTrash::attentionRequested, this, [engine] {
+        if (auto* w = qobject_cast<QWidget*>(engine->window()))
+            QApplication::alert(w->window());
+    });
 }
 
 void QBZTMoveProgressSheet::buildMoveProgress()

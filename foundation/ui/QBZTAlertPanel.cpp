@@ -1,8 +1,11 @@
 #include "foundation/ui/QBZTAlertPanel.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QTimer>
 #include <QCheckBox>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 
@@ -68,26 +71,84 @@ QMessageBox* QBZTAlertPanel::buildAlert(const QBAlertRequest& request, QBZTError
     return box;
 }
 
+namespace {
+
+// The window an alert goes above: the modal sheet or dialog on top (a job's
+// progress sheet, an options sheet), so that it is never hidden behind it
+// nor blocked by it while the program waits for its answer; else the window
+// asked for, else the active window. The sheets are told by their own
+// modality (the platform's list of modal windows does not always hold a
+// sheet), the one on top being the one deepest in the chain of parents.
+QWidget* alertParent(QWidget* window)
+{
+    QWidget* top = nullptr;
+    int topDepth = -1;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || w->windowModality() == Qt::NonModal || qobject_cast<QMessageBox*>(w))
+            continue;
+        int depth = 0;
+        bool overWindow = !window;
+        for (QWidget* p = w; p; p = p->parentWidget()) {
+            if (window && p->window() == window->window())
+                overWindow = true;
+            ++depth;
+        }
+        if (overWindow && depth > topDepth) {
+            top = w;
+            topDepth = depth;
+        }
+    }
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible() && !top)
+        top = modal;
+    if (top)
+        return top;
+    if (window)
+        return window->window();
+    return QApplication::activeWindow();
+}
+
+void bringForward(QMessageBox* box)
+{
+    box->raise();
+    box->activateWindow();
+}
+
+} // namespace
+
 int QBZTAlertPanel::present(const QBAlertRequest& request, QBZTErrorDelegate& controller)
 {
     QWidget* window = qobject_cast<QWidget*>(request.window.data());
     if (window) {
-        QMessageBox* sheet = buildAlert(request, controller, window->window());
+        QMessageBox* sheet = buildAlert(request, controller, alertParent(window));
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->setWindowModality(Qt::WindowModal);
         sheet->open();
+        bringForward(sheet);
         return kAlertDefaultReturn;
     }
-    QMessageBox* box = buildAlert(request, controller, nullptr);
+    // Above the sheet it belongs to; the sheet may go with its window while
+    // the alert waits, and the alert with it: then the answer is the way
+    // out that does nothing (the alternate button, when there is one).
+    QPointer<QMessageBox> box = buildAlert(request, controller, alertParent(nullptr));
     box->setWindowModality(Qt::ApplicationModal);
+    QTimer::singleShot(0, box, [box] {
+        if (box)
+            bringForward(box);
+    });
     box->exec();
     int answer = request.buttons.isEmpty() ? kAlertDefaultReturn : request.buttons.first().returnCode;
+    if (!box) {
+        for (const QBAlertRequest::Button& b : request.buttons)
+            if (b.returnCode == kAlertAlternateReturn)
+                answer = b.returnCode;
+        return answer;
+    }
     if (QAbstractButton* clicked = box->clickedButton()) {
         const QVariant code = clicked->property(kReturnCode);
         if (code.isValid())
             answer = code.toInt();
     }
-    delete box;
+    delete box.data();
     return answer;
 }
 

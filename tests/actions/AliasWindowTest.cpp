@@ -330,10 +330,13 @@ TEST_F(AliasWindowTest, TheChosenMastersReplaceTheRemovedItemsThroughTheEngineAn
     QFile m(master);
     ASSERT_TRUE(m.open(QIODevice::ReadOnly));
     EXPECT_EQ(m.readAll(), QByteArray("alpha bytes"));
+    // Hard links to the master: the master's file under the old names.
     for (const char* rel : {"loc/old/a.txt", "loc/old2/a.txt"}) {
-        QString target;
-        EXPECT_EQ(readAliasFile(t.at(rel), target), kNoErr) << rel;
-        EXPECT_EQ(target, master);
+        EXPECT_EQ(QFileInfo(t.at(rel)).isSymLink(), false) << rel;
+        EXPECT_EQ(FileRef::fromPath(t.at(rel)).inode, FileRef::fromPath(master).inode) << rel;
+        QFile f(t.at(rel));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << rel;
+        EXPECT_EQ(f.readAll(), QByteArray("alpha bytes")) << rel;
     }
     // Group C has no master and every member was asked for: the engine
     // keeps its last member.

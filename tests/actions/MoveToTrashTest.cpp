@@ -598,7 +598,7 @@ public:
 
 } // namespace
 
-TEST(MoveToTrashJob, WithoutALogCancelTouchesNothingAndTheSheetShowsOnlyAfterHalfASecond)
+TEST(MoveToTrashJob, WithoutALogCancelTouchesNothingAndNoSheetComesOverTheQuestion)
 {
     TempTree t;
     const QString a = t.file("loc/a.txt", "a");
@@ -622,10 +622,11 @@ TEST(MoveToTrashJob, WithoutALogCancelTouchesNothingAndTheSheetShowsOnlyAfterHal
         ASSERT_TRUE(runJob(engine, trashRequest(items, &list)));
         ASSERT_EQ(alerts.requests.size(), 1);
         EXPECT_EQ(alerts.requests[0].messageText, errorsText("No_Log_File"));
-        // The question kept the job running past half a second: the sheet
-        // came up, in its trash mode, and was ended with the job.
-        EXPECT_EQ(modes, QList<int>{QBZTMoveToTrash::TrashMode});
-        EXPECT_EQ(ended, 1);
+        // The question kept the job running past half a second, but the
+        // sheet does not come over a question that waits for its answer
+        // (it would hide it); the short job after it ends without one.
+        EXPECT_TRUE(modes.isEmpty());
+        EXPECT_EQ(ended, 0);
         if (answer == kAlertAlternateReturn) {
             EXPECT_EQ(readAll(a), QByteArray("a"));
             EXPECT_TRUE(list.removed.isEmpty());
@@ -839,7 +840,7 @@ TEST_F(MoveToTrash, NamesThatAreNotUtf8KeepTheirBytesInTheTrashAndItsRecords)
     EXPECT_EQ(entries[0].toMap().value("newPathBytes").toByteArray(), trashed);
 }
 
-TEST_F(MoveToTrash, AMasterGoneBeforeTheJobReplacesNothing)
+TEST_F(MoveToTrash, AMasterGoneBeforeTheJobLeavesItsItemsInPlaceAndSaysSo)
 {
     TempTree t;
     const QString master = t.file("loc/keep/report.pdf", "report bytes");
@@ -858,20 +859,17 @@ TEST_F(MoveToTrash, AMasterGoneBeforeTheJobReplacesNothing)
     ASSERT_TRUE(QFile::remove(master));
     ASSERT_TRUE(runJob(engine, request));
 
-    // The item is moved as it would be without a master: nothing stands at
-    // its old place, and no failure is reported.
-    EXPECT_EQ(readAll(dest + "/report.pdf"), QByteArray("report bytes"));
-    EXPECT_FALSE(exists(copy));
+    // The item is not moved without the link it was to leave behind.
+    EXPECT_EQ(readAll(copy), QByteArray("report bytes"));
+    EXPECT_TRUE(entriesOf(dest).isEmpty());
     EXPECT_EQ(readAll(other), QByteArray("report bytes"));
-    EXPECT_TRUE(alerts.requests.isEmpty()) << alerts.messages().join('\n').toStdString();
-    const auto record = engine.undoRecord();
-    ASSERT_TRUE(record);
-    ASSERT_EQ(record->entries.size(), 1u);
-    EXPECT_FALSE(record->entries.front().wasCreatedAlias);
-    EXPECT_EQ(list.removedItems(), FoundItemList{copyItem});
+    EXPECT_EQ(alerts.countContaining(errorsText("Master_Gone_Sing")), 1) << alerts.messages().join('\n').toStdString();
+    EXPECT_EQ(engine.lastReport().value("Master_Gone").toInt(), 1);
+    EXPECT_EQ(engine.itemOutcomes().value(copy), "masterGone");
+    EXPECT_TRUE(list.removedItems().empty());
 }
 
-TEST_F(MoveToTrash, AMovedItemIsReplacedByAnAliasFileToItsGroupsMasterWhenTheGroupHasOne)
+TEST_F(MoveToTrash, AMovedItemIsReplacedByAHardLinkToItsGroupsMasterWhenTheGroupHasOne)
 {
     TempTree t;
     const QString master = t.file("loc/keep/report.pdf", "report bytes");
@@ -888,11 +886,15 @@ TEST_F(MoveToTrash, AMovedItemIsReplacedByAnAliasFileToItsGroupsMasterWhenTheGro
     request.insert("aliasDict", QVariantMap{{"aliasType", 0}, {"items", variantItems({masterItem})}});
     ASSERT_TRUE(runJob(engine, request));
 
-    // The copy's group has a master: an alias file stands at its old place.
+    // The copy's group has a master: a hard link to it stands at its old
+    // place (one file system).
     EXPECT_EQ(readAll(dest + "/report.pdf"), QByteArray("report bytes"));
-    QString target;
-    EXPECT_EQ(readAliasFile(copy, target), kNoErr);
-    EXPECT_EQ(target, master);
+    struct stat cst {}, mst {};
+    ASSERT_EQ(::lstat(QFile::encodeName(copy).constData(), &cst), 0);
+    ASSERT_EQ(::lstat(QFile::encodeName(master).constData(), &mst), 0);
+    EXPECT_TRUE(S_ISREG(cst.st_mode));
+    EXPECT_EQ(cst.st_ino, mst.st_ino);
+    EXPECT_EQ(readAll(copy), QByteArray("report bytes"));
     // The other group has none: the item is moved and nothing replaces it.
     EXPECT_EQ(readAll(dest + "/photo.jpg"), QByteArray("photo bytes"));
     EXPECT_FALSE(exists(lone1));

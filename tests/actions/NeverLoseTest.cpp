@@ -491,8 +491,9 @@ TEST_F(NeverLose, UndoAndRestoreThroughABindMountBringTheItemsBack)
 }
 
 // Entries of a group that name one file (one path twice, two hard links, or
-// one file reached through a bind mount) are one file: neither a trash nor a
-// move takes the last of them, whatever the request holds.
+// one file reached through a bind mount) are one file: a trash never takes
+// the last of them, whatever the request holds; a move takes it to its new
+// place, as it removes no copy.
 TEST_F(NeverLose, TheLastDistinctFileOfAGroupIsNeverTakenWhateverTheEntriesSay)
 {
     TempTree t;
@@ -569,6 +570,13 @@ TEST_F(NeverLose, TheLastDistinctFileOfAGroupIsNeverTakenWhateverTheEntriesSay)
                                                     return r;
                                                 }();
             ASSERT_TRUE(runJob(engine, request));
+            if (!trash) {
+                // A move removes no copy: the file goes on at its new place.
+                EXPECT_EQ(readAll(dest + "/" + QFileInfo(path).fileName()), content);
+                EXPECT_EQ(engine.lastReport().value("Last_Member").toInt(), 0);
+                ASSERT_TRUE(QDir(dest).removeRecursively() && QDir().mkpath(dest));
+                continue;
+            }
             EXPECT_EQ(readAll(path), content);
             EXPECT_EQ(readAll(storedPathOf(group[1])), content);
             EXPECT_EQ(entriesOf(files()), QStringList());

@@ -67,6 +67,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QFileInfo>
+#include <QDirIterator>
+#include <sys/stat.h>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -260,21 +262,43 @@ protected:
         }, 20000)) << alerts.messages().join('\n').toStdString();
         QCoreApplication::processEvents();
     }
-    static bool isAliasFile(const QString& path)
+    static bool isLinkEntry(const QString& path)
     {
         QString target;
         return readAliasFile(path, target) == kNoErr;
     }
-    static QString aliasTarget(const QString& path)
+    // What a replacement at path leads to: a symbolic link's or link entry's
+    // target, or for a hard link the other name of its file under loc; ""
+    // for an item that is no replacement.
+    QString aliasTarget(const QString& path) const
     {
         QString target;
-        return readAliasFile(path, target) == kNoErr ? target : QString();
+        if (readAliasFile(path, target) == kNoErr)
+            return target;
+        const QFileInfo f(path);
+        if (f.isSymLink())
+            return f.symLinkTarget();
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink < 2)
+            return {};
+        QDirIterator it(t.at("loc"), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString other = it.next();
+            struct stat ost {};
+            if (other != path && ::lstat(QFile::encodeName(other).constData(), &ost) == 0 && ost.st_dev == st.st_dev
+                && ost.st_ino == st.st_ino && !removedByJob.contains(other))
+                return other;
+        }
+        return {};
     }
+    bool isAliasFile(const QString& path) const { return !aliasTarget(path).isEmpty(); }
     static bool isPlainFile(const QString& path)
     {
         const QFileInfo f(path);
-        return f.isFile() && !f.isSymLink() && !isAliasFile(path);
+        return f.isFile() && !f.isSymLink() && !isLinkEntry(path);
     }
+    // The items a job replaces (a hard link's other name is its master).
+    QStringList removedByJob;
     // The members of the report group (3 files) on disk.
     QStringList reportGroup() const
     {
@@ -373,10 +397,10 @@ TEST_F(ResultWindowSheetsTest, TheAliasWindowByBasketOffersTheWindowsBasketsAndI
                           20000));
     for (const FoundItemPtr& m : masters)
         EXPECT_TRUE(QFileInfo(storedPathOf(m)).isFile()) << storedPathOf(m).toStdString();
-    for (const FoundItemPtr& r : removed) {
-        QString target;
-        EXPECT_EQ(readAliasFile(storedPathOf(r), target), kNoErr) << storedPathOf(r).toStdString();
-    }
+    for (const FoundItemPtr& r : removed)
+        removedByJob << storedPathOf(r);
+    for (const FoundItemPtr& r : removed)
+        EXPECT_FALSE(aliasTarget(storedPathOf(r)).isEmpty()) << storedPathOf(r).toStdString();
 }
 
 // ---- Which copy is kept: the pop-up of groups without a master ------------------------------
@@ -392,6 +416,7 @@ void ResultWindowSheetsTest::masterForTheReportGroupOnly(bool keep)
 {
     selectBasket(column->lastBasketPosition(), 4);
     const QStringList removed = pathsOf(list->foundItemsController()->items());
+    removedByJob = removed;
     QString kept;
     for (const QString& p : reportGroup())
         if (!removed.contains(p))
@@ -442,6 +467,7 @@ void ResultWindowSheetsTest::masterThatTheJobRemoves(bool keep)
     selectBasket(column->lastBasketPosition(), 4);
     const FoundItemList removedItems = list->foundItemsController()->items();
     const QStringList removed = pathsOf(removedItems);
+    removedByJob = removed;
     QString flagged, notesKept;
     for (const FoundItemPtr& i : removedItems)
         if (reportGroup().contains(storedPathOf(i)) && flagged.isEmpty()) {
@@ -573,6 +599,15 @@ TEST_F(ResultWindowSheetsTest, TheAliasAnswerIsDroppedAfterContinueAndTheNextJob
     auto* check = sheet->findChild<QCheckBox*>("createAliasCheck");
     ASSERT_TRUE(check && check->isChecked());
     EXPECT_EQ(actionsObject()->findChild<QBZTMovePanel*>()->settingsAliasImage(), "OrangeDot");
+    // With the box still ticked, Continue asks for the masters again: the
+    // answer of the last job is not reused. Untick it to trash them.
+    click(sheet->continueBtn());
+    ASSERT_TRUE(waitUntil([&] { return sheet->aliasSheet() && sheet->aliasSheet()->isVisible(); }));
+    for (const QString& p : others)
+        EXPECT_TRUE(isPlainFile(p)) << p.toStdString();
+    click(sheet->aliasSheet()->findChild<QPushButton*>("cancelBtn"));
+    ASSERT_TRUE(sheet->isVisible());
+    click(check);
     continueAndWait(sheet);
     for (const QString& p : others)
         EXPECT_FALSE(exists(p)) << p.toStdString() << " was not trashed";

@@ -479,27 +479,70 @@ TEST_F(UndoRestore, ANameThatIsNotUtf8ComesBackWithItsExactBytes)
     EXPECT_TRUE(out.fileRemoved);
 }
 
-TEST_F(UndoRestore, UndoDeletesTheAliasFileAtTheOldPlaceButNeverItsTarget)
+// Undo takes away the link the job made at the old place before the item
+// comes back, never its master, and never what stands there instead of it.
+TEST_F(UndoRestore, UndoRemovesOnlyTheLinkTheJobMadeAtTheOldPlaceAndNeverItsMaster)
 {
-    TempTree t;
-    const QString master = t.file("loc/keep/report.pdf", "report bytes");
-    const QString copy = t.file("loc/old/report.pdf", "report bytes");
-    const QString dest = t.folder("dest");
-    SearchRun run({t.at("loc")}, sameContentCriteria());
-    ASSERT_EQ(run.items().size(), 2u);
-    ResultListStub list(run.items());
-    QVariantMap request = moveRequest({itemAt(run.items(), copy)}, &list, dest);
-    request.insert("isSameSearch", true);
-    request.insert("aliasDict", QVariantMap{{"aliasType", 0}, {"items", variantItems({itemAt(run.items(), master)})}});
-    ASSERT_TRUE(runJob(engine, request));
-    ASSERT_TRUE(isAliasFile(copy));
+    struct Case {
+        const char* name;
+        int aliasType;
+        // After the job the link was exchanged for the user's own file, or
+        // for the user's own link to another of their files.
+        enum { kept, userFile, userLink } after;
+    };
+    const Case cases[] = {
+        {"hard link", 0, Case::kept},
+        {"symbolic link", 1, Case::kept},
+        {"hard link exchanged for the user's file", 0, Case::userFile},
+        {"symbolic link exchanged for the user's file", 1, Case::userFile},
+        {"symbolic link exchanged for the user's own link", 1, Case::userLink},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempTree t;
+        const QString master = t.file("loc/keep/report.pdf", "report bytes");
+        const QString copy = t.file("loc/old/report.pdf", "report bytes");
+        const QString dest = t.folder("dest");
+        SearchRun run({t.at("loc")}, sameContentCriteria());
+        ASSERT_EQ(run.items().size(), 2u);
+        ResultListStub list(run.items());
+        QVariantMap request = moveRequest({itemAt(run.items(), copy)}, &list, dest);
+        request.insert("isSameSearch", true);
+        request.insert("aliasDict", QVariantMap{{"aliasType", c.aliasType},
+                                                {"items", variantItems({itemAt(run.items(), master)})}});
+        ASSERT_TRUE(runJob(engine, request));
+        const QFileInfo made(copy);
+        ASSERT_TRUE(c.aliasType == 0 ? made.isFile() && !made.isSymLink() : made.isSymLink());
+        ASSERT_EQ(readAll(copy), QByteArray("report bytes"));
+        if (c.after != Case::kept) {
+            ASSERT_TRUE(QFile::remove(copy));
+            if (c.after == Case::userFile) {
+                t.file("loc/old/report.pdf", "the user's own report");
+            } else {
+                const QString mine = t.file("mine/report.pdf", "the user's own report");
+                ASSERT_EQ(::symlink(QFile::encodeName(mine).constData(), QFile::encodeName(copy).constData()), 0);
+            }
+        }
 
-    ASSERT_TRUE(runUndo(engine));
-    EXPECT_FALSE(isAliasFile(copy));
-    EXPECT_EQ(readAll(copy), QByteArray("report bytes"));
-    EXPECT_EQ(readAll(master), QByteArray("report bytes"));
-    EXPECT_TRUE(entriesOf(dest).isEmpty());
-    EXPECT_EQ(engine.lastRestoredCount(), 1);
+        ASSERT_TRUE(runUndo(engine));
+        EXPECT_EQ(readAll(master), QByteArray("report bytes"));
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(master).constData(), &st), 0);
+        EXPECT_EQ(st.st_nlink, 1u);
+        if (c.after != Case::kept) {
+            // The user's file stays; the item stays where it went, and is said.
+            EXPECT_EQ(readAll(copy), QByteArray("the user's own report"));
+            EXPECT_EQ(readAll(dest + "/report.pdf"), QByteArray("report bytes"));
+            EXPECT_EQ(engine.lastRestoredCount(), 0);
+        } else {
+            EXPECT_FALSE(QFileInfo(copy).isSymLink());
+            ASSERT_EQ(::lstat(QFile::encodeName(copy).constData(), &st), 0);
+            EXPECT_EQ(st.st_nlink, 1u);
+            EXPECT_EQ(readAll(copy), QByteArray("report bytes"));
+            EXPECT_TRUE(entriesOf(dest).isEmpty());
+            EXPECT_EQ(engine.lastRestoredCount(), 1);
+        }
+    }
 }
 
 TEST_F(UndoRestore, AFormerFolderDeletedMeanwhileIsMadeAgain)

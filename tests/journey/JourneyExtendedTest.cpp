@@ -893,24 +893,41 @@ TEST_F(ExtendedJourney, ReplaceByAliasThenRestoreBringsEveryFileBackByteForByte)
     ASSERT_TRUE(r);
     ASSERT_NO_FATAL_FAILURE(expectGroups(r, fx));
     ASSERT_NO_FATAL_FAILURE(chooseAllButOneBasket(r, fx));
+    // The files' own inodes: a replacement on the same file system is a hard
+    // link, a name of the kept member's file.
+    const QByteArray root = encodePath(tree.path());
+    auto inodeOf = [&](const QByteArray& rel) {
+        struct stat st {};
+        return ::lstat((root + '/' + rel).constData(), &st) == 0 ? quint64(st.st_ino) : quint64(0);
+    };
+    QMap<QByteArray, quint64> inodes;
+    for (const auto& g : fx.groups)
+        for (const QByteArray& rel : g)
+            inodes.insert(rel, inodeOf(rel));
     ASSERT_NO_FATAL_FAILURE(trashWithAliases(r));
 
     // Each trashed member is now a link to the member kept in its group.
     const Listing after = listTree(tree.path());
-    const QByteArray root = encodePath(tree.path());
     Listing withoutAliases = after;
     for (const auto& g : fx.groups) {
         QList<QByteArray> kept, linked;
         for (const QByteArray& rel : g) {
             ASSERT_TRUE(after.contains(rel)) << "lost: " << decodePath(rel).toStdString();
             const QString path = decodePath(root + '/' + rel);
-            (after.value(rel).kind == 'l' || isAliasFile(path) ? linked : kept).append(rel);
+            const bool link = after.value(rel).kind == 'l' || isAliasFile(path) || inodeOf(rel) != inodes.value(rel);
+            (link ? linked : kept).append(rel);
         }
         ASSERT_EQ(kept.size(), 1) << decodePath(g.first()).toStdString();
         EXPECT_EQ(after.value(kept.first()), before.value(kept.first()));
         QString keptResolved;
         ASSERT_EQ(resolveAliasesAndLinks(decodePath(root + '/' + kept.first()), keptResolved), kNoErr);
         for (const QByteArray& rel : linked) {
+            if (after.value(rel).kind == 'f' && !isAliasFile(decodePath(root + '/' + rel))) {
+                // A hard link: the kept copy's file under this name.
+                EXPECT_EQ(inodeOf(rel), inodeOf(kept.first())) << decodePath(rel).toStdString() << " is not the kept copy";
+                withoutAliases.remove(rel);
+                continue;
+            }
             QString resolved;
             EXPECT_EQ(resolveAliasesAndLinks(decodePath(root + '/' + rel), resolved), kNoErr) << decodePath(rel).toStdString();
             EXPECT_EQ(resolved, keptResolved) << decodePath(rel).toStdString() << " does not lead to the kept copy";
