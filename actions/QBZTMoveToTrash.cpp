@@ -216,6 +216,8 @@ void QBZTMoveToTrash::moveWithDict(const QVariantMap& request)
     intoItselfCount_ = 0;
     managedItems_.clear();
     lockedItems_.clear();
+    keptMembers_.clear();
+    takenGroups_.clear();
     jobMounts_ = fixedMountTable_ ? mountTable_ : readMountTable();
     {
         QMutexLocker lock(&cacheMutex_);

@@ -176,6 +176,10 @@ OSErr QBZTMoveToTrash::moveItemsLoop(const FoundItemList& items, bool sharedOpti
         // Step 2.
         if (wasStopped_.load())
             break;
+        // The item is still the one found, and what the last-member rule
+        // counted as kept is still there.
+        if (!holdsBeforeActing(item))
+            continue;
         // Step 3: the master of the item's group, when replaced.
         const FoundItemPtr master = replacingMaster(item, whichJob);
         // Step 4: delete mode, for the items on a shared volume.
@@ -311,6 +315,10 @@ OSErr QBZTMoveToTrash::moveItem(const FoundItemPtr& item, const QString& destina
     // while it is still what was copied.
     if (err == kNoErr) {
         entry.newRef = FileRef::fromPath(newPath);
+        // Undo knows it by all its facts: a new file that got its inode
+        // number after it was deleted there is another file.
+        if (whichJob != TrashJob && readItemIdentity(entry.newRef.path, entry.newFacts))
+            entry.newRef.device = entry.newFacts.device, entry.newRef.inode = entry.newFacts.inode;
         if (whichJob == CopyJob)
             entry.copyStamp = fileops::itemStamp(newPath);
     }

@@ -88,8 +88,9 @@ bool QBZTSearchController::setCurrVariables(SearchItemInfo* item, const SearchCa
     item->walked.size = catInfo.st.stx_size;
     item->walked.hasTime = catInfo.st.stx_mask & STATX_MTIME;
     item->walked.attributesUnread = catInfo.attributesUnread;
-    item->walked.mtimeSec = catInfo.st.stx_mtime.tv_sec;
-    item->walked.mtimeNsec = catInfo.st.stx_mtime.tv_nsec;
+    item->walked.mtimeNs = qint64(catInfo.st.stx_mtime.tv_sec) * 1000000000 + catInfo.st.stx_mtime.tv_nsec;
+    item->walked.hasChangeTime = catInfo.st.stx_mask & STATX_CTIME;
+    item->walked.ctimeNs = qint64(catInfo.st.stx_ctime.tv_sec) * 1000000000 + catInfo.st.stx_ctime.tv_nsec;
 
     // 5. A file (a symbolic link is one, of its own size).
     if (!item->isFolder) {
