@@ -9,6 +9,7 @@
 #include "engine/SearchKeys.h"
 #include "foundation/GlobalState.h"
 #include "foundation/MainThreadGate.h"
+#include "foundation/TestHook.h"
 #include "platform/Identifiers.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ObjectRegistry.h"
@@ -328,6 +329,15 @@ void QBZTFoundItemsController::setupBaskets()
     startThread(QStringLiteral("basket set-up"), [this] { doSetupBaskets(); });
 }
 
+namespace {
+TestHook gBasketSetUpHook;
+} // namespace
+
+void QBZTFoundItemsController::setBasketSetUpHook(std::function<void()> hook)
+{
+    gBasketSetUpHook.set(std::move(hook));
+}
+
 void QBZTFoundItemsController::doSetupBaskets()
 {
     if (basketCntrl_ && basketColumnObject_ && labelsApply_) {
@@ -343,6 +353,7 @@ void QBZTFoundItemsController::doSetupBaskets()
     } else {
         addSaveBaskets();
     }
+    gBasketSetUpHook.run();
     if (basketCntrl_) {
         basketCntrl_->jobDidStartForBaketAtIndex(0);
         displayItemsInfoForBasketAtIndex(0);
