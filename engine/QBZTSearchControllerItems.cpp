@@ -80,7 +80,7 @@ bool QBZTSearchController::setCurrVariables(SearchItemInfo* item, const SearchCa
     // 4.
     item->isLocked = catInfo.isLocked();
     item->ferrowLabel = label;
-    item->itemCount = 0;
+    item->setItemCount(0);
     item->isApplication = false;
     item->isFolder = catInfo.isFolder();
     // What the walk saw, for the comparisons that open the item later.
@@ -172,7 +172,7 @@ bool QBZTSearchController::setCurrPackagesVariables(SearchItemInfo* item)
                 item->ref, [this] { return wasStopped(); }, &counts, true);
             item->dataSize = sizes.dataForkBytes;
             item->setRsrcSize(sizes.resourceForkBytes);
-            item->itemCount = qint32(counts.folders + counts.files);
+            item->setItemCount(qint32(counts.folders + counts.files));
         }
     }
     // 5. Type and creator matter only to a few criteria. Packages here carry

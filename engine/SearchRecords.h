@@ -468,6 +468,8 @@ struct SearchItemExtras {
     // The resource fork's size (for a measured folder the total of its
     // contents'): 0 for most items.
     quint64 rsrcSize = 0;
+    // The number of items inside a measured folder or package.
+    qint32 itemCount = 0;
     // (For the node that holds the item) the next node of its list of
     // unordered twins.
     std::unique_ptr<TreeToCheck> nextUnordered;
@@ -478,7 +480,8 @@ struct SearchItemExtras {
     bool empty() const
     {
         return !imageDigest && !blockSums && !songInfo && !appSuppInfo && !exifInfo && ownName.isNull()
-               && extension.isNull() && !comparisonName.isValid() && fileInfo.isZero() && rsrcSize == 0 && !nextUnordered;
+               && extension.isNull() && !comparisonName.isValid() && fileInfo.isZero() && rsrcSize == 0 && itemCount == 0
+               && !nextUnordered;
     }
 };
 
@@ -507,8 +510,6 @@ struct SearchItemInfo {
     bool readableAsWalked : 1 = false;
     [[no_unique_address]] SearchPermissionInfo permissions;   // (its tail padding holds the label)
     qint16 ferrowLabel = -1;   // label of the location/container; -1 single location
-    // The number of items inside a measured folder or package.
-    qint32 itemCount = 0;
 
     // The item's name: "" for an empty name, null when none was given. A
     // name that is the last component of ref's path is not stored twice: it
@@ -547,6 +548,19 @@ struct SearchItemInfo {
     }
     void setComparisonName(QVariant name);
 
+    // The number of items inside a measured folder or package (0 for the
+    // rest, which hold none: only measured folders need it).
+    qint32 itemCount() const { return extras_ ? extras_->itemCount : 0; }
+    void setItemCount(qint32 count)
+    {
+        if (count == 0 && !extras_)
+            return;
+        if (!extras_)
+            extras_ = std::make_unique<SearchItemExtras>();
+        extras_->itemCount = count;
+        if (extras_->empty())
+            extras_.reset();
+    }
     // The resource fork's size; likewise for a measured folder.
     quint64 rsrcSize() const { return extras_ ? extras_->rsrcSize : 0; }
     void setRsrcSize(quint64 size)
