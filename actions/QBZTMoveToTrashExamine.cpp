@@ -404,9 +404,7 @@ void QBZTMoveToTrash::moveItems(const FoundItemList& items, const QString& desti
             break;
         ItemIdentity now;
         const bool unchanged = item->isUnchangedSinceFound(&now);
-        const FileRef ref = unchanged ? item->storedRef() : FileRef();
-        struct stat st {};
-        bool notFound = !now.known() || (unchanged && (!lstatPath(ref.path, st) || item->path().isEmpty()));
+        bool notFound = !now.known() || (unchanged && item->path().isEmpty());
         if (notFound) {
             ++notFoundCount_;
             prepareErrorLog(QStringLiteral("notFound"), item);
@@ -416,7 +414,7 @@ void QBZTMoveToTrash::moveItems(const FoundItemList& items, const QString& desti
             aperture.push_back(item);
         else if (!unchanged)
             countChanged(item);
-        else if (st.st_dev == dst.st_dev && !copyAll)
+        else if (now.device == quint64(dst.st_dev) && !copyAll)
             same.push_back(item);
         else
             other.push_back(item);

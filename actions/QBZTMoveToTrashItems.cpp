@@ -10,6 +10,7 @@
 #include "platform/PathBytes.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 
 #include <sys/stat.h>
@@ -314,11 +315,12 @@ OSErr QBZTMoveToTrash::moveItem(const FoundItemPtr& item, const QString& destina
     // Step 3: a copy is known by its stamp, so that undo removes it only
     // while it is still what was copied.
     if (err == kNoErr) {
-        entry.newRef = FileRef::fromPath(newPath);
         // Undo knows it by all its facts: a new file that got its inode
         // number after it was deleted there is another file.
-        if (whichJob != TrashJob && readItemIdentity(entry.newRef.path, entry.newFacts))
-            entry.newRef.device = entry.newFacts.device, entry.newRef.inode = entry.newFacts.inode;
+        if (whichJob != TrashJob && readItemIdentity(newPath, entry.newFacts))
+            entry.newRef = FileRef{QDir::cleanPath(newPath), entry.newFacts.device, entry.newFacts.inode};
+        else
+            entry.newRef = FileRef::fromPath(newPath);
         if (whichJob == CopyJob)
             entry.copyStamp = fileops::itemStamp(newPath);
     }
