@@ -276,20 +276,29 @@ void QBZTMoveToTrash::enforceLastMembers(FoundItemList& accepted, const FoundIte
         if (a->groupCount() > 0)
             takenGroups_[a.get()].push_back(a->groupCount());
     for (auto& [group, list] : groups) {
+        // Only the groups the job takes from (without a disk access to tell).
+        std::vector<char> inside(list.size(), 0);
+        bool touched = false;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const QString p = fileops::withoutTrailingSlash(storedPathOf(list[i]));
+            inside[i] = std::any_of(folders.begin(), folders.end(), [&](const auto& f) { return isInside(p, f.first); });
+            touched = touched || inside[i] || acceptedSet.count(list[i].get());
+        }
+        if (!touched)
+            continue;
         std::set<FileId> taken;
         std::vector<const QBZTFoundItem*> takers;
         std::vector<std::pair<FoundItemPtr, FileId>> others;
-        for (const FoundItemPtr& m : list) {
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const FoundItemPtr& m = list[i];
             const auto id = fileIdOf(m);
-            const QString p = fileops::withoutTrailingSlash(storedPathOf(m));
-            bool inside = false;
-            for (const auto& [f, holder] : folders)
-                if (isInside(p, f)) {
-                    inside = true;
-                    if (id)
+            if (id && inside[i]) {
+                const QString p = fileops::withoutTrailingSlash(storedPathOf(m));
+                for (const auto& [f, holder] : folders)
+                    if (isInside(p, f))
                         takers.push_back(holder);
-                }
-            if (id && (acceptedSet.count(m.get()) || inside))
+            }
+            if (id && (acceptedSet.count(m.get()) || inside[i]))
                 taken.insert(*id);
             else if (id)
                 others.emplace_back(m, *id);

@@ -242,6 +242,38 @@ TEST_F(ItemCheckedBeforeActing, AKeptTwinRewrittenWithItsTimeKeptKeepsTheLastCop
     }
 }
 
+// The same when the item that would take the last copy is the folder that
+// holds it: the folder stays whole.
+TEST_F(ItemCheckedBeforeActing, AKeptTwinChangedWhileTheJobRunsKeepsTheFolderHoldingTheOtherCopy)
+{
+    for (const bool trash : {true, false}) {
+        SCOPED_TRACE(trash ? "trash" : "move");
+        emptyHomeTrash();
+        TempTree t;
+        const QString dest = t.folder("dest");
+        const QString one = t.file("loc/a/one.txt", "same content");
+        const QString two = t.file("loc/b/two.txt", "same content");
+        t.file("loc/a/other.txt", "first");
+        SearchRun run({t.at("loc")}, sameContentCriteria());
+        ASSERT_EQ(run.items().size(), 2u);
+        const FoundItemList folders = itemsOfFolders({t.at("loc")});
+        const FoundItemPtr folderA = itemAt(folders, t.at("loc/a")), kept = itemAt(run.items(), two);
+        ASSERT_TRUE(folderA && kept);
+        const qint64 seen = kept->foundFacts().ctimeNs;
+        QBZTMoveToTrash::setBeforeActingHook([&] { rewriteKeepingTime(two, "SAME CONTENT", seen); });
+        ResultListStub list(run.items());
+        QVariantMap request = jobRequest(trash, {folderA}, &list, dest);
+        request.insert("excludeFolder", false);
+        ASSERT_TRUE(runJob(engine, request));
+        QBZTMoveToTrash::setBeforeActingHook({});
+        EXPECT_EQ(readAll(one), QByteArray("same content"));
+        EXPECT_EQ(entriesOf(t.at("loc/a")), (QStringList{"one.txt", "other.txt"}));
+        EXPECT_EQ(entriesOf(files()), QStringList());
+        EXPECT_EQ(entriesOf(dest), QStringList());
+        EXPECT_EQ(engine.lastReport().value("Last_Member").toInt(), 1);
+    }
+}
+
 // The twin kept unchanged, the other goes, by trash or move: the checks
 // leave a plain job alone.
 TEST_F(ItemCheckedBeforeActing, AnUnchangedDuplicateGoesWhileItsTwinStays)
