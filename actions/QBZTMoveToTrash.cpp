@@ -218,6 +218,7 @@ void QBZTMoveToTrash::moveWithDict(const QVariantMap& request)
     lockedItems_.clear();
     keptMembers_.clear();
     takenGroups_.clear();
+    actedFiles_.clear();
     jobMounts_ = fixedMountTable_ ? mountTable_ : readMountTable();
     {
         QMutexLocker lock(&cacheMutex_);

@@ -372,6 +372,9 @@ private:
     // members inside it).
     std::unordered_map<qint32, FoundItemList> keptMembers_;
     std::unordered_map<const QBZTFoundItem*, std::vector<qint32>> takenGroups_;
+    // The files (device, inode) the job has acted on under some name: moving
+    // one name changes the change time every name of that file shows.
+    std::set<std::pair<quint64, quint64>> actedFiles_;
     mutable QMutex resultMutex_;
     FoundItemList dArray_;
     QHash<QString, QString> outcomes_;

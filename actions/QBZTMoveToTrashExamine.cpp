@@ -337,12 +337,21 @@ bool QBZTMoveToTrash::holdsBeforeActing(const FoundItemPtr& item)
     if (!item->isUnchangedSinceFound(&now)) {
         if (!now.known())
             return true; // gone: the operation says so
-        countChanged(item);
-        return false;
+        // Another name of a file this job moved shows the change time of
+        // that move, and nothing else changed.
+        ItemIdentity found = item->foundFacts();
+        found.ctimeNs = now.ctimeNs;
+        const bool ours = actedFiles_.count({now.device, now.inode}) && found.unchangedAs(now);
+        if (!ours) {
+            countChanged(item);
+            return false;
+        }
     }
     const auto taken = takenGroups_.find(item.get());
-    if (taken == takenGroups_.end())
+    if (taken == takenGroups_.end()) {
+        actedFiles_.insert({now.device, now.inode});
         return true;
+    }
     for (const qint32 group : taken->second) {
         const auto kept = keptMembers_.find(group);
         const bool keeps = kept != keptMembers_.end()
@@ -353,6 +362,7 @@ bool QBZTMoveToTrash::holdsBeforeActing(const FoundItemPtr& item)
             return false;
         }
     }
+    actedFiles_.insert({now.device, now.inode});
     return true;
 }
 

@@ -294,6 +294,41 @@ TEST_F(ItemCheckedBeforeActing, AnUnchangedDuplicateGoesWhileItsTwinStays)
     }
 }
 
+// Two names of one file (hard links) beside a copy: moving one name changes
+// the change time the other shows, and the job that did it still takes the
+// other as the one found.
+TEST_F(ItemCheckedBeforeActing, TheOtherNameOfAFileTheJobMovedIsStillTheOneFound)
+{
+    for (const bool trash : {true, false}) {
+        SCOPED_TRACE(trash ? "trash" : "move");
+        emptyHomeTrash();
+        TempTree t;
+        const QString dest = t.folder("dest");
+        // A search lists one name of a file: the other name is found by a
+        // second search, beside a helper copy, and listed in the same group.
+        const QString a = t.file("loc/a.txt", "same content");
+        const QString c = t.file("loc/c.txt", "same content");
+        t.folder("other");
+        const QString b = t.at("other/b.txt");
+        ASSERT_EQ(::link(QFile::encodeName(a).constData(), QFile::encodeName(b).constData()), 0);
+        const QString helper = t.file("other/helper.txt", "same content");
+        SearchRun first({t.at("loc")}, sameContentCriteria());
+        SearchRun second({t.at("other")}, sameContentCriteria());
+        ASSERT_TRUE(QFile::remove(helper));
+        const FoundItemPtr itemA = itemAt(first.items(), a), itemB = itemAt(second.items(), b),
+                           itemC = itemAt(first.items(), c);
+        ASSERT_TRUE(itemA && itemB && itemC);
+        ASSERT_EQ(itemA->groupCount(), itemB->groupCount());
+        ResultListStub list({itemA, itemC, itemB});
+        ASSERT_TRUE(runJob(engine, jobRequest(trash, {itemA, itemB}, &list, dest)));
+        EXPECT_FALSE(exists(a));
+        EXPECT_FALSE(exists(b));
+        EXPECT_EQ(readAll(c), QByteArray("same content"));
+        EXPECT_EQ(engine.lastReport().value("Changed_Since").toInt(), 0);
+        EXPECT_EQ(trash ? entriesOf(files()).size() : entriesOf(dest).size(), 2);
+    }
+}
+
 // What Ferrow itself does to a found item (a rename, a label) is not a
 // change by someone else: the item stays the one found and goes.
 TEST_F(ItemCheckedBeforeActing, AnItemRenamedOrLabelledByFerrowIsStillTheOneFound)
