@@ -275,10 +275,12 @@ QStringList QBColorLabelPanel::writeFinderLabel(const FoundItemList& items, int 
             continue;
         }
         fi.setLabelKey(label * 2);
+        const bool unchanged = f->isUnchangedSinceFound();
         if (writeFinderInfo(path, fi, true) != kNoErr) {
             failed << path;
             continue;
         }
+        f->renewFoundFacts(unchanged);
         f->setfFlags(quint16((f->finderFlags() & ~0x0E) | ((label * 2) & 0x0E)));
     }
     return failed;

@@ -219,6 +219,9 @@ void QBZTMoveToTrash::moveWithDict(const QVariantMap& request)
     masterGoneCount_ = 0;
     managedItems_.clear();
     lockedItems_.clear();
+    keptMembers_.clear();
+    takenGroups_.clear();
+    actedFiles_.clear();
     jobMounts_ = fixedMountTable_ ? mountTable_ : readMountTable();
     {
         QMutexLocker lock(&cacheMutex_);

@@ -33,6 +33,7 @@
 // list).
 #include "actions/QBZTRestoreFile.h"
 #include "foundation/MainThreadGate.h"
+#include "platform/CatalogInfo.h"
 #include "platform/FileRef.h"
 #include "platform/MountTable.h"
 #include "platform/OSStatus.h"
@@ -83,6 +84,7 @@ inline QString storedPathOf(const FoundItemPtr& item)
 struct UndoEntry {
     QString oldPath;        // the handled path before the operation; empty for a copy or a made folder
     FileRef newRef;         // the item, copy or made folder at its new place
+    ItemIdentity newFacts;     // the item or copy there as the job left it (not for a made folder)
     QString sourcePath;     // a copy: the path of its original
     QByteArray copyStamp;   // a copy: fileops::itemStamp() of it as it was made
     bool created = false;   // a folder made for a preserved structure
@@ -220,6 +222,10 @@ public:
     // Called on the worker once a job's items are handled, before the job
     // counts as ended (a test holds the worker there).
     static void setWorkerEndHook(std::function<void()> hook);
+    // Called on the worker right before each item of a job is checked and
+    // acted on, after the examination of all of them (a test changes a file
+    // there).
+    static void setBeforeActingHook(std::function<void()> hook);
 
     // Whether path lies on a shared (network) volume.
     bool isSharedPath(const QString& path) const;
@@ -265,6 +271,13 @@ private:
     void moveToTrash(const FoundItemList& items, bool isSameSearch);
     void moveItems(const FoundItemList& items, const QString& destination, bool isSameSearch, bool copyAll);
     void enforceLastMembers(FoundItemList& accepted, const FoundItemList& members);
+    // Right before an item is acted on: false when it changed since it was
+    // found (counted and logged as changed) or when a group it takes no
+    // longer keeps, unchanged, one of the members the last-member rule
+    // counted as kept (refused as the last member). An item gone is left to
+    // the operation's own check.
+    bool holdsBeforeActing(const FoundItemPtr& item);
+    void countChanged(const FoundItemPtr& item);
     bool checkSecurity(const FoundItemPtr& item);
     void showNeverDeleteError(const QString& name);
     bool askUserShared();
@@ -381,6 +394,14 @@ private:
     int validUndoCreatedFoldersCount_ = 0;
     std::unordered_map<const QBZTFoundItem*, QString> managedItems_;
     std::set<const QBZTFoundItem*> lockedItems_;
+    // What the last-member rule decided for the job: the members it counted
+    // as kept, by group, and the groups each accepted item takes (itself or
+    // members inside it).
+    std::unordered_map<qint32, FoundItemList> keptMembers_;
+    std::unordered_map<const QBZTFoundItem*, std::vector<qint32>> takenGroups_;
+    // The files (device, inode) the job has acted on under some name: moving
+    // one name changes the change time every name of that file shows.
+    std::set<std::pair<quint64, quint64>> actedFiles_;
     mutable QMutex resultMutex_;
     FoundItemList dArray_;
     QHash<QString, QString> outcomes_;

@@ -3,11 +3,11 @@
 #include "actions/QBZTMoveToTrash.h"
 
 #include "actions/ItemFileOperations.h"
-#include "foundation/QBDateUtilities.h"
 #include "foundation/QBFilesUtilities.h"
 #include "foundation/QBZTApplescript.h"
 #include "foundation/QBZTErrorDelegate.h"
 #include "foundation/QBZTLogController.h"
+#include "foundation/TestHook.h"
 #include "platform/AliasFile.h"
 #include "platform/CatalogInfo.h"
 #include "platform/PathBytes.h"
@@ -71,10 +71,14 @@ void QBZTMoveToTrash::moveToTrash(const FoundItemList& items, bool isSameSearch)
     bool sharedAsked = false;
     // Step 2: each item in request order.
     for (const FoundItemPtr& item : items) {
-        const FileRef ref = item->ref();
-        OSErr status = ref.isNull() ? kFnfErr : kNoErr;
+        // The item as it is now against what was found: another item at its
+        // path, or the item changed since, stays where it is.
+        ItemIdentity now;
+        const bool unchanged = item->isUnchangedSinceFound(&now);
+        const FileRef ref = unchanged ? item->storedRef() : FileRef();
+        OSErr status = now.known() ? kNoErr : kFnfErr;
         bool locked = false;
-        if (status == kNoErr) {
+        if (unchanged) {
             const OSErr lockStatus = readLockedFlag(ref.path, locked);
             if (lockStatus == kFnfErr) {
                 status = kFnfErr;
@@ -90,7 +94,7 @@ void QBZTMoveToTrash::moveToTrash(const FoundItemList& items, bool isSameSearch)
         ++alreadyCheckedCount_;
         if (wasStopped_.load())
             break;
-        if (status == kNoErr && item->path().isEmpty())
+        if (status == kNoErr && unchanged && item->path().isEmpty())
             status = kFnfErr;
         if (status == kFnfErr) {
             ++notFoundCount_;
@@ -99,6 +103,10 @@ void QBZTMoveToTrash::moveToTrash(const FoundItemList& items, bool isSameSearch)
         }
         if (item->isApertureItem()) {
             aperture.push_back(item);
+            continue;
+        }
+        if (!unchanged) {
+            countChanged(item);
             continue;
         }
         if (locked) {
@@ -172,20 +180,6 @@ std::optional<FileId> fileIdOf(const FoundItemPtr& m)
     return FileId{quint64(st.st_dev), quint64(st.st_ino)};
 }
 
-// Whether a member is still as the search found it: same inode (checked by
-// its reference), and for a file the same size and modification time.
-bool unchangedSinceSearch(const FoundItemPtr& m)
-{
-    if (m->isDirectory())
-        return true;
-    struct stat st {};
-    if (!lstatPath(storedPathOf(m), st))
-        return false;
-    if (qint64(m->storedSize()) != qint64(st.st_size))
-        return false;
-    return m->dateModified() == 0 || m->dateModified() == QBDateUtilities::classicSecondsFromUnix(st.st_mtime);
-}
-
 } // namespace
 
 void QBZTMoveToTrash::enforceLastMembers(FoundItemList& accepted, const FoundItemList& members)
@@ -235,7 +229,7 @@ void QBZTMoveToTrash::enforceLastMembers(FoundItemList& accepted, const FoundIte
             bool remains = false;
             for (const FoundItemPtr& m : list) {
                 const auto id = fileIdOf(m);
-                if (!id || isAccepted(m) || inFolder(m) || taken.count(*id) || !unchangedSinceSearch(m))
+                if (!id || isAccepted(m) || inFolder(m) || taken.count(*id) || !m->isUnchangedSinceFound())
                     continue;
                 remains = true;
                 break;
@@ -266,6 +260,112 @@ void QBZTMoveToTrash::enforceLastMembers(FoundItemList& accepted, const FoundIte
             break;
         }
     }
+
+    // What was decided is held until each item is acted on: the members
+    // counted as kept for every group an accepted item takes, which must
+    // still be there, unchanged, right before it goes.
+    const std::set<const QBZTFoundItem*> acceptedSet = [&] {
+        std::set<const QBZTFoundItem*> s;
+        for (const FoundItemPtr& a : accepted)
+            s.insert(a.get());
+        return s;
+    }();
+    std::vector<std::pair<QString, const QBZTFoundItem*>> folders;
+    for (const FoundItemPtr& a : accepted)
+        if (a->isDirectory())
+            folders.emplace_back(fileops::withoutTrailingSlash(storedPathOf(a)), a.get());
+    for (const FoundItemPtr& a : accepted)
+        if (a->groupCount() > 0)
+            takenGroups_[a.get()].push_back(a->groupCount());
+    for (auto& [group, list] : groups) {
+        // Only the groups the job takes from (without a disk access to tell).
+        std::vector<char> inside(list.size(), 0);
+        bool touched = false;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const QString p = fileops::withoutTrailingSlash(storedPathOf(list[i]));
+            inside[i] = std::any_of(folders.begin(), folders.end(), [&](const auto& f) { return isInside(p, f.first); });
+            touched = touched || inside[i] || acceptedSet.count(list[i].get());
+        }
+        if (!touched)
+            continue;
+        std::set<FileId> taken;
+        std::vector<const QBZTFoundItem*> takers;
+        std::vector<std::pair<FoundItemPtr, FileId>> others;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const FoundItemPtr& m = list[i];
+            const auto id = fileIdOf(m);
+            if (id && inside[i]) {
+                const QString p = fileops::withoutTrailingSlash(storedPathOf(m));
+                for (const auto& [f, holder] : folders)
+                    if (isInside(p, f))
+                        takers.push_back(holder);
+            }
+            if (id && (acceptedSet.count(m.get()) || inside[i]))
+                taken.insert(*id);
+            else if (id)
+                others.emplace_back(m, *id);
+        }
+        for (const QBZTFoundItem* holder : takers) {
+            std::vector<qint32>& g = takenGroups_[holder];
+            if (std::find(g.begin(), g.end(), group) == g.end())
+                g.push_back(group);
+        }
+        FoundItemList& kept = keptMembers_[group];
+        for (const auto& [m, id] : others)
+            if (!taken.count(id) && m->isUnchangedSinceFound())
+                kept.push_back(m);
+    }
+}
+
+void QBZTMoveToTrash::countChanged(const FoundItemPtr& item)
+{
+    ++changedCount_;
+    prepareErrorLog(QStringLiteral("changedSince"), item);
+}
+
+namespace {
+TestHook gBeforeActingHook;
+} // namespace
+
+void QBZTMoveToTrash::setBeforeActingHook(std::function<void()> hook)
+{
+    gBeforeActingHook.set(std::move(hook));
+}
+
+bool QBZTMoveToTrash::holdsBeforeActing(const FoundItemPtr& item)
+{
+    gBeforeActingHook.run();
+    ItemIdentity now;
+    if (!item->isUnchangedSinceFound(&now)) {
+        if (!now.known())
+            return true; // gone: the operation says so
+        // Another name of a file this job moved shows the change time of
+        // that move, and nothing else changed.
+        ItemIdentity found = item->foundFacts();
+        found.ctimeNs = now.ctimeNs;
+        const bool ours = actedFiles_.count({now.device, now.inode}) && found.unchangedAs(now);
+        if (!ours) {
+            countChanged(item);
+            return false;
+        }
+    }
+    const auto taken = takenGroups_.find(item.get());
+    if (taken == takenGroups_.end()) {
+        actedFiles_.insert({now.device, now.inode});
+        return true;
+    }
+    for (const qint32 group : taken->second) {
+        const auto kept = keptMembers_.find(group);
+        const bool keeps = kept != keptMembers_.end()
+                           && std::any_of(kept->second.begin(), kept->second.end(),
+                                          [](const FoundItemPtr& m) { return m->isUnchangedSinceFound(); });
+        if (!keeps) {
+            checkSecurity(item);
+            return false;
+        }
+    }
+    actedFiles_.insert({now.device, now.inode});
+    return true;
 }
 
 bool QBZTMoveToTrash::checkSecurity(const FoundItemPtr& item)
@@ -323,9 +423,9 @@ void QBZTMoveToTrash::moveItems(const FoundItemList& items, const QString& desti
         ++alreadyCheckedCount_;
         if (wasStopped_.load())
             break;
-        const FileRef ref = item->ref();
-        struct stat st {};
-        bool notFound = ref.isNull() || !lstatPath(ref.path, st) || item->path().isEmpty();
+        ItemIdentity now;
+        const bool unchanged = item->isUnchangedSinceFound(&now);
+        bool notFound = !now.known() || (unchanged && item->path().isEmpty());
         if (notFound) {
             ++notFoundCount_;
             prepareErrorLog(QStringLiteral("notFound"), item);
@@ -333,7 +433,9 @@ void QBZTMoveToTrash::moveItems(const FoundItemList& items, const QString& desti
         }
         if (item->isApertureItem())
             aperture.push_back(item);
-        else if (st.st_dev == dst.st_dev && !copyAll)
+        else if (!unchanged)
+            countChanged(item);
+        else if (now.device == quint64(dst.st_dev) && !copyAll)
             same.push_back(item);
         else
             other.push_back(item);

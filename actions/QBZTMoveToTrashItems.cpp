@@ -10,6 +10,7 @@
 #include "platform/PathBytes.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 
 #include <sys/stat.h>
@@ -198,6 +199,10 @@ OSErr QBZTMoveToTrash::moveItemsLoop(const FoundItemList& items, bool sharedOpti
         // Step 2.
         if (wasStopped_.load())
             break;
+        // The item is still the one found, and what the last-member rule
+        // counted as kept is still there.
+        if (!holdsBeforeActing(item))
+            continue;
         // Step 3: the master of the item's group, when replaced. One that
         // is gone replaces nothing: the item stays where it is.
         const FoundItemPtr master = replacingMaster(item, whichJob);
@@ -345,7 +350,12 @@ OSErr QBZTMoveToTrash::moveItem(const FoundItemPtr& item, const QString& destina
     // Step 3: a copy is known by its stamp, so that undo removes it only
     // while it is still what was copied.
     if (err == kNoErr) {
-        entry.newRef = FileRef::fromPath(newPath);
+        // Undo knows it by all its facts: a new file that got its inode
+        // number after it was deleted there is another file.
+        if (whichJob != TrashJob && readItemIdentity(newPath, entry.newFacts))
+            entry.newRef = FileRef{QDir::cleanPath(newPath), entry.newFacts.device, entry.newFacts.inode};
+        else
+            entry.newRef = FileRef::fromPath(newPath);
         if (whichJob == CopyJob)
             entry.copyStamp = fileops::itemStamp(newPath);
     }

@@ -70,12 +70,17 @@ bool isRealFolder(const QString& path)
     return lstatOf(path, st) && S_ISDIR(st.st_mode);
 }
 
-// The item of a record is still the one the job left there.
-bool stillThere(const FileRef& ref)
+// The item of a record is still the one the job left there, as it left it:
+// the same device, inode, type, size and times (a folder the job made, by
+// device and inode: the items moved into it changed its times).
+bool stillThere(const UndoEntry& entry)
 {
+    const FileRef& ref = entry.newRef;
     struct stat st {};
     if (ref.path.isEmpty() || !lstatOf(ref.path, st))
         return false;
+    if (!entry.created && entry.newFacts.known())
+        return entry.newFacts.unchangedAs(ItemIdentity::ofStat(st));
     return ref.inode == 0 || (st.st_dev == ref.device && st.st_ino == ref.inode);
 }
 
@@ -204,7 +209,7 @@ void QBZTMoveToTrash::undoMovedFiles(std::deque<UndoEntry>& entries)
     QStringList createdFolders;
     // Step 4: the last operation first.
     for (const UndoEntry& entry : entries) {
-        if (stillThere(entry.newRef)) {
+        if (stillThere(entry)) {
             if (!entry.oldPath.isEmpty())
                 undoReturnItem(entry);
             else if (entry.created)
@@ -543,6 +548,7 @@ QBZTMoveToTrash::RestoreOutcome QBZTMoveToTrash::restoreItemsOfFileAtPath(const 
         UndoEntry u;
         u.oldPath = e.oldPath;
         u.newRef = ref;
+        u.newFacts = ItemIdentity::ofStat(st);
         u.wasCreatedAlias = e.wasCreatedAlias;
         if (e.replacementInode != 0)
             u.replacement = FileRef{fileops::withoutTrailingSlash(e.oldPath), std::uint64_t(e.replacementDevice),

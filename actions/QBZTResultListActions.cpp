@@ -438,6 +438,7 @@ void QBZTResultListActions::doContinueAssignLabel(int label, FoundItemList items
         if (!exists(path))
             continue; // vanished: skipped without a message
         FinderInfo finder;
+        const bool unchanged = item->isUnchangedSinceFound();
         OSErr status = readFinderInfo(path, finder, true);
         if (status == kNoErr) {
             quint16 flags = quint16(finder.finderFlags() & ~0x0E);
@@ -445,8 +446,11 @@ void QBZTResultListActions::doContinueAssignLabel(int label, FoundItemList items
                 flags = quint16(flags | ((label * 2) & 0x0E));
             finder.setFinderFlags(flags);
             status = writeFinderInfo(path, finder, true);
-            if (status == kNoErr)
+            if (status == kNoErr) {
                 item->setfFlags(flags);
+                // Writing the label changed the item's change time.
+                item->renewFoundFacts(unchanged);
+            }
         }
         if (status != kNoErr) {
             ++labelFailures_;

@@ -42,6 +42,12 @@ SearchResultList makeNodes(int count)
         n->item.setOriginalName(name);
         n->item.dataSize = quint64(1000 + (i / 2) * 7 % 100000);
         n->item.modDate = 3'800'000'000 + i;
+        // What the walk read of it, as a search records for every item.
+        n->item.walked.kind = S_IFREG;
+        n->item.walked.size = n->item.dataSize;
+        n->item.walked.mtimeNs = (qint64(1'700'000'000) + i) * 1'000'000'000;
+        n->item.walked.ctimeNs = n->item.walked.mtimeNs;
+        n->item.walked.hasTime = n->item.walked.hasChangeTime = true;
         n->groupNumber = quint32(i / 2 + 1);
         if (i % 2 == 0)
             counter = makeGroupCounter(2);

@@ -559,8 +559,7 @@ bool QBCrc32::stillAsWalked(const struct stat& st, const FileRef& ref, const Sea
     if (expected.known()) {
         same = same && quint32(st.st_mode & S_IFMT) == expected.kind && quint64(st.st_size) == expected.size;
         if (expected.hasTime)
-            same = same && qint64(st.st_mtim.tv_sec) == expected.mtimeSec
-                   && quint32(st.st_mtim.tv_nsec) == expected.mtimeNsec;
+            same = same && qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec == expected.mtimeNs;
     }
     if (!same) {
         check->failedFile = k;

@@ -78,7 +78,7 @@ bool stillAsWalked(const ItemRef& ref, const SearchWalkFacts& walked)
     if (quint32(st.st_mode & S_IFMT) != walked.kind || quint64(st.st_size) != walked.size)
         return false;
     return !walked.hasTime
-           || (qint64(st.st_mtim.tv_sec) == walked.mtimeSec && quint32(st.st_mtim.tv_nsec) == walked.mtimeNsec);
+           || qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec == walked.mtimeNs;
 }
 
 // Which of the grouped files of a list are still as the walk saw them

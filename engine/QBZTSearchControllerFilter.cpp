@@ -159,7 +159,7 @@ bool passesEmptyFile(FilterPass& p)
 {
     if (!p.filesOnly || !p.c.isEmptyFile())
         return true;
-    if (p.item->isPackage && p.item->itemCount != 0)
+    if (p.item->isPackage && p.item->itemCount() != 0)
         return false;
     return p.item->dataSize == 0 && p.item->rsrcSize() == 0;
 }

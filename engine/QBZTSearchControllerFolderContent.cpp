@@ -254,7 +254,7 @@ bool QBZTSearchController::cantBeCompared(const QString& name)
 
 qint16 QBZTSearchController::compareForSameFolderContent(TreeToCheck* a, TreeToCheck* b)
 {
-    if (a->item.dataSize == 0 || b->item.dataSize == 0 || a->item.itemCount != b->item.itemCount)
+    if (a->item.dataSize == 0 || b->item.dataSize == 0 || a->item.itemCount() != b->item.itemCount())
         return 1;
     return iterateAndCompareForSameFolderContent(a->item, b->item);
 }

@@ -80,7 +80,7 @@ bool QBZTSearchController::setCurrVariables(SearchItemInfo* item, const SearchCa
     // 4.
     item->isLocked = catInfo.isLocked();
     item->ferrowLabel = label;
-    item->itemCount = 0;
+    item->setItemCount(0);
     item->isApplication = false;
     item->isFolder = catInfo.isFolder();
     // What the walk saw, for the comparisons that open the item later.
@@ -88,8 +88,9 @@ bool QBZTSearchController::setCurrVariables(SearchItemInfo* item, const SearchCa
     item->walked.size = catInfo.st.stx_size;
     item->walked.hasTime = catInfo.st.stx_mask & STATX_MTIME;
     item->walked.attributesUnread = catInfo.attributesUnread;
-    item->walked.mtimeSec = catInfo.st.stx_mtime.tv_sec;
-    item->walked.mtimeNsec = catInfo.st.stx_mtime.tv_nsec;
+    item->walked.mtimeNs = qint64(catInfo.st.stx_mtime.tv_sec) * 1000000000 + catInfo.st.stx_mtime.tv_nsec;
+    item->walked.hasChangeTime = catInfo.st.stx_mask & STATX_CTIME;
+    item->walked.ctimeNs = qint64(catInfo.st.stx_ctime.tv_sec) * 1000000000 + catInfo.st.stx_ctime.tv_nsec;
 
     // 5. A file (a symbolic link is one, of its own size).
     if (!item->isFolder) {
@@ -171,7 +172,7 @@ bool QBZTSearchController::setCurrPackagesVariables(SearchItemInfo* item)
                 item->ref, [this] { return wasStopped(); }, &counts, true);
             item->dataSize = sizes.dataForkBytes;
             item->setRsrcSize(sizes.resourceForkBytes);
-            item->itemCount = qint32(counts.folders + counts.files);
+            item->setItemCount(qint32(counts.folders + counts.files));
         }
     }
     // 5. Type and creator matter only to a few criteria. Packages here carry

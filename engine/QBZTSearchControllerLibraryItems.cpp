@@ -63,7 +63,7 @@ bool QBZTSearchController::setGatheredItemVariables(SearchItemInfo& item, const 
     item.createDate = localClassicSeconds(info.creationDate, wrongDate);
     item.isLocked = info.isLocked();
     item.ferrowLabel = ferrowLabel;
-    item.itemCount = 0;
+    item.setItemCount(0);
     item.setImageDigest(nullptr);
     item.isApplication = false;
     item.isFolder = info.isFolder();

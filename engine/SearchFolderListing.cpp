@@ -25,7 +25,7 @@ namespace ferrow {
 namespace {
 
 constexpr unsigned kStatxMask = STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_UID | STATX_GID | STATX_MTIME
-                                | STATX_INO | STATX_SIZE | STATX_BTIME;
+                                | STATX_INO | STATX_SIZE | STATX_BTIME | STATX_CTIME;
 
 // The path of an entry, in a string of exactly its length (a path is kept by
 // every record of the search: no spare capacity).

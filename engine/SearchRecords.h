@@ -312,21 +312,36 @@ struct AppSuppInfo {
 
 // What the walk saw of an item, so that a reader met later can tell whether
 // it changed since: the kind of item (the S_IFMT bits of its mode), its size
-// and its modification time. kind 0: nothing known (a record built
-// elsewhere); hasTime false: the time is not known to the nanosecond.
+// and its modification and change times (nanoseconds since 1970); with the
+// device and inode of the item's ref, its identity as found. kind 0: nothing
+// known (a record built elsewhere); hasTime (hasChangeTime) false: that time
+// is not known to the nanosecond.
 struct SearchWalkFacts {
     // (Widest fields first: every record of a search holds one.)
     quint64 size = 0;
-    qint64 mtimeSec = 0;
-    quint32 mtimeNsec = 0;
+    qint64 mtimeNs = 0;
+    qint64 ctimeNs = 0;
     quint16 kind = 0;          // S_IFMT fits in 16 bits
     bool hasTime : 1 = false;
+    bool hasChangeTime : 1 = false;
     // The walk left the file's extended attributes unread: its Finder
     // information and resource-fork size are zero until read (the search's
     // criteria need neither; a found item reads them from the file).
     bool attributesUnread : 1 = false;
 
     bool known() const { return kind != 0; }
+    // The facts of an lstat (every field known).
+    static SearchWalkFacts ofStat(const struct stat& st)
+    {
+        SearchWalkFacts f;
+        f.size = quint64(st.st_size);
+        f.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        f.ctimeNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+        f.kind = quint16(st.st_mode & S_IFMT);
+        f.hasTime = true;
+        f.hasChangeTime = true;
+        return f;
+    }
 };
 
 // A value most records leave unset, kept out of line: a record holds only a
@@ -453,6 +468,8 @@ struct SearchItemExtras {
     // The resource fork's size (for a measured folder the total of its
     // contents'): 0 for most items.
     quint64 rsrcSize = 0;
+    // The number of items inside a measured folder or package.
+    qint32 itemCount = 0;
     // (For the node that holds the item) the next node of its list of
     // unordered twins.
     std::unique_ptr<TreeToCheck> nextUnordered;
@@ -463,7 +480,8 @@ struct SearchItemExtras {
     bool empty() const
     {
         return !imageDigest && !blockSums && !songInfo && !appSuppInfo && !exifInfo && ownName.isNull()
-               && extension.isNull() && !comparisonName.isValid() && fileInfo.isZero() && rsrcSize == 0 && !nextUnordered;
+               && extension.isNull() && !comparisonName.isValid() && fileInfo.isZero() && rsrcSize == 0 && itemCount == 0
+               && !nextUnordered;
     }
 };
 
@@ -492,8 +510,6 @@ struct SearchItemInfo {
     bool readableAsWalked : 1 = false;
     [[no_unique_address]] SearchPermissionInfo permissions;   // (its tail padding holds the label)
     qint16 ferrowLabel = -1;   // label of the location/container; -1 single location
-    // The number of items inside a measured folder or package.
-    qint32 itemCount = 0;
 
     // The item's name: "" for an empty name, null when none was given. A
     // name that is the last component of ref's path is not stored twice: it
@@ -532,6 +548,19 @@ struct SearchItemInfo {
     }
     void setComparisonName(QVariant name);
 
+    // The number of items inside a measured folder or package (0 for the
+    // rest, which hold none: only measured folders need it).
+    qint32 itemCount() const { return extras_ ? extras_->itemCount : 0; }
+    void setItemCount(qint32 count)
+    {
+        if (count == 0 && !extras_)
+            return;
+        if (!extras_)
+            extras_ = std::make_unique<SearchItemExtras>();
+        extras_->itemCount = count;
+        if (extras_->empty())
+            extras_.reset();
+    }
     // The resource fork's size; likewise for a measured folder.
     quint64 rsrcSize() const { return extras_ ? extras_->rsrcSize : 0; }
     void setRsrcSize(quint64 size)

@@ -47,6 +47,61 @@ bool lockedByIoctl(const QByteArray& p, bool followLeaf, mode_t mode)
 
 } // namespace
 
+ItemIdentity ItemIdentity::ofStat(const struct stat& st)
+{
+    ItemIdentity f;
+    f.device = std::uint64_t(st.st_dev);
+    f.inode = std::uint64_t(st.st_ino);
+    f.size = std::uint64_t(st.st_size);
+    f.kind = std::uint16_t(st.st_mode & S_IFMT);
+    f.mtimeNs = nanoseconds(st.st_mtim.tv_sec, std::uint32_t(st.st_mtim.tv_nsec));
+    f.ctimeNs = nanoseconds(st.st_ctim.tv_sec, std::uint32_t(st.st_ctim.tv_nsec));
+    f.hasMtime = true;
+    f.hasCtime = true;
+    return f;
+}
+
+ItemIdentity ItemIdentity::ofStatx(const struct statx& sx)
+{
+    ItemIdentity f;
+    f.device = std::uint64_t(makedev(sx.stx_dev_major, sx.stx_dev_minor));
+    f.inode = sx.stx_ino;
+    f.size = sx.stx_size;
+    f.kind = std::uint16_t(sx.stx_mode & S_IFMT);
+    f.hasMtime = sx.stx_mask & STATX_MTIME;
+    f.hasCtime = sx.stx_mask & STATX_CTIME;
+    f.mtimeNs = f.hasMtime ? nanoseconds(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec) : 0;
+    f.ctimeNs = f.hasCtime ? nanoseconds(sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec) : 0;
+    return f;
+}
+
+bool ItemIdentity::sameItemAs(const ItemIdentity& now) const
+{
+    if ((device || inode) && (device != now.device || inode != now.inode))
+        return false;
+    return kind == 0 || kind == now.kind;
+}
+
+bool ItemIdentity::unchangedAs(const ItemIdentity& now) const
+{
+    if (!sameItemAs(now))
+        return false;
+    if (!known())
+        return true;
+    return size == now.size && (!hasMtime || (now.hasMtime && mtimeNs == now.mtimeNs))
+           && (!hasCtime || (now.hasCtime && ctimeNs == now.ctimeNs));
+}
+
+bool readItemIdentity(const QString& path, ItemIdentity& facts)
+{
+    facts = ItemIdentity();
+    struct stat st {};
+    if (path.isEmpty() || ::lstat(SystemPath(path).c_str(), &st) != 0)
+        return false;
+    facts = ItemIdentity::ofStat(st);
+    return true;
+}
+
 OSErr getCatalogInfo(const QString& path, std::uint32_t fields, CatalogInfo& info, bool followLeaf)
 {
     info = CatalogInfo();

@@ -11,6 +11,9 @@
 
 #include <cstdint>
 
+struct stat;
+struct statx;
+
 namespace ferrow {
 
 // Which fields to read. Each costs one more call; ask only for those needed.
@@ -63,6 +66,42 @@ struct CatalogInfo {
 // or the status of the failed call (kFnfErr for an empty or missing path);
 // info is then not to be used.
 OSErr getCatalogInfo(const QString& path, std::uint32_t fields, CatalogInfo& info, bool followLeaf = true);
+
+// What tells one item on disk from every other and whether it changed since
+// it was seen: its device, inode and file type, its size, and its
+// modification and change times to the nanosecond. No program can set the
+// change time back, so an item written again with its modification time
+// restored (as cp -p, rsync -t or touch -r leave it), or a new item that
+// got a freed inode number, differs from the facts taken before.
+struct ItemIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t mtimeNs = 0;   // nanoseconds since 1970
+    std::int64_t ctimeNs = 0;
+    std::uint16_t kind = 0;     // the S_IFMT bits of the mode; 0: nothing known
+    bool hasMtime = false;      // false: the time was not read (not compared)
+    bool hasCtime = false;
+
+    bool known() const { return kind != 0; }
+    static ItemIdentity ofStat(const struct stat& st);
+    static ItemIdentity ofStatx(const struct statx& sx);
+    static std::int64_t nanoseconds(std::int64_t seconds, std::uint32_t nanos)
+    {
+        return seconds * 1000000000 + std::int64_t(nanos);
+    }
+    // The same item: device, inode and file type (as far as this record
+    // knows them).
+    bool sameItemAs(const ItemIdentity& now) const;
+    // The same item, unchanged: also the same size and both times. A record
+    // that knows nothing compares device and inode only.
+    bool unchangedAs(const ItemIdentity& now) const;
+    bool operator==(const ItemIdentity&) const = default;
+};
+
+// The facts of the item at path itself (a final symbolic link is not
+// followed); false when nothing can be read there.
+bool readItemIdentity(const QString& path, ItemIdentity& facts);
 
 // The immutable or append-only flag of path (symbolic links followed).
 OSErr readLockedFlag(const QString& path, bool& locked);

@@ -110,6 +110,57 @@ FileRef QBZTFoundItem::ref() const
     return r.stillValid() ? r : FileRef();
 }
 
+ItemIdentity QBZTFoundItem::foundFacts() const
+{
+    std::lock_guard lock(lockFor(this));
+    ItemIdentity f;
+    f.device = ref_.device;
+    f.inode = ref_.inode;
+    f.size = factSize_;
+    f.mtimeNs = mtimeNs_;
+    f.ctimeNs = ctimeNs_;
+    f.kind = factKind_;
+    f.hasMtime = hasMtime_;
+    f.hasCtime = hasCtime_;
+    return f;
+}
+
+void QBZTFoundItem::setFoundFacts(const ItemIdentity& f)
+{
+    factSize_ = f.size;
+    mtimeNs_ = f.mtimeNs;
+    ctimeNs_ = f.ctimeNs;
+    factKind_ = f.kind;
+    hasMtime_ = f.hasMtime;
+    hasCtime_ = f.hasCtime;
+}
+
+bool QBZTFoundItem::isUnchangedSinceFound(ItemIdentity* now) const
+{
+    const FileRef r = storedRef();
+    ItemIdentity there;
+    const bool read = readItemIdentity(r.path, there);
+    if (now)
+        *now = there;
+    return read && foundFacts().unchangedAs(there);
+}
+
+void QBZTFoundItem::renewFoundFacts(bool wasUnchanged)
+{
+    if (!wasUnchanged)
+        return;
+    const FileRef r = storedRef();
+    ItemIdentity now;
+    if (!readItemIdentity(r.path, now))
+        return;
+    std::lock_guard lock(lockFor(this));
+    if (ref_.path != r.path)
+        return; // renamed meanwhile: the new name's facts are taken there
+    ref_.device = now.device;
+    ref_.inode = now.inode;
+    setFoundFacts(now);
+}
+
 FileRef QBZTFoundItem::storedRef() const
 {
     std::lock_guard lock(lockFor(this));
@@ -544,6 +595,9 @@ bool QBZTFoundItem::returnToWindow()
     if (!stored.isNull() && !stored.stillValid())
         if (const FileRef now = FileRef::fromPath(stored.path); !now.isNull())
             setNewValues(now);
+    // The undo checked it was the item the job moved; its ways out and back
+    // changed its change time.
+    renewFoundFacts();
     return true;
 }
 

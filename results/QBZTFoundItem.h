@@ -20,6 +20,7 @@
 // array, folder-compare-content switch, image-browser subtitle state) is kept
 // in the plain functions at the end.
 #include "engine/SearchRecords.h"
+#include "platform/CatalogInfo.h"
 #include "platform/FileRef.h"
 
 #include <QImage>
@@ -80,6 +81,19 @@ public:
     // After a rename: the new reference; name, extension, kind, path and icon
     // are dropped and made again.
     void setNewValues(const FileRef& ref);
+    // What the item was when it was found (device and inode are the
+    // reference's): what a job compares right before it acts on the item.
+    ItemIdentity foundFacts() const;
+    // Whether the item at the reference's path is still the one found,
+    // unchanged since: the same device, inode and file type, size,
+    // modification and change times. now (optional) receives the facts of
+    // what is there (unknown when nothing is).
+    bool isUnchangedSinceFound(ItemIdentity* now = nullptr) const;
+    // Ferrow itself changed the item (its label, its name, a move undone):
+    // the facts become those of what is at the reference's path now. An item
+    // that had changed before that (wasUnchanged false) keeps the facts it
+    // was found with, so that it still reads as changed.
+    void renewFoundFacts(bool wasUnchanged = true);
     // The name becomes the path's last component; an empty path changes
     // nothing.
     void changeOtherInfoWithPath(const QString& path);
@@ -281,8 +295,15 @@ private:
     void computeContentSizeIfNeeded(bool folderRule);
     void reportVanished(const QString& oldPath);
 
+    void setFoundFacts(const ItemIdentity& facts); // caller holds the item's lock
+
     quint32 serial_ = 0;
     FileRef ref_;
+    // The facts of the item as found, beside the reference's device and
+    // inode (factKind_ 0: none known).
+    quint64 factSize_ = 0;
+    qint64 mtimeNs_ = 0;
+    qint64 ctimeNs_ = 0;
     std::atomic<quint64> size_{0};
     std::atomic<quint64> pathRank_{0};
     QString name_;
@@ -304,6 +325,9 @@ private:
     std::unique_ptr<PhotoFields> photo_;
     qint16 ferrowLabel_ = -1;
     std::atomic<quint16> finderFlags_{0};
+    quint16 factKind_ = 0;
+    bool hasMtime_ = false;
+    bool hasCtime_ = false;
     bool isDirectory_ = false;
     bool isPackage_ = false;
     std::atomic<bool> userFlag_{false};

@@ -22,6 +22,20 @@ void QBZTFoundItem::initializeWithNode(const TreeToCheck& node)
 
     // Reference and name.
     ref_ = info.ref;
+    // The identity as found: what the walk read of it, else (a record made
+    // elsewhere) what is at its path now, when it is still the item of the
+    // record.
+    if (info.walked.known()) {
+        factSize_ = info.walked.size;
+        factKind_ = info.walked.kind;
+        mtimeNs_ = info.walked.mtimeNs;
+        ctimeNs_ = info.walked.ctimeNs;
+        hasMtime_ = info.walked.hasTime;
+        hasCtime_ = info.walked.hasChangeTime;
+    } else if (ItemIdentity now; readItemIdentity(ref_.path, now)
+               && ((ref_.device == 0 && ref_.inode == 0) || (ref_.device == now.device && ref_.inode == now.inode))) {
+        setFoundFacts(now);
+    }
     name_ = info.originalName().isNull() ? QString(QLatin1String("")) : info.originalName();
 
     // Dates, codes and flags.

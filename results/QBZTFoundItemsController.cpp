@@ -9,6 +9,7 @@
 #include "engine/SearchKeys.h"
 #include "foundation/GlobalState.h"
 #include "foundation/MainThreadGate.h"
+#include "foundation/TestHook.h"
 #include "platform/Identifiers.h"
 #include "platform/NotificationCenter.h"
 
@@ -364,6 +365,15 @@ void QBZTFoundItemsController::setupBaskets()
     startThread(QStringLiteral("basket set-up"), [this] { doSetupBaskets(); });
 }
 
+namespace {
+TestHook gBasketSetUpHook;
+} // namespace
+
+void QBZTFoundItemsController::setBasketSetUpHook(std::function<void()> hook)
+{
+    gBasketSetUpHook.set(std::move(hook));
+}
+
 void QBZTFoundItemsController::doSetupBaskets()
 {
     if (basketCntrl_ && basketColumnObject_ && labelsApply_) {
@@ -379,6 +389,7 @@ void QBZTFoundItemsController::doSetupBaskets()
     } else {
         addSaveBaskets();
     }
+    gBasketSetUpHook.run();
     if (basketCntrl_) {
         basketCntrl_->jobDidStartForBaketAtIndex(0);
         displayItemsInfoForBasketAtIndex(0);

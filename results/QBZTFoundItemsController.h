@@ -270,6 +270,9 @@ public:
     void appSuppCriteriaDidFail();
     // How long a collection waits for the panel (tests shorten it).
     static void setAppSuppWaitLimitMs(int ms);
+    // Called on the basket set-up worker right before it counts the items of
+    // the all-items basket (a test holds the worker there).
+    static void setBasketSetUpHook(std::function<void()> hook);
     // The smart-basket search of step 7: the items chosen by the criteria.
     using SmartBasketSearchRunner = std::function<FoundItemList(
         QBZTFoundItemsController& controller, const QVariantMap& settings, const FoundItemList& items,

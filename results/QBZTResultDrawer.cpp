@@ -450,9 +450,12 @@ bool QBZTResultDrawer::renameFile(const FoundItemPtr& item, const QString& newNa
         emit nameFieldReset(item->name());
         return false;
     }
+    const bool unchanged = item->isUnchangedSinceFound();
     const int err = renameNoReplace(ref.path, newName);
     if (err == 0) {
         item->setNewValues(FileRef::fromPath(QFileInfo(ref.path).path() + QLatin1Char('/') + newName));
+        // The rename changed the item's change time, nothing else.
+        item->renewFoundFacts(unchanged);
         return true;
     }
     // Step 5: errors leave the file and the field as they were.

@@ -574,7 +574,7 @@ std::unique_ptr<TreeToCheck> nodeForPath(const QString& path, const std::functio
             return nullptr;
         info.dataSize = size.dataForkBytes;
         info.setRsrcSize(size.resourceForkBytes);
-        info.itemCount = qint32(qMin<quint64>(found, quint64(INT32_MAX)));
+        info.setItemCount(qint32(qMin<quint64>(found, quint64(INT32_MAX))));
     } else {
         info.dataSize = quint64(qMax<qint64>(0, st.st_size));
     }

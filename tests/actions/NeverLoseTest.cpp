@@ -386,28 +386,44 @@ TEST_F(NeverLose, UndoOfACopyKeepsACopyThatChangedSinceAndSaysSo)
 }
 
 // Undo reports each moved item deleted or replaced at the destination, and
-// never takes a replacement back.
+// never takes a replacement back. The new b.txt holds the moved file's
+// inode number in every run (the file system may give a freed number to
+// the next new file, or not): it is the moved file written again in place,
+// of the same size, so that only its other facts tell it apart. A new d.txt
+// gets whatever inode the file system gives it.
 TEST_F(NeverLose, UndoReportsMovedItemsDeletedOrReplacedAtTheDestination)
 {
     TempTree t;
     const QString a = t.file("src/a.txt", "a");
     const QString b = t.file("src/b.txt", "b");
     const QString c = t.file("src/c.txt", "c");
+    const QString d = t.file("src/d.txt", "d");
     const QString dest = t.folder("dest");
     const FoundItemList items = itemsOfFiles({t.at("src")});
     ResultListStub list(items);
     ASSERT_TRUE(runJob(engine, moveRequest(items, &list, dest)));
     ASSERT_TRUE(QFile::remove(dest + "/a.txt"));
-    ASSERT_TRUE(QFile::remove(dest + "/b.txt"));
-    t.file("dest/b.txt", "another b");
+    struct stat moved {};
+    ASSERT_EQ(::lstat(QFile::encodeName(dest + "/b.txt").constData(), &moved), 0);
+    const QByteArray bPath = QFile::encodeName(dest + "/b.txt");
+    for (struct stat now = moved; now.st_ctim.tv_sec == moved.st_ctim.tv_sec && now.st_ctim.tv_nsec == moved.st_ctim.tv_nsec;) {
+        // Written again until the file system's clock has moved on.
+        overwrite(dest + "/b.txt", "B");
+        ASSERT_EQ(::lstat(bPath.constData(), &now), 0);
+        ASSERT_EQ(now.st_ino, moved.st_ino);
+    }
+    ASSERT_TRUE(QFile::remove(dest + "/d.txt"));
+    t.file("dest/d.txt", "another d");
 
     ASSERT_TRUE(runUndo(engine));
     EXPECT_EQ(readAll(c), QByteArray("c"));
     EXPECT_FALSE(exists(a));
     EXPECT_FALSE(exists(b));
-    EXPECT_EQ(readAll(dest + "/b.txt"), QByteArray("another b"));
+    EXPECT_FALSE(exists(d));
+    EXPECT_EQ(readAll(dest + "/b.txt"), QByteArray("B"));
+    EXPECT_EQ(readAll(dest + "/d.txt"), QByteArray("another d"));
     EXPECT_EQ(engine.lastReport().value("Not_Found").toInt(), 1);
-    EXPECT_EQ(engine.lastReport().value("Changed_Since").toInt(), 1);
+    EXPECT_EQ(engine.lastReport().value("Changed_Since").toInt(), 2);
     EXPECT_EQ(engine.lastRestoredCount(), 1);
 }
 

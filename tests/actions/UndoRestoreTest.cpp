@@ -177,7 +177,9 @@ TEST_F(UndoRestore, UndoOfACopyDeletesCopiesButNeverALockedOneOrALastCopy)
     EXPECT_EQ(readAll(shm.path() + "/orphan.txt"), QByteArray("o"));
     EXPECT_TRUE(exists(keep));
     EXPECT_TRUE(exists(locked));
-    EXPECT_EQ(alerts.countContaining(errorsText("Locked_Sing")), 1);
+    // Locking the copy changed it (its change time): it is no longer the
+    // copy the job made, and is said to be changed since.
+    EXPECT_EQ(alerts.countContaining(errorsText("Changed_Since_Sing")), 1);
     EXPECT_EQ(alerts.countContaining(errorsText("Last_Member_Sing")), 1);
 }
 

@@ -87,7 +87,7 @@ protected:
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
             it.next();
-            ++n->item.itemCount;
+            n->item.setItemCount(n->item.itemCount() + 1);
             if (it.fileInfo().isFile())
                 n->item.dataSize += quint64(it.fileInfo().size());
         }
@@ -430,7 +430,7 @@ TEST_F(ContentComparison, FolderComparisonRules)
     tree.file("k2/y", "");
     auto k1 = folderNode(tree.at("k1"));
     auto k2 = folderNode(tree.at("k2"));
-    k2->item.itemCount = k1->item.itemCount;
+    k2->item.setItemCount(k1->item.itemCount());
     EXPECT_EQ(c->iterateAndCompareForSameFolderContent(k1->item, k2->item), -1);
 
     // A .DS_Store entry facing a real file is skipped: the pair counts as equal.

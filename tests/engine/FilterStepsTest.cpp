@@ -74,7 +74,7 @@ SearchItemInfo itemWith(const Attributes& a)
     setFinderField(i, &SearchFileInfo::fileCreator, a.creator);
     i.isPackage = a.package;
     i.isFolder = a.package;
-    i.itemCount = a.itemCount;
+    i.setItemCount(a.itemCount);
     return i;
 }
 

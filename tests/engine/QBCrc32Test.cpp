@@ -54,8 +54,7 @@ SearchWalkFacts walkFacts(const QString& path)
     f.kind = quint16(st.st_mode & S_IFMT);
     f.size = quint64(st.st_size);
     f.hasTime = true;
-    f.mtimeSec = st.st_mtim.tv_sec;
-    f.mtimeNsec = quint32(st.st_mtim.tv_nsec);
+    f.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     return f;
 }
 
@@ -440,7 +439,7 @@ TEST_F(ContentChecksums, SumsAreNotReadAheadForAnItemThatIsNotWhatTheWalkSaw)
     SearchWalkFacts longer = seen;
     longer.size += 1;
     SearchWalkFacts touched = seen;
-    touched.mtimeNsec += 1;
+    touched.mtimeNs += 1;
     SearchWalkFacts folder = seen;
     folder.kind = S_IFDIR;
     SearchWalkFacts empty = seen;

@@ -221,7 +221,7 @@ TEST(SearchRecords, StoringAStructureKeepsTheFieldsPackedBesideIt)
     item.isMail = item.isLocked = item.isFolder = true;
     item.isPackage = item.isApplication = item.isImageContent = true;
     item.ferrowLabel = 7;
-    item.itemCount = 42;
+    item.setItemCount(42);
     item.setExtension("txt");
     item.setComparisonName(QVariant(3));
 
@@ -239,7 +239,7 @@ TEST(SearchRecords, StoringAStructureKeepsTheFieldsPackedBesideIt)
     auto check = [](const SearchItemInfo& i) {
         EXPECT_TRUE(i.isMail && i.isLocked && i.isFolder && i.isPackage && i.isApplication && i.isImageContent);
         EXPECT_EQ(i.ferrowLabel, 7);
-        EXPECT_EQ(i.itemCount, 42);
+        EXPECT_EQ(i.itemCount(), 42);
         EXPECT_EQ(i.walked.size, 5u);
         EXPECT_EQ(i.walked.kind, S_IFREG);
         EXPECT_TRUE(i.walked.hasTime);

@@ -32,8 +32,9 @@
 #include <QWindow>
 
 #include <atomic>
-
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 #include <cstdio>
 
@@ -72,7 +73,10 @@ protected:
     static void answer(QMessageBox* box, bool yes)
     {
         QAbstractButton* b = yes ? box->defaultButton() : box->escapeButton();
-        ASSERT_TRUE(b);
+        // A notice has its one button only (Return or Escape presses it).
+        if (!b && box->buttons().size() == 1)
+            b = box->buttons().first();
+        ASSERT_TRUE(b) << box->text().toStdString();
         b->click();
     }
 
@@ -353,11 +357,17 @@ TEST_F(WindowLifecycleTest, AReopenedResultWhoseFilesWentCountsOnlyTheItemsItHol
     ASSERT_TRUE(p);
     QPointer<QBZTResultWindow> r = searchSmall(p, 0);
     ASSERT_TRUE(r);
-    auto idle = [](QBZTResultWindow* w) {
+    // Idle: loaded and listed, and every basket counted (the all-items
+    // basket is counted by a worker of its own, which may come last).
+    auto listed = [](QBZTResultWindow* w) {
         auto* column = w ? qobject_cast<QBZTBasketColumnView*>(w->basketColumn()) : nullptr;
         QBZTFoundItemsController* c = w ? w->panel().resultList()->foundItemsController() : nullptr;
         return c && c->loadingIsComplete() && w->panel().resultList()->jobDidTerminate()
                && !w->panel().resultList()->isGatheringSize() && (!column || column->column().jobDidTerminate());
+    };
+    auto idle = [&](QBZTResultWindow* w) {
+        auto* column = w ? qobject_cast<QBZTBasketColumnView*>(w->basketColumn()) : nullptr;
+        return listed(w) && (!column || column->column().basketsCurrJobs());
     };
     ASSERT_TRUE(waitUntil([&] { return idle(r); }, 20000));
     // File > Save Result…, the save panel answered with its own proposal
@@ -379,6 +389,29 @@ TEST_F(WindowLifecycleTest, AReopenedResultWhoseFilesWentCountsOnlyTheItemsItHol
     ASSERT_TRUE(waitUntil([&] { return !saved.isEmpty() && QFileInfo(saved).size() > 0; }, 10000))
         << "nothing saved; alerts: " << alerts.join(QLatin1Char('\n')).toStdString();
     answer.stop();
+    // The reopened window's basket set-up is held right before it counts the
+    // all-items basket, the moment everything else may be done: the window
+    // must not read as idle then.
+    std::mutex held;
+    std::condition_variable release;
+    bool atSetUp = false, released = false;
+    QBZTFoundItemsController::setBasketSetUpHook([&] {
+        std::unique_lock lock(held);
+        atSetUp = true;
+        release.wait(lock, [&] { return released; });
+    });
+    auto letGo = [&] {
+        {
+            std::lock_guard lock(held);
+            released = true;
+        }
+        release.notify_all();
+        QBZTFoundItemsController::setBasketSetUpHook({});
+    };
+    struct LetGo {
+        std::function<void()> f;
+        ~LetGo() { f(); }
+    } letGoAtEnd{letGo};
     ferrow::test::TempTree away;
     // Two members of the groups leave the tree.
     for (const char* rel : {"b/report copy.txt", "b/photo copy.raw"})
@@ -394,6 +427,16 @@ TEST_F(WindowLifecycleTest, AReopenedResultWhoseFilesWentCountsOnlyTheItemsItHol
                 reopened = w;
         return reopened != nullptr;
     }, 20000)) << "the saved result did not open";
+    ASSERT_TRUE(waitUntil([&] {
+        std::lock_guard lock(held);
+        return atSetUp;
+    }, 20000)) << "the reopened window set up no baskets";
+    // Everything else may end while the count waits: the window is listed,
+    // and not yet idle.
+    ASSERT_TRUE(waitUntil([&] { return !reopened || listed(reopened); }, 20000));
+    ASSERT_TRUE(reopened);
+    EXPECT_FALSE(idle(reopened)) << "idle before its baskets are counted";
+    letGo();
     ASSERT_TRUE(waitUntil([&] { return !reopened || idle(reopened); }, 20000));
     ASSERT_TRUE(reopened);
     auto* view = qobject_cast<QBZTBasketColumnView*>(reopened->basketColumn());
