@@ -263,8 +263,8 @@ void QBZTSearchController::addNode(std::unique_ptr<TreeToCheck> node, std::uniqu
     checkTreeOwnership(root);
     if (&root == &checkTree) {
         if (std::unique_ptr<TreeToCheck>* sized = sizeTreeFor(*node)) {
-            // Two one-block files of one size whose sums differ are ordered
-            // by their sums, as the content step orders them.
+            // Two one-block files of one data size whose sums differ are
+            // ordered by their sums, as the content step orders them.
             const QBZTSearchCriteria* c = criteria();
             const bool bySums = c->isCompareContent() && c->isDataContent() && !c->isResourceContent();
             insertIntoTree(std::move(node), *sized, bySums);
@@ -306,6 +306,7 @@ void QBZTSearchController::insertIntoTree(std::unique_ptr<TreeToCheck> node, std
         TreeToCheck* at = slot->get();
         treeComparisons.fetch_add(1, std::memory_order_relaxed);
         if (bySums && at->crcCache.holdsOneBlockSum() && node->crcCache.holdsOneBlockSum()
+            && at->item.dataSize == node->item.dataSize
             && at->crcCache.oneBlockSum() != node->crcCache.oneBlockSum()) {
             path.push_back(slot);
             slot = node->crcCache.oneBlockSum() < at->crcCache.oneBlockSum() ? &at->right : &at->left;
