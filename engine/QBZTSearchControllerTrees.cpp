@@ -8,6 +8,7 @@
 // at most about 1.44 log2(n) nodes; insertion walks down and back up
 // without recursion.
 #include "engine/QBZTSearchController.h"
+#include "engine/ThreadPriority.h"
 #include "engine/QBZTSearchProgressDelegate.h"
 #include "foundation/QBDateUtilities.h"
 
@@ -23,12 +24,6 @@
 namespace ferrow {
 
 namespace {
-
-// The system beep of the engine: a line in the log (no display here).
-void engineBeep(const char* why)
-{
-    qWarning("search: %s", why);
-}
 
 QString textOf(const QVariant& v)
 {
