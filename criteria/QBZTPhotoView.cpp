@@ -283,12 +283,9 @@ CriteriaControl* QBZTPhotoView::isPhoto() const
 void QBZTPhotoView::optionsUpdate()
 {
     CriteriaControl* sender = isPhoto();
+    // The options follow the iPhoto library (or a photo criterion), also
+    // while a music or Mail library is ticked with it.
     updateCriteriaControl(sender ? sender : ctl(S("dateTakenCheck")), optionControlsDict());
-    // A music or Mail library keeps the library options off.
-    if (alreadyDisabled_ && maskDisablesAll_) {
-        ctl(S("iPhotoDeadRecsCheck"))->setEnabled(false);
-        ctl(S("iPhotoAlbumCheck"))->setEnabled(false);
-    }
 }
 
 // ---- Actions ----------------------------------------------------------------------------
@@ -450,14 +447,12 @@ void QBZTPhotoView::appsSupportWasTouched(const QVariantMap& info)
     const bool any = isImage_ || isMusic_ || isMail_;
     if (!any) {
         alreadyDisabled_ = false;
-        maskDisablesAll_ = false;
         if (!oldConditions_.isEmpty())
             restoreStates(maskedControls(), oldConditions_);
     } else if (!alreadyDisabled_) {
         alreadyDisabled_ = true;
         oldConditions_ = saveStates(maskedControls());
-        maskDisablesAll_ = isMusic_ || isMail_;
-        if (maskDisablesAll_) {
+        if (isMusic_ || isMail_) {
             for (const QString& name : maskedControls())
                 ctl(name)->setEnabled(false);
         } else {

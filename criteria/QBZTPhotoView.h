@@ -75,7 +75,6 @@ private:
     static QStringList maskedControls();
 
     bool isiPhoto_ = false;
-    bool maskDisablesAll_ = false;
     PlainControl iPhotoCheck_{CriteriaControl::Kind::CheckBox};
     QString isStr_;
     QString areStr_;

@@ -73,7 +73,8 @@ QString QBApertureSupport::sourceApertureLocationPath() const
 
 QVariantList QBApertureSupport::apertureDataWithPath(const QString& givenPath) const
 {
-    const QString path = givenPath.isEmpty() ? sourceApertureLocationPath() : givenPath;
+    // No path: the default library; an empty one: none.
+    const QString path = givenPath.isNull() ? sourceApertureLocationPath() : givenPath;
     QVariantList items;
     if (path.isEmpty())
         return items;
@@ -116,7 +117,8 @@ int QBApertureSupport::versionFromString(const QString& shortVersion)
 
 int QBApertureSupport::apertureVersionWithPath(const QString& givenPath) const
 {
-    const QString path = givenPath.isEmpty() ? sourceApertureLocationPath() : givenPath;
+    // No path: the default library; an empty one: none.
+    const QString path = givenPath.isNull() ? sourceApertureLocationPath() : givenPath;
     if (path.isEmpty())
         return 0;
     const QString info = QFileInfo(path).absolutePath() + QStringLiteral("/Info.plist");

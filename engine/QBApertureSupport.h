@@ -21,10 +21,12 @@ public:
     // Path of the library's XML data file, or the empty string.
     QString sourceApertureLocationPath() const;
     // Item records {"ImagePath", "trackId"} of the images and movies of the
-    // XML file at path (empty: sourceApertureLocationPath()).
+    // XML file at path (a null path: sourceApertureLocationPath(); an empty
+    // one: none).
     QVariantList apertureDataWithPath(const QString& path = {}) const;
     // The library version as an integer ("3.1" 310, "3.0.3" 303, "3.1.2"
-    // 312); 0 when it cannot be read.
+    // 312); 0 when it cannot be read or the path is empty but not null (a
+    // null path: the default library's).
     int apertureVersionWithPath(const QString& path = {}) const;
     // The version text of a library's Info.plist as an integer.
     static int versionFromString(const QString& shortVersion);

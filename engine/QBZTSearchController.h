@@ -528,7 +528,6 @@ public:
         ThreadInfo next;
         // A job of batches of a folder another worker walks.
         std::shared_ptr<SearchFolderListing> helpListing;
-        QThread::Priority priority = QThread::InheritPriority;
         // First-pass survivors met by this worker, not yet queued: they go
         // into the first-pass queue together (handOverWalkedItems).
         std::vector<SearchItemInfo> walked;

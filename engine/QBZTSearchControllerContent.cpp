@@ -517,11 +517,15 @@ qint16 comparePackages(const SearchItemInfo& ia, const SearchItemInfo& ib)
 }
 
 // One comparison of the two files by their block sums, checked as check
-// asks. Two files of one block each, with their sums at hand and different,
-// are ordered by them, as complete caches are.
+// asks. Two files of one block each and of one data size, with their sums
+// at hand and different, are ordered by them, as complete caches are.
+// Data forks of different lengths cannot be compared (-2), even where the
+// sizes the chain compares (data and resource together) are equal.
 qint16 compareBlockSums(QBZTSearchController& search, const QBZTSearchCriteria& c, TreeToCheck* a, TreeToCheck* b,
                         const MailWindows& mail, ContentFileCheck& check)
 {
+    if (!mail.pair && c.isDataContent() && a->item.dataSize != b->item.dataSize)
+        return -2;
     if (!mail.pair && c.isDataContent() && !c.isResourceContent() && a->crcCache.holdsOneBlockSum()
         && b->crcCache.holdsOneBlockSum() && a->crcCache.oneBlockSum() != b->crcCache.oneBlockSum())
         return b->crcCache.oneBlockSum() < a->crcCache.oneBlockSum() ? -1 : 1;

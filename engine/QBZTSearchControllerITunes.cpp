@@ -7,7 +7,6 @@
 #include "engine/QBZTSearchProgressDelegate.h"
 #include "engine/QBZTSongTagController.h"
 #include "foundation/QBDateUtilities.h"
-#include "foundation/QBFileKinds.h"
 #include "foundation/QBInterfaceUtilities.h"
 #include "foundation/QBZTErrorDelegate.h"
 #include "platform/CatalogInfo.h"
@@ -162,11 +161,8 @@ void QBZTSearchController::setiTunesSongInfo(const QVariantMap& track, bool whic
     // An AAC file has its duration and bit rate read now; the others get
     // theirs in the duration pass.
     const QBZTSearchCriteria* cr = criteria();
-    if (cr && cr->isDuration()) {
-        const QString extension = QFileInfo(info.ref.path()).suffix();
-        if (QBFileKinds::isAACFile(info.fileInfo().fileType, extension))
-            QBZTSongTagController::sharedControl().songDurationWithFSRef(info.ref, *info.songInfo(), extension);
-    }
+    if (cr && cr->isDuration() && isAACFile(&info))
+        QBZTSongTagController::sharedControl().songDurationWithFSRef(info.ref, *info.songInfo(), info.extension());
 }
 
 // ---- The missing-files question ------------------------------------------------

@@ -339,7 +339,10 @@ void QBZTSearchController::searchPhotoLibraries(QVariantMap& entry, const EntryL
         // The version of the library chosen, when it names one.
         if (const QString chosen = entry.value(kAperturePath).toString(); !chosen.isEmpty())
             apertureVersion = QBApertureSupport::sharedControl().apertureVersionWithPath(chosen);
-        processApertureLocation(entry.value(kAperturePath).toString(), currFerrowLabel,
+        // An entry without a library (stored lists hold an empty text) reads
+        // the default one.
+        const QString library = entry.value(kAperturePath).toString();
+        processApertureLocation(library.isEmpty() ? QString() : library, currFerrowLabel,
                                 entry.value(kIsMasterImages).toBool(), allProjects, projects,
                                 entry.value(kKeyList).toList());
         secondTestProcess();

@@ -8,6 +8,7 @@
 // at most about 1.44 log2(n) nodes; insertion walks down and back up
 // without recursion.
 #include "engine/QBZTSearchController.h"
+#include "engine/ThreadPriority.h"
 #include "engine/QBZTSearchProgressDelegate.h"
 #include "foundation/QBDateUtilities.h"
 
@@ -23,12 +24,6 @@
 namespace ferrow {
 
 namespace {
-
-// The system beep of the engine: a line in the log (no display here).
-void engineBeep(const char* why)
-{
-    qWarning("search: %s", why);
-}
 
 QString textOf(const QVariant& v)
 {
@@ -263,8 +258,8 @@ void QBZTSearchController::addNode(std::unique_ptr<TreeToCheck> node, std::uniqu
     checkTreeOwnership(root);
     if (&root == &checkTree) {
         if (std::unique_ptr<TreeToCheck>* sized = sizeTreeFor(*node)) {
-            // Two one-block files of one size whose sums differ are ordered
-            // by their sums, as the content step orders them.
+            // Two one-block files of one data size whose sums differ are
+            // ordered by their sums, as the content step orders them.
             const QBZTSearchCriteria* c = criteria();
             const bool bySums = c->isCompareContent() && c->isDataContent() && !c->isResourceContent();
             insertIntoTree(std::move(node), *sized, bySums);
@@ -306,6 +301,7 @@ void QBZTSearchController::insertIntoTree(std::unique_ptr<TreeToCheck> node, std
         TreeToCheck* at = slot->get();
         treeComparisons.fetch_add(1, std::memory_order_relaxed);
         if (bySums && at->crcCache.holdsOneBlockSum() && node->crcCache.holdsOneBlockSum()
+            && at->item.dataSize == node->item.dataSize
             && at->crcCache.oneBlockSum() != node->crcCache.oneBlockSum()) {
             path.push_back(slot);
             slot = node->crcCache.oneBlockSum() < at->crcCache.oneBlockSum() ? &at->right : &at->left;

@@ -3,6 +3,7 @@
 #include "engine/QBZTSearchController.h"
 
 #include "engine/QBZTSearchProgressDelegate.h"
+#include "engine/ThreadPriority.h"
 
 #include "platform/PathBytes.h"
 
@@ -262,20 +263,13 @@ bool QBZTSearchController::startNewThreadWithFSRef(const SearchCatalogEntry& fol
 void QBZTSearchController::startWorkerJob(int slot, std::shared_ptr<SearchFolderListing> helpListing)
 {
     std::unique_ptr<WalkWorker>& worker = walkWorkers_[slot - 1];
-    // A refused priority changes nothing else.
-    const QThread::Priority priority =
-        isSameSearch || isUniqueSearch ? QThread::NormalPriority : QThread::HighPriority;
     if (!worker) {
         worker = std::make_unique<WalkWorker>();
         WalkWorker* w = worker.get();
         w->thread.reset(QThread::create(onGate([this, w, slot] { walkWorkerLoop(*w, slot); })));
         w->thread->setObjectName(slot == 1 ? QStringLiteral("walk 1") : QStringLiteral("walk 2"));
         w->thread->setStackSize(kSearchThreadStackSize);
-        w->priority = priority;
-        w->thread->start(priority);
-    } else if (worker->priority != priority) {
-        worker->priority = priority;
-        worker->thread->setPriority(priority);
+        w->thread->start();
     }
     {
         std::lock_guard lock(worker->mutex);
@@ -380,6 +374,9 @@ bool QBZTSearchController::walkerWantsFolder() const
 void QBZTSearchController::doSearchThread(int slot)
 {
     ThreadInfo& info = slot == 1 ? t1Info : t2Info;
+    // 1. A refused priority only beeps.
+    if (!setCurrentThreadPriority(isSameSearch || isUniqueSearch ? 0.6 : 1.0))
+        engineBeep("the priority of a walking worker was refused");
     // The job, then the folders queued for the worker while it ran.
     do {
         tWalkSlot = slot;
@@ -596,6 +593,8 @@ void QBZTSearchController::waitUntilFreeThread()
     // D. The comparison runs while both workers walk, each with a folder
     // queued; in between, the thread sleeps until items are queued or a
     // worker takes its queued folder or is free.
+    if (!setCurrentThreadPriority(isSameSearch || isUniqueSearch ? 0.6 : 0.4))
+        engineBeep("the priority of the search thread was refused");
     for (;;) {
         runEventLoopWhenDue();
         secondTestProcess();

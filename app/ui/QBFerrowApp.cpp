@@ -20,6 +20,7 @@
 #include "app/ui/ResultWindowMenuBar.h"
 #include "app/ui/QBZTSearchWindow.h"
 #include "baskets/ui/QBZTBasketColumnView.h"
+#include "engine/ThreadPriority.h"
 #include "criteria/ui/QBZTCriteriaPaneViews.h"
 #include "foundation/GlobalState.h"
 #include "foundation/JobThreads.h"
@@ -425,6 +426,8 @@ void InstallApplicationViews(QBFerrowApp& app)
     QBKWRLibraryPanel::install();
     QBZTApplescript::setErrorPresenter([](const QVariantMap& info) { QBZTErrorDelegate::showError(info); });
     SetBeepSound([] { QApplication::beep(); });
+    // The search's threads beep through the main thread.
+    setEngineBeepSound([] { QMetaObject::invokeMethod(qApp, [] { QApplication::beep(); }, Qt::QueuedConnection); });
     InstallCriteriaPaneViews();
     InstallBasicModeViews();
     QBZTStrategyView::installHooks();

@@ -9,6 +9,8 @@
 #include "criteria/QBZTSpecialCriteriaView.h"
 #include "foundation/QBInterfaceUtilities.h"
 #include "foundation/ui/QBDisclosureButton.h"
+#include "foundation/ui/QBInterfaceUtilitiesUI.h"
+#include "foundation/ui/QBOpenPanel.h"
 #include "foundation/ui/ViewStateBinding.h"
 
 #include <QButtonGroup>
@@ -21,6 +23,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 #include <QEvent>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPointer>
 #include <QPixmap>
@@ -269,10 +272,39 @@ QToolButton* kindChooserButton(QWidget* box, QLineEdit* field, QBZTFileView* pan
     return button;
 }
 
+// The button beside the creator field: the creator code of one chosen file
+// goes into the field, in place of its text.
+QToolButton* creatorChooserButton(QWidget* box, QLineEdit* field, QBZTFileView* pane)
+{
+    auto* button = new QToolButton(box);
+    button->setText(QStringLiteral("\u2026"));
+    button->setObjectName(QStringLiteral("chooseCreator"));
+    button->setToolTip(paneText(QStringLiteral("Files.chooseCreator")));
+    QObject::connect(button, &QToolButton::clicked, pane, [box, field, pane] {
+        if (!field->isEnabled()) {
+            PaneBeep();
+            return;
+        }
+        const QPointer<QLineEdit> target(field);
+        QBInterfaceUtilitiesUI::askForTypes(
+            [target, pane](QBOpenPanel* panel, int code, const QVariant&) {
+                if (!target || code != 1 || panel->filenames().isEmpty())
+                    return;
+                const QString path = panel->filenames().first();
+                if (!QFileInfo::exists(path))
+                    return;
+                target->setText(QBZTKindChooser::codesOfFile(path).creator);
+                pane->controlTextDidChange();
+            },
+            box->window(), {}, QStringLiteral("ask_single_type"));
+    });
+    return button;
+}
+
 // ---- Files and packages ------------------------------------------------------------------
 
 // The type, extension or creator row: cells, operator, the list field with
-// (for types and extensions) its chooser button, and a line of help.
+// its chooser button, and a line of help.
 void buildListRow(Maker& m, QBZTFileView* pane, int r, const std::shared_ptr<QBZTKindCaches>& kindCaches)
 {
     QBZTFileView::Outlets& o = pane->outlets();
@@ -288,11 +320,10 @@ void buildListRow(Maker& m, QBZTFileView* pane, int r, const std::shared_ptr<QBZ
     // sheet: the row itself has none of them.
     lr.kindSetPopup = lr.list = lr.offBtn = lr.onBtn = CriteriaControl::none();
     lr.btn = CriteriaControl::none();
-    if (r != QBZTFileView::CreatorRow) {
-        QToolButton* chooser = kindChooserButton(box, field, pane, r, kindCaches);
-        line->addWidget(chooser);
-        lr.btn = m.keep(new ButtonControl(chooser, CriteriaControl::Kind::PushButton));
-    }
+    QToolButton* chooser = r == QBZTFileView::CreatorRow ? creatorChooserButton(box, field, pane)
+                                                         : kindChooserButton(box, field, pane, r, kindCaches);
+    line->addWidget(chooser);
+    lr.btn = m.keep(new ButtonControl(chooser, CriteriaControl::Kind::PushButton));
     g->addLayout(line, 0, 1);
     auto* info = new QLabel(paneText(QString::fromLatin1(infoKeys[r])), box);
     QFont small = info->font();

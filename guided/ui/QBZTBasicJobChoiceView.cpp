@@ -35,7 +35,6 @@ protected:
     {
         QPainter p(this);
         TextAttributes attrs = embossedDictionaryString(true, 0, 0.1);
-        attrs.shadowColor = QColor::fromRgbF(1, 1, 1, 0.6f);
         attrs.alignment = Qt::AlignCenter;
         drawAttributedText(p, QRectF(rect()), text(), attrs);
     }
@@ -215,10 +214,12 @@ QList<QBZTBasicJobChoiceView::BoxGeometry> QBZTBasicJobChoiceView::boxGeometries
         const QRectF t = box.title->geometry();
         const QRectF m = box.lowest ? QRectF(box.lowest->geometry()) : QRectF();
         BoxGeometry g;
-        // From the title's top down to 5 below the lowest control.
+        // From 1 above the title down to 5 below the lowest control; the
+        // title strip from 1 above the title to 3 below it.
         const qreal bottom = (m.isNull() ? t.bottom() : m.bottom()) + 5;
-        g.box = QRectF(t.x(), t.y(), t.width(), bottom - t.y() + 1);
-        g.title = QRectF(t.x(), t.y(), t.width(), t.height() + 3);
+        const qreal top = t.y() - 1;
+        g.box = QRectF(t.x(), top, t.width(), bottom - top);
+        g.title = QRectF(t.x(), top, t.width(), t.height() + 4);
         // Duplicate: top always, bottom when alone; similar: top when it is
         // the first of fewer than two, bottom when the last of two; option:
         // bottom when the last of three.

@@ -227,22 +227,6 @@ void QBZTBasicMainView::mousePressEvent(QMouseEvent* e)
     QBZTBasicSuperview::mousePressEvent(e);
 }
 
-void QBZTBasicMainView::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    // The header and the info line: light strips with a rule toward the jobs.
-    const QRect header = header_->geometry();
-    QLinearGradient g(QPointF(0, header.top()), QPointF(0, header.bottom()));
-    g.setColorAt(0, greyColor(0.95));
-    g.setColorAt(1, greyColor(0.88));
-    p.fillRect(header, g);
-    p.setPen(greyColor(0.67));
-    p.drawLine(header.bottomLeft(), header.bottomRight());
-    const QRect info = info_->geometry();
-    p.fillRect(info, greyColor(windowIsActive() ? 0.92 : 0.94));
-    p.drawLine(info.topLeft(), info.topRight());
-}
-
 void InstallBasicModeViews()
 {
     QBZTBasicModeContrl::setViewBuilder([](QBZTBasicModeContrl* c) {

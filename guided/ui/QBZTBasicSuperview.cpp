@@ -53,7 +53,8 @@ QBZTBasicSuperview::QBZTBasicSuperview(QWidget* parent) : NSView_extension(paren
 
 void QBZTBasicSuperview::drawFieldHeaderWithRect(QPainter& p, const QRectF& rect)
 {
-    const QRectF r(rect.x() + 0.2, rect.y() - 2, rect.width() - 1, rect.height() + 2);
+    // From 4 above the field to 2 above its bottom edge.
+    const QRectF r(rect.x() + 0.2, rect.y() - 4, rect.width() - 1, rect.height() + 2);
     const QPainterPath path = BasicRoundedPath(r, true, true, false, false, 5.5);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);

@@ -1,5 +1,6 @@
 #include "guided/ui/QBZTStrategyView.h"
 
+#include "foundation/DrawingHelpers.h"
 #include "foundation/FinderLabels.h"
 #include "foundation/QBDocumentKinds.h"
 #include "foundation/ui/KindTableView.h"
@@ -589,12 +590,10 @@ void DrawStrategyStepBox(QPainter& p, const QRectF& b)
     const qreal x = b.x(), y = b.y(), w = b.width(), h = b.height();
     // 1. The box with its shadow, down and to the right.
     const QRectF box(x, y, w - 4, h - 4);
-    QPainterPath shadow;
-    shadow.addRoundedRect(box.translated(3, 3), 7, 7);
-    p.fillPath(shadow, QColor(0, 0, 0, 60));
     QPainterPath path;
     path.addRoundedRect(box, 7, 7);
-    p.fillPath(path, QColor::fromRgbF(0.97f, 0.97f, 0.97f));
+    fillPathWithShadow(p, path, QColor::fromRgbF(0.97f, 0.97f, 0.97f), QPointF(3, 3), 3,
+                       QColor::fromRgbF(0, 0, 0, 1.0f / 3));
     // 2. The title band along the top edge, its top corners rounded.
     const QRectF inner(x + 3, y + 3, w - 10, h - 10);
     const QRectF band(inner.x() + 1.2, inner.y() + 1.2, inner.width() - 2.4, kHeaderHeight);
@@ -606,7 +605,8 @@ void DrawStrategyStepBox(QPainter& p, const QRectF& b)
     bandPath.arcTo(QRectF(band.right() - 12, band.top(), 12, 12), 90, -90);
     bandPath.lineTo(band.bottomRight());
     bandPath.closeSubpath();
-    QLinearGradient shade(band.center().x(), band.top(), band.center().x(), band.bottom());
+    // Grey from the top to a third down, then darker to black at the bottom.
+    QLinearGradient shade(band.center().x(), band.top() + band.height() / 3, band.center().x(), band.bottom());
     shade.setColorAt(0, QColor::fromRgbF(0.4444f, 0.4444f, 0.4444f));
     shade.setColorAt(1, Qt::black);
     p.fillPath(bandPath, shade);

@@ -106,6 +106,55 @@ inline QByteArray silentMpeg(int frames)
     return one.repeated(frames);
 }
 
+inline QByteArray atom(const QByteArray& type, const QByteArray& body)
+{
+    return be(quint32(8 + body.size()), 4) + type + body;
+}
+
+inline QByteArray dataAtom(const QByteArray& value, quint32 type = 1)
+{
+    return atom("data", be(type, 4) + be(0, 4) + value);
+}
+
+inline QByteArray ilstItem(const QByteArray& name, const QByteArray& value)
+{
+    return atom(name, dataAtom(value));
+}
+
+inline QByteArray copyright(const char* rest)
+{
+    return QByteArray("\xA9", 1) + rest;
+}
+
+// An MPEG-4 audio file: the metadata in moov/udta/meta/ilst, optionally with
+// a sound track of the given length in seconds.
+inline QByteArray mpeg4(const QByteArray& ilstItems, int seconds = 0, bool movieHeaderLast = false)
+{
+    const QByteArray hdlr = atom("hdlr", be(0, 4) + be(0, 4) + "mdirappl" + QByteArray(9, '\0'));
+    const QByteArray meta = atom("meta", be(0, 4) + hdlr + atom("ilst", ilstItems));
+    QByteArray moov;
+    if (seconds > 0) {
+        const quint32 scale = 44100;
+        const QByteArray mdhd = atom("mdhd", be(0, 4) + be(0, 4) + be(0, 4) + be(scale, 4) + be(scale * seconds, 4)
+                                                 + be(0, 4));
+        const QByteArray soun = atom("hdlr", be(0, 4) + be(0, 4) + "soun" + QByteArray(12, '\0') + QByteArray(1, '\0'));
+        // The elementary stream descriptor gives the average bit rate (rounded up by TagLib to 128 kbit/s).
+        const QByteArray esds = atom("esds", be(0, 4) + QByteArray("\x03\x19\x00\x01\x00\x04\x11\x40\x15", 9)
+                                                 + be(0, 3) + be(128000, 4) + be(127500, 4) + QByteArray("\x06\x01\x02", 3));
+        const QByteArray mp4a = atom("mp4a", QByteArray(6, '\0') + be(1, 2) + QByteArray(8, '\0') + be(2, 2)
+                                                 + be(16, 2) + be(0, 2) + be(0, 2) + be(44100u << 16, 4) + esds);
+        const QByteArray stsd = atom("stsd", be(0, 4) + be(1, 4) + mp4a);
+        const QByteArray trak = atom("trak", atom("mdia", mdhd + soun + atom("minf", atom("stbl", stsd))));
+        moov += trak;
+    }
+    moov += atom("udta", meta);
+    const QByteArray ftyp = atom("ftyp", QByteArray("M4A ") + be(0, 4) + "M4A mp42isom");
+    const QByteArray mdat = atom("mdat", QByteArray(seconds * 16000, '\0'));
+    // Many encoders write the movie header after the media data, so that
+    // the file ends with the last tag item.
+    return movieHeaderLast ? ftyp + mdat + atom("moov", moov) : ftyp + atom("moov", moov) + mdat;
+}
+
 } // namespace songbytes
 
 } // namespace ferrow::test

@@ -13,6 +13,8 @@
 #include "criteria/ui/QBZTKindChooserSheet.h"
 #include "engine/QBZTSearchCriteria.h"
 #include "foundation/ui/QBDisclosureButton.h"
+#include "foundation/ui/QBOpenPanel.h"
+#include "platform/FinderInfo.h"
 #include "platform/Identifiers.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ObjectRegistry.h"
@@ -21,6 +23,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
@@ -222,4 +225,81 @@ TEST_F(BuiltInPaneWidgets, TheChoosersFollowTheirRowsAndHideWhileTheWizardIsShow
     EXPECT_FALSE(types->isHidden());
     EXPECT_FALSE(exts->isHidden());
     EXPECT_FALSE(pane->strategyIsOut());
+}
+
+TEST_F(BuiltInPaneWidgets, TheCreatorChooserTakesTheCreatorOfAChosenFile)
+{
+    QObject window;
+    std::unique_ptr<QBZTCriteriaSuperview> files(QBZTFilesPackagesCntrl::initWithWidth(600));
+    files->setWindow(&window);
+    NotificationCenter::distributed().post("installSummaryNotification", ids::kApplication,
+                                           {{"window", ObjectRegistry::idString(&window)}});
+    drain();
+    auto* view = qobject_cast<QBZTCriteriaPaneView*>(files->view());
+    ASSERT_TRUE(view);
+    view->show();
+    auto* choose = view->findChild<QToolButton*>("chooseCreator");
+    ASSERT_TRUE(choose);
+    const auto& row = view->rows()[QBZTFileView::CreatorRow];
+    QTest::mouseClick(row.triangle, Qt::LeftButton);
+    drain();
+    if (row.check->isChecked())
+        row.check->click();
+    drain();
+    // Off with its criterion, live once the criterion compares a value.
+    EXPECT_FALSE(choose->isEnabled());
+    row.check->click();
+    drain();
+    row.box->findChildren<QRadioButton*>().last()->click();
+    drain();
+    ASSERT_TRUE(choose->isEnabled());
+    QLineEdit* field = nullptr;
+    for (QLineEdit* e : row.box->findChildren<QLineEdit*>())
+        field = e;
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(field->isEnabled());
+
+    test::TempTree tree;
+    const QString withCreator = tree.file("letter.txt", "text");
+    FinderInfo info;
+    info.setFileType(0x54455854);      // 'TEXT'
+    info.setFileCreator(0x74747874);   // 'ttxt'
+    if (writeFinderInfo(withCreator, info) != kNoErr)
+        GTEST_SKIP() << "no extended attributes here";
+    const QString without = tree.file("plain", "text");
+    struct Case {
+        const char* what;
+        QString path;   // empty: the panel is cancelled
+        QString expected;
+    };
+    const std::vector<Case> cases{
+        {"a file with a creator", withCreator, "'ttxt'"},
+        {"cancelled: the field keeps its text", {}, "'ttxt'"},
+        {"a file without one", without, "''"},
+    };
+    for (const Case& k : cases) {
+        choose->click();
+        drain();
+        QBOpenPanel* panel = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<QBOpenPanel*>(w); p && p->isVisible())
+                panel = p;
+        ASSERT_TRUE(panel) << k.what;
+        if (k.path.isEmpty()) {
+            panel->reject();
+        } else {
+            panel->setDirectory(QFileInfo(k.path).absolutePath());
+            panel->selectFile(k.path);
+            // A file the panel's listing has not read yet is typed in.
+            if (panel->filenames().value(0) != k.path)
+                if (auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                    name->setText(k.path);
+            ASSERT_EQ(panel->filenames(), QStringList{k.path}) << k.what;
+            panel->accept();
+        }
+        drain();
+        EXPECT_EQ(field->text(), k.expected) << k.what;
+    }
+    const QBZTSearchCriteria c(files->criteriaValue(nullptr, true));
+    EXPECT_TRUE(c.isCreator());
 }

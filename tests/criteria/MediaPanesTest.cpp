@@ -263,10 +263,23 @@ TEST(PhotoPane, LibraryMaskSavedAtFirstTickAndGivenBack)
     p.appsSupportWasTouched(library("isiTunes", true, true, false));
     for (const QString& c : six)
         EXPECT_FALSE(p.ctl(c)->isEnabled()) << c.toStdString();
-    // iPhoto ticked after: nothing changes.
+    // iPhoto ticked after: the photo criteria stay off; the iPhoto options
+    // follow the iPhoto library, whatever else is ticked with it.
     p.appsSupportWasTouched(library("isIPhoto", true, true, true));
+    for (const QString& c : six) {
+        const bool option = c == "iPhotoDeadRecsCheck" || c == "iPhotoAlbumCheck";
+        EXPECT_EQ(p.ctl(c)->isEnabled(), option) << c.toStdString();
+    }
+    // iPhoto off again, music still ticked: all six off.
+    p.appsSupportWasTouched(library("isIPhoto", false, true, false));
     for (const QString& c : six)
         EXPECT_FALSE(p.ctl(c)->isEnabled()) << c.toStdString();
+    // Mail and iPhoto: the options follow iPhoto there too.
+    p.appsSupportWasTouched(library("isIPhoto", true, false, true, true));
+    EXPECT_TRUE(p.ctl("iPhotoDeadRecsCheck")->isEnabled());
+    EXPECT_TRUE(p.ctl("iPhotoAlbumCheck")->isEnabled());
+    EXPECT_FALSE(p.ctl("dateTakenCheck")->isEnabled());
+    p.appsSupportWasTouched(library("isIPhoto", false, true, false));
     // Every library off: the states of the first tick.
     p.appsSupportWasTouched(library("isIPhoto", false, false, false));
     p.appsSupportWasTouched(library("isiTunes", false, false, false));

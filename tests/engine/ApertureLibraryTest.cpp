@@ -121,6 +121,28 @@ TEST_F(ApertureTest, VersionIsReadFromTheLibraryInfo)
     EXPECT_EQ(QBApertureSupport::sharedControl().apertureVersionWithPath(xmlPath), 0);
 }
 
+TEST_F(ApertureTest, ANullPathReadsTheDefaultLibraryAndAnEmptyOneNothing)
+{
+    writeLibrary(QStringLiteral("3.1"), {{QStringLiteral("11"), QVariantMap{{QStringLiteral("MediaType"), QStringLiteral("Image")},
+                                                                          {QStringLiteral("ImagePath"), QStringLiteral("/a.jpg")}}}});
+    const QBApertureSupport& reader = QBApertureSupport::sharedControl();
+    struct Case {
+        const char* what;
+        QString path;
+        qsizetype items;
+        int version;
+    };
+    const std::vector<Case> cases{
+        {"null: the default library", QString(), 1, 310},
+        {"empty: none", QStringLiteral(""), 0, 0},
+        {"the library's own file", xmlPath, 1, 310},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(reader.apertureDataWithPath(k.path).size(), k.items) << k.what;
+        EXPECT_EQ(reader.apertureVersionWithPath(k.path), k.version) << k.what;
+    }
+}
+
 TEST_F(ApertureTest, DataFileFoundThroughTheLibraryWhenTheRecordedOneIsGone)
 {
     QBApertureSupport& a = QBApertureSupport::sharedControl();

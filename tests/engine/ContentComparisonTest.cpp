@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -184,6 +186,48 @@ TEST_F(ContentComparison, WithoutContentEqualSizesAreTheSameUnread)
         {ck::kSizeStruct, QVariantMap{{ck::kIsSame, true}, {ck::kIsSameData, true}, {ck::kIsSameResource, true}}}});
     b->item.setRsrcSize(3);
     EXPECT_EQ(c2->compareForSameSize(a.get(), b.get()), 1);
+}
+
+TEST_F(ContentComparison, DataForksOfOtherLengthsCannotBeComparedWhateverTheirTotals)
+{
+    // Data and resource sizes together, data content: 100 + 50 is 150 + 0,
+    // yet two data forks of different lengths cannot be compared, whether
+    // their sums are at hand (one block each, or complete caches) or not.
+    auto c = controllerFor(QVariantMap{
+        {ck::kIsSize, true},
+        {ck::kSizeStruct, QVariantMap{{ck::kIsSame, true}, {ck::kIsSameData, true}, {ck::kIsSameResource, true}}},
+        {ck::kIsContent, true},
+        {ck::kContentStruct, QVariantMap{{ck::kIsData, true}}}});
+    struct Case {
+        const char* what;
+        int dataA, rsrcA, dataB, rsrcB;
+        bool sumsAtHand;
+        std::vector<qint16> answers;
+    };
+    const std::vector<Case> cases{
+        {"one block each, sums at hand", 100, 50, 150, 0, true, {-2}},
+        {"one block each, read", 100, 50, 150, 0, false, {-2}},
+        {"two blocks each, complete caches", 5000, 3000, 8000, 0, true, {-2}},
+        {"one data size, sums at hand", 150, 0, 150, 0, true, {-1, 1}},
+        {"one data size, read", 150, 0, 150, 0, false, {-1, 1}},
+    };
+    for (const Case& k : cases) {
+        auto a = fileNode(tree.file(QStringLiteral("a %1").arg(k.what), QByteArray(k.dataA, 'x')));
+        auto b = fileNode(tree.file(QStringLiteral("b %1").arg(k.what), QByteArray(k.dataB, 'y')));
+        a->item.setRsrcSize(quint64(k.rsrcA));
+        b->item.setRsrcSize(quint64(k.rsrcB));
+        if (k.sumsAtHand) {
+            // Each met its own copy first: its sums are cached to the end.
+            for (TreeToCheck* n : {a.get(), b.get()}) {
+                auto copy = fileNode(n->item.ref.path());
+                copy->item.setRsrcSize(n->item.rsrcSize());
+                ASSERT_EQ(c->compareForSameSize(n, copy.get()), 0) << k.what;
+                ASSERT_TRUE(n->crcCache) << k.what;
+            }
+        }
+        const qint16 r = c->compareForSameSize(a.get(), b.get());
+        EXPECT_NE(std::find(k.answers.begin(), k.answers.end(), r), k.answers.end()) << k.what << ": " << r;
+    }
 }
 
 TEST_F(ContentComparison, MailMessagesCompareByMessageSize)

@@ -1,7 +1,9 @@
 #include "LibraryFixtures.h"
+#include "MediaFixtures.h"
 
 #include "engine/QBKWRFilesUtilities.h"
 #include "engine/SearchKeys.h"
+#include "platform/FinderInfo.h"
 
 #include <QProcess>
 
@@ -12,6 +14,11 @@ using namespace ferrow::itunes;
 using namespace ferrow::test::library;
 
 namespace {
+
+constexpr quint32 fourCC(const char (&s)[5])
+{
+    return quint32(quint8(s[0])) << 24 | quint32(quint8(s[1])) << 16 | quint32(quint8(s[2])) << 8 | quint8(s[3]);
+}
 
 QVariantMap track(int id, const QVariant& location, const QString& name, const QString& type = kTrackTypeFile)
 {
@@ -490,6 +497,56 @@ TEST_F(ITunesGathering, OnlyPlainFilesBecomeCandidates)
     auto c = gather(nameCriteria(), -1);
     EXPECT_EQ(labels().keys(), QStringList{"a b.mp3"});
     EXPECT_TRUE(alerts.requests.isEmpty()) << "they exist: they are not missing";
+}
+
+
+TEST_F(ITunesGathering, TracksOfAnAACFileHaveTheirDurationsReadAtOnceWhenDurationsAreCompared)
+{
+    // One 7-second MPEG-4 song under several names: an AAC file by its
+    // extension (with case) or by its file type has its duration read as it
+    // is gathered; the others wait for the duration pass.
+    using namespace ferrow::test::songbytes;
+    const QByteArray song = mpeg4(ilstItem(copyright("nam"), "T"), 7);
+    struct Case {
+        const char* name;
+        quint32 type;
+        int duration;
+    };
+    const std::vector<Case> cases{
+        {"Music/song.m4a", 0, 7},
+        {"Music/audible.aa", 0, 7},
+        {"Music/typed.xy", fourCC("M4A "), 7},
+        {"Music/typed.x", fourCC("M4P "), 7},
+        {"Music/upper.M4A", 0, 0},
+        {"Music/plain.mp3", 0, 0},
+    };
+    QVariantMap tracks;
+    int id = 0;
+    for (const Case& k : cases) {
+        const QString path = tree.file(QString::fromLatin1(k.name), song);
+        if (k.type) {
+            FinderInfo info;
+            info.setFileType(k.type);
+            if (writeFinderInfo(path, info) != kNoErr)
+                GTEST_SKIP() << "no extended attributes here";
+        }
+        ++id;
+        tracks.insert(QString::number(id), track(id, fileURL(path), QString::fromLatin1(k.name)));
+    }
+    ASSERT_TRUE(plist::writeFile(libraryPath, QVariantMap{{kTracks, tracks}}));
+    gather(nameCriteria({{QStringLiteral("isDuration"), true},
+                         {QStringLiteral("durationStruct"), QVariantMap{{QStringLiteral("isSame"), true}}}}),
+           -1);
+    QMap<QString, int> durations;
+    for (const SearchItemInfo& i : queue) {
+        ASSERT_TRUE(i.songInfo());
+        durations.insert(i.originalName(), i.songInfo()->duration);
+    }
+    for (const Case& k : cases) {
+        const QString name = QFileInfo(QString::fromLatin1(k.name)).fileName();
+        ASSERT_TRUE(durations.contains(name)) << k.name << ": " << durations.keys().join(",").toStdString();
+        EXPECT_EQ(durations.value(name), k.duration) << k.name;
+    }
 }
 
 } // namespace

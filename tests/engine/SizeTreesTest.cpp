@@ -231,6 +231,48 @@ TEST_F(SizeTreesTest, TheSizeOfATreeIsTheSizeTheChainCompares)
     }
 }
 
+TEST_F(SizeTreesTest, OneBlockFilesOfOneTotalButOtherDataSizesAreNotOrderedByTheirSums)
+{
+    // Data and resource sizes together, data content: "a" is 100 bytes and
+    // a 50-byte resource fork, "b" and its copy 150 bytes and none. The
+    // totals agree, the data forks cannot be compared: the first item met
+    // drops every later one of another data size. Files of one data size
+    // are still ordered and grouped by their sums.
+    const QVariantMap dataAndResource{
+        {"isContent", true},
+        {"contentStruct", QVariantMap{{"isData", true}}},
+        {"isSize", true},
+        {"sizeStruct", QVariantMap{{"isSame", true}, {"isSameData", true}, {"isSameResource", true}}}};
+    tree.file("a", QByteArray(100, 'x'));
+    tree.file("b", QByteArray(150, 'y'));
+    tree.file("b copy", QByteArray(150, 'y'));
+    tree.file("c", QByteArray(150, 'z'));
+    tree.file("c copy", QByteArray(150, 'z'));
+    struct Case {
+        const char* what;
+        QStringList order;
+        std::size_t found;
+    };
+    const std::vector<Case> cases{
+        {"another data size first", {"a", "b", "b copy"}, 0},
+        {"one data size only", {"b", "c", "b copy", "c copy"}, 4},
+        {"one data size, then another", {"b", "c", "a", "b copy"}, 2},
+    };
+    for (const Case& k : cases) {
+        auto c = make(dataAndResource);
+        for (const QString& name : k.order) {
+            SearchItemInfo item = walked(*c, name);
+            ASSERT_TRUE(item.blockSums()) << k.what;
+            if (name == "a")
+                item.setRsrcSize(50);
+            ASSERT_TRUE(offer(*c, std::move(item))) << k.what;
+            c->secondTestProcess();
+        }
+        const auto got = finalResults(*c);
+        EXPECT_EQ(got.size(), k.found) << k.what << ": " << text(got);
+    }
+}
+
 TEST_F(SizeTreesTest, AChainWithAStepBeforeTheSizeKeepsOneTree)
 {
     // A unique search by genre and size: a song without genre text cannot be

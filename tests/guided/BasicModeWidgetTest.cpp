@@ -255,6 +255,11 @@ TEST_F(BasicModeWidgetTest, BoxesAreRoundedByHowManyACollectionHas)
             // The box holds its last control, the title strip sits at its top.
             EXPECT_EQ(boxes[i].title.top(), boxes[i].box.top());
         }
+        // The duplicate box and its strip start 1 above its title; the strip
+        // ends 3 below it.
+        const QRectF t = v->dupTitleFld()->geometry();
+        EXPECT_EQ(boxes[0].title, QRectF(t.x(), t.y() - 1, t.width(), t.height() + 4)) << c.collection;
+        EXPECT_EQ(boxes[0].box.top(), t.y() - 1) << c.collection;
         // Every control fits in the collection's height.
         for (QWidget* w : v->findChildren<QWidget*>())
             EXPECT_LE(w->geometry().bottom(), QBZTBasicJobsView::collectionViewHeight(c.collection))
