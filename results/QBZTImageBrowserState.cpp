@@ -160,6 +160,8 @@ bool QBZTViewSwitch::switchViewAction(int tag)
 {
     if (isSwitchingView_ || (canSwitch && !canSwitch()))
         return false;
+    if (clearSelection)
+        clearSelection();
     const bool toBrowser = tag == 2;
     if (readShowsBrowser && readShowsBrowser() == toBrowser)
         return false;

@@ -80,6 +80,7 @@ public:
     std::function<bool()> readShowsBrowser;
     std::function<void(bool)> storeShowsBrowser; // stores and saves
     std::function<bool()> canSwitch;             // no job, no size gathering
+    std::function<void()> clearSelection;        // the view being left selects nothing
     std::function<void(bool toBrowser)> reload;  // "basketDidChange"; display ends later
     std::function<void(bool toBrowser)> showContainer;
 

@@ -98,6 +98,8 @@ QBZTResultViews::QBZTResultViews(QBZTResultPanel* panel, QBZTFoundListOutlineVie
         resultprefs::save();
     };
     switch_.canSwitch = [this] { return list_->jobDidTerminate() && !list_->isGatheringSize(); };
+    // The two views share one selection: leaving either clears it.
+    switch_.clearSelection = [this] { listView_->selectionModel()->clearSelection(); };
     // Both views show the same model: the content is there already, so the
     // display ends at once.
     switch_.reload = [this](bool) { switch_.displayDidEnd(); };
@@ -236,7 +238,7 @@ void QBZTResultViews::switchViewAction(int tag)
 void QBZTResultViews::showResultByQuickLookView(bool browser)
 {
     stack_->setCurrentWidget(browser ? static_cast<QWidget*>(ibSuperview_) : listSplit_);
-    // The selection stays as it was; the view that comes shows it.
+    // A selection made since (none, after a switch) is brought into view.
     const QModelIndex current = listView_->selectionModel()->currentIndex();
     if (current.isValid() && listView_->selectionModel()->isRowSelected(current.row(), QModelIndex())) {
         if (browser)

@@ -401,7 +401,7 @@ TEST_F(SavedResultFactsTest, AFolderNamedManyTimesIsWalkedOnceAndOnItsOwnVolume)
     const std::map<QString, int> seen = opens.take();
     EXPECT_EQ(seen.at(tree.at("big/d0")), 1) << "the folder is walked once per entry";
     // d0..d3 with a file each, and the mount point as one item.
-    EXPECT_EQ(back.outcome.list->front()->item.itemCount, 9);
+    EXPECT_EQ(back.outcome.list->front()->item.itemCount(), 9);
     if (!volume.ok())
         GTEST_SKIP() << "no tmpfs can be mounted here: the volume's bound is not checked";
     EXPECT_EQ(seen.at(mnt), 0) << "the walk entered another volume";
