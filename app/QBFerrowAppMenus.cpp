@@ -210,8 +210,14 @@ void QBFerrowApp::buildDocumentMenus()
     menus_.labelMenu->addItem(menuText("Label Selected Items…"), 1, QStringLiteral("systemLabelAction:"));
     menus_.labelMenu->addItem(menuText("Label Basket Items…"), 2, QStringLiteral("systemLabelAction:"));
     menus_.basketMenu = newMenu("Basket");
-    menus_.basketMenu->addItem(menuText("New Basket"), 1);
-    menus_.basketMenu->addItem(menuText("New Smart Basket…"), 2);
+    menus_.basketMenu->addItem(menuText("New Basket"), 5);
+    menus_.basketMenu->addItem(menuText("New Smart Basket…"), 6);
+    menus_.basketMenu->addSeparator();
+    // The result window in front fills these with its saved baskets.
+    menus_.basketMenu->addItem(menuText("Make Active"), 1);
+    menus_.basketMenu->addItem(menuText("Remove"), 2);
+    menus_.basketMenu->addItem(menuText("Modify"), 3);
+    menus_.basketMenu->addItem(menuText("Delete"), 4);
     documentMenus()->awakeFromNib(menus_.searchMenu.get(), menus_.criteriaPanesMenu.get(), menus_.resultMenu.get(),
                                   menus_.basketMenu.get(), menus_.labelMenu.get());
     // The result list's own commands, after the items the controller keeps:

@@ -279,6 +279,8 @@ void QBZTController::menuNeedsUpdate(MenuModel& menu)
             result->setupBasketMenus(menu);
             for (const MenuItemPtr& item : before)
                 item->enabled = true;
+        } else {
+            QBZTResultWindowMenus::DetachBasketLists(menu);
         }
     }
 }

@@ -13,6 +13,7 @@
 #include "results/QBZTResultPanel.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QFileInfo>
 #include <QSet>
 
@@ -26,7 +27,9 @@ constexpr int kSelectAllDuplicates = 2, kFlagItems = 10, kFindEmptyFolders = 12;
 // The result list's own commands (burn, move, trash, export, remove from the
 // list) keep the list's tags; the drawer's information follows them.
 constexpr int kBurn = 5, kRemoveFromList = 9, kShowInfo = 11;
-constexpr int kNewBasket = 1, kNewSmartBasket = 2;
+constexpr int kNewBasket = 5, kNewSmartBasket = 6;
+// The Basket menu's lists: make active, remove, modify, delete.
+constexpr int kBasketListTags[] = {1, 2, 3, 4};
 // The basket column's own commands for them.
 constexpr int kColumnNewSmartBasket = -2, kColumnNewManualBasket = -3;
 // The context menu's entries the File menu shares.
@@ -208,6 +211,52 @@ void QBZTResultWindowMenus::setupBasketMenus(MenuModel& menu)
     const bool enabled = column && column->validateMenuItem();
     for (int tag : {kNewBasket, kNewSmartBasket})
         setItem(menu, tag, enabled, panel_);
+    // The saved baskets to make active, remove, modify and delete, as the
+    // column's own basket menu lists them, without its title item.
+    if (!column) {
+        DetachBasketLists(menu);
+        return;
+    }
+    BasketMenuEntry title;
+    title.tag = -1000;
+    const QList<BasketMenuList> lists = column->setupBasketMenus({{title}, {title}, {title}, {title}});
+    QPointer<QBZTBasketCntrl> target(column);
+    for (int i = 0; i < 4 && i < lists.size(); ++i) {
+        MenuItemPtr item = menu.itemWithTag(kBasketListTags[i]);
+        if (!item)
+            continue;
+        auto sub = std::make_shared<MenuModel>(item->title);
+        for (const BasketMenuEntry& e : lists.at(i)) {
+            if (e.separator) {
+                sub->addSeparator();
+                continue;
+            }
+            MenuItemPtr entry = sub->addItem(e.title, e.tag, e.action);
+            entry->toolTip = e.toolTip;
+            entry->representedObject = e.representedObject;
+            entry->enabled = e.enabled && !e.action.isEmpty();
+            entry->target = panel_;
+            // An entry that cannot act (the placeholder) beeps if reached.
+            const bool acts = entry->enabled;
+            entry->handler = [target, e, acts](MenuItem&) {
+                if (acts && target)
+                    target->basketMenuEntryAction(e);
+                else
+                    Beep();
+            };
+        }
+        item->target = panel_;
+        item->submenu = std::move(sub);
+    }
+}
+
+void QBZTResultWindowMenus::DetachBasketLists(MenuModel& menu)
+{
+    for (int tag : kBasketListTags)
+        if (MenuItemPtr item = menu.itemWithTag(tag)) {
+            item->submenu.reset();
+            item->target = nullptr;
+        }
 }
 
 // ---- Carrying the commands out ------------------------------------------------------------------------
@@ -373,7 +422,9 @@ void QBZTResultWindowMenus::installMenuActions(MenuModel* file, MenuModel* folde
     install(result, Menu::Result, {kSelectAllDuplicates, kFlagItems, kFindEmptyFolders, kBurn, 6, 7, 8,
                                    kRemoveFromList, kShowInfo});
     install(label, Menu::Label, {1, 2});
-    install(basket, Menu::Basket, {kNewBasket, kNewSmartBasket});
+    // The four lists beep while they hold no submenu (no result window in
+    // front); with one, the submenu's entries act.
+    install(basket, Menu::Basket, {kNewBasket, kNewSmartBasket, 1, 2, 3, 4});
 }
 
 } // namespace ferrow

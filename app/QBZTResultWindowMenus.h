@@ -63,7 +63,11 @@ public:
     // View > Preview in the Drawer: previews in the drawers on or off.
     void togglePreviewInDrawer();
     void basketsUpdateFileMenuItems(MenuModel& menu) override;
+    // New Basket and New Smart Basket, and the four lists of saved baskets
+    // (items 1 to 4: make active, remove, modify, delete) as submenus.
     void setupBasketMenus(MenuModel& menu) override;
+    // The four lists leave the Basket menu (no result window in front).
+    static void DetachBasketLists(MenuModel& menu);
     QString resultWindowTitle() const override;
     bool hasDrawer() const override;
 

@@ -1194,6 +1194,10 @@ void QBZTBasketCntrl::setAllBasketsContentInfo(const QVariantList& info, const Q
         }
     }
     if (manual.isEmpty()) {
+        // Nothing left to restore: the reader's job ends now.
+        QPointer<QObject> saved = QBZTManualBasketController::savedResultReader(progressInfo);
+        if (saved && saved->metaObject()->indexOfMethod("basketsDidTerminated()") >= 0)
+            QMetaObject::invokeMethod(saved, "basketsDidTerminated", Qt::AutoConnection);
         NotificationCenter::local().post(QStringLiteral("basketsDidTerminated"), idString());
         return;
     }
@@ -1215,7 +1219,7 @@ void QBZTBasketCntrl::restoreManualBaskets(const QList<QVariantMap>& entries, co
     // Restores run side by side; the reader's job ends when the last of
     // them has ended, whichever that is.
     auto pending = std::make_shared<std::atomic<int>>(int(entries.size()));
-    QPointer<QObject> saved = progressInfo.value(QStringLiteral("savedCntrl")).value<QObject*>();
+    QPointer<QObject> saved = QBZTManualBasketController::savedResultReader(progressInfo);
     const QString column = idString();
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const QVariantMap& e = entries.at(i);

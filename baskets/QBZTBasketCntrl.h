@@ -223,6 +223,8 @@ public:
     void removeAction(int tag);
     void modifyAction(const QString& title, const QVariant& representedObject);
     void deleteAction(int tag, const QString& title);
+    // Carries out the command of one entry of a basket menu (by its action).
+    void basketMenuEntryAction(const BasketMenuEntry& entry);
     void serviceBasketMenuAction() {}
 
     // ---- Saved results ---------------------------------------------------------------------------------

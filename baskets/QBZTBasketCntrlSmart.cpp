@@ -751,6 +751,18 @@ BasketMenuList QBZTBasketCntrl::updateFileMenuItems(const BasketMenuList& menu, 
     return out;
 }
 
+void QBZTBasketCntrl::basketMenuEntryAction(const BasketMenuEntry& entry)
+{
+    if (entry.action == QLatin1String("makeActiveAction"))
+        makeActiveAction(entry.tag);
+    else if (entry.action == QLatin1String("removeAction"))
+        removeAction(entry.tag);
+    else if (entry.action == QLatin1String("modifyAction"))
+        modifyAction(entry.title, entry.representedObject);
+    else if (entry.action == QLatin1String("deleteAction"))
+        deleteAction(entry.tag, entry.title);
+}
+
 void QBZTBasketCntrl::makeActiveAction(int tag)
 {
     activateBasketWithId(tag);

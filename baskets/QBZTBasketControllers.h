@@ -499,9 +499,10 @@ public:
     QVariantList itemsAliasData();
     // Starts the restore thread. allItemsFound: a BasketTreePtr, or a
     // FoundItemList the tree is built from. progressInfo: "progress" (a
-    // QObject answering wasStopped()), "savedCntrl" (a QObject answering
-    // setProcessedCount(quint32) and basketsDidTerminated()), "basketsFound"
-    // (the baskets still to restore after this one).
+    // QObject answering wasStopped()), "savedCntrl" (the registry number of
+    // the reader, which answers setProcessedCount(qint64) and
+    // basketsDidTerminated()), "basketsFound" (the baskets still to restore
+    // after this one).
     void setItemsWithAliasData(const QVariantList& aliases, const QVariant& allItemsFound,
                                const QVariantMap& progressInfo);
     // Feeds the reader's count every 0.1 s until the restore ends.
@@ -510,6 +511,13 @@ public:
     bool jobIsTerminated() const { return jobIsTerminated_.load(); }
     // Waits for the restore thread (tests, closing).
     void waitForRestore();
+    // The reader named by "savedCntrl" of a progress dictionary: a registry
+    // number (an object in the dictionary itself is taken as it is); null
+    // when it is gone.
+    static QObject* savedResultReader(const QVariantMap& info);
+    // Runs on the restore thread once the aliases are looked up, before the
+    // found items go into the basket (tests hold the restore there).
+    static void setRestoreLookedUpHook(std::function<void()> hook);
 
 signals:
     void nameFieldOpened();

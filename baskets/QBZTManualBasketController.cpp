@@ -2,6 +2,8 @@
 
 #include "foundation/QBProgress.h"
 #include "foundation/QBZTErrorDelegate.h"
+#include "foundation/TestHook.h"
+#include "platform/ObjectRegistry.h"
 #include "platform/FileRef.h"
 #include "platform/NotificationCenter.h"
 #include "platform/StringTable.h"
@@ -25,6 +27,8 @@ namespace {
 // One flag for the whole process (written on the main thread and on restore
 // threads, polled by the column's restore).
 std::atomic<int> gManualWorking{0};
+
+TestHook gRestoreLookedUpHook;
 
 void beginWorking()
 {
@@ -529,7 +533,7 @@ void QBZTManualBasketController::setItemsWithAliasData(const QVariantList& alias
 void QBZTManualBasketController::doSetAliases(QVariantList aliases, BasketTreePtr tree, QVariantMap progress)
 {
     QObject* sheet = progress.value(QStringLiteral("progress")).value<QObject*>();
-    QPointer<QObject> saved = progress.value(QStringLiteral("savedCntrl")).value<QObject*>();
+    QPointer<QObject> saved = savedResultReader(progress);
     FoundItemList found;
     for (const QVariant& v : aliases) {
         if (auto* bar = qobject_cast<QBProgress*>(sheet); bar ? bar->wasStopped() : callBool(sheet, "wasStopped"))
@@ -543,6 +547,7 @@ void QBZTManualBasketController::doSetAliases(QVariantList aliases, BasketTreePt
             found.push_back(item);
         ++alreadyProcessed_;
     }
+    gRestoreLookedUpHook.run();
     if (!found.empty()) {
         additems(found);
         // Not waited for: a window closing during the restore joins this
@@ -569,9 +574,24 @@ void QBZTManualBasketController::doSetAliases(QVariantList aliases, BasketTreePt
         Qt::QueuedConnection);
 }
 
+QObject* QBZTManualBasketController::savedResultReader(const QVariantMap& info)
+{
+    const QVariant v = info.value(QStringLiteral("savedCntrl"));
+    if (v.metaType().flags() & QMetaType::PointerToQObject)
+        return v.value<QObject*>();
+    bool ok = false;
+    const qint32 id = qint32(v.toLongLong(&ok));
+    return ok && id > 0 ? ObjectRegistry::find(id) : nullptr;
+}
+
+void QBZTManualBasketController::setRestoreLookedUpHook(std::function<void()> hook)
+{
+    gRestoreLookedUpHook.set(std::move(hook));
+}
+
 void QBZTManualBasketController::installTimer(const QVariantMap& info)
 {
-    QPointer<QObject> saved = info.value(QStringLiteral("savedCntrl")).value<QObject*>();
+    QPointer<QObject> saved = savedResultReader(info);
     const auto feed = [this, saved] {
         if (!saved)
             return;

@@ -157,14 +157,19 @@ public:
             *hasManualBaskets = false;
         return {};
     }
-    // Restores the counts of a saved file's entries.
+    // Restores the counts of a saved file's entries; the reader named by
+    // progressInfo's "savedCntrl" is told basketsDidTerminated once the
+    // baskets are in (a column with nothing to restore tells it at once).
     virtual void setAllBasketsContentInfo(const QVariantList& info, const QVariant& allItemsFound,
                                           const QVariantMap& progressInfo)
     {
         Q_UNUSED(info);
         Q_UNUSED(allItemsFound);
-        Q_UNUSED(progressInfo);
+        tellReaderBasketsDidTerminate(progressInfo);
     }
+    // Tells the reader of progressInfo ("savedCntrl", its registry number)
+    // that the baskets are restored.
+    static void tellReaderBasketsDidTerminate(const QVariantMap& progressInfo);
 };
 
 } // namespace ferrow

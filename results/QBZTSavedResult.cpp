@@ -1278,14 +1278,38 @@ void QBZTSavedResult::continueSavedResultWithController(qint64 itemsCntrl)
     const QVariantMap descr = basketsSettings_.value(QStringLiteral("descrStruct")).toMap();
     controller->setSearchCriteriaString(descr.value(QStringLiteral("descr")).toString());
     controller->setSearchCriteriaStringInfos(descr.value(QStringLiteral("info")).toList());
-    if (QBZTBasketColumn* column = controller->basketCntrl()) {
-        const QVariantMap progress{{QStringLiteral("filesNotFoundCount"), qlonglong(filesNotFoundCount_)},
-                                   {QStringLiteral("savedCntrl"), ObjectRegistry::idOf(this)}};
-        column->setAllBasketsContentInfo(basketsSettings_.value(QStringLiteral("basketsInfo")).toList(),
-                                         QVariant::fromValue(controller->allItems()), progress);
-    }
     showInfomationPanel_ = true;
-    basketsDidTerminated();
+    QBZTBasketColumn* column = controller->basketCntrl();
+    if (!column) {
+        basketsDidTerminated();
+        return;
+    }
+    // A window closed before its baskets are in ends the job with it.
+    connect(controller, &QObject::destroyed, this, [this] { basketsDidTerminated(); });
+    // The count shown is now that of the items put back into the baskets.
+    if (basketsSettings_.value(QStringLiteral("theAreManualBaskets")).toBool())
+        share_->processed = 0;
+    // The column, or the last manual basket once its items are in, calls
+    // basketsDidTerminated.
+    const QVariantMap progress{{QStringLiteral("progress"), QVariant::fromValue<QObject*>(jobProgress_->progress())},
+                               {QStringLiteral("filesNotFoundCount"), qlonglong(filesNotFoundCount_)},
+                               {QStringLiteral("savedCntrl"), ObjectRegistry::idOf(this)}};
+    column->setAllBasketsContentInfo(basketsSettings_.value(QStringLiteral("basketsInfo")).toList(),
+                                     QVariant::fromValue(controller->allItems()), progress);
+}
+
+void QBZTBasketColumn::tellReaderBasketsDidTerminate(const QVariantMap& progressInfo)
+{
+    bool ok = false;
+    const qint32 id = qint32(progressInfo.value(QStringLiteral("savedCntrl")).toLongLong(&ok));
+    if (QObject* reader = ok ? ObjectRegistry::find(id) : nullptr)
+        if (reader->metaObject()->indexOfMethod("basketsDidTerminated()") >= 0)
+            QMetaObject::invokeMethod(reader, "basketsDidTerminated", Qt::AutoConnection);
+}
+
+void QBZTSavedResult::setProcessedCount(qint64 count)
+{
+    share_->processed = int(count);
 }
 
 void QBZTSavedResult::basketsDidTerminated()

@@ -117,6 +117,11 @@ public:
 
     // Called by the column (or on Stop) when the baskets are restored.
     Q_INVOKABLE void basketsDidTerminated();
+    // The manual baskets being restored tell how many of their items were
+    // looked up so far.
+    Q_INVOKABLE void setProcessedCount(qint64 count);
+    // The count the progress sheet shows.
+    int processedCount() const { return share_->processed.load(); }
 
     // The progress sheet of the jobs (shown for jobs of 0.5 s or more).
     QBZTJobProgress* jobProgress() const { return jobProgress_; }

@@ -220,6 +220,8 @@ void QBZTSBMiscView::setSettings(const Settings& settings)
     setupAppSupportControls();
     ctl(S("iPodIsInCheck"))->setEnabled(false);
     updateAllRows();
+    for (int tag = 7; tag <= 15; tag += 2)
+        enableIsInControlsWithSender(tag);
     emit controlsChanged();
 }
 
@@ -446,7 +448,10 @@ void QBZTSBMiscView::enableIsInControlsWithSender(int tag)
     isIn->setEnabled(!ctl(p + S("LibPopup"))->isEnabled() && appFlag(libTag) && libTag != 9);
     if (libTag == 9)
         isIn->setEnabled(false);   // the iPod has no list
-    updateCriteriaControl(isIn, controlsDict(rowIndex(criterionOfAppTag(libTag + 1))));
+    // The is-in popup and its list are live whenever the is-in row can be
+    // chosen, ticked or not: the choice can be prepared before the tick.
+    for (const QString& name : {p + S("IsInPopup"), p + S("IsInList")})
+        ctl(name)->setEnabled(isIn->isEnabled());
     if (libTag != 9)
         lists_->setIsInIsNot(libTag + 1, ctl(p + S("IsInPopup"))->selectedTag() == 2 &&
                                              ctl(p + S("IsInPopup"))->isEnabled());
@@ -519,7 +524,10 @@ void QBZTSBMiscView::checksAction(CriteriaControl* check)
         }
         break;
     default:
-        updateCriteriaControl(check, dict);
+        // An is-in check leaves its popup and list as its row's
+        // availability set them.
+        if (tag % 2 || tag == sblists::kiPodTag)
+            updateCriteriaControl(check, dict);
         if (tag % 2) {
             enableIsInControlsWithSender(tag);
         } else if (tag != sblists::kiPodTag) {
@@ -752,6 +760,8 @@ void QBZTSBMiscView::setButtonsValues(const QVariantMap& c)
         }
         checksAction(ctl(p + S("IsInCheck")));
     }
+    for (int tag = 7; tag <= 15; tag += 2)
+        enableIsInControlsWithSender(tag);
     emit controlsChanged();
     updateCriteriaSummary();
 }

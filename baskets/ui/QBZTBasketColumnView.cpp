@@ -845,16 +845,7 @@ QMenu* QBZTBasketColumnView::buildMenu(const BasketMenuList& entries, QWidget* p
         a->setToolTip(e.toolTip);
         a->setData(e.tag);
         const BasketMenuEntry entry = e;
-        connect(a, &QAction::triggered, this, [this, entry] {
-            if (entry.action == QLatin1String("makeActiveAction"))
-                column_->makeActiveAction(entry.tag);
-            else if (entry.action == QLatin1String("removeAction"))
-                column_->removeAction(entry.tag);
-            else if (entry.action == QLatin1String("modifyAction"))
-                column_->modifyAction(entry.title, entry.representedObject);
-            else if (entry.action == QLatin1String("deleteAction"))
-                column_->deleteAction(entry.tag, entry.title);
-        });
+        connect(a, &QAction::triggered, this, [this, entry] { column_->basketMenuEntryAction(entry); });
     }
     return menu;
 }

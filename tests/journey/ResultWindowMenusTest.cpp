@@ -8,6 +8,8 @@
 #include "actions/QBZTResultListActions.h"
 #include "app/QBZTResultWindowMenus.h"
 #include "app/ResultWindowMenus.h"
+#include "baskets/QBZTBasketCntrl.h"
+#include "results/ResultPreferences.h"
 #include "results/QBZTFoundItemsModel.h"
 #include "results/QBZTResultDrawer.h"
 #include "results/ui/QBZTFoundListOutlineView.h"
@@ -455,4 +457,96 @@ TEST_F(ResultWindowMenusTest, PreviewInTheDrawerTurnsTheDrawersPreviewOnAndOff)
         if (!shown)
             EXPECT_TRUE(drawer->isOpen()) << "the preview is turned on where it can be seen";
     }
+}
+
+namespace {
+
+QVariantMap savedBasketRecord(int id, const QString& name)
+{
+    return {{"Basket id", id},
+            {"Criteria", QVariantMap{{"basketName", name}, {"loadAlways", false}, {"isName", true}}},
+            {"Columns", QVariantList{}},
+            {"Description Data", QBZTBasketCntrl::descriptionDataWithText(name)}};
+}
+
+QStringList titlesOf(QMenu* menu)
+{
+    QStringList out;
+    if (menu) {
+        emit menu->aboutToShow();
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator())
+                out << a->text();
+    }
+    return out;
+}
+
+} // namespace
+
+// The Basket menu of the bar lists the saved baskets of the window in front:
+// those not shown to make active, those shown to remove, the saved ones to
+// modify and delete; choosing one acts on that window's column.
+TEST_F(ResultWindowMenusTest, TheBasketMenuListsTheSavedBasketsOfTheWindowInFront)
+{
+    QBZTResultWindow* one = nullptr;
+    QBZTResultWindow* two = nullptr;
+    QBZTSearchWindow* search = nullptr;
+    ASSERT_NO_FATAL_FAILURE(twoResultWindows(&one, &two, &search));
+    QBZTBasketCntrl::ensureBuiltInBaskets();
+    QVariantMap baskets = resultprefs::dictionary("Baskets");
+    baskets.insert("Four", savedBasketRecord(4, "Four"));
+    baskets.insert("Nine", savedBasketRecord(9, "Nine"));
+    resultprefs::setObject(baskets, "Baskets");
+    auto* column = dynamic_cast<QBZTBasketCntrl*>(two->panel().basketCntrl());
+    ASSERT_TRUE(column);
+    ASSERT_TRUE(ferrow::test::waitUntil([&] { return column->jobDidTerminate(); }, 20000));
+
+    activate(two);
+    QAction* makeActive = menuAction(two, QStringLiteral("Basket"), QStringLiteral("Make Active"));
+    ASSERT_TRUE(makeActive && makeActive->menu());
+    // The saved baskets not shown, by id (the built-in ones first when hidden).
+    const QStringList active = titlesOf(makeActive->menu());
+    ASSERT_GE(active.size(), 2);
+    EXPECT_EQ(active.mid(active.size() - 2), (QStringList{"Four", "Nine"}));
+    EXPECT_EQ(active.size() - 2, int(column->basketWithId(1) == nullptr) + int(column->basketWithId(2) == nullptr));
+    QAction* modify = menuAction(two, QStringLiteral("Basket"), QStringLiteral("Modify"));
+    ASSERT_TRUE(modify && modify->menu());
+    EXPECT_EQ(titlesOf(modify->menu()), (QStringList{"Four", "Nine"}));
+    QAction* del = menuAction(two, QStringLiteral("Basket"), QStringLiteral("Delete"));
+    ASSERT_TRUE(del && del->menu());
+    EXPECT_EQ(titlesOf(del->menu()), (QStringList{"Four", "Nine"}));
+
+    // Make Active > Four shows the basket in the window in front only.
+    makeActive = menuAction(two, QStringLiteral("Basket"), QStringLiteral("Make Active"));
+    ASSERT_TRUE(makeActive && makeActive->menu());
+    titlesOf(makeActive->menu());
+    QAction* four = nullptr;
+    for (QAction* a : makeActive->menu()->actions())
+        if (a->text() == "Four")
+            four = a;
+    ASSERT_TRUE(four && four->isEnabled());
+    four->trigger();
+    ASSERT_TRUE(ferrow::test::waitUntil([&] { return column->basketWithId(4) != nullptr; }, 5000));
+    auto* other = dynamic_cast<QBZTBasketCntrl*>(one->panel().basketCntrl());
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->basketWithId(4), nullptr);
+    ASSERT_TRUE(ferrow::test::waitUntil([&] { return column->jobDidTerminate(); }, 20000));
+
+    // Now it is listed to remove and no more to make active.
+    makeActive = menuAction(two, QStringLiteral("Basket"), QStringLiteral("Make Active"));
+    ASSERT_TRUE(makeActive && makeActive->menu());
+    EXPECT_FALSE(titlesOf(makeActive->menu()).contains("Four"));
+    QAction* remove = menuAction(two, QStringLiteral("Basket"), QStringLiteral("Remove"));
+    ASSERT_TRUE(remove && remove->menu());
+    EXPECT_EQ(titlesOf(remove->menu()), QStringList{"Four"});
+    ASSERT_TRUE(remove->menu()->actions().value(0) && remove->menu()->actions().value(0)->isEnabled());
+    remove->menu()->actions().value(0)->trigger();
+    EXPECT_TRUE(ferrow::test::waitUntil([&] { return column->basketWithId(4) == nullptr; }, 5000));
+
+    // With the search window in front the lists are gone.
+    activate(search);
+    makeActive = menuAction(search, QStringLiteral("Basket"), QStringLiteral("Make Active"));
+    ASSERT_TRUE(makeActive);
+    EXPECT_FALSE(makeActive->menu());
+    EXPECT_FALSE(makeActive->isEnabled());
 }

@@ -210,6 +210,27 @@ TEST(SBMiscPane, LibraryRowsAndTheirLists)
     tick(pane, "iTunesLibCheck", false);
     EXPECT_TRUE(pane.ctl("iTunesIsInCheck")->isEnabled());
     EXPECT_FALSE(pane.ctl("iPodIsInCheck")->isEnabled());
+    // The is-in popup and list follow whether the is-in row can be chosen,
+    // not its tick: live while it is unticked, off while the whole-library
+    // row is on, and still live once it is unticked again.
+    const auto isInLive = [&](bool live) {
+        EXPECT_EQ(pane.ctl("iTunesIsInPopup")->isEnabled(), live);
+        EXPECT_EQ(pane.ctl("iTunesIsInList")->isEnabled(), live);
+    };
+    isInLive(true);
+    tick(pane, "iTunesLibCheck");
+    isInLive(false);
+    tick(pane, "iTunesLibCheck", false);
+    isInLive(true);
+    tick(pane, "iTunesIsInCheck");
+    isInLive(true);
+    tick(pane, "iTunesIsInCheck", false);
+    isInLive(true);
+    // A pane restored with the row off shows it live too.
+    QBZTSBMiscView restored;
+    restored.setSettings(s);
+    restored.setButtonsValues({{"isiTunesIsIn", false}});
+    EXPECT_TRUE(restored.ctl("iTunesIsInPopup")->isEnabled());
 
     tick(pane, "iTunesIsInCheck");
     ASSERT_TRUE(waitUntil([&] { return bool(pane.lists()->list(sblists::kiTunesTag)); }));
