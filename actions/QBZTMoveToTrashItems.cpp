@@ -434,12 +434,17 @@ OSErr QBZTMoveToTrash::createReplacement(const QString& path, const FoundItemPtr
     if (aliasTypeToCreate_ == 0 && S_ISREG(mst.st_mode)) {
         // One file under two names: every program opens it, and it follows
         // its master wherever that is renamed or moved on the volume.
+        const bool masterUnchanged = master->isUnchangedSinceFound();
         if (::link(SystemPath(target).c_str(), SystemPath(path).c_str()) == 0) {
             struct stat lst {};
             if (::lstat(SystemPath(path).c_str(), &lst) == 0 && lst.st_dev == mst.st_dev && lst.st_ino == mst.st_ino
                 && (!knownIdentity || lst.st_ino == found.inode)) {
                 if (made)
                     *made = FileRef{path, std::uint64_t(lst.st_dev), std::uint64_t(lst.st_ino)};
+                // The new name moved the master's change time: the job did
+                // it, so the master is still the one found (and still counts
+                // as the kept copy for the group's next items).
+                master->renewFoundFacts(masterUnchanged);
                 return kNoErr;
             }
             // The master was exchanged between the look and the link: the

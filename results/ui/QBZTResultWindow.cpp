@@ -516,6 +516,7 @@ void QBZTResultWindow::buildStatusLine()
     skippedBtn_->setFlat(true);
     skippedBtn_->setCursor(Qt::PointingHandCursor);
     skippedBtn_->setVisible(false);
+    skippedBtn_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     connect(skippedBtn_, &QPushButton::clicked, this, &QBZTResultWindow::showSkippedItems);
     row->addWidget(skippedBtn_);
     row->addWidget(abortJobBtn_);
@@ -616,6 +617,9 @@ void QBZTResultWindow::updateSkippedItemsButton()
     const QString note = found ? SkippedItemsNote(found->skippedItems().size()) : QString();
     skippedBtn_->setText(note);
     skippedBtn_->setToolTip(note.isEmpty() ? QString() : tr_(QStringLiteral("Skipped_Items_Title")));
+    // Its whole text, always: the list's status line gives way first.
+    skippedBtn_->setMinimumWidth(note.isEmpty() ? 0 : skippedBtn_->sizeHint().width());
+    itemsInfoFld_->setMinimumWidth(note.isEmpty() ? 120 : 60);
     skippedBtn_->setVisible(!note.isEmpty());
 }
 

@@ -233,11 +233,18 @@ TEST_F(ItemCheckedBeforeActing, AKeptTwinRewrittenWithItsTimeKeptKeepsTheLastCop
             ResultListStub list(pair.run->items());
             ASSERT_TRUE(runJob(engine, jobRequest(trash, {one}, &list, dest)));
             QBZTMoveToTrash::setBeforeActingHook({});
-            EXPECT_EQ(readAll(pair.one), QByteArray("same content"));
             EXPECT_EQ(readAll(pair.two), QByteArray("SAME CONTENT"));
             EXPECT_EQ(entriesOf(files()), QStringList());
-            EXPECT_EQ(entriesOf(dest), QStringList());
-            EXPECT_EQ(engine.lastReport().value("Last_Member").toInt(), 1);
+            if (trash) {
+                EXPECT_EQ(readAll(pair.one), QByteArray("same content"));
+                EXPECT_EQ(entriesOf(dest), QStringList());
+                EXPECT_EQ(engine.lastReport().value("Last_Member").toInt(), 1);
+            } else {
+                // A move removes no copy: the last one of its content is
+                // moved, whole.
+                EXPECT_EQ(readAll(dest + "/one.txt"), QByteArray("same content"));
+                EXPECT_EQ(engine.lastReport().value("Last_Member").toInt(), 0);
+            }
         }
     }
 }
@@ -266,11 +273,17 @@ TEST_F(ItemCheckedBeforeActing, AKeptTwinChangedWhileTheJobRunsKeepsTheFolderHol
         request.insert("excludeFolder", false);
         ASSERT_TRUE(runJob(engine, request));
         QBZTMoveToTrash::setBeforeActingHook({});
-        EXPECT_EQ(readAll(one), QByteArray("same content"));
-        EXPECT_EQ(entriesOf(t.at("loc/a")), (QStringList{"one.txt", "other.txt"}));
         EXPECT_EQ(entriesOf(files()), QStringList());
-        EXPECT_EQ(entriesOf(dest), QStringList());
-        EXPECT_EQ(engine.lastReport().value("Last_Member").toInt(), 1);
+        if (trash) {
+            EXPECT_EQ(readAll(one), QByteArray("same content"));
+            EXPECT_EQ(entriesOf(t.at("loc/a")), (QStringList{"one.txt", "other.txt"}));
+            EXPECT_EQ(entriesOf(dest), QStringList());
+            EXPECT_EQ(engine.lastReport().value("Last_Member").toInt(), 1);
+        } else {
+            // A move takes the folder whole, the last copy in it.
+            EXPECT_EQ(readAll(dest + "/a/one.txt"), QByteArray("same content"));
+            EXPECT_EQ(engine.lastReport().value("Last_Member").toInt(), 0);
+        }
     }
 }
 
