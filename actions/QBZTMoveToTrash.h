@@ -94,6 +94,9 @@ struct UndoEntry {
     // unknown (records written before), when undo falls back to removing a
     // symbolic link or a link entry only.
     FileRef replacement;
+    // A symbolic link made: its facts as made (a user's own link put in its
+    // place may get the same inode number).
+    ItemIdentity replacementFacts;
 };
 
 struct ApertureUndoRecord {

@@ -164,6 +164,8 @@ OSErr QBZTMoveToTrash::recordMovedItem(const FoundItemPtr& item, const QString& 
         const OSErr replacement = createReplacement(itemPath, master, &kept.replacement);
         if (replacement != kNoErr)
             return putBackUnreplaced(item, handled, entry, whichJob, replacement);
+        if (ItemIdentity facts; readItemIdentity(itemPath, facts) && S_ISLNK(facts.kind))
+            kept.replacementFacts = facts;
         if (whichJob == TrashJob)
             recordReplacementInRestoreFile(handled, kept.replacement);
     }

@@ -355,8 +355,11 @@ OSErr QBZTMoveToTrash::removeReplacement(const UndoEntry& entry, const QString& 
     OSErr status = kDupFNErr;
     if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == made.device
         && st.st_ino == made.inode
-        // A hard link goes only while another name keeps its master's data.
-        && (S_ISLNK(st.st_mode) || (S_ISREG(st.st_mode) && st.st_nlink > 1)))
+        // A hard link goes only while another name keeps its master's data;
+        // a symbolic link only while it is the one made.
+        && ((S_ISLNK(st.st_mode)
+             && (!entry.replacementFacts.known() || entry.replacementFacts.unchangedAs(ItemIdentity::ofStat(st))))
+            || (S_ISREG(st.st_mode) && st.st_nlink > 1)))
         status = ::unlinkat(dir, name.constData(), 0) == 0 ? kNoErr : fileops::failureStatus(errno, path);
     ::close(dir);
     return status;
