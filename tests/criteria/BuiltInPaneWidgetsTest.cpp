@@ -42,6 +42,23 @@ void drain()
         QApplication::processEvents();
 }
 
+// The Files and packages pane with its widgets, announced for its window
+// and shown.
+struct FilesPane {
+    std::unique_ptr<QBZTCriteriaSuperview> files;
+    QBZTCriteriaPaneView* view = nullptr;
+    explicit FilesPane(QObject& window) : files(QBZTFilesPackagesCntrl::initWithWidth(600))
+    {
+        files->setWindow(&window);
+        NotificationCenter::distributed().post("installSummaryNotification", ids::kApplication,
+                                               {{"window", ObjectRegistry::idString(&window)}});
+        drain();
+        view = qobject_cast<QBZTCriteriaPaneView*>(files->view());
+        if (view)
+            view->show();
+    }
+};
+
 class BuiltInPaneWidgets : public ::testing::Test {
 protected:
     void SetUp() override { InstallCriteriaPaneViews(); }
@@ -118,14 +135,10 @@ TEST_F(BuiltInPaneWidgets, ClicksReachThePaneAndItsCriteria)
 TEST_F(BuiltInPaneWidgets, TheExtensionChooserOpensFromTheFilesPaneAndFillsItsField)
 {
     QObject window;
-    std::unique_ptr<QBZTCriteriaSuperview> files(QBZTFilesPackagesCntrl::initWithWidth(600));
-    files->setWindow(&window);
-    NotificationCenter::distributed().post("installSummaryNotification", ids::kApplication,
-                                           {{"window", ObjectRegistry::idString(&window)}});
-    drain();
-    auto* view = qobject_cast<QBZTCriteriaPaneView*>(files->view());
+    FilesPane made(window);
+    QBZTCriteriaSuperview* const files = made.files.get();
+    QBZTCriteriaPaneView* const view = made.view;
     ASSERT_TRUE(view);
-    view->show();
     auto* choose = view->findChild<QToolButton*>("chooseExtensions");
     ASSERT_TRUE(choose);
     ASSERT_TRUE(view->findChild<QToolButton*>("chooseTypes"));
@@ -162,14 +175,10 @@ TEST_F(BuiltInPaneWidgets, TheExtensionChooserOpensFromTheFilesPaneAndFillsItsFi
 TEST_F(BuiltInPaneWidgets, TickingMailLocksTheExtensionRowAndItsChooser)
 {
     QObject window;
-    std::unique_ptr<QBZTCriteriaSuperview> files(QBZTFilesPackagesCntrl::initWithWidth(600));
-    files->setWindow(&window);
-    NotificationCenter::distributed().post("installSummaryNotification", ids::kApplication,
-                                           {{"window", ObjectRegistry::idString(&window)}});
-    drain();
-    auto* view = qobject_cast<QBZTCriteriaPaneView*>(files->view());
+    FilesPane made(window);
+    QBZTCriteriaSuperview* const files = made.files.get();
+    QBZTCriteriaPaneView* const view = made.view;
     ASSERT_TRUE(view);
-    view->show();
     auto* choose = view->findChild<QToolButton*>("chooseExtensions");
     ASSERT_TRUE(choose);
     // What the locations list tells the panes when Mail is ticked.
@@ -177,7 +186,7 @@ TEST_F(BuiltInPaneWidgets, TickingMailLocksTheExtensionRowAndItsChooser)
                            {"isMusic", false},  {"isMail", true},   {"needsUpdate", true}};
     NotificationCenter::local().post("appsSupportWasTouched", ObjectRegistry::idString(&window), mail);
     drain();
-    auto* pane = static_cast<QBZTFileView*>(files.get());
+    auto* pane = static_cast<QBZTFileView*>(files);
     ASSERT_TRUE(pane->mailIsChecked());
     EXPECT_FALSE(choose->isEnabled());
     QLineEdit* field = nullptr;
@@ -191,14 +200,10 @@ TEST_F(BuiltInPaneWidgets, TickingMailLocksTheExtensionRowAndItsChooser)
 TEST_F(BuiltInPaneWidgets, TheChoosersFollowTheirRowsAndHideWhileTheWizardIsShown)
 {
     QObject window;
-    std::unique_ptr<QBZTCriteriaSuperview> files(QBZTFilesPackagesCntrl::initWithWidth(600));
-    files->setWindow(&window);
-    NotificationCenter::distributed().post("installSummaryNotification", ids::kApplication,
-                                           {{"window", ObjectRegistry::idString(&window)}});
-    drain();
-    auto* view = qobject_cast<QBZTCriteriaPaneView*>(files->view());
+    FilesPane made(window);
+    QBZTCriteriaSuperview* const files = made.files.get();
+    QBZTCriteriaPaneView* const view = made.view;
     ASSERT_TRUE(view);
-    view->show();
     auto* types = view->findChild<QToolButton*>("chooseTypes");
     auto* exts = view->findChild<QToolButton*>("chooseExtensions");
     ASSERT_TRUE(types && exts);
@@ -216,7 +221,7 @@ TEST_F(BuiltInPaneWidgets, TheChoosersFollowTheirRowsAndHideWhileTheWizardIsShow
     EXPECT_TRUE(types->isEnabled());
 
     // While the strategy wizard is shown the lists are out of reach.
-    auto* pane = static_cast<QBZTFileView*>(files.get());
+    auto* pane = static_cast<QBZTFileView*>(files);
     pane->setListsEnabled(false);
     EXPECT_TRUE(types->isHidden());
     EXPECT_TRUE(exts->isHidden());
@@ -230,14 +235,10 @@ TEST_F(BuiltInPaneWidgets, TheChoosersFollowTheirRowsAndHideWhileTheWizardIsShow
 TEST_F(BuiltInPaneWidgets, TheCreatorChooserTakesTheCreatorOfAChosenFile)
 {
     QObject window;
-    std::unique_ptr<QBZTCriteriaSuperview> files(QBZTFilesPackagesCntrl::initWithWidth(600));
-    files->setWindow(&window);
-    NotificationCenter::distributed().post("installSummaryNotification", ids::kApplication,
-                                           {{"window", ObjectRegistry::idString(&window)}});
-    drain();
-    auto* view = qobject_cast<QBZTCriteriaPaneView*>(files->view());
+    FilesPane made(window);
+    QBZTCriteriaSuperview* const files = made.files.get();
+    QBZTCriteriaPaneView* const view = made.view;
     ASSERT_TRUE(view);
-    view->show();
     auto* choose = view->findChild<QToolButton*>("chooseCreator");
     ASSERT_TRUE(choose);
     const auto& row = view->rows()[QBZTFileView::CreatorRow];
