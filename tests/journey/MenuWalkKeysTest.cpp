@@ -95,6 +95,22 @@ protected:
         }();
         return p;
     }
+    // The result window of a search of the small fixture started with the
+    // Search button, in front; null when none came.
+    QBZTResultWindow* searchedResultWindow()
+    {
+        QBZTSearchPanel* p = readySearchWindow();
+        if (!p)
+            return nullptr;
+        QBZTSearchWindow* w = searchWindowOf(p);
+        activate(w);
+        if (!waitUntil([&] { return w->searchButton()->isEnabled(); }))
+            return nullptr;
+        QBZTResultWindow* r = searchedBy(p, [&] { QTest::mouseClick(w->searchButton(), Qt::LeftButton); });
+        if (r)
+            activate(r);
+        return r;
+    }
     // Waits for the search `start` begins to end in a new result window.
     static QBZTResultWindow* searchedBy(QBZTSearchPanel* p, const std::function<void()>& start)
     {
@@ -250,14 +266,8 @@ TEST_F(MenuWalkKeysTest, EscapeAndCtrlWCloseAboutGettingStartedAndQuickLook)
 // selection; "Content of selected basket..." a shown basket with items.
 TEST_F(MenuWalkKeysTest, TheToolbarPullDownsOfferOnlyWhatCanAct)
 {
-    QBZTSearchPanel* p = readySearchWindow();
-    ASSERT_TRUE(p);
-    QBZTSearchWindow* w = searchWindowOf(p);
-    activate(w);
-    ASSERT_TRUE(waitUntil([&] { return w->searchButton()->isEnabled(); }));
-    QBZTResultWindow* r = searchedBy(p, [&] { QTest::mouseClick(w->searchButton(), Qt::LeftButton); });
+    QBZTResultWindow* r = searchedResultWindow();
     ASSERT_TRUE(r);
-    activate(r);
     ASSERT_GT(r->panel().resultList()->model()->rowCount(), 0);
 
     const auto entries = [&](const char* button) {
@@ -306,14 +316,8 @@ TEST_F(MenuWalkKeysTest, TheToolbarPullDownsOfferOnlyWhatCanAct)
 // "GB" stores 5 and shows sizes up to gigabytes.
 TEST_F(MenuWalkKeysTest, EachSizeScaleItemShowsItsUnit)
 {
-    QBZTSearchPanel* p = readySearchWindow();
-    ASSERT_TRUE(p);
-    QBZTSearchWindow* w = searchWindowOf(p);
-    activate(w);
-    ASSERT_TRUE(waitUntil([&] { return w->searchButton()->isEnabled(); }));
-    QBZTResultWindow* r = searchedBy(p, [&] { QTest::mouseClick(w->searchButton(), Qt::LeftButton); });
+    QBZTResultWindow* r = searchedResultWindow();
     ASSERT_TRUE(r);
-    activate(r);
 
     QAction* scale = menuAction(r, {QStringLiteral("View"), QStringLiteral("Size Scale")});
     ASSERT_TRUE(scale && scale->menu());
@@ -437,14 +441,8 @@ TEST_F(MenuWalkKeysTest, AClickSelectsALocationRowDeleteRemovesItAndAnAddedRowCo
 // Flag column, and "Check/Uncheck" while the image browser is shown.
 TEST_F(MenuWalkKeysTest, TheFlagEntryIsTitledAfterWhatTheWindowShows)
 {
-    QBZTSearchPanel* p = readySearchWindow();
-    ASSERT_TRUE(p);
-    QBZTSearchWindow* w = searchWindowOf(p);
-    activate(w);
-    ASSERT_TRUE(waitUntil([&] { return w->searchButton()->isEnabled(); }));
-    QBZTResultWindow* r = searchedBy(p, [&] { QTest::mouseClick(w->searchButton(), Qt::LeftButton); });
+    QBZTResultWindow* r = searchedResultWindow();
     ASSERT_TRUE(r);
-    activate(r);
     QBZTResultList* list = r->panel().resultList();
     const auto flagTitles = [&] {
         QStringList out;
@@ -604,14 +602,8 @@ TEST_F(MenuWalkKeysTest, DialogsAreTitledWithoutTheMenusEllipsis)
 // is selected in the browser, which takes the keyboard.
 TEST_F(MenuWalkKeysTest, ReturnInTheSearchFieldWithTheThumbnailsShownGoesToTheBrowser)
 {
-    QBZTSearchPanel* p = readySearchWindow();
-    ASSERT_TRUE(p);
-    QBZTSearchWindow* w = searchWindowOf(p);
-    activate(w);
-    ASSERT_TRUE(waitUntil([&] { return w->searchButton()->isEnabled(); }));
-    QBZTResultWindow* r = searchedBy(p, [&] { QTest::mouseClick(w->searchButton(), Qt::LeftButton); });
+    QBZTResultWindow* r = searchedResultWindow();
     ASSERT_TRUE(r);
-    activate(r);
     auto* views = r->findChild<QBZTResultViews*>();
     ASSERT_TRUE(views && views->browser());
     views->switchViewAction(2);
