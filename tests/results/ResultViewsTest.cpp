@@ -335,4 +335,14 @@ TEST_F(ShownResult, ThumbnailsKeepTheSelectedItemInViewWhenTheBrowserNarrows)
             return browser->viewport()->rect().intersects(browser->visualRect(index));
         }, 2000)) << "the selected thumbnail left the view at width " << width;
     }
+    // Several new widths before the event loop turns (the drawer's animation
+    // and the window manager): the later ones see the old layout, where the
+    // selected cell may lie outside the view.
+    for (const QList<int>& widths : QList<QList<int>>{{1400, 800, 840}, {1400, 760, 1000, 780}}) {
+        for (const int width : widths)
+            w->resize(width, 600);
+        ASSERT_TRUE(waitUntil([&] {
+            return browser->viewport()->rect().intersects(browser->visualRect(index));
+        }, 2000)) << "the selected thumbnail left the view after the widths ending at " << widths.last();
+    }
 }
