@@ -1126,9 +1126,12 @@ QBZTResultList::BasketQuicklyState QBZTResultList::updateBasketQuicklyItems(Menu
     case MenuFocus::Elsewhere: st.target = Target::None; break;
     }
     st.folderEnabled = s == 1 && qualifies;
+    // In the path bar the parent entries follow its selection: they need a
+    // row (or a clicked component) to take the folder above.
     st.parentEnabled = s == 1
                        && (focus != MenuFocus::PathBar
-                           || pathBar->validateMenuItem(QBZTPathList::Menu::AppBasketMenus, 4));
+                           || (pathBar->validateMenuItem(QBZTPathList::Menu::AppBasketMenus, 4)
+                               && !pathBar->path().isEmpty()));
     return st;
 }
 

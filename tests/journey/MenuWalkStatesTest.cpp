@@ -216,7 +216,7 @@ TEST_F(MenuWalkStatesTest, EachStateDependentEntryShowsWhatTheWindowAllows)
         bool thumbnails;
         const char* mark;       // the list's mark column
         QList<int> selection;   // rows of the list
-        enum Focus { List, SearchField, BasketColumn, PathFolderRow, PathItemRow } focus;
+        enum Focus { List, SearchField, BasketColumn, PathFolderRow, PathItemRow, PathNoRow } focus;
         // Expected:
         bool reveal, open, folder, parent;
         const char* flagTitle;
@@ -231,6 +231,7 @@ TEST_F(MenuWalkStatesTest, EachStateDependentEntryShowsWhatTheWindowAllows)
         {"one item, focus in the basket column",       false, "Flag", {0},    F::BasketColumn,  false, false, false, true,  "Flag/Unflag"},
         {"one item, focus in the path bar on a folder",false, "Flag", {0},    F::PathFolderRow, true,  true,  true,  true,  "Flag/Unflag"},
         {"one item, focus in the path bar on the item",false, "Flag", {0},    F::PathItemRow,   true,  true,  false, true,  "Flag/Unflag"},
+        {"one item, focus in the path bar, no row",   false, "Flag", {0},    F::PathNoRow,     false, false, false, false, "Flag/Unflag"},
         {"one item, Check column shown",               false, "Check",{0},    F::List,          true,  true,  false, true,  "Check/Uncheck"},
         {"nothing selected, Check column shown",       false, "Check",{},     F::List,          false, false, false, false, "Check/Uncheck"},
         {"one item, thumbnails, focus in the search field", true, "Flag", {0}, F::SearchField,  false, false, false, true,  "Check/Uncheck"},
@@ -262,6 +263,17 @@ TEST_F(MenuWalkStatesTest, EachStateDependentEntryShowsWhatTheWindowAllows)
         }
         case F::PathFolderRow: ASSERT_NO_FATAL_FAILURE(clickPathRow(r, folderRow)); break;
         case F::PathItemRow: ASSERT_NO_FATAL_FAILURE(clickPathRow(r, itemRow)); break;
+        case F::PathNoRow: {
+            // A row clicked, then the table's selection cleared with the
+            // keyboard: the focus stays in the bar.
+            ASSERT_NO_FATAL_FAILURE(clickPathRow(r, folderRow));
+            QListWidget* table = r->resultViews()->listPathBar()->table();
+            QTest::keyClick(table, Qt::Key_Space, Qt::ControlModifier);
+            QApplication::processEvents();
+            ASSERT_TRUE(table->hasFocus());
+            ASSERT_TRUE(r->resultViews()->listPathBar()->pathList().selectedRowIndexes().isEmpty());
+            break;
+        }
         }
         QApplication::processEvents();
         ASSERT_EQ(list->selectionCount(), s.selection.size());
