@@ -493,18 +493,18 @@ void QBZTScanListScroll::dragMoveEvent(QDragMoveEvent* event)
 
 void QBZTScanListScroll::dragLeaveEvent(QDragLeaveEvent*)
 {
-    drop_.setHighlighted(false);
+    drop_.draggingExited();
     paintDropOutline();
 }
 
 void QBZTScanListScroll::dropEvent(QDropEvent* event)
 {
-    drop_.setHighlighted(false);
-    paintDropOutline();
     if (event->mimeData()->hasUrls() && QBZTScanListDrop::performDrop(event->mimeData()->urls()))
         event->acceptProposedAction();
     else
         event->ignore();
+    drop_.draggingExited();
+    paintDropOutline();
 }
 
 void QBZTScanListScroll::contextMenuEvent(QContextMenuEvent* event)

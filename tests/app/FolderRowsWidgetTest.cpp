@@ -6,6 +6,7 @@
 #include "app/QBZTLocationTreeModel.h"
 #include "app/QBZTScanListCntrl.h"
 #include "app/QBZTScanLocation.h"
+#include "app/QBZTSearchPanel.h"
 #include "app/RowAnimation.h"
 #include "app/ui/QBZTLocationOutlineView.h"
 #include "app/ui/QBZTScanListScroll.h"
@@ -273,6 +274,56 @@ TEST_F(DropOnList, FoldersAmongFilesBecomeRowsInEveryList)
     }
     // The new row has its widget.
     EXPECT_NE(scroll.widgetForRow(one.locationViewsArray().last()), nullptr);
+}
+
+// A drag that leaves the list, and one dropped on it, give the search window
+// back its active state while this program is in front; while another
+// program is, they leave that state alone.
+TEST_F(DropOnList, LeavingOrDroppingMarksTheSearchWindowActiveOnlyWhileInFront)
+{
+    TempTree t;
+    const QString dir = t.folder("dropped");
+    QBZTScanListScroll scroll(nullptr);
+    scroll.resize(260, 300);
+    scroll.show();
+    scroll.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&scroll));
+    ASSERT_TRUE(IsThisTheFrontProcess());
+
+    enum class End { Leave, Drop };
+    const struct {
+        const char* name;
+        bool inFront;
+        End end;
+    } cases[] = {
+        {"leave in front", true, End::Leave},
+        {"drop in front", true, End::Drop},
+        {"leave behind another program", false, End::Leave},
+        {"drop behind another program", false, End::Drop},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // In front for real; behind another program through the stand-in
+        // (the offscreen display cannot take the focus away).
+        QBZTScanListDrop::setFrontProcessQuery(c.inFront ? std::function<bool()>() : [] { return false; });
+        SetSearchWindowIsActive(false);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(dir)});
+        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(scroll.viewport(), &enter);
+        ASSERT_TRUE(scroll.drop().highlighted());
+        if (c.end == End::Leave) {
+            QDragLeaveEvent leave;
+            QApplication::sendEvent(scroll.viewport(), &leave);
+        } else {
+            QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(scroll.viewport(), &drop);
+            EXPECT_TRUE(drop.isAccepted());
+        }
+        EXPECT_FALSE(scroll.drop().highlighted());
+        EXPECT_EQ(SearchWindowIsActive(), c.inFront);
+    }
+    QBZTScanListDrop::setFrontProcessQuery(nullptr);
 }
 
 } // namespace
