@@ -11,6 +11,7 @@
 #include "app/ui/QBZTLocationOutlineView.h"
 #include "app/ui/QBZTScanListScroll.h"
 #include "foundation/GlobalState.h"
+#include "foundation/QBDocumentKinds.h"
 #include "foundation/QBVolumeUtilities.h"
 #include "platform/Identifiers.h"
 #include "platform/MountTable.h"
@@ -27,6 +28,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMimeData>
+#include <QPainter>
 #include <QTest>
 #include <QToolButton>
 
@@ -193,6 +195,61 @@ TEST(FolderRowsWidget, InvisibleItemsOnlyWhenShown)
     r.row->checksAction(1, true);
     EXPECT_EQ(r.names(), (QStringList{".hidden", "seen"}));
     EXPECT_TRUE(r.outline()->model()->index(0, 0).data(QBZTLocationTreeModel::IsInvisibleRole).toBool());
+}
+
+// Each row shows its item's own icon (the desktop theme's icon for its kind,
+// a symbolic link badged), not one icon for every folder and one for every
+// file.
+TEST(FolderRowsWidget, BrowserRowsShowTheirItemsOwnIcons)
+{
+    TempTree t;
+    const QString loc = t.folder("loc");
+    t.folder("loc/a folder");
+    const QString text = t.file("loc/b notes.txt", "x");
+    ASSERT_TRUE(QFile::link(text, loc + "/c link"));
+    t.file("loc/d picture.png", "x");
+    OpenRow r(loc);
+    ASSERT_EQ(r.names(), (QStringList{"a folder", "b notes.txt", "c link", "d picture.png"}));
+    auto* model = r.outline()->model();
+    const QSize size(QBZTLocationTreeModel::kIconSize, QBZTLocationTreeModel::kIconSize);
+    QList<QImage> icons;
+    for (int i = 0; i < model->rowCount(); ++i) {
+        const QModelIndex index = model->index(i, 0);
+        SCOPED_TRACE(index.data().toString().toStdString());
+        const QImage icon = index.data(Qt::DecorationRole).value<QImage>();
+        ASSERT_FALSE(icon.isNull());
+        EXPECT_EQ(icon, QBDocumentKinds::iconOfItem(index.data(QBZTLocationTreeModel::PathRole).toString(), {}, size));
+        icons << icon;
+    }
+    EXPECT_NE(icons[0], icons[1]);    // folder, file
+    EXPECT_NE(icons[1], icons[2]);    // the link has its badge
+
+    // The rows draw those icons.
+    r.outline()->clearSelection();
+    r.outline()->setCurrentIndex(QModelIndex());
+    drain();
+    const QImage shot = r.outline()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (int i = 0; i < model->rowCount(); ++i) {
+        SCOPED_TRACE(i);
+        const QRect button = r.outline()->excludeRectOf(model->index(i, 0));
+        const QRect cell = r.outline()->visualRect(model->index(i, 0));
+        const QRect placed(button.right() + 4, cell.y() + (cell.height() - size.height()) / 2, size.width(),
+                           size.height());
+        QImage expected(size, QImage::Format_RGB32);
+        expected.fill(shot.pixelColor(placed.x() - 2, placed.center().y()));
+        QPainter p(&expected);
+        p.drawImage(0, 0, icons[i]);
+        p.end();
+        const QImage drawn = shot.copy(placed);
+        int worst = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const QColor a = drawn.pixelColor(x, y), b = expected.pixelColor(x, y);
+                worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                  std::abs(a.blue() - b.blue())});
+            }
+        EXPECT_LE(worst, 2);
+    }
 }
 
 TEST(FolderRowsWidget, SmallThenBigRestoresTheHeight)
