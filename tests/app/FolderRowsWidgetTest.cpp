@@ -10,6 +10,7 @@
 #include "app/RowAnimation.h"
 #include "app/ui/QBZTLocationOutlineView.h"
 #include "app/ui/QBZTScanListScroll.h"
+#include "foundation/DrawingHelpers.h"
 #include "foundation/GlobalState.h"
 #include "foundation/QBDocumentKinds.h"
 #include "foundation/QBVolumeUtilities.h"
@@ -27,6 +28,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QMimeData>
 #include <QPainter>
 #include <QTest>
@@ -252,6 +254,53 @@ TEST(FolderRowsWidget, BrowserRowsShowTheirItemsOwnIcons)
     }
 }
 
+// With priorities shown, a location's title too long for the room before the
+// priority label is parted from it by the divider text; a title that fits
+// has none.
+TEST(FolderRowsWidget, PriorityDividerShowsWhenTheTitleRunsUpToTheLabel)
+{
+    TempTree t;
+    const struct {
+        const char* name;
+        bool small;
+        bool divider;
+    } cases[] = {
+        {"Docs", false, false},
+        {"Docs", true, false},
+        {"Scanned letters of the family archive", false, true},
+        {"Scanned letters of the family archive", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.small ? ", small" : ", big"));
+        QObject owner;
+        auto* row = QBZTLocationController::initWithDict({{"path", t.folder(c.name)}, {"name", c.name}}, nullptr, &owner);
+        ASSERT_TRUE(row);
+        row->setLocationCheckValue(true, false);
+        row->changeViewInSmallSize(c.small, false);
+        QWidget host;
+        host.resize(QBZTScanLocation::kRowWidth, 200);
+        auto* widget = new QBZTScanLocationWidget(row->scanLocation(), &host);
+        widget->resize(QBZTScanLocation::kRowWidth, row->scanLocation()->frame().height());
+        row->scanLocation()->managePriorityVisibility(true, 2);
+        host.show();
+        drain();
+        QBZTPriorityView* pv = row->scanLocation()->priorityView();
+        ASSERT_TRUE(pv);
+        auto* divider = widget->findChild<QLabel*>("priorityDivideTxt");
+        ASSERT_TRUE(divider);
+        EXPECT_EQ(pv->divideTxtHidden(), !c.divider);
+        EXPECT_EQ(divider->isVisible(), c.divider);
+        EXPECT_FALSE(divider->text().isEmpty());
+        EXPECT_EQ(divider->geometry(), pv->priorityDivideTxtFrame());
+        // Left of the priority label.
+        EXPECT_LT(divider->x(), pv->priorityTxtFrame().x());
+        // Priorities off: the strip goes, divider and all.
+        row->scanLocation()->managePriorityVisibility(false, 0);
+        drain();
+        EXPECT_FALSE(divider->isVisible());
+    }
+}
+
 TEST(FolderRowsWidget, SmallThenBigRestoresTheHeight)
 {
     TempTree t;
@@ -331,6 +380,44 @@ TEST_F(DropOnList, FoldersAmongFilesBecomeRowsInEveryList)
     }
     // The new row has its widget.
     EXPECT_NE(scroll.widgetForRow(one.locationViewsArray().last()), nullptr);
+}
+
+// The list is drawn in the location colour inside a dark grey frame; a drag
+// that can be dropped puts a white dashed outline over it.
+TEST_F(DropOnList, ListDrawsItsColourInAGreyFrameAndADropOutlineInWhite)
+{
+    TempTree t;
+    const QString dir = t.folder("dropped");
+    QBZTScanListScroll scroll(nullptr);
+    scroll.resize(260, 300);
+    scroll.show();
+    scroll.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&scroll));
+    auto whiteOnTopEdge = [](const QImage& img) {
+        int n = 0;
+        for (int y = 3; y <= 7; ++y)
+            for (int x = 20; x < 200; ++x)
+                n += img.pixelColor(x, y) == QColor(Qt::white);
+        return n;
+    };
+    QImage img = scroll.grab().toImage();
+    EXPECT_EQ(img.pixelColor(0, 0), QColor(61, 61, 61));
+    EXPECT_EQ(img.pixelColor(259, 150), QColor(61, 61, 61));
+    EXPECT_EQ(img.pixelColor(130, 150).rgb(), locationForegroundColor(true).rgb());
+    EXPECT_EQ(whiteOnTopEdge(img), 0);
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(dir)});
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(scroll.viewport(), &enter);
+    drain();
+    img = scroll.grab().toImage();
+    EXPECT_GT(whiteOnTopEdge(img), 40);
+    EXPECT_NE(img.pixelColor(130, 150).rgb(), locationForegroundColor(true).rgb());    // tinted
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(scroll.viewport(), &leave);
+    drain();
+    EXPECT_EQ(whiteOnTopEdge(scroll.grab().toImage()), 0);
 }
 
 // A drag that leaves the list, and one dropped on it, give the search window
