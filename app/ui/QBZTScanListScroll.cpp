@@ -579,6 +579,9 @@ void QBZTScanListScroll::paintEvent(QPaintEvent*)
 
 bool QBZTScanListScroll::event(QEvent* event)
 {
+    // The window became key or stopped being it: the colours change.
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
+        viewport()->update();
     if (event->type() != QEvent::Paint)
         return QScrollArea::event(event);
     // The frame around the list and its scroller: grey 0.24.
@@ -587,13 +590,6 @@ bool QBZTScanListScroll::event(QEvent* event)
     p.setBrush(Qt::NoBrush);
     p.drawRect(rect().adjusted(0, 0, -1, -1));
     return true;
-}
-
-void QBZTScanListScroll::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::ActivationChange)
-        viewport()->update();
-    QScrollArea::changeEvent(event);
 }
 
 void QBZTScanListScroll::paintDropOutline()

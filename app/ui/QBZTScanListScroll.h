@@ -84,7 +84,6 @@ protected:
     // The list's background (the viewport's paint) and its frame.
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     bool drawsActive() const;
