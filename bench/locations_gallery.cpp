@@ -90,8 +90,8 @@ int main(int argc, char** argv)
     list.managePriorityVisibility(nullptr);
     rows[2]->setIsSelected(true);
 
-    QBZTScanListScroll scroll(&list);
-    scroll.resize(260, list.scanListView()->frame().height() + 20);
+    QBZTScanListScroll scroll(&list);    // the rows' width within its frame
+    scroll.resize(262, list.scanListView()->frame().height() + 20);
     scroll.show();
     settle(100);
     out << shot(&scroll, dir, QStringLiteral("locations_list")) << '\n';
@@ -119,7 +119,7 @@ int main(int argc, char** argv)
     docRow->excludePath(docs + QStringLiteral("/Letters"));
     docRow->scanLocation()->triangleAction(true);
     settle(400);
-    scroll.resize(260, list.scanListView()->frame().height() + 10);
+    scroll.resize(262, list.scanListView()->frame().height() + 10);
     settle(100);
     out << shot(&scroll, dir, QStringLiteral("locations_browser_open")) << '\n';
     if (auto* w = scroll.widgetForRow(docRow)) {
@@ -132,7 +132,7 @@ int main(int argc, char** argv)
     }
     docRow->scanLocation()->triangleAction(false);
     settle(400);
-    scroll.resize(260, 330);
+    scroll.resize(262, 330);
     settle(100);
 
     // A drag of a folder over the list.
