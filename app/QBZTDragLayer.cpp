@@ -1,5 +1,7 @@
 #include "app/QBZTDragLayer.h"
 
+#include "app/QBZTSearchPanel.h"
+#include "foundation/GlobalState.h"
 #include "foundation/QBVolumeUtilities.h"
 #include "platform/Identifiers.h"
 #include "platform/NotificationCenter.h"
@@ -32,6 +34,24 @@ bool QBZTScanListDrop::performDrop(const QList<QUrl>& urls)
     NotificationCenter::distributed().post(QStringLiteral("addNewLocationItems"), ids::kApplication,
                                            {{QStringLiteral("itemsArray"), localPaths(urls)}});
     return true;
+}
+
+namespace {
+std::function<bool()>& frontProcessQuery()
+{
+    static std::function<bool()> query;
+    return query;
+}
+} // namespace
+
+void QBZTScanListDrop::setFrontProcessQuery(std::function<bool()> query) { frontProcessQuery() = std::move(query); }
+
+void QBZTScanListDrop::draggingExited()
+{
+    const auto& query = frontProcessQuery();
+    if (query ? query() : IsThisTheFrontProcess())
+        SetSearchWindowIsActive(true);
+    setHighlighted(false);
 }
 
 QBZTDragLayerView::QBZTDragLayerView(const QSize& scrollView, int scrollerWidth, const QString& windowIdString)

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
+
 namespace ferrow {
 
 class QBZTScanListDrop {
@@ -30,6 +32,13 @@ public:
     void advance() { phase_ += 1; }
     bool highlighted() const { return highlighted_; }
     void setHighlighted(bool on) { highlighted_ = on; phase_ = 0; }
+    // The drag left the list, or was dropped on it: the highlight goes, and
+    // while this program is in front its search window counts as active
+    // again (a drag from another program may have taken that away).
+    void draggingExited();
+    // Whether this program is in front (IsThisTheFrontProcess() when not
+    // set; tests put a stand-in here).
+    static void setFrontProcessQuery(std::function<bool()> query);
 
 private:
     double phase_ = 0;

@@ -7,6 +7,7 @@
 // show-invisibles. Packages and applications are files, an application's
 // ".app" dropped from its name. Excluded items and the items directly in an
 // excluded folder are left out; vanished entries are skipped.
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -22,6 +23,7 @@ public:
     QString path;        // absolute
     bool isFolder = false;
     bool isInvisible = false;
+    QImage image;        // the item's icon, set when the row is first shown
 
     // The items of one folder level.
     static std::vector<QBZTLocationFileSystem> listFolder(const QString& folder, const QStringList& excluded,
@@ -36,6 +38,7 @@ public:
         : data_(std::move(data)), parent_(parent) {}
 
     const QBZTLocationFileSystem& nodeData() const { return data_; }
+    void setImage(const QImage& image) { data_.image = image; }
     QBZTLocationTreeNode* nodeParent() const { return parent_; }
     // Lists the folder when its children were not listed yet.
     int numberOfChildren(const QStringList& excluded, bool showInvisibles);

@@ -2,6 +2,7 @@
 
 #include "app/QBZTLocationController.h"
 #include "app/QBZTLocationFileSystem.h"
+#include "foundation/QBDocumentKinds.h"
 
 #include <QMimeData>
 
@@ -122,6 +123,12 @@ QVariant QBZTLocationTreeModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return d.name;
+    case Qt::DecorationRole:
+        // The item's own icon from the desktop's theme, fetched once, when
+        // the row is first shown.
+        if (d.image.isNull())
+            n->setImage(QBDocumentKinds::iconOfItem(d.path, FileRef(), QSize(kIconSize, kIconSize)));
+        return n->nodeData().image;
     case Qt::ToolTipRole:
     case PathRole:
         return d.path;

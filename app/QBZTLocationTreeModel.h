@@ -15,6 +15,8 @@ class QBZTLocationTreeModel : public QAbstractItemModel {
     Q_OBJECT
 public:
     enum Roles { PathRole = Qt::UserRole + 1, IsFolderRole, IsInvisibleRole, IsExcludedRole };
+    // The rows' icons (Qt::DecorationRole, a QImage), in points.
+    static constexpr int kIconSize = 16;
 
     explicit QBZTLocationTreeModel(QBZTLocationController* controller, QObject* parent = nullptr);
 

@@ -56,6 +56,7 @@ int animationDuration()
 } // namespace
 
 void SetSearchWindowIsActive(bool active) { searchWindowIsActive = active; }
+bool SearchWindowIsActive() { return searchWindowIsActive; }
 // The panes read the same flag.
 bool IsFromTask() { return IsCriteriaSetBeingApplied(); }
 void SetIsFromTask(bool on) { SetCriteriaSetBeingApplied(on); }
@@ -299,7 +300,7 @@ void QBZTSearchPanel::windowDidBecomeKey()
     SetSearchWindowIsActive(true);
 }
 void QBZTSearchPanel::windowDidResignKey() { SetSearchWindowIsActive(false); }
-bool QBZTSearchPanel::windowIsActive() const { return searchWindowIsActive; }
+bool QBZTSearchPanel::windowIsActive() const { return SearchWindowIsActive(); }
 
 void QBZTSearchPanel::setDocument(QBZTController* document) { document_ = document; }
 QBZTController* QBZTSearchPanel::document() const { return qobject_cast<QBZTController*>(document_.data()); }

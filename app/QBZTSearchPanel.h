@@ -47,6 +47,7 @@ struct Notification;
 
 // A search window is key (shared by all search windows).
 void SetSearchWindowIsActive(bool active);
+bool SearchWindowIsActive();
 // Criteria are being loaded from a criteria-set file.
 bool IsFromTask();
 void SetIsFromTask(bool on);

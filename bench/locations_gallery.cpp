@@ -1,4 +1,4 @@
-// Shots of the locations list: two volumes and two folders with one row
+// Shots of the locations list: two volumes and three folders with one row
 // selected and the priority steppers shown, the same rows small, and the
 // search window with the list of this machine's volumes.
 //   bench_locations_gallery --shots DIR   (use QT_QPA_PLATFORM=offscreen)
@@ -63,8 +63,11 @@ int main(int argc, char** argv)
     QDir().mkpath(backup);
     QDir().mkpath(home.path() + QStringLiteral("/Documents"));
     QDir().mkpath(home.path() + QStringLiteral("/Pictures/Holidays 2024"));
+    // A name too long for the room beside the priority stepper.
+    QDir().mkpath(home.path() + QStringLiteral("/Pictures/Scanned letters of the family archive"));
     GetGlobalPrefs()->setObject(QStringList{home.path() + QStringLiteral("/Documents"),
-                                            home.path() + QStringLiteral("/Pictures/Holidays 2024")},
+                                            home.path() + QStringLiteral("/Pictures/Holidays 2024"),
+                                            home.path() + QStringLiteral("/Pictures/Scanned letters of the family archive")},
                                 QStringLiteral("Added Folders"));
     const QList<MountEntry> table = parseMountInfo("1 0 8:1 / / rw - ext4 /dev/sda1 rw\n2 1 8:17 / " +
                                                    backup.toUtf8() + " rw - ext4 /dev/sdb1 rw\n");
@@ -75,7 +78,7 @@ int main(int argc, char** argv)
     list.setListWidth(260);
     list.awakeFromNib();
     list.installSummaryNotification();
-    while (list.isWorking() || list.locationViewsArray().size() < 4)
+    while (list.isWorking() || list.locationViewsArray().size() < 5)
         settle(20);
     settle(50);
     auto rows = list.folderRows();
@@ -83,11 +86,12 @@ int main(int argc, char** argv)
     rows[2]->setLocationCheckValue(true, false);
     rows[3]->setLocationCheckValue(true, false);
     rows[3]->scanLocation()->priorityView()->setValue(2);
+    rows[4]->setLocationCheckValue(true, false);
     list.managePriorityVisibility(nullptr);
     rows[2]->setIsSelected(true);
 
-    QBZTScanListScroll scroll(&list);
-    scroll.resize(260, list.scanListView()->frame().height() + 20);
+    QBZTScanListScroll scroll(&list);    // the rows' width within its frame
+    scroll.resize(262, list.scanListView()->frame().height() + 20);
     scroll.show();
     settle(100);
     out << shot(&scroll, dir, QStringLiteral("locations_list")) << '\n';
@@ -115,7 +119,7 @@ int main(int argc, char** argv)
     docRow->excludePath(docs + QStringLiteral("/Letters"));
     docRow->scanLocation()->triangleAction(true);
     settle(400);
-    scroll.resize(260, list.scanListView()->frame().height() + 10);
+    scroll.resize(262, list.scanListView()->frame().height() + 10);
     settle(100);
     out << shot(&scroll, dir, QStringLiteral("locations_browser_open")) << '\n';
     if (auto* w = scroll.widgetForRow(docRow)) {
@@ -128,7 +132,7 @@ int main(int argc, char** argv)
     }
     docRow->scanLocation()->triangleAction(false);
     settle(400);
-    scroll.resize(260, 330);
+    scroll.resize(262, 330);
     settle(100);
 
     // A drag of a folder over the list.

@@ -11,8 +11,9 @@ namespace ferrow {
 
 namespace {
 constexpr int kButton = 14;
-constexpr int kIcon = 16;
+constexpr int kIcon = QBZTLocationTreeModel::kIconSize;
 
+// For an item that went away before its row was shown.
 const QIcon& folderIcon()
 {
     static const QIcon i = QFileIconProvider().icon(QFileIconProvider::Folder);
@@ -143,7 +144,11 @@ void QBZTImageAndTextCell::paint(QPainter* p, const QStyleOptionViewItem& option
     // The icon.
     const QRect icon(button.right() + 4, r.y() + (r.height() - kIcon) / 2, kIcon, kIcon);
     p->setOpacity(invisible || excluded ? 0.5 : 1.0);
-    (folder ? folderIcon() : fileIcon()).paint(p, icon);
+    const QImage image = index.data(Qt::DecorationRole).value<QImage>();
+    if (!image.isNull())
+        p->drawImage(icon, image);
+    else
+        (folder ? folderIcon() : fileIcon()).paint(p, icon);
     p->setOpacity(1.0);
     // The name.
     const QRect text(icon.right() + 4, r.y(), r.right() - icon.right() - 4, r.height());

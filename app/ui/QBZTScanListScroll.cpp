@@ -88,6 +88,14 @@ QBZTScanLocationWidget::QBZTScanLocationWidget(QBZTScanLocation* row, QWidget* p
     QFont small = priorityLabel_->font();
     small.setPointSize(8);
     priorityLabel_->setFont(small);
+    // Parts the location's title from the label when the title runs up to it.
+    priorityDivide_ = new QLabel(tr_(QStringLiteral("Priority_Divider")), priority_);
+    priorityDivide_->setObjectName(QStringLiteral("priorityDivideTxt"));
+    priorityDivide_->setFont(small);
+    priorityDivide_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QPalette dividerPalette = priorityDivide_->palette();
+    dividerPalette.setColor(QPalette::WindowText, QColor(110, 110, 110));
+    priorityDivide_->setPalette(dividerPalette);
     stepper_ = new QSpinBox(priority_);
     stepper_->setObjectName(QStringLiteral("priorityStepper"));
     stepper_->setRange(QBZTPriorityView::kMinimum, QBZTPriorityView::kMaximum);
@@ -138,6 +146,8 @@ void QBZTScanLocationWidget::sync()
         priority_->setGeometry(pv->frame().x(), pv->frame().y(), pv->frame().width(), 22);
         priority_->setVisible(!pv->isHidden());
         priorityLabel_->setGeometry(pv->priorityTxtFrame());
+        priorityDivide_->setGeometry(pv->priorityDivideTxtFrame());
+        priorityDivide_->setVisible(!pv->divideTxtHidden());
         stepper_->setGeometry(pv->priorityStepperFrame().united(pv->priorityValueFldFrame()).adjusted(0, 2, 0, 0));
         if (stepper_->value() != pv->stepperValue())
             stepper_->setValue(pv->stepperValue());
@@ -372,14 +382,18 @@ QBZTScanListScroll::QBZTScanListScroll(QBZTScanListCntrl* list, QWidget* parent)
 {
     setObjectName(QStringLiteral("locationsList"));
     setWidgetResizable(false);
-    setFrameShape(QFrame::NoFrame);
+    // A one-point frame, drawn in event(); the list's colour fills the rest.
+    setFrameShape(QFrame::Box);
+    setFrameShadow(QFrame::Plain);
+    setLineWidth(1);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setBackgroundRole(QPalette::Base);
     document_ = new QWidget;
     document_->setObjectName(QStringLiteral("scanListView"));
-    document_->setAutoFillBackground(true);
-    document_->setBackgroundRole(QPalette::Base);
     setWidget(document_);
+    // The rows lie over the list's colour (setWidget makes the document
+    // fill its own background).
+    document_->setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
     setAcceptDrops(true);
     viewport()->installEventFilter(this);
     document_->installEventFilter(this);
@@ -493,18 +507,18 @@ void QBZTScanListScroll::dragMoveEvent(QDragMoveEvent* event)
 
 void QBZTScanListScroll::dragLeaveEvent(QDragLeaveEvent*)
 {
-    drop_.setHighlighted(false);
+    drop_.draggingExited();
     paintDropOutline();
 }
 
 void QBZTScanListScroll::dropEvent(QDropEvent* event)
 {
-    drop_.setHighlighted(false);
-    paintDropOutline();
     if (event->mimeData()->hasUrls() && QBZTScanListDrop::performDrop(event->mimeData()->urls()))
         event->acceptProposedAction();
     else
         event->ignore();
+    drop_.draggingExited();
+    paintDropOutline();
 }
 
 void QBZTScanListScroll::contextMenuEvent(QContextMenuEvent* event)
@@ -539,7 +553,7 @@ protected:
         p.fillRect(rect(), QColor::fromRgbF(0, 0.384f, 0.808f, 0.1f));
         // The bounds less the scroller's width, inset by 5 points.
         const QRectF outline = QRectF(rect().adjusted(0, 0, -15, 0)).adjusted(5, 5, -5, -5);
-        QPen pen(QColor::fromRgbF(0, 0.384f, 0.808f, 0.9f), 3);
+        QPen pen(Qt::white, 3);
         pen.setDashPattern({QBZTScanListDrop::kDash / 3, QBZTScanListDrop::kGap / 3});
         pen.setDashOffset(drop_.phase() / 3);
         p.setPen(pen);
@@ -550,6 +564,33 @@ private:
     const QBZTScanListDrop& drop_;
 };
 } // namespace
+
+bool QBZTScanListScroll::drawsActive() const
+{
+    return !window() || window()->isActiveWindow() || !isVisible();
+}
+
+void QBZTScanListScroll::paintEvent(QPaintEvent*)
+{
+    // The list in the location colour of the window's state.
+    QPainter p(viewport());
+    p.fillRect(viewport()->rect(), locationForegroundColor(drawsActive()));
+}
+
+bool QBZTScanListScroll::event(QEvent* event)
+{
+    // The window became key or stopped being it: the colours change.
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
+        viewport()->update();
+    if (event->type() != QEvent::Paint)
+        return QScrollArea::event(event);
+    // The frame around the list and its scroller: grey 0.24.
+    QPainter p(this);
+    p.setPen(QColor::fromRgbF(0.24f, 0.24f, 0.24f));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+    return true;
+}
 
 void QBZTScanListScroll::paintDropOutline()
 {

@@ -58,6 +58,7 @@ private:
     QToolButton* triangle_ = nullptr;
     QWidget* priority_ = nullptr;
     QLabel* priorityLabel_ = nullptr;
+    QLabel* priorityDivide_ = nullptr;
     QSpinBox* stepper_ = nullptr;
 };
 
@@ -80,8 +81,12 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The list's background (the viewport's paint) and its frame.
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    bool drawsActive() const;
     void addRowWidget(LocationRowController* row);
     void paintDropOutline();
     QPointer<QBZTScanListCntrl> list_;

@@ -220,7 +220,8 @@ void QBZTSearchWindow::buildContent()
     auto* locations = new QBZTScanListScroll(panel_->scanList(), content_);
     bindViewState(panel_->locationsScrollView(), locations);
     if (QBZTScanListCntrl* list = panel_->scanList())
-        list->setListWidth(panel_->locationsScrollView()->frame().width() - locations->verticalScrollBar()->sizeHint().width());
+        list->setListWidth(panel_->locationsScrollView()->frame().width() - 2 * locations->frameWidth()
+                           - locations->verticalScrollBar()->sizeHint().width());
 
     titleMode_ = new QBTitleTextFieldBlack(content_);
     titleMode_->setObjectName(QStringLiteral("titleModeFld"));

@@ -6,10 +6,13 @@
 #include "app/QBZTLocationTreeModel.h"
 #include "app/QBZTScanListCntrl.h"
 #include "app/QBZTScanLocation.h"
+#include "app/QBZTSearchPanel.h"
 #include "app/RowAnimation.h"
 #include "app/ui/QBZTLocationOutlineView.h"
 #include "app/ui/QBZTScanListScroll.h"
+#include "foundation/DrawingHelpers.h"
 #include "foundation/GlobalState.h"
+#include "foundation/QBDocumentKinds.h"
 #include "foundation/QBVolumeUtilities.h"
 #include "platform/Identifiers.h"
 #include "platform/MountTable.h"
@@ -25,7 +28,9 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QMimeData>
+#include <QPainter>
 #include <QTest>
 #include <QToolButton>
 
@@ -194,6 +199,108 @@ TEST(FolderRowsWidget, InvisibleItemsOnlyWhenShown)
     EXPECT_TRUE(r.outline()->model()->index(0, 0).data(QBZTLocationTreeModel::IsInvisibleRole).toBool());
 }
 
+// Each row shows its item's own icon (the desktop theme's icon for its kind,
+// a symbolic link badged), not one icon for every folder and one for every
+// file.
+TEST(FolderRowsWidget, BrowserRowsShowTheirItemsOwnIcons)
+{
+    TempTree t;
+    const QString loc = t.folder("loc");
+    t.folder("loc/a folder");
+    const QString text = t.file("loc/b notes.txt", "x");
+    ASSERT_TRUE(QFile::link(text, loc + "/c link"));
+    t.file("loc/d picture.png", "x");
+    OpenRow r(loc);
+    ASSERT_EQ(r.names(), (QStringList{"a folder", "b notes.txt", "c link", "d picture.png"}));
+    auto* model = r.outline()->model();
+    const QSize size(QBZTLocationTreeModel::kIconSize, QBZTLocationTreeModel::kIconSize);
+    QList<QImage> icons;
+    for (int i = 0; i < model->rowCount(); ++i) {
+        const QModelIndex index = model->index(i, 0);
+        SCOPED_TRACE(index.data().toString().toStdString());
+        const QImage icon = index.data(Qt::DecorationRole).value<QImage>();
+        ASSERT_FALSE(icon.isNull());
+        EXPECT_EQ(icon, QBDocumentKinds::iconOfItem(index.data(QBZTLocationTreeModel::PathRole).toString(), {}, size));
+        icons << icon;
+    }
+    EXPECT_NE(icons[0], icons[1]);    // folder, file
+    EXPECT_NE(icons[1], icons[2]);    // the link has its badge
+
+    // The rows draw those icons.
+    r.outline()->clearSelection();
+    r.outline()->setCurrentIndex(QModelIndex());
+    drain();
+    const QImage shot = r.outline()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (int i = 0; i < model->rowCount(); ++i) {
+        SCOPED_TRACE(i);
+        const QRect button = r.outline()->excludeRectOf(model->index(i, 0));
+        const QRect cell = r.outline()->visualRect(model->index(i, 0));
+        const QRect placed(button.right() + 4, cell.y() + (cell.height() - size.height()) / 2, size.width(),
+                           size.height());
+        QImage expected(size, QImage::Format_RGB32);
+        expected.fill(shot.pixelColor(placed.x() - 2, placed.center().y()));
+        QPainter p(&expected);
+        p.drawImage(0, 0, icons[i]);
+        p.end();
+        const QImage drawn = shot.copy(placed);
+        int worst = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const QColor a = drawn.pixelColor(x, y), b = expected.pixelColor(x, y);
+                worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                  std::abs(a.blue() - b.blue())});
+            }
+        EXPECT_LE(worst, 2);
+    }
+}
+
+// With priorities shown, a location's title too long for the room before the
+// priority label is parted from it by the divider text; a title that fits
+// has none.
+TEST(FolderRowsWidget, PriorityDividerShowsWhenTheTitleRunsUpToTheLabel)
+{
+    TempTree t;
+    const struct {
+        const char* name;
+        bool small;
+        bool divider;
+    } cases[] = {
+        {"Docs", false, false},
+        {"Docs", true, false},
+        {"Scanned letters of the family archive", false, true},
+        {"Scanned letters of the family archive", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.small ? ", small" : ", big"));
+        QObject owner;
+        auto* row = QBZTLocationController::initWithDict({{"path", t.folder(c.name)}, {"name", c.name}}, nullptr, &owner);
+        ASSERT_TRUE(row);
+        row->setLocationCheckValue(true, false);
+        row->changeViewInSmallSize(c.small, false);
+        QWidget host;
+        host.resize(QBZTScanLocation::kRowWidth, 200);
+        auto* widget = new QBZTScanLocationWidget(row->scanLocation(), &host);
+        widget->resize(QBZTScanLocation::kRowWidth, row->scanLocation()->frame().height());
+        row->scanLocation()->managePriorityVisibility(true, 2);
+        host.show();
+        drain();
+        QBZTPriorityView* pv = row->scanLocation()->priorityView();
+        ASSERT_TRUE(pv);
+        auto* divider = widget->findChild<QLabel*>("priorityDivideTxt");
+        ASSERT_TRUE(divider);
+        EXPECT_EQ(pv->divideTxtHidden(), !c.divider);
+        EXPECT_EQ(divider->isVisible(), c.divider);
+        EXPECT_FALSE(divider->text().isEmpty());
+        EXPECT_EQ(divider->geometry(), pv->priorityDivideTxtFrame());
+        // Left of the priority label.
+        EXPECT_LT(divider->x(), pv->priorityTxtFrame().x());
+        // Priorities off: the strip goes, divider and all.
+        row->scanLocation()->managePriorityVisibility(false, 0);
+        drain();
+        EXPECT_FALSE(divider->isVisible());
+    }
+}
+
 TEST(FolderRowsWidget, SmallThenBigRestoresTheHeight)
 {
     TempTree t;
@@ -273,6 +380,94 @@ TEST_F(DropOnList, FoldersAmongFilesBecomeRowsInEveryList)
     }
     // The new row has its widget.
     EXPECT_NE(scroll.widgetForRow(one.locationViewsArray().last()), nullptr);
+}
+
+// The list is drawn in the location colour inside a dark grey frame; a drag
+// that can be dropped puts a white dashed outline over it.
+TEST_F(DropOnList, ListDrawsItsColourInAGreyFrameAndADropOutlineInWhite)
+{
+    TempTree t;
+    const QString dir = t.folder("dropped");
+    QBZTScanListScroll scroll(nullptr);
+    scroll.resize(260, 300);
+    scroll.show();
+    scroll.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&scroll));
+    auto whiteOnTopEdge = [](const QImage& img) {
+        int n = 0;
+        for (int y = 3; y <= 7; ++y)
+            for (int x = 20; x < 200; ++x)
+                n += img.pixelColor(x, y) == QColor(Qt::white);
+        return n;
+    };
+    QImage img = scroll.grab().toImage();
+    EXPECT_EQ(img.pixelColor(0, 0), QColor(61, 61, 61));
+    EXPECT_EQ(img.pixelColor(259, 150), QColor(61, 61, 61));
+    EXPECT_EQ(img.pixelColor(130, 150).rgb(), locationForegroundColor(true).rgb());
+    EXPECT_EQ(whiteOnTopEdge(img), 0);
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(dir)});
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(scroll.viewport(), &enter);
+    drain();
+    img = scroll.grab().toImage();
+    EXPECT_GT(whiteOnTopEdge(img), 40);
+    EXPECT_NE(img.pixelColor(130, 150).rgb(), locationForegroundColor(true).rgb());    // tinted
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(scroll.viewport(), &leave);
+    drain();
+    EXPECT_EQ(whiteOnTopEdge(scroll.grab().toImage()), 0);
+}
+
+// A drag that leaves the list, and one dropped on it, give the search window
+// back its active state while this program is in front; while another
+// program is, they leave that state alone.
+TEST_F(DropOnList, LeavingOrDroppingMarksTheSearchWindowActiveOnlyWhileInFront)
+{
+    TempTree t;
+    const QString dir = t.folder("dropped");
+    QBZTScanListScroll scroll(nullptr);
+    scroll.resize(260, 300);
+    scroll.show();
+    scroll.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&scroll));
+    ASSERT_TRUE(IsThisTheFrontProcess());
+
+    enum class End { Leave, Drop };
+    const struct {
+        const char* name;
+        bool inFront;
+        End end;
+    } cases[] = {
+        {"leave in front", true, End::Leave},
+        {"drop in front", true, End::Drop},
+        {"leave behind another program", false, End::Leave},
+        {"drop behind another program", false, End::Drop},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // In front for real; behind another program through the stand-in
+        // (the offscreen display cannot take the focus away).
+        QBZTScanListDrop::setFrontProcessQuery(c.inFront ? std::function<bool()>() : [] { return false; });
+        SetSearchWindowIsActive(false);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(dir)});
+        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(scroll.viewport(), &enter);
+        ASSERT_TRUE(scroll.drop().highlighted());
+        if (c.end == End::Leave) {
+            QDragLeaveEvent leave;
+            QApplication::sendEvent(scroll.viewport(), &leave);
+        } else {
+            QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(scroll.viewport(), &drop);
+            EXPECT_TRUE(drop.isAccepted());
+        }
+        EXPECT_FALSE(scroll.drop().highlighted());
+        EXPECT_EQ(SearchWindowIsActive(), c.inFront);
+    }
+    QBZTScanListDrop::setFrontProcessQuery(nullptr);
 }
 
 } // namespace
