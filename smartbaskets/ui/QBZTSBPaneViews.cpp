@@ -90,6 +90,8 @@ public:
     QBZTSBPane* pane_;
     std::vector<std::unique_ptr<CriteriaControl>> adapters_;
     QHash<QString, QWidget*> widgets;
+    // The section headers, by section.
+    QList<QToolButton*> headers;
 };
 
 QColor tint(double alpha)
@@ -600,16 +602,17 @@ QLabel* makePaneTitle(QBZTSBPane* pane, QWidget* view)
     return title;
 }
 
-// The section's title, which opens and closes its box (the triangle).
+// The section's title, which opens and closes its box (the triangle). A
+// section starts closed.
 QToolButton* makeSectionHeader(const QString& text, int s, QWidget* view)
 {
     auto* header = new QToolButton(view);
     header->setObjectName(QStringLiteral("triangle%1").arg(s));
     header->setText(text);
     header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    header->setArrowType(Qt::DownArrow);
+    header->setArrowType(Qt::RightArrow);
     header->setCheckable(true);
-    header->setChecked(true);
+    header->setChecked(false);
     header->setAutoRaise(true);
     header->setStyleSheet(S("QToolButton { font-weight: bold; border: none; }"));
     return header;
@@ -641,10 +644,24 @@ void addSection(PaneWidget* view, QVBoxLayout* outer, int s, QSet<QString>& plac
         if (row.section == s)
             addRow(view, row, box, rows, placed);
     outer->addWidget(box);
+    box->setVisible(false);
     QObject::connect(header, &QToolButton::toggled, box, [header, box](bool open) {
         header->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
         box->setVisible(open);
     });
+    view->headers.append(header);
+}
+
+// Rows set from a saved basket stay in sight: each section that holds a
+// ticked row opens (none is closed).
+void openSectionsInUse(PaneWidget* view)
+{
+    QBZTSBPane* pane = view->pane_;
+    for (const QBZTSBPane::RowDef& row : pane->rowDefs()) {
+        CriteriaControl* check = pane->ctl(row.check);
+        if (check->state() == 1 && !check->isHidden() && row.section >= 0 && row.section < view->headers.size())
+            view->headers[row.section]->setChecked(true);
+    }
 }
 
 QWidget* buildPane(QBZTSBPane* pane, QWidget* parent)
@@ -660,6 +677,8 @@ QWidget* buildPane(QBZTSBPane* pane, QWidget* parent)
     outer->addStretch(1);
     connectActions(view);
     pane->controlsReplaced();
+    openSectionsInUse(view);
+    QObject::connect(pane, &QBZTSBPane::restored, view, [view] { openSectionsInUse(view); });
     QObject::connect(pane, &QObject::destroyed, view, &QObject::deleteLater);
     view->setMinimumWidth(qMax(560, pane->frame().width()));
     return view;

@@ -15,9 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 using namespace ferrow;
 using namespace ferrow::test;
@@ -251,4 +253,82 @@ TEST_F(SmartBasketSheet, TheTwoDateRowsOfEachGroupKeepTheirOwnRules)
     EXPECT_EQ(misc->ctl("datePopup2")->selectedTag(), 2);
     sheet->closeButton()->click();
     (void)id;
+}
+
+namespace {
+QWidget* paneWidget(QBZTSBPanelSheet* sheet, int tag)
+{
+    return sheet->criteriaView()->findChild<QWidget*>(QStringLiteral("pane%1").arg(tag));
+}
+// The sections of a pane that are open, by number.
+QList<int> openSections(QWidget* pane)
+{
+    QList<int> open;
+    for (int s = 0; auto* box = pane->findChild<QWidget*>(QStringLiteral("section%1").arg(s)); ++s)
+        if (box->isVisibleTo(pane))
+            open.append(s);
+    return open;
+}
+} // namespace
+
+// The panes show their section titles only; a click on a title opens its
+// section. A basket opened to be modified shows the sections of its ticked
+// rows, however the user left them.
+TEST_F(SmartBasketSheet, SectionsStartClosedAndABasketToModifyShowsItsTickedRows)
+{
+    QBZTSBPanelSheet* sheet = newBasketSheet();
+    ASSERT_TRUE(sheet);
+    for (int tag = 0; tag < kSBPaneCount; ++tag) {
+        QWidget* pane = paneWidget(sheet, tag);
+        ASSERT_TRUE(pane) << tag;
+        ASSERT_TRUE(pane->findChild<QWidget*>("section0")) << tag;
+        EXPECT_EQ(openSections(pane), QList<int>()) << "pane " << tag;
+    }
+    QWidget* attributes = paneWidget(sheet, kSBAttributesPane);
+    auto* header = attributes->findChild<QToolButton*>("triangle0");
+    ASSERT_TRUE(header);
+    auto* check = attributes->findChild<QCheckBox*>("nameCheck");
+    ASSERT_TRUE(check);
+    EXPECT_FALSE(check->isVisibleTo(attributes));
+    QTest::mouseClick(header, Qt::LeftButton);
+    EXPECT_EQ(openSections(attributes), QList<int>{0});
+    ASSERT_TRUE(check->isVisibleTo(attributes));
+    QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(6, check->height() / 2));
+    ASSERT_TRUE(check->isChecked());
+    auto* field = attributes->findChild<QLineEdit*>("nameFld");
+    ASSERT_TRUE(field && field->isEnabled());
+    QTest::keyClicks(field, "IMG");
+    QTest::mouseClick(header, Qt::LeftButton);   // closed again before Create
+    EXPECT_EQ(openSections(attributes), QList<int>());
+    const int id = press(sheet, "Pictures by name");
+    EXPECT_EQ(listed(id), (QStringList{"IMG_1A.jpg", "IMG_A1.jpg"}));
+
+    // Modify: the name row is in sight; the other sections stay as they were.
+    column().modifyAction("Pictures by name", QVariant());
+    ASSERT_TRUE(waitUntil([&] { return (sheet = visibleSheet()) != nullptr; }));
+    EXPECT_EQ(openSections(paneWidget(sheet, kSBAttributesPane)), QList<int>{0});
+    EXPECT_TRUE(check->isChecked());
+    EXPECT_TRUE(check->isVisibleTo(paneWidget(sheet, kSBAttributesPane)));
+    for (int tag = kSBMiscPane; tag < kSBPaneCount; ++tag)
+        EXPECT_EQ(openSections(paneWidget(sheet, tag)), QList<int>()) << "pane " << tag;
+    sheet->closeButton()->click();
+
+    // A location basket modified: its location and its choice within each
+    // group are in sight in the Misc pane.
+    const int before = column().basketsCount();
+    column().createBasketWithLocation({{"path", fx.tree.at("loc")}, {"option", 2}});
+    ASSERT_TRUE(waitUntil([&] { return column().basketsCount() == before + 1; }));
+    const QString name = column().controllerAtIndex(column().lastBasketPosition())->title();
+    column().modifyAction(name, QVariant());
+    ASSERT_TRUE(waitUntil([&] { return (sheet = visibleSheet()) != nullptr; }));
+    QWidget* misc = paneWidget(sheet, kSBMiscPane);
+    auto* locationCheck = misc->findChild<QCheckBox*>("itemLocCheck");
+    auto* groupCheck = misc->findChild<QCheckBox*>("eachGroupCheck");
+    ASSERT_TRUE(locationCheck && groupCheck);
+    EXPECT_TRUE(locationCheck->isChecked());
+    EXPECT_TRUE(groupCheck->isChecked());
+    EXPECT_TRUE(locationCheck->isVisibleTo(misc));
+    EXPECT_TRUE(groupCheck->isVisibleTo(misc));
+    EXPECT_FALSE(misc->findChild<QCheckBox*>("ferrowLabelCheck")->isVisibleTo(misc));
+    sheet->closeButton()->click();
 }
