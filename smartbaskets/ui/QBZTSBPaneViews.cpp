@@ -299,6 +299,25 @@ QWidget* makeLibraryOutline(PaneWidget* view, QBZTSBMiscView* misc, int tag, QWi
 
 // ---- Choosers of the Attributes pane ----------------------------------------------------------------------
 
+SBSavedSetSheets& savedSetSheets()
+{
+    static SBSavedSetSheets sheets;
+    return sheets;
+}
+
+// The save and remove items of a chooser menu: the shared sheets over the
+// panel's window.
+void askSavedSetSheet(QBZTKindChooser* chooser, QPushButton* button, bool remove)
+{
+    QVariantMap request = remove ? chooser->removeRequest(button->window()) : chooser->saveRequest(button->window());
+    request.insert(S("window"), QVariant::fromValue<QObject*>(button->window()));
+    if (savedSetSheets())
+        savedSetSheets()(request, remove);
+}
+
+// The menu of the type (3) or extension (4) row: the saved sets, the save
+// and remove items, then the type or extension of one file or of an
+// application. The creator row (5) asks for a file at once.
 void openChooserMenu(QBZTSBAttributesView* pane, int tag, QPushButton* button)
 {
     if (tag == 5) {
@@ -308,13 +327,31 @@ void openChooserMenu(QBZTSBAttributesView* pane, int tag, QPushButton* button)
         return;
     }
     QBZTKindChooser* chooser = pane->chooser(tag);
+    if (!chooser)
+        return;
     QMenu menu(button);
+    menu.setObjectName(tag == 3 ? S("typeChooserMenu") : S("extChooserMenu"));
     for (const QString& name : chooser->savedSetNames())
         QObject::connect(menu.addAction(name), &QAction::triggered, pane, [pane, tag, name] { pane->chooseSavedSet(tag, name); });
     if (!menu.isEmpty())
         menu.addSeparator();
+    QPointer<QPushButton> guard(button);
+    for (const auto& [item, key] : {std::pair{int(QBZTKindChooser::SaveItem), "Chooser.save"},
+                                    std::pair{int(QBZTKindChooser::RemoveItem), "Chooser.remove"}}) {
+        QAction* a = menu.addAction(sbText(S(key)));
+        a->setData(item);
+        a->setEnabled(chooser->validateMenuItem(item));
+        const bool remove = item == QBZTKindChooser::RemoveItem;
+        QObject::connect(a, &QAction::triggered, pane, [pane, tag, guard, remove] {
+            if (guard && pane->chooser(tag))
+                askSavedSetSheet(pane->chooser(tag), guard, remove);
+        });
+    }
+    menu.addSeparator();
     QAction* file = menu.addAction(sbText(tag == 3 ? S("Chooser.fileType") : S("Chooser.fileExtension")));
+    file->setData(int(QBZTKindChooser::FileItem));
     QAction* app = menu.addAction(sbText(tag == 3 ? S("Chooser.appTypes") : S("Chooser.appExtensions")));
+    app->setData(int(QBZTKindChooser::ApplicationItem));
     QObject::connect(file, &QAction::triggered, pane, [pane, tag, button] {
         const QString path = QFileDialog::getOpenFileName(button->window(), StringTable::localized(S("ask_single_type")));
         if (!path.isEmpty() && pane->chooser(tag))
@@ -690,6 +727,11 @@ QWidget* BuildSBPaneView(QBZTSBCriteriaSuperview* pane, QWidget* parent)
 {
     auto* p = qobject_cast<QBZTSBPane*>(pane);
     return p ? buildPane(p, parent) : nullptr;
+}
+
+void SetSBSavedSetSheets(SBSavedSetSheets sheets)
+{
+    savedSetSheets() = std::move(sheets);
 }
 
 void InstallSmartBasketPaneViews()

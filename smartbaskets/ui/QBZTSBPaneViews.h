@@ -4,6 +4,10 @@
 // Every named control of the pane's logic gets a real control whose adapter
 // takes its place; the several-choice label pop-ups, the location list and
 // the library outlines mirror the logic. The behaviour stays in the panes.
+#include <QVariantMap>
+
+#include <functional>
+
 class QWidget;
 
 namespace ferrow {
@@ -13,6 +17,13 @@ class QBZTSBCriteriaSuperview;
 // The widget of an Attributes, Misc, Music or Photo pane (null for any
 // other view). The widget goes with the pane.
 QWidget* BuildSBPaneView(QBZTSBCriteriaSuperview* pane, QWidget* parent = nullptr);
+
+// Where the save and remove items of the Attributes pane's type and
+// extension menus send their requests ("window", "key", "stringToSave",
+// "notification"; "windowName" for a removal): the program's shared save and
+// remove sheets, installed with them.
+using SBSavedSetSheets = std::function<void(const QVariantMap& request, bool remove)>;
+void SetSBSavedSetSheets(SBSavedSetSheets sheets);
 
 // Registers the four panes' loaders (and, with a panel sheet, their views).
 void InstallSmartBasketPaneViews();
