@@ -18,15 +18,19 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyleOptionMenuItem>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -103,9 +107,63 @@ QColor tint(double alpha)
 
 // ---- Building one control ------------------------------------------------------------------------------
 
+// The label menus' items show a tick and the label's image side by side,
+// as a menu of several choices with images does: the style's own check box
+// would give way to the image. The icon column is as wide as both.
+constexpr int kTickWidth = 14;
+constexpr int kLabelMenuIconWidth = kTickWidth + 2 + 8;
+
+class LabelMenuStyle : public QProxyStyle {
+public:
+    explicit LabelMenuStyle(const QString& key) : QProxyStyle(key) {}
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_SmallIconSize && qobject_cast<const QMenu*>(widget))
+            return kLabelMenuIconWidth;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (element == CE_MenuItem && item && !item->icon.isNull()) {
+            // The icon holds the tick: no sunken frame around it.
+            QStyleOptionMenuItem plain(*item);
+            plain.checked = false;
+            plain.checkType = QStyleOptionMenuItem::NotCheckable;
+            QProxyStyle::drawControl(element, &plain, painter, widget);
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+
+} // namespace
+
+QImage SBLabelMenuIcon(const QImage& label, bool ticked, const QColor& tickColour)
+{
+    QImage icon(kLabelMenuIconWidth, 16, QImage::Format_ARGB32_Premultiplied);
+    icon.fill(Qt::transparent);
+    QPainter p(&icon);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (ticked) {
+        QPen pen(tickColour, 2.0);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        p.setPen(pen);
+        const QPointF tick[3] = {{3.0, 8.5}, {6.0, 11.5}, {11.5, 4.0}};
+        p.drawPolyline(tick, 3);
+    }
+    if (!label.isNull())
+        p.drawImage(QRect(kTickWidth + 2, 0, 8, 16), label);
+    return icon;
+}
+
+namespace {
+
 // The label and location pop-ups of the Misc pane take several choices: the
 // logic keeps the ticks and its control stays in place; the button's menu
-// shows them.
+// shows them, each label with its image and its basket's path.
 PlainWidget makeTickMenu(QBZTSBMiscView* misc, int popupTag, QWidget* parent)
 {
     auto* b = new QToolButton(parent);
@@ -113,10 +171,16 @@ PlainWidget makeTickMenu(QBZTSBMiscView* misc, int popupTag, QWidget* parent)
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     b->setMinimumWidth(160);
     auto* menu = new QMenu(b);
+    menu->setObjectName(popupTag == 0 ? S("ferrowLabelMenu") : S("dupeLocMenu"));
+    auto* style = new LabelMenuStyle(QApplication::style()->name());
+    style->setParent(menu);
+    menu->setStyle(style);
+    menu->setToolTipsVisible(true);
     b->setMenu(menu);
     QObject::connect(menu, &QMenu::aboutToShow, b, [misc, menu, popupTag] {
         misc->labelPopupWillOpen(popupTag);
         menu->clear();
+        const QColor tick = menu->palette().color(QPalette::Text);
         const QList<CriteriaControl::Item> items = misc->labelPopup(popupTag)->items();
         for (const CriteriaControl::Item& item : items) {
             if (item.tag >= 10 && menu->actions().size() && !menu->actions().last()->isSeparator())
@@ -125,6 +189,10 @@ PlainWidget makeTickMenu(QBZTSBMiscView* misc, int popupTag, QWidget* parent)
             a->setCheckable(true);
             a->setChecked(item.state == 1);
             a->setEnabled(misc->validateLabelItem(popupTag, item.tag));
+            a->setIcon(QIcon(QPixmap::fromImage(SBLabelMenuIcon(misc->labelItemImage(item.tag), item.state == 1, tick))));
+            const QString path = misc->labelItemToolTip(item.tag);
+            if (!path.isEmpty())
+                a->setToolTip(path);
             const int tag = item.tag;
             QObject::connect(a, &QAction::triggered, misc, [misc, popupTag, tag] { misc->pickLabelItem(popupTag, tag); });
         }
@@ -490,6 +558,23 @@ void followTickMenuTitles(PaneWidget* view, QBZTSBMiscView* misc)
     QObject::connect(misc, &QBZTSBPane::controlsChanged, view, titles);
 }
 
+// The Misc pane's location field shows a path that names nothing in red.
+void followPathField(PaneWidget* view, QBZTSBMiscView* misc)
+{
+    auto* field = qobject_cast<QLineEdit*>(view->widgets.value(S("itemLocFld")));
+    if (!field)
+        return;
+    const QPalette normal = field->palette();
+    auto colour = [field, misc, normal] {
+        QPalette p = normal;
+        if (misc->pathFieldNamesNothing())
+            p.setColor(QPalette::Text, Qt::red);
+        field->setPalette(p);
+    };
+    colour();
+    QObject::connect(misc, &QBZTSBPane::controlsChanged, field, colour);
+}
+
 // Every control of the pane sends its changes to the pane's action for it.
 void connectActions(PaneWidget* view)
 {
@@ -508,8 +593,10 @@ void connectActions(PaneWidget* view)
         else
             connectValue(pane, name, w);
     }
-    if (auto* misc = qobject_cast<QBZTSBMiscView*>(pane))
+    if (auto* misc = qobject_cast<QBZTSBMiscView*>(pane)) {
         followTickMenuTitles(view, misc);
+        followPathField(view, misc);
+    }
 }
 
 // ---- The pane ------------------------------------------------------------------------------------------------

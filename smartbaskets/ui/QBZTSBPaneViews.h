@@ -4,6 +4,8 @@
 // Every named control of the pane's logic gets a real control whose adapter
 // takes its place; the several-choice label pop-ups, the location list and
 // the library outlines mirror the logic. The behaviour stays in the panes.
+#include <QColor>
+#include <QImage>
 #include <QVariantMap>
 
 #include <functional>
@@ -24,6 +26,10 @@ QWidget* BuildSBPaneView(QBZTSBCriteriaSuperview* pane, QWidget* parent = nullpt
 // remove sheets, installed with them.
 using SBSavedSetSheets = std::function<void(const QVariantMap& request, bool remove)>;
 void SetSBSavedSetSheets(SBSavedSetSheets sheets);
+
+// The icon of an item of the Misc pane's location-label menus: a tick (when
+// ticked) and the label's image (8 x 16) side by side.
+QImage SBLabelMenuIcon(const QImage& label, bool ticked, const QColor& tickColour);
 
 // Registers the four panes' loaders (and, with a panel sheet, their views).
 void InstallSmartBasketPaneViews();

@@ -94,7 +94,8 @@ MenuSeen clickMenuButton(QAbstractButton* button, const QString& pick = {})
             if (a->isEnabled())
                 seen.enabled << a->text();
             seen.toolTips.insert(a->text(), a->toolTip());
-            seen.icons.insert(a->text(), a->icon().pixmap(QSize(8, 16)).toImage());
+            const QSize size = a->icon().availableSizes().value(0);
+            seen.icons.insert(a->text(), a->icon().pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32));
             if (a->text() == pick)
                 chosen = a;
         }
@@ -198,4 +199,114 @@ TEST_F(SBPaneWidgets, TheTypeAndExtensionMenusSaveOfferAndRemoveNamedSets)
     seen = clickMenuButton(button);
     EXPECT_FALSE(seen.items.contains("pictures"));
     EXPECT_FALSE(seen.enabled.contains(remove));
+}
+
+namespace {
+QBZTSBMiscView::Settings twoLabelBaskets()
+{
+    QBZTSBMiscView::Settings s;
+    s.isSameSearch = true;
+    s.labelBaskets = {{"Music", "/home/me/Music", 0, {}}, {"Backup", "/media/backup", 3, {}}};
+    return s;
+}
+} // namespace
+
+namespace {
+// The icon's left part, where the tick goes, holds ink.
+bool hasTick(const QImage& icon)
+{
+    for (int x = 0; x < 12 && x < icon.width(); ++x)
+        for (int y = 0; y < icon.height(); ++y)
+            if (icon.pixelColor(x, y).alpha() > 128)
+                return true;
+    return false;
+}
+} // namespace
+
+// Each item of the two location-label menus shows its basket's location
+// label image beside its tick and, as its tool tip, the basket's path.
+TEST_F(SBPaneWidgets, LocationLabelMenusShowEachLabelsImageAndPath)
+{
+    QBZTSBMiscView pane;
+    pane.setSettings(twoLabelBaskets());
+    std::unique_ptr<QWidget> view(BuildSBPaneView(&pane));
+    ASSERT_TRUE(view);
+    view->show();
+    const QList<QImage> images = Labelmages();
+    ASSERT_GT(images.size(), 3);
+    for (const char* row : {"ferrowLabelCheck", "dupeLocCheck"}) {
+        SCOPED_TRACE(row);
+        ASSERT_NO_FATAL_FAILURE(clickCheck(view.get(), row));
+        auto* button = child<QToolButton>(view.get(), row == QByteArray("ferrowLabelCheck") ? "ferrowLabelPopup2" : "dupeLocPopup2");
+        ASSERT_TRUE(button && button->isEnabled());
+        // One label picked: ticked from then on (a label ticked for one row
+        // cannot be picked for the other).
+        const bool labelRow = row == QByteArray("ferrowLabelCheck");
+        const QString picked = labelRow ? "Backup" : "Music";
+        const QString other = labelRow ? "Music" : "Backup";
+        MenuSeen seen = clickMenuButton(button, picked);
+        seen = clickMenuButton(button);
+        ASSERT_GE(seen.items.size(), 2);
+        EXPECT_EQ(seen.items.mid(0, 2), (QStringList{"Music", "Backup"}));
+        EXPECT_TRUE(seen.toolTipsVisible);
+        EXPECT_EQ(seen.toolTips.value("Music").toStdString(), "/home/me/Music");
+        EXPECT_EQ(seen.toolTips.value("Backup").toStdString(), "/media/backup");
+        // The image of each basket's own label, right of the tick.
+        for (const auto& [title, label] : {std::pair{"Music", 0}, std::pair{"Backup", 3}}) {
+            const QImage shown = seen.icons.value(title);
+            ASSERT_GE(shown.width(), 20) << title;
+            const QImage expected = images.at(label).scaled(8, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            const QColor want = expected.pixelColor(4, 8);
+            const QColor got = shown.pixelColor(shown.width() - 4, 8);
+            EXPECT_EQ(got.alpha(), 255) << title;
+            EXPECT_LE(qAbs(got.red() - want.red()) + qAbs(got.green() - want.green()) + qAbs(got.blue() - want.blue()), 6)
+                << title << ": " << got.name().toStdString() << " for " << want.name().toStdString();
+        }
+        EXPECT_NE(images.at(0).scaled(8, 16).pixelColor(4, 8), images.at(3).scaled(8, 16).pixelColor(4, 8))
+            << "two labels drawn alike";
+        EXPECT_TRUE(hasTick(seen.icons.value(picked)));
+        EXPECT_FALSE(hasTick(seen.icons.value(other)));
+        // The special items of the duplicate-in menu carry no image and no path.
+        for (const QString& item : seen.items.mid(2)) {
+            const QImage icon = seen.icons.value(item);
+            EXPECT_TRUE(icon.isNull() || icon.pixelColor(icon.width() - 4, 8).alpha() == 0) << item.toStdString();
+            EXPECT_NE(seen.toolTips.value(item).left(1).toStdString(), "/") << item.toStdString();
+        }
+    }
+}
+
+// A path typed into the location field that names nothing is red and cannot
+// be added; a folder that exists is in the normal colour and can.
+TEST_F(SBPaneWidgets, ALocationPathThatNamesNothingIsRed)
+{
+    TempTree tree;
+    tree.folder("music");
+    QBZTSBMiscView pane;
+    pane.setSettings(twoLabelBaskets());
+    std::unique_ptr<QWidget> view(BuildSBPaneView(&pane));
+    ASSERT_TRUE(view);
+    view->show();
+    ASSERT_NO_FATAL_FAILURE(clickCheck(view.get(), "itemLocCheck"));
+    auto* field = child<QLineEdit>(view.get(), "itemLocFld");
+    auto* plus = child<QPushButton>(view.get(), "itemLocPlusBtn");
+    ASSERT_TRUE(field && plus && field->isEnabled());
+    const QColor normal = field->palette().color(QPalette::Text);
+    ASSERT_NE(normal, QColor(Qt::red));
+
+    QTest::keyClicks(field, tree.at("musik"));
+    EXPECT_EQ(field->palette().color(QPalette::Text), QColor(Qt::red));
+    EXPECT_FALSE(plus->isEnabled());
+    // Corrected to the folder that exists: normal again, and it can be added.
+    field->selectAll();
+    QTest::keyClicks(field, tree.at("music"));
+    EXPECT_EQ(field->palette().color(QPalette::Text), normal);
+    ASSERT_TRUE(plus->isEnabled());
+    QTest::mouseClick(plus, Qt::LeftButton);
+    EXPECT_EQ(pane.locationsArray().value_or(QStringList()), QStringList{tree.at("music")});
+    // Emptied: no colour of its own.
+    QTest::keyClicks(field, "/nowhere");
+    EXPECT_EQ(field->palette().color(QPalette::Text), QColor(Qt::red));
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_EQ(field->palette().color(QPalette::Text), normal);
 }
