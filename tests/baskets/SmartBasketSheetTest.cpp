@@ -5,6 +5,7 @@
 #include "BasketsSupport.h"
 
 #include "baskets/QBZTSmartBasketSelection.h"
+#include "foundation/DescriptionData.h"
 #include "platform/Plist.h"
 #include "results/QBZTResultList.h"
 #include "smartbaskets/QBZTSBAttributesView.h"
@@ -17,8 +18,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace ferrow;
@@ -331,4 +337,129 @@ TEST_F(SmartBasketSheet, SectionsStartClosedAndABasketToModifyShowsItsTickedRows
     EXPECT_TRUE(groupCheck->isVisibleTo(misc));
     EXPECT_FALSE(misc->findChild<QCheckBox*>("ferrowLabelCheck")->isVisibleTo(misc));
     sheet->closeButton()->click();
+}
+
+namespace {
+// Scrolls the sheet until the control is in sight, as a person does before
+// clicking it.
+void scrollTo(QWidget* control)
+{
+    for (QWidget* p = control->parentWidget(); p; p = p->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(p)) {
+            area->ensureWidgetVisible(control);
+            QApplication::processEvents();
+            return;
+        }
+}
+
+// Picks the item titled `title` of a tool button's menu, as a person does:
+// the menu opens on the click and Return takes the item made current.
+bool pickFromMenu(QToolButton* button, const QString& title)
+{
+    bool picked = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible())
+            return;
+        poll.stop();
+        for (QAction* a : menu->actions())
+            if (a->text() == title && a->isEnabled()) {
+                menu->setActiveAction(a);
+                QTest::keyClick(menu, Qt::Key_Return);
+                picked = true;
+                return;
+            }
+        QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    poll.start(10);
+    scrollTo(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    waitUntil([&] { return !poll.isActive() && !QApplication::activePopupWidget(); }, 3000);
+    return picked;
+}
+
+// The formats of the characters of a document's line that holds `part`
+// (images apart), and of the images in it.
+struct LineFormats {
+    QList<double> textOffsets;
+    QStringList texts;
+    QList<int> imageAlignments;
+};
+LineFormats formatsOfLine(const QTextDocument& doc, const QString& part)
+{
+    LineFormats out;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        if (!b.text().contains(part))
+            continue;
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (f.isImageFormat())
+                out.imageAlignments << int(f.verticalAlignment());
+            else {
+                out.textOffsets << f.baselineOffset();
+                out.texts << it.fragment().text();
+            }
+        }
+    }
+    return out;
+}
+} // namespace
+
+// A location-label row's sentence stands raised beside its label images,
+// which stand on the baseline; other lines stay on theirs. The stored
+// description, whose HTML holds no raise, centres the images on the line.
+TEST_F(SmartBasketSheet, TheLabelSentenceIsRaisedBesideItsImages)
+{
+    // Two folders searched: a label basket for each.
+    TempTree two;
+    w.reset();
+    search = std::make_unique<Search>(twoFolders(two));
+    w = std::make_unique<Window>(search->result);
+    ASSERT_TRUE(w->loaded());
+    w->window->show();
+    QBZTSBPanelSheet* sheet = newBasketSheet();
+    ASSERT_TRUE(sheet);
+    QWidget* attributes = paneWidget(sheet, kSBAttributesPane);
+    QTest::mouseClick(attributes->findChild<QToolButton*>("triangle0"), Qt::LeftButton);
+    auto* nameCheck = attributes->findChild<QCheckBox*>("nameCheck");
+    QTest::mouseClick(nameCheck, Qt::LeftButton, {}, QPoint(6, nameCheck->height() / 2));
+    QTest::keyClicks(attributes->findChild<QLineEdit*>("nameFld"), "one");
+
+    QWidget* misc = paneWidget(sheet, kSBMiscPane);
+    auto* header = misc->findChild<QToolButton*>("triangle0");
+    scrollTo(header);
+    QTest::mouseClick(header, Qt::LeftButton);
+    auto* labelCheck = misc->findChild<QCheckBox*>("ferrowLabelCheck");
+    ASSERT_TRUE(labelCheck);
+    ASSERT_TRUE(labelCheck->isVisibleTo(misc));
+    ASSERT_TRUE(labelCheck->isEnabled());
+    scrollTo(labelCheck);
+    QTest::mouseClick(labelCheck, Qt::LeftButton, {}, QPoint(6, labelCheck->height() / 2));
+    ASSERT_TRUE(labelCheck->isChecked());
+    auto* labels = misc->findChild<QToolButton*>("ferrowLabelPopup2");
+    ASSERT_TRUE(labels && labels->isEnabled());
+    const QString label = column().allBasketsLabel().value(0)->name();
+    ASSERT_TRUE(pickFromMenu(labels, label)) << label.toStdString();
+
+    const QTextDocument* shown = sheet->summaryView()->document();
+    ASSERT_TRUE(shown->toPlainText().contains(label)) << shown->toPlainText().toStdString();
+    const QString image(QChar::ObjectReplacementCharacter);
+    const LineFormats labelLine = formatsOfLine(*shown, image);
+    ASSERT_FALSE(labelLine.textOffsets.isEmpty());
+    for (int i = 0; i < labelLine.textOffsets.size(); ++i)
+        EXPECT_GT(labelLine.textOffsets[i], 0.0) << "not raised: " << labelLine.texts[i].toStdString();
+    EXPECT_EQ(labelLine.imageAlignments, QList<int>{int(QTextCharFormat::AlignNormal)});
+    for (const char* other : {"one", "Misc"})
+        for (double offset : formatsOfLine(*shown, other).textOffsets)
+            EXPECT_EQ(offset, 0.0) << other;
+
+    press(sheet, "Labelled");
+    QTextDocument stored;
+    ASSERT_TRUE(descriptiondata::loadIntoDocument(
+        QBZTBasketCntrl::savedBaskets().value("Labelled").toMap().value("Description Data"), &stored));
+    EXPECT_EQ(formatsOfLine(stored, "one").imageAlignments, QList<int>());
+    const LineFormats storedLine = formatsOfLine(stored, image);
+    EXPECT_EQ(storedLine.imageAlignments, QList<int>{int(QTextCharFormat::AlignMiddle)})
+        << stored.toPlainText().toStdString();
 }
