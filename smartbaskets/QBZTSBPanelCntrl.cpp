@@ -8,6 +8,7 @@
 #include "criteria/PaneOutlets.h"
 #include "foundation/DescriptionData.h"
 #include "foundation/GlobalState.h"
+#include "foundation/LocationBasketIds.h"
 #include "foundation/QBFerrowAppColumnSessions.h"
 #include "foundation/QBZTErrorDelegate.h"
 #include "platform/NotificationCenter.h"
@@ -367,6 +368,7 @@ std::optional<int> QBZTSBPanelCntrl::storeRecord(const QString& name, const QVar
         const QString oldName = oldCriteria_.value(kCriteria).toMap().value(sk::kBasketName).toString();
         baskets.remove(oldName);
         r.remove(kBasketType);
+        RemoveBasketId(id);
     } else {
         id = int(lastBasketId(baskets) + 1);
         baskets.insert(kLastBasketId, id);

@@ -6,6 +6,7 @@
 
 #include "baskets/QBZTSmartBasketSelection.h"
 #include "foundation/DescriptionData.h"
+#include "foundation/GlobalState.h"
 #include "platform/Plist.h"
 #include "results/QBZTResultList.h"
 #include "smartbaskets/QBZTSBAttributesView.h"
@@ -200,7 +201,9 @@ TEST_F(SmartBasketSheet, ANumberedNameBasketFollowsItsSeparatorFromTheStartAndAf
 }
 
 // A location basket the user modified is the user's own: its record loses
-// the location mark that removes it at the next start.
+// the location mark that removes it at the next start, and the basket leaves
+// this run's list of baskets removed at quit. Another one, not modified,
+// stays on it.
 TEST_F(SmartBasketSheet, AModifiedLocationBasketIsNoLongerMarkedAsOne)
 {
     const int before = column().basketsCount();
@@ -209,6 +212,13 @@ TEST_F(SmartBasketSheet, AModifiedLocationBasketIsNoLongerMarkedAsOne)
     QBZTBasketController* made = column().controllerAtIndex(column().lastBasketPosition());
     const QString name = made->title();
     ASSERT_EQ(QBZTBasketCntrl::savedBaskets().value(name).toMap().value("Basket type").toInt(), 5);
+    const qint64 madeId = QBZTBasketCntrl::savedBaskets().value(name).toMap().value("Basket id").toLongLong();
+    EXPECT_TRUE(LocationBasketIds().contains(madeId));
+    column().createBasketWithLocation({{"path", fx.tree.at("loc")}, {"option", 3}});
+    ASSERT_TRUE(waitUntil([&] { return column().basketsCount() == before + 2; }));
+    const QString otherName = column().controllerAtIndex(column().lastBasketPosition())->title();
+    const qint64 otherId = QBZTBasketCntrl::savedBaskets().value(otherName).toMap().value("Basket id").toLongLong();
+    ASSERT_NE(otherId, madeId);
 
     column().modifyAction(name, QVariant());
     QBZTSBPanelSheet* sheet = nullptr;
@@ -221,7 +231,10 @@ TEST_F(SmartBasketSheet, AModifiedLocationBasketIsNoLongerMarkedAsOne)
     const QVariantMap record = QBZTBasketCntrl::savedBaskets().value("Pictures of mine").toMap();
     ASSERT_FALSE(record.isEmpty());
     EXPECT_FALSE(record.contains("Basket type")) << record.value("Basket type").toInt();
+    EXPECT_EQ(record.value("Basket id").toLongLong(), madeId);
     EXPECT_EQ(listed(record.value("Basket id").toInt()), (QStringList{"IMG_1A.jpg", "IMG_A1.jpg"}));
+    EXPECT_FALSE(LocationBasketIds().contains(madeId)) << "the modified basket would go at quit";
+    EXPECT_TRUE(LocationBasketIds().contains(otherId));
 }
 
 // The two date rows of "in each duplicate group" ticked together, each with
