@@ -214,11 +214,6 @@ TEST_F(SmartBasketSheet, AModifiedLocationBasketIsNoLongerMarkedAsOne)
     ASSERT_EQ(QBZTBasketCntrl::savedBaskets().value(name).toMap().value("Basket type").toInt(), 5);
     const qint64 madeId = QBZTBasketCntrl::savedBaskets().value(name).toMap().value("Basket id").toLongLong();
     EXPECT_TRUE(LocationBasketIds().contains(madeId));
-    column().createBasketWithLocation({{"path", fx.tree.at("loc")}, {"option", 3}});
-    ASSERT_TRUE(waitUntil([&] { return column().basketsCount() == before + 2; }));
-    const QString otherName = column().controllerAtIndex(column().lastBasketPosition())->title();
-    const qint64 otherId = QBZTBasketCntrl::savedBaskets().value(otherName).toMap().value("Basket id").toLongLong();
-    ASSERT_NE(otherId, madeId);
 
     column().modifyAction(name, QVariant());
     QBZTSBPanelSheet* sheet = nullptr;
@@ -234,7 +229,14 @@ TEST_F(SmartBasketSheet, AModifiedLocationBasketIsNoLongerMarkedAsOne)
     EXPECT_EQ(record.value("Basket id").toLongLong(), madeId);
     EXPECT_EQ(listed(record.value("Basket id").toInt()), (QStringList{"IMG_1A.jpg", "IMG_A1.jpg"}));
     EXPECT_FALSE(LocationBasketIds().contains(madeId)) << "the modified basket would go at quit";
+
+    column().createBasketWithLocation({{"path", fx.tree.at("loc")}, {"option", 3}});
+    ASSERT_TRUE(waitUntil([&] { return column().basketsCount() == before + 2; }));
+    const QString otherName = column().controllerAtIndex(column().lastBasketPosition())->title();
+    const qint64 otherId = QBZTBasketCntrl::savedBaskets().value(otherName).toMap().value("Basket id").toLongLong();
+    EXPECT_NE(otherId, madeId);
     EXPECT_TRUE(LocationBasketIds().contains(otherId));
+    EXPECT_FALSE(LocationBasketIds().contains(madeId));
 }
 
 // The two date rows of "in each duplicate group" ticked together, each with
