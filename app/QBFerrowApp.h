@@ -84,6 +84,9 @@ public:
     void setupWebMenu();
     void menuNeedsUpdate(MenuModel& menu);
     static MenuItemPtr menuItemFromArray(QList<MenuItemPtr>& array, const QString& windowName);
+    // The same by the window's controller, the item's target: two windows
+    // of one title each keep their own item.
+    static MenuItemPtr menuItemFromArray(QList<MenuItemPtr>& array, const QObject* windowController);
     bool validateMenuItem(const MenuItem& item) const;
 
     // Menu actions.

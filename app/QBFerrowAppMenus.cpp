@@ -475,6 +475,20 @@ MenuItemPtr QBFerrowApp::menuItemFromArray(QList<MenuItemPtr>& array, const QStr
     return nullptr;
 }
 
+MenuItemPtr QBFerrowApp::menuItemFromArray(QList<MenuItemPtr>& array, const QObject* windowController)
+{
+    if (!windowController)
+        return nullptr;
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        if (array.at(i)->target.data() != windowController)
+            continue;
+        auto copy = std::make_shared<MenuItem>(*array.at(i));
+        array.removeAt(i);
+        return copy;
+    }
+    return nullptr;
+}
+
 void QBFerrowApp::windowMenuNeedsUpdate(MenuModel& menu)
 {
     // The desktop keeps no window items in our menus: they are made here
@@ -512,16 +526,26 @@ void QBFerrowApp::windowMenuNeedsUpdate(MenuModel& menu)
         if (!first)
             menu.addSeparator();
         first = false;
-        if (MenuItemPtr item = menuItemFromArray(collected, panel->title())) {
-            item->indentation = 0;
-            menu.addItem(item);
+        // Each window's item is found by the window's controller, which the
+        // item targets; titles may repeat (a saved result reopened twice).
+        MenuItemPtr own = menuItemFromArray(collected, static_cast<const QObject*>(panel));
+        if (!own)
+            own = menuItemFromArray(collected, panel->title());
+        if (own) {
+            own->indentation = 0;
+            menu.addItem(own);
         }
         QMutexLocker lock(&panel->accessLock());
-        for (const QString& title : panel->resultWindowTitles()) {
-            if (MenuItemPtr item = menuItemFromArray(collected, title)) {
-                item->indentation = 1;
-                menu.addItem(item);
-            }
+        QList<MenuItemPtr> results;
+        for (const QString& title : panel->recordedResultWindowTitles())
+            results.append(menuItemFromArray(collected, title));
+        for (const QBZTSearchPanel::ResultWindowEntry& entry : panel->resultWindows())
+            results.append(menuItemFromArray(collected, static_cast<const QObject*>(entry.panel.data())));
+        for (const MenuItemPtr& item : results) {
+            if (!item)
+                continue;
+            item->indentation = 1;
+            menu.addItem(item);
         }
     }
     for (const MenuItemPtr& item : collected) {

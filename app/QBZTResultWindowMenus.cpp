@@ -8,6 +8,7 @@
 #include "baskets/QBZTBasketCntrl.h"
 #include "foundation/GlobalState.h"
 #include "results/QBZTFoundItemsModel.h"
+#include "results/QBZTPathList.h"
 #include "results/QBZTResultDrawer.h"
 #include "results/QBZTResultList.h"
 #include "results/QBZTResultPanel.h"
@@ -101,18 +102,33 @@ QBZTBasketCntrl* QBZTResultWindowMenus::basketColumn() const
 
 bool QBZTResultWindowMenus::focusInList() const { return host_.focusInList ? host_.focusInList() : true; }
 
+QBZTPathList* QBZTResultWindowMenus::focusedPathBar() const
+{
+    return host_.focusedPathBar ? host_.focusedPathBar() : nullptr;
+}
+
 QString QBZTResultWindowMenus::resultWindowTitle() const { return panel_ ? panel_->windowTitle() : QString(); }
 
 bool QBZTResultWindowMenus::hasDrawer() const { return host_.drawer && host_.drawer(); }
 
 // ---- Filling the menus ------------------------------------------------------------------------------
 
-void QBZTResultWindowMenus::updateBasketQuicklyItems(MenuModel& menu)
+QBZTResultList::BasketQuicklyState QBZTResultWindowMenus::basketQuicklyState() const
 {
     QBZTResultList* list = resultList();
     if (!list)
+        return {};
+    using Focus = QBZTResultList::MenuFocus;
+    QBZTPathList* bar = focusInList() ? nullptr : focusedPathBar();
+    const Focus focus = focusInList() ? Focus::List : bar ? Focus::PathBar : Focus::Elsewhere;
+    return list->updateBasketQuicklyItems(focus, bar);
+}
+
+void QBZTResultWindowMenus::updateBasketQuicklyItems(MenuModel& menu)
+{
+    if (!resultList())
         return;
-    const QBZTResultList::BasketQuicklyState st = list->updateBasketQuicklyItems(focusInList());
+    const QBZTResultList::BasketQuicklyState st = basketQuicklyState();
     if (&menu == BasketWithFolderMenu()) {
         for (int tag : {1, 2, 3})
             setItem(menu, tag, st.folderEnabled, panel_);
@@ -288,10 +304,16 @@ bool QBZTResultWindowMenus::perform(Menu menu, int tag)
         break;
     case Menu::FolderBasket:
     case Menu::ParentBasket: {
-        const QBZTResultList::BasketQuicklyState st = list->updateBasketQuicklyItems(true);
+        // Through the path bar when its table has the focus; otherwise the
+        // list's one selected item.
+        const QBZTResultList::BasketQuicklyState st = basketQuicklyState();
         const bool parent = menu == Menu::ParentBasket;
         if ((parent ? st.parentEnabled : st.folderEnabled) && (parent ? tag >= 4 && tag <= 6 : tag >= 1 && tag <= 3)) {
-            list->basketQuicklyAction(tag);
+            QBZTPathList* bar = focusedPathBar();
+            if (st.target == QBZTResultList::BasketQuicklyState::Target::PathBar && bar)
+                bar->basketQuicklyAction(tag);
+            else
+                list->basketQuicklyAction(tag);
             return true;
         }
         break;

@@ -11,6 +11,8 @@
 // the drawer) come through Host.
 #include "ResultWindowMenus.h"
 
+#include "results/QBZTResultList.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -20,6 +22,7 @@ namespace ferrow {
 
 class MenuModel;
 class QBZTBasketCntrl;
+class QBZTPathList;
 class QBZTResultDrawer;
 class QBZTResultList;
 class QBZTResultPanel;
@@ -33,6 +36,8 @@ public:
         std::function<bool()> focusInList;
         // The window's drawer (null when it has none).
         std::function<QBZTResultDrawer*()> drawer;
+        // The path bar whose table has the keyboard focus (null for none).
+        std::function<QBZTPathList*()> focusedPathBar;
     };
 
     // The menus of the application, by what their items do.
@@ -88,6 +93,9 @@ public:
 private:
     explicit QBZTResultWindowMenus(QBZTResultPanel* panel, Host host);
     bool focusInList() const;
+    QBZTPathList* focusedPathBar() const;
+    // The make-basket menus' state for the focus now.
+    QBZTResultList::BasketQuicklyState basketQuicklyState() const;
     void windowClosing();
 
     QPointer<QBZTResultPanel> panel_;

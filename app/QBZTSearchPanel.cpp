@@ -719,6 +719,12 @@ QStringList QBZTSearchPanel::resultWindowTitles()
     return titles;
 }
 
+QStringList QBZTSearchPanel::recordedResultWindowTitles()
+{
+    QMutexLocker lock(&accessLock_);
+    return resultWindowTitles_;
+}
+
 void QBZTSearchPanel::addResultWindowTitle(const QString& title)
 {
     QMutexLocker lock(&accessLock_);

@@ -342,6 +342,8 @@ public:
     // menu), under accessLock().
     QStringList resultWindowTitles();
     void addResultWindowTitle(const QString& title);
+    // Of those, the ones recorded by title alone (no window controller).
+    QStringList recordedResultWindowTitles();
     // The locations list (comes with the locations list itself).
     Q_INVOKABLE QObject* scanListCntrl() const { return scanListCntrl_; }
     QBZTScanListCntrl* scanList() const;

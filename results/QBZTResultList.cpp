@@ -1,5 +1,7 @@
 #include "QBZTResultList.h"
 
+#include "QBZTPathList.h"
+
 #include "ResultDrag.h"
 #include "ResultPreferences.h"
 
@@ -1095,15 +1097,41 @@ QBZTResultList::FileMenuState QBZTResultList::updateFileMenuItems(bool focusInLi
     return st;
 }
 
-QBZTResultList::BasketQuicklyState QBZTResultList::updateBasketQuicklyItems(bool focusInList) const
+QBZTResultList::BasketQuicklyState QBZTResultList::updateBasketQuicklyItems(MenuFocus focus,
+                                                                            const QBZTPathList* pathBar) const
 {
+    using Target = BasketQuicklyState::Target;
     BasketQuicklyState st;
     const qsizetype s = selectionCount();
-    if (!focusInList || s != 1)
-        return st;
-    const FoundItemPtr item = itemAtSelectedRow();
-    st.parentEnabled = true;
-    st.folderEnabled = item && item->isPlainFolder();
+    // The image browser on show counts as focused for its one selected item
+    // while the focus is in no list of the window.
+    if (focus == MenuFocus::Elsewhere && s == 1 && browserIsShown && browserIsShown())
+        focus = MenuFocus::List;
+    if (focus == MenuFocus::PathBar && !pathBar)
+        focus = MenuFocus::Elsewhere;
+    bool qualifies = false;
+    switch (focus) {
+    case MenuFocus::List: {
+        st.target = Target::List;
+        const FoundItemPtr item = s == 1 ? itemAtSelectedRow() : FoundItemPtr();
+        qualifies = item && item->isPlainFolder();
+        break;
+    }
+    case MenuFocus::PathBar:
+        // The path bar's own rule: its table is the face on show.
+        st.target = Target::PathBar;
+        qualifies = pathBar->selectedItemIsFolder()
+                    && pathBar->validateMenuItem(QBZTPathList::Menu::AppBasketMenus, 1);
+        break;
+    case MenuFocus::Elsewhere: st.target = Target::None; break;
+    }
+    st.folderEnabled = s == 1 && qualifies;
+    // In the path bar the parent entries follow its selection: they need a
+    // row (or a clicked component) to take the folder above.
+    st.parentEnabled = s == 1
+                       && (focus != MenuFocus::PathBar
+                           || (pathBar->validateMenuItem(QBZTPathList::Menu::AppBasketMenus, 4)
+                               && !pathBar->path().isEmpty()));
     return st;
 }
 

@@ -62,6 +62,7 @@ public:
 };
 
 class QBZTResultList;
+class QBZTPathList;
 // Makes the actions of each new result list (the actions library registers
 // it); without one the list beeps for each action.
 using ResultListActionsFactory = std::function<std::unique_ptr<ResultListActions>(QBZTResultList& list)>;
@@ -240,12 +241,21 @@ public:
         QString quickLookTitle;
     };
     FileMenuState updateFileMenuItems(bool focusInList) const;
+    // Where the keyboard focus is in the window, as the menus see it: the
+    // outline view or the image browser, the path bar's table, elsewhere.
+    enum class MenuFocus { List, PathBar, Elsewhere };
     // Make-basket menus: folder entries (1 to 3) and parent entries (4 to 6).
+    // The target is the object the chosen entry acts through: this list, the
+    // path bar, or none (the entry then acts on this list's one selected
+    // item).
     struct BasketQuicklyState {
+        enum class Target { None, List, PathBar };
         bool folderEnabled = false;
         bool parentEnabled = false;
+        Target target = Target::None;
     };
-    BasketQuicklyState updateBasketQuicklyItems(bool focusInList) const;
+    // pathBar: the path bar whose table has the focus (focus PathBar).
+    BasketQuicklyState updateBasketQuicklyItems(MenuFocus focus, const QBZTPathList* pathBar = nullptr) const;
     void basketQuicklyAction(int tag);
     void newLocationBasketWithParent(bool parent, short option);
     void quickLookAction();

@@ -1,7 +1,5 @@
 #include "QBZTResultPanel.h"
 
-#include <QPointer>
-
 #include "QBZTFoundItemsController.h"
 #include "QBZTResultList.h"
 #include "ResultPreferences.h"
@@ -22,13 +20,6 @@ namespace ferrow {
 using namespace searchkeys;
 
 namespace {
-// The result panels alive, for titles that no two windows share.
-QList<QPointer<QBZTResultPanel>>& livePanels()
-{
-    static QList<QPointer<QBZTResultPanel>> panels;
-    return panels;
-}
-
 const QString kSearchFoundItemsOption = QStringLiteral("Search Found Items Option");
 const QString kCreateSearchBasket = QStringLiteral("Create Search Basket");
 const QString kSearchFoundItemsChoice = QStringLiteral("Search Found Items Choice");
@@ -39,13 +30,10 @@ QBZTResultPanel::QBZTResultPanel(QObject* parent)
     , resultList_(std::make_unique<QBZTResultList>(this))
 {
     setupToolbar();
-    livePanels().append(this);
 }
 
 QBZTResultPanel::~QBZTResultPanel()
 {
-    livePanels().removeAll(this);
-    livePanels().removeAll(nullptr);
     if (oneShotTimer_)
         oneShotTimer_->stop();
     stopProgressTimer();
@@ -232,17 +220,10 @@ void QBZTResultPanel::showResult(const QVariantMap& result)
 
     const QVariant name = result.value(kWindowName);
     if (name.typeId() == QMetaType::QString) {
-        // A result reopened beside the window it came from (or reopened
-        // twice) gets a title of its own: "Duplicates 2 (2)".
-        const auto taken = [this](const QString& t) {
-            for (const QPointer<QBZTResultPanel>& p : std::as_const(livePanels()))
-                if (p && p != this && p->windowTitle() == t)
-                    return true;
-            return false;
-        };
+        // The stored title, as it was saved: a result reopened beside the
+        // window it came from shares its title (the Window menu tells the
+        // two apart by their controllers).
         title_ = name.toString();
-        for (int n = 2; taken(title_); ++n)
-            title_ = QStringLiteral("%1 (%2)").arg(name.toString()).arg(n);
         if (view_)
             view_->setWindowTitleText(title_);
         emit titleChanged(title_);

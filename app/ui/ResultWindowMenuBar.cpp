@@ -38,6 +38,10 @@ public:
         QBZTResultWindowMenus::Host host;
         host.focusInList = [this] { return window_ && inListOrBrowser(QApplication::focusWidget()); };
         host.drawer = [w]() -> QBZTResultDrawer* { return w ? w->resultDrawer() : nullptr; };
+        host.focusedPathBar = [this]() -> QBZTPathList* {
+            QBZTPathBar* bar = window_ ? pathBarHolding(QApplication::focusWidget()) : nullptr;
+            return bar ? &bar->pathList() : nullptr;
+        };
         menus_ = QBZTResultWindowMenus::attach(&window.panel(), std::move(host));
         QBZTResultWindowMenus::setServedBy(this, &window.panel());
     }

@@ -1,5 +1,7 @@
 #include "QBResultIKBrowser.h"
 
+#include <utility>
+
 #include "foundation/DrawingHelpers.h"
 #include "platform/PathBytes.h"
 #include "results/QBZTFoundItemsModel.h"
@@ -492,7 +494,9 @@ void QBResultIKBrowser::resizeEvent(QResizeEvent* event)
 {
     // A new width lays the cells out in other rows: the selected item, or
     // else the first one in view, stays in view (the drawer opening or
-    // closing does not move the thumbnails away).
+    // closing does not move the thumbnails away). Several resizes may come
+    // before the scroll: the layout seen by the later ones is not yet redone,
+    // so a selected anchor is kept over any other the later ones would take.
     QPersistentModelIndex anchor;
     bool selected = false;
     for (const QModelIndex& i : selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList())
@@ -506,9 +510,18 @@ void QBResultIKBrowser::resizeEvent(QResizeEvent* event)
     QListView::resizeEvent(event);
     if (!anchor.isValid() || event->oldSize().width() == event->size().width())
         return;
-    QTimer::singleShot(0, this, [this, anchor, selected] {
-        if (anchor.isValid())
-            scrollTo(anchor, selected ? QAbstractItemView::EnsureVisible : QAbstractItemView::PositionAtTop);
+    if (!resizeScrollPending_ || !resizeAnchor_.isValid() || (selected && !resizeAnchorSelected_)) {
+        resizeAnchor_ = anchor;
+        resizeAnchorSelected_ = selected;
+    }
+    if (resizeScrollPending_)
+        return;
+    resizeScrollPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        resizeScrollPending_ = false;
+        const QPersistentModelIndex keep = std::exchange(resizeAnchor_, QPersistentModelIndex());
+        if (keep.isValid())
+            scrollTo(keep, resizeAnchorSelected_ ? QAbstractItemView::EnsureVisible : QAbstractItemView::PositionAtTop);
     });
 }
 

@@ -128,6 +128,11 @@ private:
     QList<short> stripes_;
     QList<int> collapsed_;
     CheckButtonPress press_;
+    // The item a new width keeps in view, until the scroll after the
+    // resizes of one turn of the event loop.
+    QPersistentModelIndex resizeAnchor_;
+    bool resizeAnchorSelected_ = false;
+    bool resizeScrollPending_ = false;
 };
 
 } // namespace ferrow

@@ -115,7 +115,7 @@ void QBZTFoundListOutlineView::applyColumnSetup()
         case ResultCellKind::ImageAndText: cell = new QBZTResultImageAndTextCell(this); break;
         case ResultCellKind::BulletAndText:
             cell = new QBZTBulletAndTextCell([this] { return list_ ? list_->currSelectedGroup() : 0; },
-                                             [this] { return list_ && list_->showBullet() && sortIsByDupGroup_; },
+                                             [this] { return list_ && list_->showBullet(); },
                                              this);
             break;
         case ResultCellKind::Text: cell = new QBZTTextCell(this); break;

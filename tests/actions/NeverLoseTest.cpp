@@ -16,8 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -27,7 +25,7 @@
 
 #include <functional>
 #include <iostream>
-#include <thread>
+#include <atomic>
 
 using namespace ferrow;
 using namespace ferrow::test;
@@ -68,53 +66,34 @@ QByteArray bigContent(int megabytes)
     return out;
 }
 
-// Sets the immutable flag on `victim` as soon as a copy in progress appears
-// in `watched`: the original can no longer be removed whole, although it
-// could when the job checked it.
-class LockWhenACopyStarts {
+// Sets the immutable flag on `victim` once the copy is made and verified,
+// right before the original is removed: the original can no longer be
+// removed whole, although it could when the job checked it.
+class LockWhenTheCopyIsMade {
 public:
-    LockWhenACopyStarts(const QString& watched, QString victim)
+    explicit LockWhenTheCopyIsMade(QString victim)
         : victim_(std::move(victim))
     {
-        fd_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-        if (fd_ >= 0)
-            ::inotify_add_watch(fd_, QFile::encodeName(watched).constData(), IN_CREATE);
-        thread_ = std::thread([this] { run(); });
+        fileops::setRemovalWalkHook([this](const QString&) {
+            if (lock_)
+                return;
+            lock_ = std::make_unique<Immutable>(victim_);
+            locked_ = lock_->ok();
+        });
     }
-    ~LockWhenACopyStarts()
+    ~LockWhenTheCopyIsMade()
     {
-        done_ = true;
-        thread_.join();
+        fileops::setRemovalWalkHook({});
         lock_.reset();
-        if (fd_ >= 0)
-            ::close(fd_);
     }
+    LockWhenTheCopyIsMade(const LockWhenTheCopyIsMade&) = delete;
+    LockWhenTheCopyIsMade& operator=(const LockWhenTheCopyIsMade&) = delete;
     bool locked() const { return locked_.load(); }
 
 private:
-    void run()
-    {
-        while (!done_.load() && fd_ >= 0) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0)
-                continue;
-            alignas(inotify_event) char buf[4096];
-            const ssize_t n = ::read(fd_, buf, sizeof buf);
-            for (ssize_t at = 0; at < n;) {
-                const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
-                if (e->len && fileops::isPartialCopyName(QString::fromLocal8Bit(e->name)) && !lock_) {
-                    lock_ = std::make_unique<Immutable>(victim_);
-                    locked_ = lock_->ok();
-                }
-                at += ssize_t(sizeof(inotify_event) + e->len);
-            }
-        }
-    }
     QString victim_;
-    int fd_ = -1;
-    std::atomic<bool> done_{false}, locked_{false};
+    std::atomic<bool> locked_{false};
     std::unique_ptr<Immutable> lock_;
-    std::thread thread_;
 };
 
 // Every entry of files/ has its .trashinfo.
@@ -208,7 +187,7 @@ TEST_F(NeverLose, AnOriginalLockedAfterItsCopyWasMadeKeepsTheCopyInTheTrashWithI
     ASSERT_TRUE(album);
     ResultListStub list(items);
     {
-        LockWhenACopyStarts lateLock(homeTrash(), late);
+        LockWhenTheCopyIsMade lateLock(late);
         ASSERT_TRUE(runJob(engine, trashRequest({album}, &list, false, false)));
         ASSERT_TRUE(lateLock.locked());
         EXPECT_EQ(readAll(late), QByteArray("late"));
@@ -258,7 +237,7 @@ TEST_F(NeverLose, AMoveWhoseOriginalCannotGoWholeAfterTheCopyRegistersUndoAndSay
     ASSERT_TRUE(album);
     ResultListStub list({album});
     {
-        LockWhenACopyStarts lateLock(dest, late);
+        LockWhenTheCopyIsMade lateLock(late);
         ASSERT_TRUE(runJob(engine, moveRequest({album}, &list, dest)));
         ASSERT_TRUE(lateLock.locked());
     }

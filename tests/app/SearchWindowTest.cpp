@@ -18,6 +18,8 @@
 #include "platform/Plist.h"
 #include "platform/StandardPaths.h"
 #include "platform/StringTable.h"
+#include "results/QBZTResultPanel.h"
+#include "engine/SearchKeys.h"
 
 #include "TestSupport.h"
 
@@ -470,6 +472,37 @@ TEST_F(SearchWindowTest, WindowMenuListsSearchWindowsWithTheirResultWindowsInden
     }
     EXPECT_EQ(titles, (QStringList{"-", a->title(), "Result A1", "-", b->title(), "Stray"}));
     EXPECT_EQ(indents, (QList<int>{0, 0, 1, 0, 0, 0}));
+}
+
+// Two result windows of one title (a saved result reopened from two search
+// windows) keep their own items, each under the search window it came from.
+TEST_F(SearchWindowTest, WindowMenuTellsResultWindowsOfOneTitleApart)
+{
+    QBZTSearchPanel* a = open();
+    QBZTSearchPanel* b = open();
+    QBZTResultPanel* ra = a->createNewResultPanel();
+    QBZTResultPanel* rb = b->createNewResultPanel();
+    for (QBZTResultPanel* r : {ra, rb})
+        r->showResult({{searchkeys::kWindowName, "Saved on Monday"}, {searchkeys::kIsSameSearch, true},
+                       {searchkeys::kResultCount, 0}});
+    ASSERT_EQ(ra->windowTitle(), rb->windowTitle());
+    // The desktop's order puts b's result window first.
+    app_->hooks().windowItems = [&] {
+        return QList<QPair<QString, QObject*>>{{rb->windowTitle(), rb}, {a->title(), a},
+                                               {ra->windowTitle(), ra}, {b->title(), b}};
+    };
+    MenuModel& w = *app_->menus().windowMenu;
+    w.update();
+    QList<QObject*> targets;
+    QList<int> indents;
+    for (int i = 6; i < w.count(); ++i) {
+        targets.append(w.itemAt(i)->separator ? nullptr : w.itemAt(i)->target.data());
+        indents.append(w.itemAt(i)->indentation);
+    }
+    EXPECT_EQ(targets, (QList<QObject*>{nullptr, a, ra, nullptr, b, rb}));
+    EXPECT_EQ(indents, (QList<int>{0, 0, 1, 0, 0, 1}));
+    for (QBZTResultPanel* r : {ra, rb})
+        r->setShowWindowTerminated(true);
 }
 
 namespace {

@@ -143,7 +143,16 @@ protected:
         const QVariantMap stored = QBZTBasketCntrl::savedBaskets().value(name).toMap();
         const QVariantMap record = plist::fromData(plist::toData(stored)).toMap();
         const int id = record.value("Basket id").toInt();
-        column().removeBasket(column().basketWithId(id));
+        QBZTBasketController* shown = column().basketWithId(id);
+        const bool wasShown = column().currSelected() == column().indexOfBasket(shown);
+        column().removeBasket(shown);
+        // Removing the basket on display posts the selection of All Items:
+        // it is taken before the basket read back comes at the same place.
+        if (wasShown)
+            EXPECT_TRUE(waitUntil([&] {
+                return column().currSelected() == 0 && column().jobDidTerminate()
+                       && w->window->panel().resultList()->jobDidTerminate();
+            }, 10000));
         QCoreApplication::processEvents();
         column().addSavedSmartBasket(record, false);
         return id;

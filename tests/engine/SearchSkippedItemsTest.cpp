@@ -140,7 +140,9 @@ TEST(SearchSkippedItems, TheModeBitsOfTheSearchersClassDecideWhetherACopyIsRead)
         SCOPED_TRACE(k.name);
         if (::geteuid() != 0)
             GTEST_SKIP() << "files of other owners are made as root";
-        TempTree tree;
+        TempTree tree(TempTree::OpenToOthers);
+        if (!tree.isOpenToOthers())
+            GTEST_SKIP() << "no temporary folder that another user can traverse";
         tree.file("loc/b.txt", "abcdefghij");
         tree.file("loc/c.txt", "abcdefghij");
         const QString third = tree.file(QStringLiteral("loc/m-") + k.name, "abcdefghij");

@@ -889,13 +889,24 @@ TEST_F(ExtendedJourney, SmartAndLabelBasketsSurviveSavingAndReopeningAndExportLi
               loadedAtStart.join(QLatin1Char('\n')).toStdString());
     EXPECT_EQ(pathsOf(third->panel().resultList()->foundItemsController()->allItems()), savedItems);
 
-    // Nothing on disk changed, labels included; the only message was the
-    // note that a reopened result is read again from the disk.
+    // Nothing on disk changed, labels included. The messages were the note
+    // that a reopened result is read again from the disk, at each opening,
+    // and, at the last one, that the two copies changed since the save: their
+    // labels were taken off after it. The last opening's messages come once
+    // its baskets are in, after the window is loaded.
     expectSameListing(before, listTree(tree.path()));
     const QString reopenedNote = StringTable::localized(QStringLiteral("restoredSavedItemsInfo"));
-    QStringList others = alerts;
-    others.removeIf([&](const QString& a) { return a.startsWith(reopenedNote); });
-    EXPECT_TRUE(others.isEmpty()) << others.join('\n').toStdString();
+    const QString changedNote
+        = StringTable::localized(QStringLiteral("savedItemsChangedPlur")).replace(QStringLiteral("%@"), QStringLiteral("2"));
+    const auto others = [&] {
+        QStringList o = alerts;
+        o.removeIf([&](const QString& a) { return a.startsWith(reopenedNote); });
+        return o;
+    };
+    waitUntil([&] { return alerts.size() - others().size() >= 2 && !others().isEmpty(); }, 10000);
+    EXPECT_EQ(alerts.size() - others().size(), 2) << alerts.join('\n').toStdString();
+    ASSERT_EQ(others().size(), 1) << others().join('\n').toStdString();
+    EXPECT_TRUE(others().first().startsWith(changedNote)) << others().first().toStdString();
 }
 
 TEST_F(ExtendedJourney, ReplaceByAliasThenRestoreBringsEveryFileBackByteForByte)

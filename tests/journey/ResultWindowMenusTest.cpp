@@ -6,6 +6,10 @@
 #include "MenuWalk.h"
 
 #include "actions/QBZTResultListActions.h"
+#include "app/QBZTController.h"
+#include "platform/FileRef.h"
+#include "platform/Plist.h"
+#include "results/ui/ResultSaving.h"
 #include "app/QBZTResultWindowMenus.h"
 #include "app/ResultWindowMenus.h"
 #include "baskets/QBZTBasketCntrl.h"
@@ -223,6 +227,80 @@ TEST_F(ResultWindowMenusTest, TheWindowMenuBringsEachWindowToTheFrontFromAResult
     QAction* back = menuAction(one, QStringLiteral("Window"), search->windowTitle());
     ASSERT_TRUE(back);
     EXPECT_TRUE(back->isEnabled());
+}
+
+// A saved result opened twice: both windows keep the stored title, the
+// Window menu lists each of them and brings each one to the front, and
+// saving again proposes the stored title.
+TEST_F(ResultWindowMenusTest, ASavedResultOpenedTwiceKeepsItsTitleInBothWindowsAndTheWindowMenuTellsThemApart)
+{
+    QVariantList entries;
+    for (const char* name : {"a.txt", "b.txt"})
+        entries << QVariantMap{{"alias", FileRef::fromPath(small.file(QString("d/") + name, "same")).toAliasData()},
+                               {"groupCount", 1},
+                               {"itemsInGroup", 2}};
+    const QString saved = small.at("r.ztli");
+    ASSERT_TRUE(plist::writeFile(saved, QVariantMap{{"foundItems", entries},
+                                                    {"basketsSettings", QVariantMap{}},
+                                                    {"windowSettings", QVariantMap{{"windowName", "Reopened"}}}}));
+    QBZTSearchPanel* p = openSearchWindow();
+    ASSERT_TRUE(p);
+    QList<QPointer<QBZTResultWindow>> windows;
+    for (int i = 0; i < 2; ++i) {
+        DocumentController::shared().openDocument(saved);
+        QPointer<QBZTResultWindow> opened;
+        ASSERT_TRUE(ferrow::test::waitUntil([&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* r = qobject_cast<QBZTResultWindow*>(top); r && r->isVisible() && !windows.contains(r))
+                    opened = r;
+            return opened != nullptr;
+        }, 20000)) << "the saved result did not open";
+        QBZTResultList* list = opened->panel().resultList();
+        ASSERT_TRUE(ferrow::test::waitUntil([&] {
+            QBZTFoundItemsController* c = list->foundItemsController();
+            return c && c->loadingIsComplete() && list->jobDidTerminate();
+        }, 20000));
+        windows << opened;
+    }
+    for (const QPointer<QBZTResultWindow>& r : windows)
+        EXPECT_EQ(r->windowTitle(), "Reopened");
+
+    // From each window's own menu bar, each of the two items brings its own
+    // window to the front.
+    for (const QPointer<QBZTResultWindow>& from : windows) {
+        QList<QWidget*> brought;
+        for (int i = 0; i < 2; ++i) {
+            activate(from);
+            QList<QAction*> items;
+            for (QAction* top : from->menuBar()->actions())
+                if (top->menu() && plainText(top->menu()->title()) == QLatin1String("Window")) {
+                    emit top->menu()->aboutToShow();
+                    for (QAction* a : top->menu()->actions())
+                        if (plainText(a->text()) == QLatin1String("Reopened"))
+                            items << a;
+                }
+            ASSERT_EQ(items.size(), 2) << "the Window menu does not list both windows";
+            items.at(i)->trigger();
+            // The window in front once the activation has gone through.
+            ferrow::test::waitUntil([&] { return QApplication::activeWindow() != from; }, 500);
+            brought << QApplication::activeWindow();
+        }
+        EXPECT_NE(brought.at(0), brought.at(1)) << "both items bring the same window";
+        for (QWidget* w : brought)
+            EXPECT_TRUE(w == windows.at(0) || w == windows.at(1));
+    }
+
+    // Saving again proposes the stored title.
+    activate(windows.at(1));
+    SaveResultOfWindow(*windows.at(1));
+    QFileDialog* panel = nullptr;
+    ASSERT_TRUE(ferrow::test::waitUntil([&] {
+        panel = windows.at(1)->findChild<QFileDialog*>(QStringLiteral("saveResultPanel"));
+        return panel && panel->isVisible();
+    }, 3000)) << "no save panel";
+    ASSERT_FALSE(panel->selectedFiles().isEmpty());
+    EXPECT_EQ(QFileInfo(panel->selectedFiles().first()).fileName(), "Reopened.ztli");
+    panel->reject();
 }
 
 namespace {

@@ -92,15 +92,18 @@ TEST_F(ResultPanelTest, TitlesCountWindowsOfEachKind)
     EXPECT_EQ(UniqueWindowsCount(), 1);
     named.setShowWindowTerminated(true);
 
-    // Reopened beside the window it came from, or twice: titles of their own.
+    // Reopened beside the window it came from, or twice: the stored title
+    // each time, unchanged (what a second save proposes), and no counter moves.
     RecordingView twinView, thirdView;
     QBZTResultPanel twin, third;
     twin.setView(&twinView);
     third.setView(&thirdView);
     twin.showResult({{kWindowName, "Saved on Monday"}, {kIsSameSearch, true}, {kResultCount, 0}});
     third.showResult({{kWindowName, "Saved on Monday"}, {kIsSameSearch, true}, {kResultCount, 0}});
-    EXPECT_EQ(twinView.title, "Saved on Monday (2)");
-    EXPECT_EQ(thirdView.title, "Saved on Monday (3)");
+    EXPECT_EQ(twinView.title, "Saved on Monday");
+    EXPECT_EQ(thirdView.title, "Saved on Monday");
+    EXPECT_EQ(third.windowTitle(), "Saved on Monday");
+    EXPECT_EQ(DupeWindowsCount(), 3);
     twin.setShowWindowTerminated(true);
     third.setShowWindowTerminated(true);
 

@@ -25,6 +25,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPropertyAnimation>
@@ -334,5 +336,91 @@ TEST_F(ShownResult, ThumbnailsKeepTheSelectedItemInViewWhenTheBrowserNarrows)
         ASSERT_TRUE(waitUntil([&] {
             return browser->viewport()->rect().intersects(browser->visualRect(index));
         }, 2000)) << "the selected thumbnail left the view at width " << width;
+    }
+    // Several new widths before the event loop turns (the drawer's animation
+    // and the window manager): the later ones see the old layout, where the
+    // selected cell may lie outside the view.
+    for (const QList<int>& widths : QList<QList<int>>{{1400, 800, 840}, {1400, 760, 1000, 780}}) {
+        for (const int width : widths)
+            w->resize(width, 600);
+        ASSERT_TRUE(waitUntil([&] {
+            return browser->viewport()->rect().intersects(browser->visualRect(index));
+        }, 2000)) << "the selected thumbnail left the view after the widths ending at " << widths.last();
+    }
+}
+
+// The group column's bullets mark every row of the selected row's group in a
+// duplicate search while "Show Bullet Group" is on, whatever the list is
+// sorted by; with the preference off there are none.
+TEST_F(ShownResult, GroupBulletsFollowThePreferenceInEveryOrder)
+{
+    show({makeDuplicatesTree(tree)}, sameContentCriteria(), 7);
+    views->switchViewAction(1);
+    ASSERT_TRUE(waitUntil([&] { return !views->showsBrowser() && !views->viewSwitch().isSwitchingView(); }, 3000));
+    auto* view = w->findChild<QBZTFoundListOutlineView*>();
+    ASSERT_TRUE(view && view->isVisible());
+    QBZTResultList* list = w->panel().resultList();
+    const QStringList ids = w->model()->columnIdentifiers();
+    const int groupColumn = int(ids.indexOf("DuplicateGroup"));
+    const int nameColumn = int(ids.indexOf("Name"));
+    ASSERT_GE(groupColumn, 0);
+    ASSERT_GE(nameColumn, 0);
+
+    // The bullet's blue among the pixels of a row's group cell.
+    const auto hasBullet = [&](const QImage& shot, int row) {
+        const QRect cell = view->visualRect(w->model()->index(row, groupColumn));
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (qAbs(c.red() - 70) < 12 && qAbs(c.green() - 110) < 12 && qAbs(c.blue() - 200) < 12)
+                    return true;
+            }
+        return false;
+    };
+    const auto sortBy = [&](int column) {
+        QHeaderView* h = view->header();
+        const QPoint at(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2);
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
+        ASSERT_TRUE(list->waitForSort());
+        ASSERT_TRUE(waitUntil([&] { return list->jobDidTerminate(); }));
+    };
+    const struct {
+        const char* what;
+        int column;
+        bool preference;
+        bool bullets;
+    } states[] = {
+        {"sorted by name, preference on", nameColumn, true, true},
+        {"sorted by group, preference on", groupColumn, true, true},
+        {"sorted by name, preference off", nameColumn, false, false},
+    };
+    for (const auto& s : states) {
+        SCOPED_TRACE(s.what);
+        prefs.prefs().setObject(s.preference, "Show Bullet Group");
+        if (view->sortDescriptors().isEmpty() || view->sortDescriptors().first().key != ids.at(s.column))
+            ASSERT_NO_FATAL_FAILURE(sortBy(s.column));
+        ASSERT_EQ(view->sortDescriptors().first().key, ids.at(s.column));
+        // The first row of a group of three selected: its two fellows carry a
+        // bullet, unselected; the rows of other groups none.
+        int selected = -1;
+        for (int r = 0; r < w->model()->rowCount() && selected < 0; ++r)
+            if (w->model()->itemAtRow(r)->itemsInGroup() == 3)
+                selected = r;
+        ASSERT_GE(selected, 0);
+        view->selectionModel()->select(w->model()->index(selected, 0),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QApplication::processEvents();
+        const qint32 group = w->model()->itemAtRow(selected)->groupCount();
+        ASSERT_TRUE(waitUntil([&] { return list->currSelectedGroup() == group; }, 3000));
+        const QImage shot = view->viewport()->grab().toImage();
+        int fellows = 0;
+        for (int r = 0; r < w->model()->rowCount(); ++r) {
+            if (r == selected)
+                continue;
+            const bool same = w->model()->itemAtRow(r)->groupCount() == group;
+            fellows += same;
+            EXPECT_EQ(hasBullet(shot, r), same && s.bullets) << "row " << r;
+        }
+        EXPECT_EQ(fellows, 2);
     }
 }
