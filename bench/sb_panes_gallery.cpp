@@ -16,11 +16,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
+#include <QMenu>
 #include <QScrollArea>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
+#include <QToolButton>
 
 using namespace ferrow;
 
@@ -194,6 +197,26 @@ int main(int argc, char** argv)
             QApplication::processEvents();
             w->grab().save(dir + "/" + name + ".png");
             QTextStream(stdout) << dir << "/" << name << ".png\n";
+        }
+        // The Misc pane's location-label menu open, and its location field
+        // holding a path that names nothing.
+        if (auto* area = qobject_cast<QScrollArea*>(miscView)) {
+            QWidget* pane = area->widget();
+            if (auto* button = pane->findChild<QToolButton*>("ferrowLabelPopup2"); button && button->menu()) {
+                QMenu* menu = button->menu();
+                menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+                QApplication::processEvents();
+                menu->grab().save(dir + "/sb_misc_label_menu.png");
+                QTextStream(stdout) << dir << "/sb_misc_label_menu.png\n";
+                menu->hide();
+            }
+            if (auto* field = pane->findChild<QLineEdit*>("itemLocFld")) {
+                field->setText("/no/such/folder");
+                misc->controlTextDidChange("itemLocFld");
+                QApplication::processEvents();
+                field->parentWidget()->grab().save(dir + "/sb_misc_missing_path.png");
+                QTextStream(stdout) << dir << "/sb_misc_missing_path.png\n";
+            }
         }
         gate.release(10);
     } else {

@@ -9,6 +9,9 @@
 #include "foundation/QBZTPreferences.h"
 #include "results/QBZTFoundItemsController.h"
 #include "results/ui/QBZTResultWindow.h"
+#include "smartbaskets/QBZTSBAttributesView.h"
+#include "smartbaskets/QBZTSBCriteriaViewCntrl.h"
+#include "smartbaskets/QBZTSBMiscView.h"
 #include "smartbaskets/QBZTSBPanelCntrl.h"
 #include "smartbaskets/ui/QBZTSBPaneViews.h"
 #include "smartbaskets/ui/QBZTSBPanelSheet.h"
@@ -16,6 +19,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTextStream>
 
 using namespace ferrow;
@@ -58,6 +62,28 @@ int main(int argc, char** argv)
     const QString path = shots + QStringLiteral("/sb_panes_sheet.png");
     sheet->grab().save(path);
     QTextStream(stdout) << path << "\n";
+
+    // A location-label row with both labels, and the name row: the summary
+    // with its label images.
+    auto* panel = static_cast<QBZTSBPanelCntrl*>(column->column().smartWindowCntrl());
+    auto* misc = qobject_cast<QBZTSBMiscView*>(panel ? panel->criteriaViewCntrl()->viewWithTag(kSBMiscPane) : nullptr);
+    auto* attributes = qobject_cast<QBZTSBAttributesView*>(panel ? panel->criteriaViewCntrl()->viewWithTag(kSBAttributesPane) : nullptr);
+    if (misc && attributes) {
+        attributes->ctl(QStringLiteral("nameCheck"))->setState(1);
+        attributes->checksAction(attributes->ctl(QStringLiteral("nameCheck")));
+        attributes->ctl(QStringLiteral("nameFld"))->setText(QStringLiteral("IMG"));
+        attributes->controlTextDidChange();
+        misc->ctl(QStringLiteral("ferrowLabelCheck"))->setState(1);
+        misc->checksAction(misc->ctl(QStringLiteral("ferrowLabelCheck")));
+        for (int tag : {0, 1}) {
+            misc->labelPopupWillOpen(0);
+            misc->pickLabelItem(0, tag);
+        }
+        settle();
+        const QString summary = shots + QStringLiteral("/sb_panes_sheet_summary.png");
+        sheet->summaryView()->grab().save(summary);
+        QTextStream(stdout) << summary << "\n";
+    }
     delete window;
     SetGlobalPrefs(nullptr);
     return 0;

@@ -1,4 +1,5 @@
 #include "GlobalState.h"
+#include "LocationBasketIds.h"
 
 #include "platform/Identifiers.h"
 #include "platform/StringTable.h"
@@ -131,6 +132,11 @@ void AddBasketId(qint64 id)
     QMutexLocker l(&state().mutex);
     state().basketIdsMade = true;
     state().basketIds.append(id);
+}
+void RemoveBasketId(qint64 id)
+{
+    QMutexLocker l(&state().mutex);
+    state().basketIds.removeAll(id);
 }
 QList<qint64> LocationBasketIds()
 {

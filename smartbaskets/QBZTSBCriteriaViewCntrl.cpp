@@ -11,6 +11,7 @@
 #include "platform/StringTable.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -289,6 +290,12 @@ void QBZTSBCriteriaViewCntrl::appendFragment(QTextCursor& cursor, const QVariant
             f.setForeground(Qt::red);
             select(n[0], n[1]).mergeCharFormat(f);
         } else if (n[2] == 3 && n.size() >= 5) {
+            // The row's sentence, with the comma that ends it, stands raised
+            // beside its label images, which stand on the baseline.
+            QTextCharFormat raised;
+            raised.setBaselineOffset(labelSentenceRaise());
+            const bool comma = text.mid(n[3] + n[4], 1) == QLatin1String(",");
+            select(n[3], n[4] + (comma ? 1 : 0)).mergeCharFormat(raised);
             // Placeholders at the places the fragment recorded, each inside
             // the run's sentence and really holding the placeholder.
             const QVariantList labels = images.value(n[0]).toList();
@@ -314,9 +321,53 @@ void QBZTSBCriteriaViewCntrl::appendFragment(QTextCursor& cursor, const QVariant
         c.removeSelectedText();
         c.setCharFormat(keep);
         descriptiondata::insertImage(c, small[p.label]);
+        QTextCursor image(c);
+        image.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
+        QTextCharFormat onBaseline;
+        onBaseline.setVerticalAlignment(QTextCharFormat::AlignNormal);
+        onBaseline.setBaselineOffset(0);
+        image.mergeCharFormat(onBaseline);
     }
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(QStringLiteral("\n"), QTextCharFormat());
+}
+
+double QBZTSBCriteriaViewCntrl::labelSentenceRaise() const
+{
+    // Percent of the font's height that brings the middle of the small
+    // letters to the middle of a label image.
+    const QFontMetricsF fm(summary_.defaultFont());
+    const QList<QImage> small = Labelmages_Small();
+    const double image = small.isEmpty() ? 0 : small.first().height();
+    if (fm.height() <= 0)
+        return 0;
+    return qBound(0.0, 100.0 * (image - fm.xHeight()) / 2.0 / fm.height(), 60.0);
+}
+
+std::unique_ptr<QTextDocument> QBZTSBCriteriaViewCntrl::storableDescription() const
+{
+    // HTML keeps no baseline offset: the stored text stands on its line and
+    // the label images are centred on it instead.
+    std::unique_ptr<QTextDocument> d(summary_.clone());
+    for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (!f.isValid())
+                continue;
+            const QTextCharFormat format = f.charFormat();
+            if (format.baselineOffset() == 0 && !format.isImageFormat())
+                continue;
+            QTextCursor c(d.get());
+            c.setPosition(f.position());
+            c.setPosition(f.position() + f.length(), QTextCursor::KeepAnchor);
+            QTextCharFormat plain;
+            plain.setBaselineOffset(0);
+            if (format.isImageFormat())
+                plain.setVerticalAlignment(QTextCharFormat::AlignMiddle);
+            c.mergeCharFormat(plain);
+        }
+    }
+    return d;
 }
 
 void QBZTSBCriteriaViewCntrl::finishSummary()

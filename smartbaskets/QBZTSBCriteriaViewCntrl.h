@@ -62,6 +62,11 @@ public:
     // The summary as shown (the summary view's document).
     QTextDocument* descriptionText() { return &summary_; }
     const QTextDocument* descriptionText() const { return &summary_; }
+    // A copy of the summary in the form its stored HTML can hold.
+    std::unique_ptr<QTextDocument> storableDescription() const;
+    // How far a sentence with label images is raised (percent of the font's
+    // height, as QTextCharFormat::baselineOffset).
+    double labelSentenceRaise() const;
     QString noCriteriaString() const { return noCriteriaString_; }
     void setNoCriteriaString(const QString& text);
     // Whether the summary shows criteria (not the no-criteria text).

@@ -7,6 +7,7 @@
 
 #include "baskets/QBZTBasketControllers.h"
 #include "criteria/CriteriaPaneSupport.h"
+#include "foundation/FinderLabels.h"
 #include "platform/StringTable.h"
 #include "results/QBZTFoundItemsController.h"
 
@@ -294,6 +295,24 @@ void QBZTSBMiscView::setupAppSupportControls()
 
 // ---- Label pop-ups -----------------------------------------------------------------------------------------
 
+QImage QBZTSBMiscView::labelItemImage(int itemTag) const
+{
+    if (itemTag < 0 || itemTag >= 10 || itemTag >= settings_.labelBaskets.size())
+        return {};
+    const QList<QImage> images = Labelmages();
+    const int label = settings_.labelBaskets.at(itemTag).label;
+    if (label < 0 || label >= images.size() || images.at(label).isNull())
+        return {};
+    return images.at(label).scaled(8, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QString QBZTSBMiscView::labelItemToolTip(int itemTag) const
+{
+    if (itemTag < 0 || itemTag >= 10 || itemTag >= settings_.labelBaskets.size())
+        return {};
+    return settings_.labelBaskets.at(itemTag).path;
+}
+
 CriteriaControl* QBZTSBMiscView::labelPopup(int popupTag) const
 {
     return ctl(popupTag == 0 ? S("ferrowLabelPopup2") : S("dupeLocPopup2"));
@@ -549,7 +568,9 @@ void QBZTSBMiscView::updatePathField()
 {
     const QString text = ctl(S("itemLocFld"))->text();
     CriteriaControl* plus = ctl(S("itemLocPlusBtn"));
-    plus->setEnabled(!text.isEmpty() && pathExists(text) && ctl(S("itemLocCheck"))->state() == 1);
+    const bool exists = !text.isEmpty() && pathExists(text);
+    pathFieldNamesNothing_ = !text.isEmpty() && !exists;
+    plus->setEnabled(exists && ctl(S("itemLocCheck"))->state() == 1);
     emit controlsChanged();
 }
 
@@ -577,6 +598,7 @@ void QBZTSBMiscView::addPathAction()
     }
     locationsArray_->append(path);
     ctl(S("itemLocFld"))->setText(QString());
+    pathFieldNamesNothing_ = false;
     ctl(S("itemLocPlusBtn"))->setEnabled(false);
     emit locationsChanged();
     emit controlsChanged();

@@ -12,6 +12,8 @@
 #include "QBZTSBLibraryLists.h"
 #include "QBZTSBPane.h"
 
+#include <QImage>
+
 #include <optional>
 
 namespace ferrow {
@@ -58,6 +60,11 @@ public:
     // `validateMenuItem:`.
     bool validateLabelItem(int popupTag, int itemTag) const;
     const QList<int>& labelState(int popupTag) const { return popupTag == 0 ? ferrowLabelState_ : dupeLocState_; }
+    // What a label item shows beside its title: the image of its basket's
+    // location label at 8 x 16 (null past the images), and the basket's path
+    // as its tool tip. Empty for any other item.
+    QImage labelItemImage(int itemTag) const;
+    QString labelItemToolTip(int itemTag) const;
 
     // ---- Other pop-ups and checks ---------------------------------------------------------------
     // Pop-ups by tag: 4, 5, 6 group rows, 7..15 odd library rows, 8..16 even is-in rows.
@@ -67,6 +74,9 @@ public:
 
     // ---- Location row ----------------------------------------------------------------------------
     const std::optional<QStringList>& locationsArray() const { return locationsArray_; }
+    // The field names nothing on disk: its text is shown in red (an empty
+    // field is not).
+    bool pathFieldNamesNothing() const { return pathFieldNamesNothing_; }
     void updatePathField();
     void addPathAction();
     void removePathAction();
@@ -108,6 +118,7 @@ private:
     int currState_[2] = {0, 0};
     std::optional<QStringList> locationsArray_;
     int selectedLocation_ = -1;
+    bool pathFieldNamesNothing_ = false;
     bool isPriority_ = false;
     QVariantList priorityLocInfo_;
 };

@@ -111,6 +111,12 @@ void QBZTSBPane::criteriaValue(QVariantMap* criteria)
         writeRow(ctl(rows_[r].check), controlsDict(r), criteria);
 }
 
+void QBZTSBPane::setControlsValueFromDictionary(const Notification& n)
+{
+    QBZTSBCriteriaSuperview::setControlsValueFromDictionary(n);
+    emit restored();
+}
+
 void QBZTSBPane::updateAllRows()
 {
     for (int r = 0; r < rows_.size(); ++r)

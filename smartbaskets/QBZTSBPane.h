@@ -42,6 +42,8 @@ public:
     void basicsAction() { updateCriteriaSummary(); }
     void controlTextDidChange() { updateCriteriaSummary(); }
     void criteriaValue(QVariantMap* criteria) override;
+    // Restores the rows, then tells the widget (restored()).
+    void setControlsValueFromDictionary(const Notification& n) override;
     void initializeViewsWithWidth(double width, QBZTSBCriteriaViewCntrl* controller) override;
 
     // The widget has put its real controls in place.
@@ -51,6 +53,9 @@ signals:
     // Controls in memory changed in ways the widget mirrors (items of a
     // pop-up, a list's rows).
     void controlsChanged();
+    // The rows were set from a criteria dictionary (a basket to modify, a
+    // reset, a location basket).
+    void restored();
 
 protected:
     explicit QBZTSBPane(int paneTag, const QString& title, QObject* parent = nullptr);

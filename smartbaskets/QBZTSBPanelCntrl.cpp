@@ -8,6 +8,7 @@
 #include "criteria/PaneOutlets.h"
 #include "foundation/DescriptionData.h"
 #include "foundation/GlobalState.h"
+#include "foundation/LocationBasketIds.h"
 #include "foundation/QBFerrowAppColumnSessions.h"
 #include "foundation/QBZTErrorDelegate.h"
 #include "platform/NotificationCenter.h"
@@ -322,7 +323,7 @@ QString QBZTSBPanelCntrl::basketNameToSave() const
 
 QByteArray QBZTSBPanelCntrl::descriptionForRecord(const QVariantMap& criteria, QVariantMap* saved)
 {
-    std::unique_ptr<QTextDocument> D(criteriaViewCntrl_->descriptionText()->clone());
+    std::unique_ptr<QTextDocument> D = criteriaViewCntrl_->storableDescription();
     if (!criteriaViewCntrl_->hasSummary())
         D->clear();
     int position = 0;
@@ -367,6 +368,7 @@ std::optional<int> QBZTSBPanelCntrl::storeRecord(const QString& name, const QVar
         const QString oldName = oldCriteria_.value(kCriteria).toMap().value(sk::kBasketName).toString();
         baskets.remove(oldName);
         r.remove(kBasketType);
+        RemoveBasketId(id);
     } else {
         id = int(lastBasketId(baskets) + 1);
         baskets.insert(kLastBasketId, id);
@@ -382,7 +384,7 @@ std::optional<int> QBZTSBPanelCntrl::storeRecord(const QString& name, const QVar
 void QBZTSBPanelCntrl::callBasketColumn(int tag, const QVariantMap& criteria, const QVariantList& columns,
                                         int basketId)
 {
-    const QString description = criteriaViewCntrl_->hasSummary() ? criteriaViewCntrl_->descriptionText()->toHtml()
+    const QString description = criteriaViewCntrl_->hasSummary() ? criteriaViewCntrl_->storableDescription()->toHtml()
                                                                   : QString();
     if (!isModified_) {
         if (delegate_)
@@ -590,7 +592,7 @@ void QBZTSBPanelCntrl::updateAppSuppCriteria(const QVariantMap& userInfo)
     QVariantMap criteria = collectCriteria();
     if (QBZTSBCriteriaSuperview* music = criteriaViewCntrl_->musicView())
         music->updateCriteriaSummary();
-    criteria.insert(sk::kDescr, criteriaViewCntrl_->descriptionText()->toHtml());
+    criteria.insert(sk::kDescr, criteriaViewCntrl_->storableDescription()->toHtml());
     if (f)
         f->updateAppSuppDictCriteria(criteria);
 }

@@ -19,6 +19,7 @@
 #include "app/ui/MenuMirror.h"
 #include "app/ui/ResultWindowMenuBar.h"
 #include "app/ui/QBZTSearchWindow.h"
+#include "app/ui/QBZTSavedEntriesSheets.h"
 #include "baskets/ui/QBZTBasketColumnView.h"
 #include "engine/ThreadPriority.h"
 #include "criteria/ui/QBZTCriteriaPaneViews.h"
@@ -588,6 +589,7 @@ bool StartFerrowApp(QBFerrowApp& app)
     InstallSmartBasketPanel();
     InstallSmartBasketPanelSheet();
     InstallSmartBasketPaneViews();
+    InstallSavedEntriesSheets();
     InstallSmartBasketSearch();
     QBZTBasketColumnView::installInResultWindows();
     InstallResultListActionsUI();

@@ -2,6 +2,7 @@
 
 #include "app/QBZTCustomSave.h"
 #include "criteria/ui/QBZTKindChooserSheet.h"
+#include "smartbaskets/ui/QBZTSBPaneViews.h"
 #include "platform/StringTable.h"
 
 #include <QApplication>
@@ -188,6 +189,13 @@ void InstallSavedEntriesSheets()
     QBZTKindChooserSheet::setSavedSetSheets([](QBZTKindChooserSheet* sheet, QVariantMap request, bool remove) {
         // The sheet sits on the chooser that asked.
         request.insert(QStringLiteral("window"), QVariant::fromValue<QObject*>(sheet));
+        if (remove)
+            QBZTRemoveSaved::sharedControl()->showRemovePanel(request);
+        else
+            QBZTCustomSave::sharedControl()->askNameToSave(request);
+    });
+    // The smart-basket panel's type and extension menus: over the panel.
+    SetSBSavedSetSheets([](const QVariantMap& request, bool remove) {
         if (remove)
             QBZTRemoveSaved::sharedControl()->showRemovePanel(request);
         else

@@ -18,15 +18,19 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyleOptionMenuItem>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -90,6 +94,8 @@ public:
     QBZTSBPane* pane_;
     std::vector<std::unique_ptr<CriteriaControl>> adapters_;
     QHash<QString, QWidget*> widgets;
+    // The section headers, by section.
+    QList<QToolButton*> headers;
 };
 
 QColor tint(double alpha)
@@ -101,9 +107,63 @@ QColor tint(double alpha)
 
 // ---- Building one control ------------------------------------------------------------------------------
 
+// The label menus' items show a tick and the label's image side by side,
+// as a menu of several choices with images does: the style's own check box
+// would give way to the image. The icon column is as wide as both.
+constexpr int kTickWidth = 14;
+constexpr int kLabelMenuIconWidth = kTickWidth + 2 + 8;
+
+class LabelMenuStyle : public QProxyStyle {
+public:
+    explicit LabelMenuStyle(const QString& key) : QProxyStyle(key) {}
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_SmallIconSize && qobject_cast<const QMenu*>(widget))
+            return kLabelMenuIconWidth;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (element == CE_MenuItem && item && !item->icon.isNull()) {
+            // The icon holds the tick: no sunken frame around it.
+            QStyleOptionMenuItem plain(*item);
+            plain.checked = false;
+            plain.checkType = QStyleOptionMenuItem::NotCheckable;
+            QProxyStyle::drawControl(element, &plain, painter, widget);
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+
+} // namespace
+
+QImage SBLabelMenuIcon(const QImage& label, bool ticked, const QColor& tickColour)
+{
+    QImage icon(kLabelMenuIconWidth, 16, QImage::Format_ARGB32_Premultiplied);
+    icon.fill(Qt::transparent);
+    QPainter p(&icon);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (ticked) {
+        QPen pen(tickColour, 2.0);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        p.setPen(pen);
+        const QPointF tick[3] = {{3.0, 8.5}, {6.0, 11.5}, {11.5, 4.0}};
+        p.drawPolyline(tick, 3);
+    }
+    if (!label.isNull())
+        p.drawImage(QRect(kTickWidth + 2, 0, 8, 16), label);
+    return icon;
+}
+
+namespace {
+
 // The label and location pop-ups of the Misc pane take several choices: the
 // logic keeps the ticks and its control stays in place; the button's menu
-// shows them.
+// shows them, each label with its image and its basket's path.
 PlainWidget makeTickMenu(QBZTSBMiscView* misc, int popupTag, QWidget* parent)
 {
     auto* b = new QToolButton(parent);
@@ -111,10 +171,16 @@ PlainWidget makeTickMenu(QBZTSBMiscView* misc, int popupTag, QWidget* parent)
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     b->setMinimumWidth(160);
     auto* menu = new QMenu(b);
+    menu->setObjectName(popupTag == 0 ? S("ferrowLabelMenu") : S("dupeLocMenu"));
+    auto* style = new LabelMenuStyle(QApplication::style()->name());
+    style->setParent(menu);
+    menu->setStyle(style);
+    menu->setToolTipsVisible(true);
     b->setMenu(menu);
     QObject::connect(menu, &QMenu::aboutToShow, b, [misc, menu, popupTag] {
         misc->labelPopupWillOpen(popupTag);
         menu->clear();
+        const QColor tick = menu->palette().color(QPalette::Text);
         const QList<CriteriaControl::Item> items = misc->labelPopup(popupTag)->items();
         for (const CriteriaControl::Item& item : items) {
             if (item.tag >= 10 && menu->actions().size() && !menu->actions().last()->isSeparator())
@@ -123,6 +189,10 @@ PlainWidget makeTickMenu(QBZTSBMiscView* misc, int popupTag, QWidget* parent)
             a->setCheckable(true);
             a->setChecked(item.state == 1);
             a->setEnabled(misc->validateLabelItem(popupTag, item.tag));
+            a->setIcon(QIcon(QPixmap::fromImage(SBLabelMenuIcon(misc->labelItemImage(item.tag), item.state == 1, tick))));
+            const QString path = misc->labelItemToolTip(item.tag);
+            if (!path.isEmpty())
+                a->setToolTip(path);
             const int tag = item.tag;
             QObject::connect(a, &QAction::triggered, misc, [misc, popupTag, tag] { misc->pickLabelItem(popupTag, tag); });
         }
@@ -297,6 +367,25 @@ QWidget* makeLibraryOutline(PaneWidget* view, QBZTSBMiscView* misc, int tag, QWi
 
 // ---- Choosers of the Attributes pane ----------------------------------------------------------------------
 
+SBSavedSetSheets& savedSetSheets()
+{
+    static SBSavedSetSheets sheets;
+    return sheets;
+}
+
+// The save and remove items of a chooser menu: the shared sheets over the
+// panel's window.
+void askSavedSetSheet(QBZTKindChooser* chooser, QPushButton* button, bool remove)
+{
+    QVariantMap request = remove ? chooser->removeRequest(button->window()) : chooser->saveRequest(button->window());
+    request.insert(S("window"), QVariant::fromValue<QObject*>(button->window()));
+    if (savedSetSheets())
+        savedSetSheets()(request, remove);
+}
+
+// The menu of the type (3) or extension (4) row: the saved sets, the save
+// and remove items, then the type or extension of one file or of an
+// application. The creator row (5) asks for a file at once.
 void openChooserMenu(QBZTSBAttributesView* pane, int tag, QPushButton* button)
 {
     if (tag == 5) {
@@ -306,13 +395,31 @@ void openChooserMenu(QBZTSBAttributesView* pane, int tag, QPushButton* button)
         return;
     }
     QBZTKindChooser* chooser = pane->chooser(tag);
+    if (!chooser)
+        return;
     QMenu menu(button);
+    menu.setObjectName(tag == 3 ? S("typeChooserMenu") : S("extChooserMenu"));
     for (const QString& name : chooser->savedSetNames())
         QObject::connect(menu.addAction(name), &QAction::triggered, pane, [pane, tag, name] { pane->chooseSavedSet(tag, name); });
     if (!menu.isEmpty())
         menu.addSeparator();
+    QPointer<QPushButton> guard(button);
+    for (const auto& [item, key] : {std::pair{int(QBZTKindChooser::SaveItem), "Chooser.save"},
+                                    std::pair{int(QBZTKindChooser::RemoveItem), "Chooser.remove"}}) {
+        QAction* a = menu.addAction(sbText(S(key)));
+        a->setData(item);
+        a->setEnabled(chooser->validateMenuItem(item));
+        const bool remove = item == QBZTKindChooser::RemoveItem;
+        QObject::connect(a, &QAction::triggered, pane, [pane, tag, guard, remove] {
+            if (guard && pane->chooser(tag))
+                askSavedSetSheet(pane->chooser(tag), guard, remove);
+        });
+    }
+    menu.addSeparator();
     QAction* file = menu.addAction(sbText(tag == 3 ? S("Chooser.fileType") : S("Chooser.fileExtension")));
+    file->setData(int(QBZTKindChooser::FileItem));
     QAction* app = menu.addAction(sbText(tag == 3 ? S("Chooser.appTypes") : S("Chooser.appExtensions")));
+    app->setData(int(QBZTKindChooser::ApplicationItem));
     QObject::connect(file, &QAction::triggered, pane, [pane, tag, button] {
         const QString path = QFileDialog::getOpenFileName(button->window(), StringTable::localized(S("ask_single_type")));
         if (!path.isEmpty() && pane->chooser(tag))
@@ -451,6 +558,23 @@ void followTickMenuTitles(PaneWidget* view, QBZTSBMiscView* misc)
     QObject::connect(misc, &QBZTSBPane::controlsChanged, view, titles);
 }
 
+// The Misc pane's location field shows a path that names nothing in red.
+void followPathField(PaneWidget* view, QBZTSBMiscView* misc)
+{
+    auto* field = qobject_cast<QLineEdit*>(view->widgets.value(S("itemLocFld")));
+    if (!field)
+        return;
+    const QPalette normal = field->palette();
+    auto colour = [field, misc, normal] {
+        QPalette p = normal;
+        if (misc->pathFieldNamesNothing())
+            p.setColor(QPalette::Text, Qt::red);
+        field->setPalette(p);
+    };
+    colour();
+    QObject::connect(misc, &QBZTSBPane::controlsChanged, field, colour);
+}
+
 // Every control of the pane sends its changes to the pane's action for it.
 void connectActions(PaneWidget* view)
 {
@@ -469,8 +593,10 @@ void connectActions(PaneWidget* view)
         else
             connectValue(pane, name, w);
     }
-    if (auto* misc = qobject_cast<QBZTSBMiscView*>(pane))
+    if (auto* misc = qobject_cast<QBZTSBMiscView*>(pane)) {
         followTickMenuTitles(view, misc);
+        followPathField(view, misc);
+    }
 }
 
 // ---- The pane ------------------------------------------------------------------------------------------------
@@ -600,16 +726,17 @@ QLabel* makePaneTitle(QBZTSBPane* pane, QWidget* view)
     return title;
 }
 
-// The section's title, which opens and closes its box (the triangle).
+// The section's title, which opens and closes its box (the triangle). A
+// section starts closed.
 QToolButton* makeSectionHeader(const QString& text, int s, QWidget* view)
 {
     auto* header = new QToolButton(view);
     header->setObjectName(QStringLiteral("triangle%1").arg(s));
     header->setText(text);
     header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    header->setArrowType(Qt::DownArrow);
+    header->setArrowType(Qt::RightArrow);
     header->setCheckable(true);
-    header->setChecked(true);
+    header->setChecked(false);
     header->setAutoRaise(true);
     header->setStyleSheet(S("QToolButton { font-weight: bold; border: none; }"));
     return header;
@@ -641,10 +768,24 @@ void addSection(PaneWidget* view, QVBoxLayout* outer, int s, QSet<QString>& plac
         if (row.section == s)
             addRow(view, row, box, rows, placed);
     outer->addWidget(box);
+    box->setVisible(false);
     QObject::connect(header, &QToolButton::toggled, box, [header, box](bool open) {
         header->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
         box->setVisible(open);
     });
+    view->headers.append(header);
+}
+
+// Rows set from a saved basket stay in sight: each section that holds a
+// ticked row opens (none is closed).
+void openSectionsInUse(PaneWidget* view)
+{
+    QBZTSBPane* pane = view->pane_;
+    for (const QBZTSBPane::RowDef& row : pane->rowDefs()) {
+        CriteriaControl* check = pane->ctl(row.check);
+        if (check->state() == 1 && !check->isHidden() && row.section >= 0 && row.section < view->headers.size())
+            view->headers[row.section]->setChecked(true);
+    }
 }
 
 QWidget* buildPane(QBZTSBPane* pane, QWidget* parent)
@@ -660,6 +801,8 @@ QWidget* buildPane(QBZTSBPane* pane, QWidget* parent)
     outer->addStretch(1);
     connectActions(view);
     pane->controlsReplaced();
+    openSectionsInUse(view);
+    QObject::connect(pane, &QBZTSBPane::restored, view, [view] { openSectionsInUse(view); });
     QObject::connect(pane, &QObject::destroyed, view, &QObject::deleteLater);
     view->setMinimumWidth(qMax(560, pane->frame().width()));
     return view;
@@ -671,6 +814,11 @@ QWidget* BuildSBPaneView(QBZTSBCriteriaSuperview* pane, QWidget* parent)
 {
     auto* p = qobject_cast<QBZTSBPane*>(pane);
     return p ? buildPane(p, parent) : nullptr;
+}
+
+void SetSBSavedSetSheets(SBSavedSetSheets sheets)
+{
+    savedSetSheets() = std::move(sheets);
 }
 
 void InstallSmartBasketPaneViews()

@@ -399,10 +399,27 @@ QBZTSBPanelSheet* openSmartBasketSheet(QBZTResultWindow* r)
 
 QWidget* attributesPane(QBZTSBPanelSheet* sheet) { return sheet->criteriaView()->findChild<QWidget*>(QStringLiteral("pane0")); }
 
+// Opens the closed section that holds a control with a click on its header.
+void openSectionOf(QWidget* pane, QWidget* control)
+{
+    QWidget* box = control->parentWidget();
+    while (box && box != pane && !box->objectName().startsWith(QStringLiteral("section")))
+        box = box->parentWidget();
+    ASSERT_TRUE(box && box != pane) << "no section holds " << control->objectName().toStdString();
+    if (box->isVisibleTo(pane))
+        return;
+    const QString number = box->objectName().mid(int(qstrlen("section")));
+    auto* header = pane->findChild<QToolButton*>(QStringLiteral("triangle") + number);
+    ASSERT_TRUE(header) << "no header for " << box->objectName().toStdString();
+    QTest::mouseClick(header, Qt::LeftButton);
+    ASSERT_TRUE(box->isVisibleTo(pane)) << "the header did not open " << box->objectName().toStdString();
+}
+
 void tick(QWidget* pane, const QString& checkName)
 {
     auto* check = pane->findChild<QCheckBox*>(checkName);
     ASSERT_TRUE(check) << checkName.toStdString();
+    ASSERT_NO_FATAL_FAILURE(openSectionOf(pane, check));
     if (!check->isChecked())
         QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(6, check->height() / 2));
     ASSERT_TRUE(check->isChecked()) << checkName.toStdString();
