@@ -325,8 +325,8 @@ void runPageLayout()
 } // namespace
 
 namespace {
-// The panels (About, Quick Look, the quick-help panels) have no menu bar of
-// their own: Escape and Ctrl+W close them here. A panel with a close button
+// The panels (About, Preferences, Quick Look, the quick-help panels) have no
+// menu bar of their own: Escape and Ctrl+W close them here. A panel with a close button
 // closes through it, so that what the button records (the tip's "do not show
 // again") is recorded too.
 class PanelKeys : public QObject {
@@ -334,7 +334,8 @@ public:
     using QObject::QObject;
     static bool isPanel(const QWidget* w)
     {
-        static const QStringList names{QStringLiteral("aboutPanel"), QStringLiteral("quickLookWindow"),
+        static const QStringList names{QStringLiteral("aboutPanel"), QStringLiteral("preferencesPanel"),
+                                       QStringLiteral("quickLookWindow"),
                                        QStringLiteral("getStartedPanel"), QStringLiteral("resultTipPanel")};
         return w && w->isWindow() && names.contains(w->objectName());
     }

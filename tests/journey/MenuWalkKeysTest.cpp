@@ -199,7 +199,7 @@ TEST_F(MenuWalkKeysTest, ReturnAndTheSearchMenuItemStartTheSearch)
 }
 
 // Escape closes a panel (as its cancel would), Ctrl+W closes it as a window.
-TEST_F(MenuWalkKeysTest, EscapeAndCtrlWCloseAboutGettingStartedAndQuickLook)
+TEST_F(MenuWalkKeysTest, EscapeAndCtrlWCloseAboutPreferencesGettingStartedAndQuickLook)
 {
     QBZTSearchPanel* p = readySearchWindow();
     ASSERT_TRUE(p);
@@ -221,6 +221,13 @@ TEST_F(MenuWalkKeysTest, EscapeAndCtrlWCloseAboutGettingStartedAndQuickLook)
              QAction* about = menuAction(w, {QStringLiteral("Karvel Plus"), QStringLiteral("About Karvel Plus")});
              ASSERT_TRUE(about);
              about->trigger();
+         }},
+        {"preferencesPanel",
+         [&] {
+             activate(w);
+             QAction* prefs = menuAction(w, {QStringLiteral("Karvel Plus"), QStringLiteral("Preferences…")});
+             ASSERT_TRUE(prefs);
+             prefs->trigger();
          }},
         {"getStartedPanel",
          [&] {
