@@ -231,7 +231,6 @@ protected:
 
     void chooseLocations(QBZTSearchPanel* p, const QStringList& folders);
     QBZTResultWindow* searchFor(QBZTSearchPanel* p, const QStringList& folders);
-    void activate(QWidget* w);
     void chooseFileItem(const QString& title, int tag, const std::function<void()>& command = {});
     void selectBasket(QBZTResultWindow* r, int index);
     void makeActive(QBZTResultWindow* r, const QString& basketName);
@@ -290,14 +289,6 @@ QBZTResultWindow* ExtendedJourney::searchFor(QBZTSearchPanel* p, const QStringLi
     if (r)
         waitUntil([&] { return columnOf(r) && columnOf(r)->column().jobDidTerminate(); }, 10000);
     return r;
-}
-
-void ExtendedJourney::activate(QWidget* w)
-{
-    w->raise();
-    w->activateWindow();
-    QApplication::setActiveWindow(w);
-    waitUntil([w] { return w->isActiveWindow(); }, 2000);
 }
 
 void ExtendedJourney::chooseFileItem(const QString& title, int tag, const std::function<void()>& command)

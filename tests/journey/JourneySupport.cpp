@@ -389,6 +389,50 @@ void JourneyTest::chooseOnlyLocation(QBZTSearchPanel* p, const QString& folder)
     ASSERT_EQ(QDir(scanned[0].toMap().value(kPath).toString()), QDir(folder));
 }
 
+void JourneyTest::activate(QWidget* w)
+{
+    if (!w)
+        return;
+    w->raise();
+    w->activateWindow();
+    QApplication::setActiveWindow(w);
+    waitUntil([w] { return w->isActiveWindow(); }, 2000);
+}
+
+QAction* JourneyTest::menuBarAction(QMenuBar* bar, const QStringList& path)
+{
+    QList<QAction*> level = bar->actions();
+    QAction* found = nullptr;
+    for (const QString& step : path) {
+        found = nullptr;
+        for (QAction* a : level)
+            if (!a->isSeparator() && plainText(a->text()) == step)
+                found = a;
+        if (!found)
+            return nullptr;
+        if (QMenu* m = found->menu()) {
+            emit m->aboutToShow();
+            level = m->actions();
+        }
+    }
+    return found;
+}
+
+QBZTResultWindow* JourneyTest::searchSameContentIn(const QString& folder)
+{
+    QBZTSearchPanel* p = openSearchWindow();
+    QBZTResultWindow* r = nullptr;
+    [&] {
+        ASSERT_TRUE(p);
+        ASSERT_NO_FATAL_FAILURE(switchToAdvanced(p));
+        ASSERT_NO_FATAL_FAILURE(tickSameContentOnly(p));
+        ASSERT_NO_FATAL_FAILURE(chooseOnlyLocation(p, folder));
+        ASSERT_NO_FATAL_FAILURE(r = pressSearchAndWaitForResults(p));
+        ASSERT_TRUE(r);
+    }();
+    return r;
+}
+
 QBZTResultWindow* JourneyTest::pressSearchAndWaitForResults(QBZTSearchPanel* p, int windowsBefore)
 {
     QBZTSearchWindow* w = searchWindowOf(p);

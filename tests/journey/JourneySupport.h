@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -82,6 +83,15 @@ protected:
     // the options sheet.
     static void moveShownItems(QBZTResultWindow* r, const QString& destination);
     static void expectSameListing(const Listing& a, const Listing& b);
+    // The window brought to the front, once it is the active one (at most 2 s).
+    static void activate(QWidget* w);
+    // The menu-bar action at a path of titles (menu, submenus, item), each
+    // menu brought up to date on the way as when it opens; null when a step
+    // is missing.
+    static QAction* menuBarAction(QMenuBar* bar, const QStringList& path);
+    // The result window of a search for same content in `folder`, started in
+    // a new search window with the Search button.
+    QBZTResultWindow* searchSameContentIn(const QString& folder);
 
     // Alerts the program showed; each is answered with its default button.
     QStringList alerts;

@@ -42,33 +42,9 @@ namespace {
 
 class MenuWalkKeysTest : public JourneyTest {
 protected:
-    static void activate(QWidget* w)
-    {
-        w->raise();
-        w->activateWindow();
-        QApplication::setActiveWindow(w);
-        waitUntil([w] { return w->isActiveWindow(); }, 2000);
-    }
     // The menu-bar action at "Menu > Item" (or "Menu > Submenu > Item"), its
     // menus brought up to date as when they open.
-    static QAction* menuAction(QMainWindow* w, const QStringList& path)
-    {
-        QList<QAction*> actions = w->menuBar()->actions();
-        QAction* found = nullptr;
-        for (const QString& step : path) {
-            found = nullptr;
-            for (QAction* a : actions)
-                if (plainText(a->text()) == step)
-                    found = a;
-            if (!found)
-                return nullptr;
-            if (QMenu* m = found->menu()) {
-                emit m->aboutToShow();
-                actions = m->actions();
-            }
-        }
-        return found;
-    }
+    static QAction* menuAction(QMainWindow* w, const QStringList& path) { return menuBarAction(w->menuBar(), path); }
     static QWidget* visibleWindow(const QString& name)
     {
         for (QWidget* w : QApplication::topLevelWidgets())

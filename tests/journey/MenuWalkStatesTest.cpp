@@ -51,13 +51,6 @@ const QString kLabelBasket = QStringLiteral("Label > Label Basket Items…");
 
 class MenuWalkStatesTest : public JourneyTest {
 protected:
-    static void activate(QWidget* w)
-    {
-        w->raise();
-        w->activateWindow();
-        QApplication::setActiveWindow(w);
-        waitUntil([w] { return w->isActiveWindow(); }, 2000);
-    }
     // The leaf entries of the menus a result window serves, as they stand
     // when opened: path -> enabled.
     static QMap<QString, bool> servedEntries(QBZTResultWindow* r)
@@ -83,21 +76,7 @@ protected:
     // The menu-bar action at a path, its menus brought up to date.
     static QAction* actionAt(QBZTResultWindow* r, const QString& path)
     {
-        QList<QAction*> level = r->menuBar()->actions();
-        QAction* found = nullptr;
-        for (const QString& step : path.split(QStringLiteral(" > "))) {
-            found = nullptr;
-            for (QAction* a : level)
-                if (!a->isSeparator() && plainText(a->text()) == step)
-                    found = a;
-            if (!found)
-                return nullptr;
-            if (QMenu* m = found->menu()) {
-                emit m->aboutToShow();
-                level = m->actions();
-            }
-        }
-        return found;
+        return menuBarAction(r->menuBar(), path.split(QStringLiteral(" > ")));
     }
     static QBZTFoundListOutlineView* listOf(QBZTResultWindow* r) { return r->findChild<QBZTFoundListOutlineView*>(); }
     // Rows selected in the list, the focus in the list.
@@ -171,14 +150,8 @@ protected:
 TEST_F(MenuWalkStatesTest, EachStateDependentEntryShowsWhatTheWindowAllows)
 {
     makeFixture(tree);
-    QBZTSearchPanel* p = openSearchWindow();
-    ASSERT_TRUE(p);
-    ASSERT_NO_FATAL_FAILURE(switchToAdvanced(p));
-    ASSERT_NO_FATAL_FAILURE(tickSameContentOnly(p));
-    ASSERT_NO_FATAL_FAILURE(chooseOnlyLocation(p, tree.path()));
     QBZTResultWindow* r = nullptr;
-    ASSERT_NO_FATAL_FAILURE(r = pressSearchAndWaitForResults(p));
-    ASSERT_TRUE(r);
+    ASSERT_NO_FATAL_FAILURE(r = searchSameContentIn(tree.path()));
     activate(r);
     QBZTResultList* list = r->panel().resultList();
     ASSERT_GT(list->model()->rowCount(), 1);
@@ -346,14 +319,8 @@ TEST_F(MenuWalkStatesTest, EachStateDependentEntryShowsWhatTheWindowAllows)
 TEST_F(MenuWalkStatesTest, TheMakeBasketEntriesAskForTheBasketOfTheFocusedSelection)
 {
     makeFixture(tree);
-    QBZTSearchPanel* p = openSearchWindow();
-    ASSERT_TRUE(p);
-    ASSERT_NO_FATAL_FAILURE(switchToAdvanced(p));
-    ASSERT_NO_FATAL_FAILURE(tickSameContentOnly(p));
-    ASSERT_NO_FATAL_FAILURE(chooseOnlyLocation(p, tree.path()));
     QBZTResultWindow* r = nullptr;
-    ASSERT_NO_FATAL_FAILURE(r = pressSearchAndWaitForResults(p));
-    ASSERT_TRUE(r);
+    ASSERT_NO_FATAL_FAILURE(r = searchSameContentIn(tree.path()));
     activate(r);
     ASSERT_NO_FATAL_FAILURE(showList(r, true));
     QBZTResultList* list = r->panel().resultList();

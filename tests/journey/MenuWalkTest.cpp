@@ -218,15 +218,6 @@ protected:
         return found;
     }
 
-    void activate(QWidget* w)
-    {
-        if (!w)
-            return;
-        w->raise();
-        w->activateWindow();
-        QApplication::setActiveWindow(w);
-        ferrow::test::waitUntil([w] { return w->isActiveWindow(); }, 2000);
-    }
 
     // Chooses one item and keeps what it did.
     void choose(ItemReport& r, const std::function<void()>& how)

@@ -52,13 +52,6 @@ protected:
             }, 30000));
         JourneyTest::TearDown();
     }
-    static void activate(QWidget* w)
-    {
-        w->raise();
-        w->activateWindow();
-        QApplication::setActiveWindow(w);
-        ferrow::test::waitUntil([w] { return w->isActiveWindow(); }, 2000);
-    }
     // The menu-bar action at "Menu > Item", its menu brought up to date.
     static QAction* menuAction(QMainWindow* w, const QString& menu, const QString& item)
     {
