@@ -31,6 +31,7 @@
 #include "results/QBZTFoundItemsController.h"
 #include "results/QBZTFoundItemsModel.h"
 #include "results/QBZTResultList.h"
+#include "results/ui/QBZTFoundListOutlineView.h"
 #include "smartbaskets/QBZTSBPanelCntrl.h"
 
 #include <QAbstractItemModel>
@@ -416,6 +417,17 @@ QAction* JourneyTest::menuBarAction(QMenuBar* bar, const QStringList& path)
         }
     }
     return found;
+}
+
+void JourneyTest::selectRows(QBZTResultWindow* r, const QList<int>& rows)
+{
+    auto* view = r->findChild<QBZTFoundListOutlineView*>();
+    ASSERT_TRUE(view);
+    view->setFocus();
+    view->selectionModel()->clearSelection();
+    for (int row : rows)
+        view->selectionModel()->select(view->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QApplication::processEvents();
 }
 
 QBZTResultWindow* JourneyTest::searchSameContentIn(const QString& folder)

@@ -92,6 +92,8 @@ protected:
     // The result window of a search for same content in `folder`, started in
     // a new search window with the Search button.
     QBZTResultWindow* searchSameContentIn(const QString& folder);
+    // Rows selected in the result list, the focus in the list.
+    static void selectRows(QBZTResultWindow* r, const QList<int>& rows);
 
     // Alerts the program showed; each is answered with its default button.
     QStringList alerts;

@@ -118,16 +118,6 @@ protected:
         }
         return r;
     }
-    static void selectRows(QBZTResultWindow* r, const QList<int>& rows)
-    {
-        auto* view = r->findChild<QBZTFoundListOutlineView*>();
-        ASSERT_TRUE(view);
-        view->setFocus();
-        view->selectionModel()->clearSelection();
-        for (int row : rows)
-            view->selectionModel()->select(view->model()->index(row, 0),
-                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
 };
 
 } // namespace

@@ -79,18 +79,6 @@ protected:
         return menuBarAction(r->menuBar(), path.split(QStringLiteral(" > ")));
     }
     static QBZTFoundListOutlineView* listOf(QBZTResultWindow* r) { return r->findChild<QBZTFoundListOutlineView*>(); }
-    // Rows selected in the list, the focus in the list.
-    static void selectRows(QBZTResultWindow* r, const QList<int>& rows)
-    {
-        QBZTFoundListOutlineView* view = listOf(r);
-        ASSERT_TRUE(view);
-        view->setFocus();
-        view->selectionModel()->clearSelection();
-        for (int row : rows)
-            view->selectionModel()->select(view->model()->index(row, 0),
-                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        QApplication::processEvents();
-    }
     static void showList(QBZTResultWindow* r, bool list)
     {
         QBZTResultViews* views = r->resultViews();

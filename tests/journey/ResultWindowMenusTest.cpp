@@ -71,16 +71,6 @@ protected:
         QAction* a = menuAction(w, QStringLiteral("Result"), QStringLiteral("Flag/Unflag"));
         return a ? a : menuAction(w, QStringLiteral("Result"), QStringLiteral("Check/Uncheck"));
     }
-    static void selectRows(QBZTResultWindow* r, QList<int> rows)
-    {
-        auto* view = r->findChild<QBZTFoundListOutlineView*>();
-        ASSERT_TRUE(view);
-        view->setFocus();
-        view->selectionModel()->clearSelection();
-        for (int row : rows)
-            view->selectionModel()->select(view->model()->index(row, 0),
-                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
     static QList<bool> flags(QBZTResultWindow* r)
     {
         QList<bool> out;
