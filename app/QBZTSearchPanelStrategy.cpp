@@ -93,10 +93,18 @@ void QBZTSearchPanel::rememberCriteriaForStrategy()
 
 void QBZTSearchPanel::showStrategyFromHelpMenu()
 {
-    // 1. The wizard takes the place of the criteria panes of the advanced mode.
-    if (isStrategyVisible_ || isBasicMode_) {
+    // 1. The wizard takes the place of the criteria panes of the advanced
+    // mode: from the basic mode, the advanced mode is shown first.
+    if (isStrategyVisible_ || modeIsAnimating_) {
         Beep();
         return;
+    }
+    if (isBasicMode_) {
+        if (QBZTPreferences* p = GetGlobalPrefs()) {
+            p->setObject(false, QStringLiteral("Is basic search"));
+            p->saveDefaults();
+        }
+        showSearchMode(false, false);
     }
     // 2, 3.
     strategyCntrl();

@@ -289,5 +289,23 @@ TEST_F(StrategyJourneyTest, AStrategyMadeWithTheWizardRunsAndIsReplayed)
     EXPECT_EQ(wizard->viewHistory().size(), history.size());
 }
 
+// Help > Strategy Wizard in the basic mode: the wizard lives where the
+// advanced mode's criteria panes are, so that mode is shown with it.
+TEST_F(StrategyJourneyTest, TheWizardAskedForInTheBasicModeOpensInTheAdvancedMode)
+{
+    QBZTSearchPanel* p = openSearchWindow();
+    ASSERT_TRUE(p);
+    QBZTSearchWindow* w = searchWindowOf(p);
+    ASSERT_TRUE(waitUntil([&] { return p->isBasicMode(); }));
+    ASSERT_TRUE(chooseMenuItem(w, {QStringLiteral("Help"), QStringLiteral("Strategy Wizard")}));
+    EXPECT_FALSE(p->isBasicMode());
+    EXPECT_TRUE(p->isStrategyVisible());
+    QBZTStrategyView* view = wizardViewOf(w);
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(waitUntil([&] { return view->isVisible() && view->stepWidget(0)->isVisible(); }));
+    EXPECT_FALSE(w->searchButton()->isVisible());
+    EXPECT_FALSE(app_->preferences()->boolForKey(QStringLiteral("Is basic search")));
+}
+
 } // namespace
 } // namespace ferrow::journey
