@@ -86,6 +86,16 @@ QBZTSearchController::~QBZTSearchController()
         if (worker && worker != QThread::currentThread())
             worker->wait();
     }
+    // A smart folder's gathering thread may still be in its last touch (the
+    // search thread ended on seeing its end): it holds queryEndMutex there.
+    {
+        std::unique_lock lastTouch(queryEndMutex, std::try_to_lock);
+        if (!lastTouch.owns_lock()) {
+            if (gatheringHook_)
+                gatheringHook_(GatheringStep::ControllerWaits);
+            lastTouch.lock();
+        }
+    }
     if (displayObserver_)
         NotificationCenter::local().removeObserver(displayObserver_);
 }

@@ -92,6 +92,12 @@ public:
     static void setDefaultFolderSearcher(FolderSearcher searcher);
     void setSearchRunner(SearchRunner runner) { runner_ = std::move(runner); }
     void setFolderSearcher(FolderSearcher searcher) { folderSearcher_ = std::move(searcher); }
+    // Called by a smart folder's gathering thread as its last act on the
+    // controller, once it has told the search thread that it is done, and by
+    // the controller going when it has to wait for that act to end.
+    enum class GatheringStep { Ended, ControllerWaits };
+    using GatheringHook = std::function<void(GatheringStep)>;
+    void setGatheringHook(GatheringHook hook) { gatheringHook_ = std::move(hook); }
 
     // Sets the search up and starts the search thread. Main thread. Answers
     // false (and does nothing) when this controller already ran a search.
@@ -552,6 +558,12 @@ public:
     // Items a walking worker queues at once.
     static constexpr std::size_t kHandoverBatch = 256;
     void notifySecondPass();
+    // A smart folder's gathering ends: queryisWorking false and the second
+    // pass woken, all under queryEndMutex. That thread runs on, unjoined,
+    // after the search thread has seen the end; the controller takes
+    // queryEndMutex once more before it goes, so it outlasts this last touch.
+    void endQueryGathering();
+    std::mutex queryEndMutex;
     void waitForHandover();
     void notifyRoomInFirstPassQueue();
     // A walking worker queues what it has gathered (before it ends a job and
@@ -762,6 +774,7 @@ public:
     std::atomic<bool> errorAlreadyAsked{false};
     std::atomic<bool> mailIsWorking{false};
     std::atomic<bool> queryisWorking{false};
+    GatheringHook gatheringHook_;
     QList<std::shared_ptr<class QBMDQuery>> queries;   // under notificationLock
     QString smartFolderError;                          // why the last saved search was refused
     // Puts a yes/no question {"string": key} to the user and answers whether

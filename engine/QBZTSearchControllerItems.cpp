@@ -470,6 +470,19 @@ void QBZTSearchController::notifySecondPass()
     handoverReady.notify_one();
 }
 
+void QBZTSearchController::endQueryGathering()
+{
+    std::lock_guard lastTouch(queryEndMutex);
+    {
+        std::lock_guard handover(handoverMutex);
+        queryisWorking = false;
+        handoverPending = true;
+    }
+    handoverReady.notify_one();
+    if (gatheringHook_)
+        gatheringHook_(GatheringStep::Ended);
+}
+
 void QBZTSearchController::waitForHandover()
 {
     std::unique_lock handover(handoverMutex);

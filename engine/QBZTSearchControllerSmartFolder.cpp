@@ -59,8 +59,7 @@ void QBZTSearchController::gatherSmartFolderItemsWithDict(const QVariantMap& ent
                 if (queries.at(i).get() == q)
                     keep = queries.takeAt(i);
         }
-        queryisWorking = false;
-        notifySecondPass();
+        endQueryGathering();
         // keep goes last, on this (the query's own) thread.
     };
     d.wasStopped = [this] { return wasStopped(); };
@@ -155,8 +154,7 @@ void QBZTSearchController::doQuerySearch(const QVariantList& results)
         }
     }
     setGatheringOnlyThread(false);
-    queryisWorking = false;
-    notifySecondPass();
+    endQueryGathering();
 }
 
 } // namespace ferrow

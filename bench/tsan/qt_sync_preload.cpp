@@ -19,11 +19,25 @@
 //    code releases one token that every delivery acquires. That is coarser
 //    than the real order (it may hide a race between two unrelated events),
 //    never finer.
+//
+// It also mends one thing in the sanitizer itself: QProcess starts a program
+// with clone(CLONE_VM | CLONE_VFORK), whose child runs on the parent's memory
+// and thread-local storage. The sanitizer's clone handling then runs its
+// after-fork code for the child on the parent thread's own state, and leaves
+// that thread ignoring every synchronisation (and reporting nothing) for the
+// rest of the run: its mutexes, condition variables and hand-overs are then
+// unseen and the other threads' accesses are reported against it. Such a
+// clone is made a copy-on-write one here (CLONE_VFORK kept: the parent still
+// waits until the child has run the program).
+#include <QObject>
 #include <QThread>
 #include <QVariant>
 
 #include <dlfcn.h>
+#include <link.h>
+#include <sched.h>
 
+#include <cstdarg>
 #include <cstdint>
 #include <functional>
 
@@ -57,6 +71,39 @@ Fn real(const char* name)
 }
 
 #define REAL(type, name) static const auto fn = real<type>(name)
+
+// Whether pc lies in the program itself (all of our code, built with the
+// sanitizer) rather than in a library such as Qt's or one of its plugins.
+bool inTheProgram(const void* pc)
+{
+    struct Segments {
+        std::uintptr_t begin[16] = {}, end[16] = {};
+        int count = 0;
+    };
+    static const Segments segments = [] {
+        Segments s;
+        dl_iterate_phdr(
+            [](dl_phdr_info* info, size_t, void* data) {
+                auto* s = static_cast<Segments*>(data);
+                for (int i = 0; i < info->dlpi_phnum && s->count < 16; ++i) {
+                    const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+                    if (ph.p_type != PT_LOAD)
+                        continue;
+                    s->begin[s->count] = info->dlpi_addr + ph.p_vaddr;
+                    s->end[s->count] = info->dlpi_addr + ph.p_vaddr + ph.p_memsz;
+                    ++s->count;
+                }
+                return 1; // the first object is the program
+            },
+            &s);
+        return s;
+    }();
+    const auto at = reinterpret_cast<std::uintptr_t>(pc);
+    for (int i = 0; i < segments.count; ++i)
+        if (at >= segments.begin[i] && at < segments.end[i])
+            return true;
+    return false;
+}
 
 } // namespace
 
@@ -106,28 +153,35 @@ void _ZN15QRecursiveMutex6unlockEv(void* self)
 // ---- QWaitCondition ---------------------------------------------------------------------
 // Qt's headers tell the sanitizer of a QMutex's lock and unlock in our code;
 // a wait unlocks and locks it again inside Qt, which is told here too, or the
-// next lock by another thread would be taken for a double lock.
+// next lock by another thread would be taken for a double lock. A wait called
+// from a library (a Qt plugin waits on its own mutexes) is on a mutex whose
+// lock the sanitizer never saw: only the order is marked there.
 namespace {
-void unlockedForWait(void* mutex)
+void unlockedForWait(void* mutex, bool annotated)
 {
-    __tsan_mutex_pre_unlock(mutex, 0);
+    if (annotated)
+        __tsan_mutex_pre_unlock(mutex, 0);
     __tsan_release(mutex);
-    __tsan_mutex_post_unlock(mutex, 0);
+    if (annotated)
+        __tsan_mutex_post_unlock(mutex, 0);
 }
-void lockedAfterWait(void* mutex)
+void lockedAfterWait(void* mutex, bool annotated)
 {
-    __tsan_mutex_pre_lock(mutex, 0);
+    if (annotated)
+        __tsan_mutex_pre_lock(mutex, 0);
     __tsan_acquire(mutex);
-    __tsan_mutex_post_lock(mutex, 0, 0);
+    if (annotated)
+        __tsan_mutex_post_lock(mutex, 0, 0);
 }
 } // namespace
 
 bool _ZN14QWaitCondition4waitEP6QMutex14QDeadlineTimer(void* self, void* mutex, Deadline deadline)
 {
     REAL(bool (*)(void*, void*, Deadline), "_ZN14QWaitCondition4waitEP6QMutex14QDeadlineTimer");
-    unlockedForWait(mutex);
+    const bool annotated = inTheProgram(__builtin_return_address(0));
+    unlockedForWait(mutex, annotated);
     const bool woken = fn(self, mutex, deadline);
-    lockedAfterWait(mutex);
+    lockedAfterWait(mutex, annotated);
     __tsan_acquire(self);
     return woken;
 }
@@ -135,9 +189,10 @@ bool _ZN14QWaitCondition4waitEP6QMutex14QDeadlineTimer(void* self, void* mutex, 
 bool _ZN14QWaitCondition4waitEP6QMutexm(void* self, void* mutex, unsigned long time)
 {
     REAL(bool (*)(void*, void*, unsigned long), "_ZN14QWaitCondition4waitEP6QMutexm");
-    unlockedForWait(mutex);
+    const bool annotated = inTheProgram(__builtin_return_address(0));
+    unlockedForWait(mutex, annotated);
     const bool woken = fn(self, mutex, time);
-    lockedAfterWait(mutex);
+    lockedAfterWait(mutex, annotated);
     __tsan_acquire(self);
     return woken;
 }
@@ -265,6 +320,16 @@ bool _ZN7QThread4waitE14QDeadlineTimer(void* self, Deadline deadline)
     return ended;
 }
 
+// A thread seen finished has released itself (see above).
+bool _ZNK7QThread10isFinishedEv(QThread* self)
+{
+    REAL(bool (*)(QThread*), "_ZNK7QThread10isFinishedEv");
+    const bool finished = fn(self);
+    if (finished)
+        __tsan_acquire(self);
+    return finished;
+}
+
 // ---- The thread pool ---------------------------------------------------------------------
 // A function handed to the pool runs on one of its threads after the hand-over;
 // it is wrapped so that it acquires what the caller released.
@@ -299,6 +364,45 @@ bool _ZN11QThreadPool8tryStartESt8functionIFvvEE(void* self, std::function<void(
 }
 
 // ---- Events and queued calls ------------------------------------------------------------
+// A call handed to another thread is shared by the two: the thread that
+// runs it and the one that handed it over each drop a reference (inside Qt,
+// unseen), and the last one deletes it, after the other has run it or let it
+// go. The call is wrapped so that every use of it is ordered after the
+// previous one: made, run, deleted.
+namespace {
+class HandedOverCall : public QtPrivate::QSlotObjectBase {
+public:
+    explicit HandedOverCall(QtPrivate::QSlotObjectBase* call)
+        : QSlotObjectBase(&impl)
+        , call_(call)
+    {
+        __tsan_release(this);
+    }
+
+private:
+    static void impl(int which, QSlotObjectBase* self, QObject* receiver, void** args, bool* ret)
+    {
+        auto* wrapper = static_cast<HandedOverCall*>(self);
+        __tsan_acquire(wrapper);
+        switch (which) {
+        case Destroy:
+            wrapper->call_->destroyIfLastRef();
+            delete wrapper;
+            return;
+        case Call:
+            wrapper->call_->call(receiver, args);
+            break;
+        case Compare:
+            *ret = wrapper->call_->compare(args);
+            break;
+        }
+        __tsan_release(wrapper);
+    }
+
+    QtPrivate::QSlotObjectBase* call_;
+};
+} // namespace
+
 void _ZN16QCoreApplication9postEventEP7QObjectP6QEventi(void* receiver, void* event, int priority)
 {
     REAL(void (*)(void*, void*, int), "_ZN16QCoreApplication9postEventEP7QObjectP6QEventi");
@@ -307,12 +411,12 @@ void _ZN16QCoreApplication9postEventEP7QObjectP6QEventi(void* receiver, void* ev
 }
 
 bool _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv(
-    void* object, void* slot, int type, void* ret)
+    QObject* object, QtPrivate::QSlotObjectBase* slot, int type, void* ret)
 {
-    REAL(bool (*)(void*, void*, int, void*),
+    REAL(bool (*)(QObject*, QtPrivate::QSlotObjectBase*, int, void*),
          "_ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv");
     __tsan_release(&eventToken);
-    const bool done = fn(object, slot, type, ret);
+    const bool done = fn(object, new HandedOverCall(slot), type, ret);
     __tsan_acquire(&eventToken);
     return done;
 }
@@ -360,6 +464,34 @@ bool _ZN16QCoreApplication15notifyInternal2EP7QObjectP6QEvent(void* receiver, vo
     const bool handled = fn(receiver, event);
     __tsan_release(&eventToken);
     return handled;
+}
+
+// ---- Descriptors --------------------------------------------------------------------------
+// The sanitizer ignores what Qt's libraries call (the suppressions), a close
+// among them: a descriptor our code opened and handed to a QFile, closed by
+// it, stayed open in the sanitizer's books, and the next open that got its
+// number was taken for a race with the first. Calls made from here are not
+// ignored, so every close is told.
+int close(int fd)
+{
+    static const auto next = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "close"));
+    return next(fd);
+}
+
+// ---- Starting a program ------------------------------------------------------------------
+int clone(int (*run)(void*), void* stack, int flags, void* arg, ...)
+{
+    using Clone = int (*)(int (*)(void*), void*, int, void*, ...);
+    static const auto next = reinterpret_cast<Clone>(dlsym(RTLD_NEXT, "clone"));
+    va_list more;
+    va_start(more, arg);
+    void* parentTid = va_arg(more, void*);
+    void* tls = va_arg(more, void*);
+    void* childTid = va_arg(more, void*);
+    va_end(more);
+    if ((flags & CLONE_VM) && (flags & CLONE_VFORK) && !(flags & CLONE_THREAD))
+        flags &= ~CLONE_VM;
+    return next(run, stack, flags, arg, parentTid, tls, childTid);
 }
 
 } // extern "C"

@@ -229,6 +229,12 @@ void QBZTQuickLookWindow::closeEvent(QCloseEvent* event)
 
 // ---- The dock ----------------------------------------------------------------------------------------
 
+QBZTResultDrawerView::~QBZTResultDrawerView()
+{
+    for (QObject* field : findChildren<QObject*>())
+        field->disconnect(this);
+}
+
 QBZTResultDrawerView::QBZTResultDrawerView(QBZTResultDrawer* drawer, QWidget* parent)
     : QDockWidget(tr_(QStringLiteral("Info")), parent), drawer_(drawer)
 {

@@ -74,6 +74,9 @@ class QBZTResultDrawerView : public QDockWidget {
 public:
     // The view does not own the drawer.
     explicit QBZTResultDrawerView(QBZTResultDrawer* drawer, QWidget* parent = nullptr);
+    // Its fields' signals stop reaching it before it is taken apart: a name
+    // field losing the focus while the window goes no longer calls into it.
+    ~QBZTResultDrawerView() override;
     QBZTResultDrawer* drawer() const { return drawer_; }
     QMenu* contextMenu() const { return cMenu_; }
     QBZTOpenWithQMenu* openWithMenu() const { return openWith_; }

@@ -18,6 +18,9 @@
 #include <QUrl>
 
 #include <atomic>
+#include <memory>
+#include <semaphore>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -379,3 +382,47 @@ TEST(SmartFolderGathering, GroupingKeepsOutermostResultsInReverseOrder)
 }
 
 } // namespace
+
+// The controller goes as soon as its search has ended. The smart folder's
+// gathering thread has told the search thread that it is done and is held in
+// its last touch of the controller: the controller waits for it (and lets it
+// go) rather than going under it, whether the query found items or failed.
+TEST(SmartFolderGathering, TheControllerOutlastsTheLastTouchOfItsGatheringThread)
+{
+    test::TempTree tree;
+    tree.file(QStringLiteral("s/a.txt"), "1");
+    const QString found = savedSearch(tree, QStringLiteral("f.savedSearch"), QStringLiteral("kMDItemFSName == \"*.txt\""),
+                                      {tree.at(QStringLiteral("s"))});
+    const QString broken = tree.file(QStringLiteral("broken.savedSearch"), "not a property list");
+    using Step = QBZTSearchController::GatheringStep;
+    for (const QString& path : {found, broken}) {
+        SCOPED_TRACE(path.toStdString());
+        auto c = std::make_unique<CollectingController>();
+        std::binary_semaphore held{0}, released{0};
+        std::atomic<bool> waited{false}, gone{false}, goneAtLastTouch{false}, touched{false};
+        c->setGatheringHook([&](Step step) {
+            if (step == Step::ControllerWaits) {
+                waited = true;
+                released.release();
+                return;
+            }
+            held.release();
+            released.acquire();
+            goneAtLastTouch = gone.load();
+            touched = true;
+        });
+        c->run([&](QBZTSearchController& s) {
+            s.gatherSmartFolderItemsWithDict({{searchkeys::kPath, path}}, -1);
+            while (s.queryisWorking.load())
+                s.secondTestProcess();
+        });
+        ASSERT_TRUE(test::waitUntil([&] { return held.try_acquire(); }, 30000)) << "the gathering never ended";
+        c.reset();
+        gone = true;
+        if (!waited)
+            released.release(); // it went without waiting: the held thread goes on now
+        ASSERT_TRUE(test::waitUntil([&] { return touched.load(); }, 30000));
+        EXPECT_TRUE(waited.load());
+        EXPECT_FALSE(goneAtLastTouch.load());
+    }
+}
