@@ -587,12 +587,16 @@ public:
     {
         if (onPresent)
             onPresent(request);
+        asking = true;
         QEventLoop loop;
         QTimer::singleShot(delayMs, &loop, &QEventLoop::quit);
         loop.exec();
+        asking = false;
         return RecordingPresenter::present(request, controller);
     }
     int delayMs = 700;
+    // While a question waits for its answer.
+    bool asking = false;
     std::function<void(const QBAlertRequest&)> onPresent;
 };
 
@@ -615,18 +619,23 @@ TEST(MoveToTrashJob, WithoutALogCancelTouchesNothingAndNoSheetComesOverTheQuesti
         SlowPresenter alerts;
         alerts.answer = answer;
         QBZTMoveToTrash engine;
-        QList<int> modes;
-        int ended = 0;
-        QObject::connect(&engine, &QBZTMoveToTrash::showPanelRequested, [&](int mode, QObject*) { modes << mode; });
+        int shown = 0, shownOverTheQuestion = 0, ended = 0;
+        QObject::connect(&engine, &QBZTMoveToTrash::showPanelRequested, [&](int, QObject*) {
+            ++shown;
+            shownOverTheQuestion += alerts.asking ? 1 : 0;
+        });
         QObject::connect(&engine, &QBZTMoveToTrash::endSheetRequested, [&](int) { ++ended; });
         ASSERT_TRUE(runJob(engine, trashRequest(items, &list)));
         ASSERT_EQ(alerts.requests.size(), 1);
         EXPECT_EQ(alerts.requests[0].messageText, errorsText("No_Log_File"));
         // The question kept the job running past half a second, but the
         // sheet does not come over a question that waits for its answer
-        // (it would hide it); the short job after it ends without one.
-        EXPECT_TRUE(modes.isEmpty());
-        EXPECT_EQ(ended, 0);
+        // (it would hide it). Once the answer is given it may come, when
+        // the rest of the job is not yet done at the next tick, and goes
+        // with the job.
+        EXPECT_EQ(shownOverTheQuestion, 0);
+        EXPECT_LE(shown, 1);
+        EXPECT_EQ(ended, shown);
         if (answer == kAlertAlternateReturn) {
             EXPECT_EQ(readAll(a), QByteArray("a"));
             EXPECT_TRUE(list.removed.isEmpty());
