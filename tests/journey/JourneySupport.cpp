@@ -15,6 +15,10 @@
 #include "app/ui/QBFerrowApp.h"
 #include "app/ui/SavedResultCommands.h"
 #include "app/ui/QBZTScanListScroll.h"
+#include "baskets/QBZTBasketControllers.h"
+#include "platform/FileRef.h"
+#include "platform/Plist.h"
+#include "baskets/QBZTBasketCntrl.h"
 #include "baskets/QBZTSmartBasketSelection.h"
 #include "baskets/ui/QBZTBasketColumnView.h"
 #include "criteria/QBZTCriteriaSuperview.h"
@@ -428,6 +432,40 @@ void JourneyTest::selectRows(QBZTResultWindow* r, const QList<int>& rows)
     for (int row : rows)
         view->selectionModel()->select(view->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     QApplication::processEvents();
+}
+
+void JourneyTest::showAllItems(QBZTResultWindow* r)
+{
+    auto* columnView = qobject_cast<QBZTBasketColumnView*>(r->basketColumn());
+    ASSERT_TRUE(columnView);
+    QBZTBasketCntrl& column = columnView->column();
+    QBZTResultList* list = r->panel().resultList();
+    ASSERT_TRUE(waitUntil([&] { return column.jobDidTerminate() && list->jobDidTerminate(); }, 10000));
+    if (column.isSelectedAllItemsBasket())
+        return;
+    QBZTBasketRow* row = nullptr;
+    for (QBZTBasketRow* candidate : columnView->rows())
+        if (qobject_cast<QBZTAllItemsBasketController*>(candidate->controller()))
+            row = candidate;
+    ASSERT_TRUE(row && row->isVisible());
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->hilightRect().center());
+    ASSERT_TRUE(waitUntil([&] {
+        return column.isSelectedAllItemsBasket() && column.jobDidTerminate() && list->jobDidTerminate();
+    }, 10000)) << "the all-items basket did not come back";
+}
+
+QString JourneyTest::writeSavedResultOfTwoCopies()
+{
+    QVariantList entries;
+    for (const char* name : {"a.txt", "b.txt"})
+        entries << QVariantMap{{"alias", FileRef::fromPath(small.file(QString("d/") + name, "same")).toAliasData()},
+                               {"groupCount", 1},
+                               {"itemsInGroup", 2}};
+    const QString saved = small.at("r.ztli");
+    const bool written = plist::writeFile(saved, QVariantMap{{"foundItems", entries},
+                                                             {"basketsSettings", QVariantMap{}},
+                                                             {"windowSettings", QVariantMap{{"windowName", "Reopened"}}}});
+    return written ? saved : QString();
 }
 
 QBZTResultWindow* JourneyTest::searchSameContentIn(const QString& folder)

@@ -94,6 +94,13 @@ protected:
     QBZTResultWindow* searchSameContentIn(const QString& folder);
     // Rows selected in the result list, the focus in the list.
     static void selectRows(QBZTResultWindow* r, const QList<int>& rows);
+    // The all-items basket shown again, clicked as a person does after an
+    // entry that made a basket and showed it.
+    static void showAllItems(QBZTResultWindow* r);
+    // A saved result "Reopened" of two copies, small's d/a.txt and
+    // d/b.txt, at small's r.ztli: its path, or nothing when it cannot be
+    // written.
+    QString writeSavedResultOfTwoCopies();
 
     // Alerts the program showed; each is answered with its default button.
     QStringList alerts;

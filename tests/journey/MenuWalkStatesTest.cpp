@@ -100,27 +100,6 @@ protected:
         ASSERT_TRUE(table->hasFocus() || QApplication::focusWidget() == table);
         ASSERT_EQ(bar->pathList().selectedRowIndexes(), QList<int>{row});
     }
-    // The all-items basket shown again, clicked as a person does after an
-    // entry that made a basket and showed it.
-    static void showAllItems(QBZTResultWindow* r)
-    {
-        auto* columnView = qobject_cast<QBZTBasketColumnView*>(r->basketColumn());
-        ASSERT_TRUE(columnView);
-        QBZTBasketCntrl& column = columnView->column();
-        QBZTResultList* list = r->panel().resultList();
-        ASSERT_TRUE(waitUntil([&] { return column.jobDidTerminate() && list->jobDidTerminate(); }, 10000));
-        if (column.isSelectedAllItemsBasket())
-            return;
-        QBZTBasketRow* row = nullptr;
-        for (QBZTBasketRow* candidate : columnView->rows())
-            if (qobject_cast<QBZTAllItemsBasketController*>(candidate->controller()))
-                row = candidate;
-        ASSERT_TRUE(row && row->isVisible());
-        QTest::mouseClick(row, Qt::LeftButton, {}, row->hilightRect().center());
-        ASSERT_TRUE(waitUntil([&] {
-            return column.isSelectedAllItemsBasket() && column.jobDidTerminate() && list->jobDidTerminate();
-        }, 10000)) << "the all-items basket did not come back";
-    }
     // A widget of the basket column that takes the focus.
     static QWidget* focusableInBasketColumn(QBZTResultWindow* r)
     {

@@ -379,27 +379,6 @@ protected:
         }
     }
 
-    // The all-items basket shown again, clicked as a person does after an
-    // item that made a basket and showed it.
-    void showAllItems(QBZTResultWindow* r)
-    {
-        auto* columnView = qobject_cast<QBZTBasketColumnView*>(r->basketColumn());
-        ASSERT_TRUE(columnView);
-        QBZTBasketCntrl& column = columnView->column();
-        QBZTResultList* list = r->panel().resultList();
-        if (column.isSelectedAllItemsBasket())
-            return;
-        QBZTBasketRow* row = nullptr;
-        for (QBZTBasketRow* candidate : columnView->rows())
-            if (qobject_cast<QBZTAllItemsBasketController*>(candidate->controller()))
-                row = candidate;
-        ASSERT_TRUE(row && row->isVisible());
-        QTest::mouseClick(row, Qt::LeftButton, {}, row->hilightRect().center());
-        ASSERT_TRUE(ferrow::test::waitUntil([&] {
-            return column.isSelectedAllItemsBasket() && column.jobDidTerminate() && list->jobDidTerminate();
-        }, 10000)) << "the all-items basket did not come back";
-    }
-
     // The first found item alone, the list with the focus.
     void selectOneItem(QBZTResultWindow* r)
     {

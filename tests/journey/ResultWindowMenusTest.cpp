@@ -217,15 +217,8 @@ TEST_F(ResultWindowMenusTest, TheWindowMenuBringsEachWindowToTheFrontFromAResult
 // saving again proposes the stored title.
 TEST_F(ResultWindowMenusTest, ASavedResultOpenedTwiceKeepsItsTitleInBothWindowsAndTheWindowMenuTellsThemApart)
 {
-    QVariantList entries;
-    for (const char* name : {"a.txt", "b.txt"})
-        entries << QVariantMap{{"alias", FileRef::fromPath(small.file(QString("d/") + name, "same")).toAliasData()},
-                               {"groupCount", 1},
-                               {"itemsInGroup", 2}};
-    const QString saved = small.at("r.ztli");
-    ASSERT_TRUE(plist::writeFile(saved, QVariantMap{{"foundItems", entries},
-                                                    {"basketsSettings", QVariantMap{}},
-                                                    {"windowSettings", QVariantMap{{"windowName", "Reopened"}}}}));
+    const QString saved = writeSavedResultOfTwoCopies();
+    ASSERT_FALSE(saved.isEmpty());
     QBZTSearchPanel* p = openSearchWindow();
     ASSERT_TRUE(p);
     QList<QPointer<QBZTResultWindow>> windows;

@@ -263,15 +263,8 @@ TEST_F(WindowLifecycleTest, ASavedResultOpenedWhileTheWindowSearchesOpensInAnoth
     // is opened.
     for (int i = 0; i < 4000; ++i)
         tree.file(QStringLiteral("big/f%1/%2.bin").arg(i % 40).arg(i), QByteArray::number(i / 2).repeated(300));
-    QVariantList entries;
-    for (const char* name : {"a.txt", "b.txt"})
-        entries << QVariantMap{{"alias", FileRef::fromPath(small.file(QString("d/") + name, "same")).toAliasData()},
-                               {"groupCount", 1},
-                               {"itemsInGroup", 2}};
-    const QString saved = small.at("r.ztli");
-    ASSERT_TRUE(plist::writeFile(saved, QVariantMap{{"foundItems", entries},
-                                                    {"basketsSettings", QVariantMap{}},
-                                                    {"windowSettings", QVariantMap{{"windowName", "Reopened"}}}}));
+    const QString saved = writeSavedResultOfTwoCopies();
+    ASSERT_FALSE(saved.isEmpty());
     QBZTSearchPanel* p = openSearchWindow();
     ASSERT_TRUE(p);
     ASSERT_NO_FATAL_FAILURE(switchToAdvanced(p));
