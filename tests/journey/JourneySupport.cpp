@@ -494,6 +494,17 @@ QBZTResultWindow* JourneyTest::pressSearchAndWaitForResults(QBZTSearchPanel* p, 
         ADD_FAILURE() << "the search did not end";
         return nullptr;
     }
+    QBZTResultWindow* r = newestShownResultWindow(p, windowsBefore);
+    if (!r) {
+        ADD_FAILURE() << "no result window";
+        return nullptr;
+    }
+    EXPECT_TRUE(resultIsLoaded(r));
+    return r;
+}
+
+QBZTResultWindow* JourneyTest::newestShownResultWindow(QBZTSearchPanel* p, qsizetype windowsBefore)
+{
     QBZTResultWindow* r = nullptr;
     waitUntil([&] {
         QMutexLocker lock(&p->accessLock());
@@ -505,17 +516,16 @@ QBZTResultWindow* JourneyTest::pressSearchAndWaitForResults(QBZTSearchPanel* p, 
                 r = rw;
         return r != nullptr;
     }, 10000);
-    if (!r) {
-        ADD_FAILURE() << "no result window";
-        return nullptr;
-    }
+    return r;
+}
+
+bool JourneyTest::resultIsLoaded(QBZTResultWindow* r)
+{
     QBZTResultList* list = r->panel().resultList();
-    const bool loaded = waitUntil([&] {
+    return waitUntil([&] {
         QBZTFoundItemsController* c = list->foundItemsController();
         return c && c->loadingIsComplete() && list->jobDidTerminate();
     }, 20000);
-    EXPECT_TRUE(loaded);
-    return r;
 }
 
 void JourneyTest::expectGroups(QBZTResultWindow* r, const Fixture& fx, const TempTree* where)

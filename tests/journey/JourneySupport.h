@@ -72,6 +72,11 @@ protected:
     void tickSameContentOnly(QBZTSearchPanel* p);
     void chooseOnlyLocation(QBZTSearchPanel* p, const QString& folder);
     QBZTResultWindow* pressSearchAndWaitForResults(QBZTSearchPanel* p, int windowsBefore = 0);
+    // After a search of p ended: its newest result window once it is shown,
+    // when p has more than windowsBefore (at most 10 s); else null.
+    static QBZTResultWindow* newestShownResultWindow(QBZTSearchPanel* p, qsizetype windowsBefore);
+    // Whether r's items are loaded and its list's job ended (at most 20 s).
+    static bool resultIsLoaded(QBZTResultWindow* r);
     void expectGroups(QBZTResultWindow* r, const Fixture& fx, const ferrow::test::TempTree* where = nullptr);
     void expectBuiltInBaskets(QBZTResultWindow* r, const Fixture& fx);
     void chooseAllButOneBasket(QBZTResultWindow* r, const Fixture& fx);

@@ -98,24 +98,9 @@ protected:
         start();
         if (!waitUntil([&] { return p->attentionRequests() > attention; }, 30000))
             return nullptr;
-        QBZTResultWindow* r = nullptr;
-        waitUntil([&] {
-            QMutexLocker lock(&p->accessLock());
-            if (p->resultWindows().size() <= before)
-                return false;
-            QBZTResultPanel* panel = p->resultWindows().last().panel.data();
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (auto* rw = qobject_cast<QBZTResultWindow*>(top); rw && &rw->panel() == panel && rw->isVisible())
-                    r = rw;
-            return r != nullptr;
-        }, 10000);
-        if (r) {
-            QBZTResultList* list = r->panel().resultList();
-            waitUntil([&] {
-                QBZTFoundItemsController* c = list->foundItemsController();
-                return c && c->loadingIsComplete() && list->jobDidTerminate();
-            }, 20000);
-        }
+        QBZTResultWindow* r = newestShownResultWindow(p, before);
+        if (r)
+            resultIsLoaded(r);
         return r;
     }
 };
